@@ -1,0 +1,10 @@
+# QIS_SANITIZE: semicolon list of sanitizers for the test build, e.g. "address;undefined" or "thread".
+set(QIS_SANITIZE "" CACHE STRING "Sanitizers to build with (address;undefined or thread)")
+if(QIS_SANITIZE)
+  list(JOIN QIS_SANITIZE "," _qis_san)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX,C>:-fsanitize=${_qis_san}> $<$<COMPILE_LANGUAGE:CXX,C>:-fno-omit-frame-pointer>)
+  if("undefined" IN_LIST QIS_SANITIZE)
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX,C>:-fno-sanitize-recover=undefined>)
+  endif()
+  add_link_options(-fsanitize=${_qis_san})
+endif()
