@@ -1,0 +1,57 @@
+#pragma once
+
+#include "QuorImageSdk/ILogger.h"
+
+#include <source_location>
+#include <sstream>
+
+namespace QuorImageSdk::Plugin::API {
+class IQuorImageSdkPluginHost;
+}
+
+namespace QuorImageSdk {
+
+// The process-wide logger (null: logging off) and plug-in host. Both are borrowed, never
+// released through these pointers.
+void setLogger(ILogger* logger) noexcept;
+ILogger* getLogger() noexcept;
+void setPluginHost(Plugin::API::IQuorImageSdkPluginHost* host) noexcept;
+Plugin::API::IQuorImageSdkPluginHost* getPluginHost() noexcept;
+
+// Every line the SDK logs starts with this prefix, directly followed by the message.
+inline constexpr const char* kLogPrefix = "[QUOR Image SDK]";
+
+// Where a line is logged from: the level and the calling source unit and line, taken at the
+// call site of logLine.
+struct LogSite {
+    LogSite(LogLevel level, std::source_location location = std::source_location::current()) noexcept
+        : level(level)
+        , location(location)
+    {
+    }
+
+    LogLevel level;
+    std::source_location location;
+};
+
+// Logs the prefix followed by the streamed parts (a Result streams as "CODE_NAME: message").
+// Without a logger nothing is built. Logging never throws and never changes the caller's flow.
+template <typename... Parts>
+void logLine(LogSite site, const Parts&... parts) noexcept
+{
+    ILogger* logger = getLogger();
+    if (!logger) {
+        return;
+    }
+    try {
+        std::ostringstream text;
+        text << kLogPrefix;
+        (text << ... << parts);
+        logger->log(static_cast<int32_t>(site.level), text.str().c_str(), site.location.file_name(),
+                    static_cast<int32_t>(site.location.line()));
+    } catch (...) {
+        // A line that cannot be built or delivered is dropped.
+    }
+}
+
+} // namespace QuorImageSdk

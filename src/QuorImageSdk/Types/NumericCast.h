@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+
+namespace QuorImageSdk::Types {
+
+// Returns value as int when it fits; otherwise throws Result 1
+// "Failed to cast value '<value>' to <type name of int>.".
+int32_t checkedCastToInt(int64_t value);
+
+} // namespace QuorImageSdk::Types

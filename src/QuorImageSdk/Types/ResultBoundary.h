@@ -1,0 +1,34 @@
+#pragma once
+
+#include "QuorImageSdk/Types/Result.h"
+
+#include <type_traits>
+
+namespace QuorImageSdk {
+
+// Turns the exception being handled into the Result an interface entry returns: a Result is
+// returned as thrown, a std::exception as code 1 "std::exception '<what>' occurred", anything
+// else as code 1 "unknown exception occurred". Call only from inside a catch block.
+Result resultFromCurrentException();
+
+// Runs the body of an interface operation and returns its Result; whatever the body throws is
+// mapped by resultFromCurrentException. A body that returns nothing yields success.
+template <typename Body>
+Result guardInterfaceCall(Body&& body)
+{
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
+            body();
+            return Result::success();
+        } else {
+            return body();
+        }
+    } catch (...) {
+        return resultFromCurrentException();
+    }
+}
+
+// Passes a failure received from another interface operation on as an exception.
+void throwIfFailed(const Result& result);
+
+} // namespace QuorImageSdk

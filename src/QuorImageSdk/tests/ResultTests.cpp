@@ -1,0 +1,139 @@
+#include "QuorImageSdk/Types/Result.h"
+#include "QuorImageSdk/Types/ResultBoundary.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace QuorImageSdk {
+namespace {
+
+TEST(Result, CodeNamesCoverEveryCodeAndNameOthersUnknown)
+{
+    const struct {
+        int32_t code;
+        const char* name;
+    } cases[] = {
+        {0, "SUCCESS"},          {1, "UNKNOWN_ERROR"},           {2, "UNKNOWN_EXCEPTION"},
+        {3, "NO_MORE_ITEMS"},    {4, "INDEX_OUT_OF_BOUNDS"},     {5, "INVALID_ARGUMENT"},
+        {6, "INVALID_FORMAT"},   {7, "INVALID_VALUE"},           {8, "INVALID_STATE"},
+        {9, "NOT_IMPLEMENTED"},  {10, "OPERATION_NOT_SUPPORTED"}, {11, "MEMORY_ACCESS_ERROR"},
+        {12, "NOT_FOUND"},       {13, "UNKNOWN_ERROR_CODE"},     {-1, "UNKNOWN_ERROR_CODE"},
+        {INT32_MIN, "UNKNOWN_ERROR_CODE"},
+    };
+    for (const auto& c : cases) {
+        const Result result(c.code, "m");
+        EXPECT_STREQ(result.getCodeName(), c.name) << "code " << c.code;
+        EXPECT_EQ(result.getCode(), c.code);
+    }
+}
+
+TEST(Result, EmptyResultIsSuccessWithoutMessage)
+{
+    const Result empty = Result::success();
+    EXPECT_EQ(empty.getCode(), 0);
+    EXPECT_STREQ(empty.getCodeName(), "SUCCESS");
+    EXPECT_STREQ(empty.getMessage(), "");
+    EXPECT_TRUE(empty.isSuccess());
+    EXPECT_EQ(empty, Result());
+}
+
+TEST(Result, CodeZeroWithMessageIsSuccessButNotEqualToEmpty)
+{
+    const Result note(0, "note");
+    EXPECT_TRUE(note.isSuccess());
+    EXPECT_STREQ(note.getCodeName(), "SUCCESS");
+    EXPECT_STREQ(note.getMessage(), "note");
+    EXPECT_NE(note, Result::success());
+}
+
+TEST(Result, MessagesAndEquality)
+{
+    EXPECT_EQ(Result(5, nullptr), Result(5, ""));
+    EXPECT_STREQ(Result(5, nullptr).getMessage(), "");
+    EXPECT_EQ(Result(7, "a"), Result(7, "a"));
+    EXPECT_NE(Result(7, "a"), Result(7, "b"));
+    EXPECT_NE(Result(7, "a"), Result(8, "a"));
+    EXPECT_NE(Result(7, "a"), Result(7, "ab"));
+
+    const Result messageOnly("plain");
+    EXPECT_EQ(messageOnly.getCode(), 1);
+    EXPECT_STREQ(messageOnly.getMessage(), "plain");
+    EXPECT_STREQ(Result(static_cast<const char*>(nullptr)).getMessage(), "");
+}
+
+TEST(Result, LocatedMessageNamesFileAndLine)
+{
+    EXPECT_STREQ(Result(6, "bad header", "reader", 12).getMessage(),
+                 "Error 'bad header' occurred in file 'reader', line 12.");
+    const Result nulls(6, nullptr, nullptr, 0);
+    EXPECT_EQ(nulls.getCode(), 6);
+    EXPECT_STREQ(nulls.getMessage(), "Error '' occurred in file '', line 0.");
+}
+
+TEST(Result, CopiesAreDeepAndAssignmentCoversEveryCombination)
+{
+    Result failed(7, "failed");
+    Result copy = failed;
+    failed = Result(3, "changed");
+    EXPECT_EQ(copy, Result(7, "failed"));
+
+    Result& alias = copy;
+    copy = alias;
+    EXPECT_EQ(copy, Result(7, "failed"));
+
+    copy = Result::success();
+    EXPECT_TRUE(copy.isSuccess());
+    EXPECT_EQ(copy, Result());
+
+    Result empty;
+    empty = failed;
+    EXPECT_EQ(empty, Result(3, "changed"));
+
+    Result stillEmpty;
+    stillEmpty = Result();
+    EXPECT_EQ(stillEmpty, Result());
+}
+
+TEST(Result, StreamsAsCodeNameAndMessage)
+{
+    std::ostringstream text;
+    text << Result(7, "Sample's buffer cannot be null.");
+    EXPECT_EQ(text.str(), "INVALID_VALUE: Sample's buffer cannot be null.");
+}
+
+TEST(ResultBoundary, MapsWhatTheBodyThrows)
+{
+    const struct {
+        const char* behaviour;
+        void (*body)();
+        Result expected;
+    } cases[] = {
+        {"thrown Result returned unchanged", [] { throw Result(8, "state"); }, Result(8, "state")},
+        {"standard exception named", [] { throw std::out_of_range("vector"); },
+         Result(1, "std::exception 'vector' occurred")},
+        {"other exceptions unknown", [] { throw 42; }, Result(1, "unknown exception occurred")},
+        {"normal completion is success", [] {}, Result()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(guardInterfaceCall(c.body), c.expected) << c.behaviour;
+    }
+    EXPECT_EQ(guardInterfaceCall([] { return Result(4, "returned"); }), Result(4, "returned"));
+}
+
+TEST(ResultBoundary, ThrowIfFailedPassesFailuresOn)
+{
+    EXPECT_NO_THROW(throwIfFailed(Result()));
+    EXPECT_NO_THROW(throwIfFailed(Result(0, "note")));
+    try {
+        throwIfFailed(Result(9, "Platform incompatible."));
+        FAIL() << "no exception";
+    } catch (const Result& thrown) {
+        EXPECT_EQ(thrown, Result(9, "Platform incompatible."));
+    }
+}
+
+} // namespace
+} // namespace QuorImageSdk
