@@ -1,6 +1,7 @@
 #include "QuorImageSdk/Types/UUID.h"
 
 #include "QuorImageSdk/Types/Result.h"
+#include "QuorImageSdk/Types/ValueTextForms.h"
 
 #include <cstring>
 #include <ostream>
@@ -10,45 +11,6 @@ namespace QuorImageSdk::Types {
 namespace {
 
 constexpr size_t kTextLength = 36;
-
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// Reads 16 hex pairs, each optionally preceded by one hyphen; the last pair must end the text.
-bool parseText(const char* text, uint8_t (&bytes)[16])
-{
-    if (std::strlen(text) != kTextLength) {
-        return false;
-    }
-    size_t pos = 0;
-    for (uint8_t& byte : bytes) {
-        if (text[pos] == '-') {
-            ++pos;
-        }
-        if (pos + 2 > kTextLength) {
-            return false;
-        }
-        const int high = hexDigitValue(text[pos]);
-        const int low = hexDigitValue(text[pos + 1]);
-        if (high < 0 || low < 0) {
-            return false;
-        }
-        byte = static_cast<uint8_t>(high * 16 + low);
-        pos += 2;
-    }
-    return pos == kTextLength;
-}
 
 } // namespace
 
@@ -62,12 +24,11 @@ UUID::UUID(const uint8_t* data, size_t size)
 
 UUID::UUID(const char* text)
 {
-    uint8_t bytes[16];
-    if (!parseText(text ? text : "", bytes)) {
+    const char* chars = text ? text : "";
+    if (!parseUuidText(std::strlen(chars), chars, *this)) {
         throw Result(ResultCodeInvalidFormat,
                      "UUID string must be RFC 4122 compliant string in a form 'xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx'.");
     }
-    std::memcpy(m_bytes, bytes, sizeof(m_bytes));
 }
 
 SdkString UUID::toString() const

@@ -1,0 +1,187 @@
+#include "QuorImageSdk/Metadata/PropertyCast.h"
+#include "QuorImageSdk/Metadata/PropertyValue.h"
+#include "QuorImageSdk/Types/NumericCast.h"
+#include "QuorImageSdk/Types/Result.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace QuorImageSdk::Metadata {
+namespace {
+
+using namespace QuorImageSdk::Types;
+
+// The converted value as decimal text (bool as 0 or 1, float by its integral value), or
+// nothing when the value does not convert.
+template <typename T>
+std::optional<std::string> castText(const IPropertyValue& value)
+{
+    T converted{};
+    if (!castPropertyValue(value, converted)) {
+        return std::nullopt;
+    }
+    if constexpr (std::is_same_v<T, float>) {
+        return std::to_string(static_cast<long long>(converted));
+    } else {
+        return std::to_string(converted);
+    }
+}
+
+constexpr const char* no = nullptr;
+
+struct NumericCastRow {
+    const char* name;
+    SharedPtr<IPropertyValue> value;
+    // Expected results for int, unsigned int, unsigned short, unsigned long, long, float, bool.
+    const char* expected[7];
+};
+
+TEST(PropertyCast, NumericMatrixAtItsBoundaries)
+{
+    const NumericCastRow rows[] = {
+        {"bool true", makePropertyValue(true), {"1", "1", "1", "1", "1", no, "1"}},
+        {"bool false", makePropertyValue(false), {"0", "0", "0", "0", "0", no, "0"}},
+        {"int8 -128", makePropertyValue(static_cast<signed char>(-128)), {"-128", no, no, no, "-128", "-128", "1"}},
+        {"int8 0", makePropertyValue(static_cast<signed char>(0)), {"0", "0", "0", "0", "0", "0", "0"}},
+        {"uint8 255", makePropertyValue(static_cast<unsigned char>(255)), {"255", "255", "255", "255", "255", "255", "1"}},
+        {"int16 -1", makePropertyValue(static_cast<short>(-1)), {"-1", no, no, no, "-1", "-1", "1"}},
+        {"int16 32767", makePropertyValue(static_cast<short>(32767)),
+         {"32767", "32767", "32767", "32767", "32767", "32767", "1"}},
+        {"uint16 65535", makePropertyValue(static_cast<unsigned short>(65535)),
+         {"65535", "65535", "65535", "65535", "65535", "65535", "1"}},
+        {"int32 -7", makePropertyValue(-7), {"-7", no, no, no, "-7", "-7", "1"}},
+        {"int32 32767", makePropertyValue(32767), {"32767", "32767", "32767", "32767", "32767", "32767", "1"}},
+        {"int32 40000", makePropertyValue(40000), {"40000", "40000", no, "40000", "40000", "40000", "1"}},
+        {"int32 16777216", makePropertyValue(16777216),
+         {"16777216", "16777216", no, "16777216", "16777216", "16777216", "1"}},
+        {"int32 16777217", makePropertyValue(16777217), {"16777217", "16777217", no, "16777217", "16777217", no, "1"}},
+        {"int32 -16777216", makePropertyValue(-16777216), {"-16777216", no, no, no, "-16777216", "-16777216", "1"}},
+        {"int32 -16777217", makePropertyValue(-16777217), {"-16777217", no, no, no, "-16777217", no, "1"}},
+        {"int32 min", makePropertyValue(INT32_MIN), {"-2147483648", no, no, no, "-2147483648", no, "1"}},
+        {"uint32 0", makePropertyValue(0u), {"0", "0", "0", "0", "0", "0", "0"}},
+        {"uint32 40000", makePropertyValue(40000u), {"40000", "40000", "40000", "40000", "40000", "40000", "1"}},
+        {"uint32 65536", makePropertyValue(65536u), {"65536", "65536", no, "65536", "65536", "65536", "1"}},
+        {"uint32 16777217", makePropertyValue(16777217u), {"16777217", "16777217", no, "16777217", "16777217", no, "1"}},
+        {"uint32 3000000000 wraps to int", makePropertyValue(3000000000u),
+         {"-1294967296", "3000000000", no, "3000000000", "3000000000", no, "1"}},
+        {"int64 -1", makePropertyValue(-1L), {"-1", no, no, no, "-1", "-1", "1"}},
+        {"int64 32767", makePropertyValue(32767L), {"32767", "32767", "32767", "32767", "32767", "32767", "1"}},
+        {"int64 32768", makePropertyValue(32768L), {"32768", "32768", no, "32768", "32768", "32768", "1"}},
+        {"int64 16777216", makePropertyValue(16777216L),
+         {"16777216", "16777216", no, "16777216", "16777216", "16777216", "1"}},
+        {"int64 16777217", makePropertyValue(16777217L), {"16777217", "16777217", no, "16777217", "16777217", no, "1"}},
+        {"int64 2147483647", makePropertyValue(2147483647L),
+         {"2147483647", "2147483647", no, "2147483647", "2147483647", no, "1"}},
+        {"int64 2147483648", makePropertyValue(2147483648L), {no, no, no, "2147483648", "2147483648", no, "1"}},
+        {"int64 -2147483648", makePropertyValue(-2147483648L), {"-2147483648", no, no, no, "-2147483648", no, "1"}},
+        {"int64 -2147483649", makePropertyValue(-2147483649L), {no, no, no, no, "-2147483649", no, "1"}},
+        {"uint64 0", makePropertyValue(0UL), {"0", "0", "0", "0", "0", "0", "0"}},
+        {"uint64 65535", makePropertyValue(65535UL), {"65535", "65535", "65535", "65535", "65535", "65535", "1"}},
+        {"uint64 65536", makePropertyValue(65536UL), {"65536", "65536", no, "65536", "65536", "65536", "1"}},
+        {"uint64 4294967295 wraps to int", makePropertyValue(4294967295UL),
+         {"-1", "4294967295", no, "4294967295", "4294967295", no, "1"}},
+        {"uint64 4294967296", makePropertyValue(4294967296UL), {no, no, no, "4294967296", "4294967296", no, "1"}},
+        {"uint64 max wraps to long", makePropertyValue(18446744073709551615UL),
+         {no, no, no, "18446744073709551615", "-1", no, "1"}},
+        {"float 1.0", makePropertyValue(1.0f), {no, no, no, no, no, "1", no}},
+        {"Rational 1/2", makePropertyValue(Rational(1, 2)), {no, no, no, no, no, no, no}},
+        {"text 5", makePropertyValue("5"), {no, no, no, no, no, no, no}},
+        {"Blob", makePropertyValue(Blob()), {no, no, no, no, no, no, no}},
+        {"UUID", makePropertyValue(UUID()), {no, no, no, no, no, no, no}},
+    };
+    for (const NumericCastRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<std::string> results[] = {
+            castText<int>(*row.value),           castText<unsigned int>(*row.value), castText<unsigned short>(*row.value),
+            castText<unsigned long>(*row.value), castText<long>(*row.value),         castText<float>(*row.value),
+            castText<bool>(*row.value),
+        };
+        const char* const targets[] = {"int", "unsigned int", "unsigned short", "unsigned long", "long", "float", "bool"};
+        for (int i = 0; i < 7; ++i) {
+            SCOPED_TRACE(targets[i]);
+            EXPECT_EQ(results[i], row.expected[i] ? std::optional<std::string>(row.expected[i]) : std::nullopt);
+        }
+    }
+}
+
+// The property cast of a 64-bit value to int refuses what does not fit, where the checked cast
+// of a number throws; the cast of an unsigned 32-bit value wraps without complaint.
+TEST(PropertyCast, RefusalIsSilentWhileTheCheckedCastThrows)
+{
+    int out = 17;
+    EXPECT_FALSE(castPropertyValue(*makePropertyValue(3000000000L), out));
+    EXPECT_EQ(out, 17) << "untouched on refusal";
+    try {
+        checkedCastToInt(3000000000LL);
+        FAIL() << "no exception";
+    } catch (const Result& result) {
+        EXPECT_EQ(result, Result(1, "Failed to cast value '3000000000' to i."));
+    }
+    EXPECT_TRUE(castPropertyValue(*makePropertyValue(3000000000u), out));
+    EXPECT_EQ(out, -1294967296);
+}
+
+// Recognises which kind a visited value is, to tell the non-numeric targets apart.
+template <typename T>
+bool converts(const IPropertyValue& value)
+{
+    detail::PropertyCastVisitor<T> visitor;
+    value.accept(visitor);
+    return visitor.ok;
+}
+
+TEST(PropertyCast, NonNumericTargetsAcceptOnlyTheirOwnType)
+{
+    const uint8_t bytes[] = {1, 2};
+    const float floats[] = {1.0f};
+    const uint16_t numbers[] = {1};
+    const SharedPtr<IPropertyValue> values[] = {
+        makePropertyValue("text"),         makePropertyValue(Rational(1, 2)),       makePropertyValue(UUID()),
+        makePropertyValue(Blob(bytes, 2)), makePropertyValue(BlobArray()),          makePropertyValue(FloatArray(floats, 1)),
+        makePropertyValue(UInt16Array(numbers, 1)), makePropertyValue(5),           makePropertyValue(1.0f),
+        makePropertyValue(true),
+    };
+    for (size_t kind = 0; kind < std::size(values); ++kind) {
+        SCOPED_TRACE(values[kind]->getTypeName());
+        const IPropertyValue& value = *values[kind];
+        EXPECT_EQ(converts<std::string>(value), kind == 0);
+        EXPECT_EQ(converts<std::string_view>(value), kind == 0);
+        EXPECT_EQ(converts<Rational>(value), kind == 1);
+        EXPECT_EQ(converts<UUID>(value), kind == 2);
+        EXPECT_EQ(converts<Blob>(value), kind == 3);
+        EXPECT_EQ(converts<BlobArray>(value), kind == 4);
+        EXPECT_EQ(converts<FloatArray>(value), kind == 5);
+        EXPECT_EQ(converts<UInt16Array>(value), kind == 6);
+    }
+}
+
+TEST(PropertyCast, ConvertedTextsAndHandlesComeFromTheValue)
+{
+    const SharedPtr<IPropertyValue> text = makePropertyValue("abc");
+    std::string copy;
+    std::string_view view;
+    ASSERT_TRUE(castPropertyValue(*text, copy));
+    ASSERT_TRUE(castPropertyValue(*text, view));
+    EXPECT_EQ(copy, "abc");
+    EXPECT_EQ(view, "abc");
+    std::string_view again;
+    ASSERT_TRUE(castPropertyValue(*text, again));
+    EXPECT_EQ(view.data(), again.data()) << "a view of the value's own characters";
+
+    const uint8_t bytes[] = {1, 2};
+    const Blob blob(bytes, 2);
+    Blob shared;
+    ASSERT_TRUE(castPropertyValue(*makePropertyValue(blob), shared));
+    EXPECT_EQ(shared.data(), blob.data()) << "the handle shares the bytes";
+
+    Rational rational(0, 1);
+    ASSERT_TRUE(castPropertyValue(*makePropertyValue(Rational(-2, 4)), rational));
+    EXPECT_EQ(rational, Rational(-1, 2));
+}
+
+} // namespace
+} // namespace QuorImageSdk::Metadata

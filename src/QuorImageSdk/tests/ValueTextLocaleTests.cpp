@@ -1,0 +1,62 @@
+#include "QuorImageSdk/Metadata/PropertyValue.h"
+#include "QuorImageSdk/Metadata/PropertyValueParsing.h"
+#include "QuorImageSdk/Types/ValueTextForms.h"
+
+#include <gtest/gtest.h>
+
+#include <locale>
+#include <sstream>
+#include <string>
+
+namespace QuorImageSdk::Metadata {
+namespace {
+
+using namespace QuorImageSdk::Types;
+
+// Decimal comma and integers grouped by three with ".", available on every machine.
+class CommaNumpunct : public std::numpunct<char> {
+protected:
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+// Installs the comma locale as the global locale for one test and restores the previous one.
+class CommaGlobalLocale : public ::testing::Test {
+protected:
+    void SetUp() override { m_previous = std::locale::global(std::locale(std::locale::classic(), new CommaNumpunct)); }
+    void TearDown() override { std::locale::global(m_previous); }
+
+private:
+    std::locale m_previous;
+};
+
+TEST_F(CommaGlobalLocale, ValueTextsAndParsesDoNotChange)
+{
+    std::ostringstream probe;
+    probe << 1234567 << ' ' << 1.5;
+    ASSERT_EQ(probe.str(), "1.234.567 1,5") << "the comma locale is in effect for new streams";
+
+    const float floats[] = {1234.5f, -0.25f};
+    const uint16_t numbers[] = {65535, 1000};
+    EXPECT_STREQ(propertyValueToString(*makePropertyValue(1234567), false).c_str(), "1234567");
+    EXPECT_STREQ(propertyValueToString(*makePropertyValue(1234.5f), false).c_str(), "1234.500000");
+    EXPECT_STREQ(propertyValueToString(*makePropertyValue(Rational(-1000000, 3)), false).c_str(), "-1000000/3");
+    EXPECT_STREQ(propertyValueToString(*makePropertyValue(FloatArray(floats, 2)), false).c_str(),
+                 "1234.500000 -0.250000");
+    EXPECT_STREQ(propertyValueToString(*makePropertyValue(UInt16Array(numbers, 2)), false).c_str(), "65535 1000");
+
+    float value = 0.0f;
+    EXPECT_TRUE(parseFloatText(9, "1234.5e-1", value));
+    EXPECT_EQ(value, 123.45f);
+    EXPECT_FALSE(parseFloatText(3, "1,5", value));
+    FloatArray array;
+    EXPECT_TRUE(parseFloatArrayText(10, "1.5 1000.5", array));
+    const float expected[] = {1.5f, 1000.5f};
+    EXPECT_EQ(array, FloatArray(expected, 2));
+    EXPECT_TRUE(*parsePropertyValue<long>(7, "1234567") == *makePropertyValue(1234567L));
+    EXPECT_TRUE(*parsePropertyValue<float>(6, "1234.5") == *makePropertyValue(1234.5f));
+}
+
+} // namespace
+} // namespace QuorImageSdk::Metadata
