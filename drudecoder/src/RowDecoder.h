@@ -1,0 +1,34 @@
+// Decodes the coded bytes of one plane row (groups of 16 samples, zigzag differences against a
+// running predictor) into 16-bit samples.
+#pragma once
+
+#include <cstdint>
+
+#include "DecodeContext.h"
+
+namespace dru {
+
+inline constexpr uint32_t kGroupSamples = 16;
+
+inline uint64_t groupCount(uint32_t width) { return (uint64_t{width} + kGroupSamples - 1) / kGroupSamples; }
+
+struct PlaneRowInput {
+  const uint8_t* frame;
+  uint64_t frameSize;
+  RowSpan span;
+  uint32_t width;
+  uint8_t bits;
+};
+
+// Writes groupCount(width) * 16 samples (those past `width` are scratch). Returns true when the
+// row is damaged: an invalid mode, a list wider than 17 bits, a selection mask without exactly
+// eight set bits, bytes read past the frame (they read as 0) or an end that misses the chunk end.
+// A missing row decodes to zeros and is not damaged. kWideLanes keeps list values up to 32 bits
+// before the zigzag step (16-bit output); otherwise values are cut to 16 bits first.
+template <bool kWideLanes>
+bool decodePlaneRow(const PlaneRowInput& input, uint16_t* samples);
+
+extern template bool decodePlaneRow<false>(const PlaneRowInput&, uint16_t*);
+extern template bool decodePlaneRow<true>(const PlaneRowInput&, uint16_t*);
+
+}  // namespace dru
