@@ -17,7 +17,7 @@ int32_t decodePart(const holva_dru_decode_ctx& ctx, uint8_t* output, uint32_t pa
   if (rows.count == 0) return HOLVA_DRU_OK;
 
   // 16-bit output keeps list values in 32-bit lanes; the other types cut them to 16 bits.
-  const auto decodeRow = ctx.outputType == HOLVA_DRU_IMAGE_16BIT ? decodePlaneRow<true> : decodePlaneRow<false>;
+  const auto decodeRow = ctx.outputType == HOLVA_DRU_IMAGE_16BIT ? decodePlaneRowPair<true> : decodePlaneRowPair<false>;
   const RowPacking packing = selectRowPacking(ctx.outputType, ctx.profile == kProfileHvs0);
   const uint64_t laneCount = groupCount(width) * kGroupSamples;
   std::vector<uint16_t> lanes(2 * laneCount);
@@ -29,8 +29,8 @@ int32_t decodePart(const holva_dru_decode_ctx& ctx, uint8_t* output, uint32_t pa
     const uint32_t planeRow = static_cast<uint32_t>(r >> 1);
     const DruPlane& planeA = ctx.planes[(r & 1) * 2];
     const DruPlane& planeB = ctx.planes[(r & 1) * 2 + 1];
-    damaged |= decodeRow({ctx.stream, ctx.streamSize, planeA.rows[planeRow], width, planeA.bits}, even);
-    damaged |= decodeRow({ctx.stream, ctx.streamSize, planeB.rows[planeRow], width, planeB.bits}, odd);
+    damaged |= decodeRow({ctx.stream, ctx.streamSize, planeA.rows[planeRow], width, planeA.bits}, even,
+                         {ctx.stream, ctx.streamSize, planeB.rows[planeRow], width, planeB.bits}, odd);
     uint8_t* dst = output + rowOffset(ctx.outputType, imageWidth, imageHeight, r);
     if (packing.oddPlaneFirst)
       packing.packer(odd, even, width, dst);

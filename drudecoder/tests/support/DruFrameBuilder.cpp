@@ -60,7 +60,7 @@ Frame FrameBuilder::build() const {
   Frame frame;
   std::vector<uint8_t>& out = frame.bytes;
   if (header.magic.size() != 4) throw std::invalid_argument("magic must have 4 bytes");
-  out.insert(out.end(), header.magic.begin(), header.magic.end());
+  for (char c : header.magic) out.push_back(static_cast<uint8_t>(c));
   out.push_back(header.version);
   putBe32(out, header.profile);
   out.push_back(header.reserved);
