@@ -18,18 +18,7 @@ class ByteReader {
   ByteReader(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
 
   uint64_t size() const { return size_; }
-  uint64_t position() const { return pos_; }
-  uint64_t remaining() const { return pos_ < size_ ? size_ - pos_ : 0; }
   const uint8_t* data() const { return data_; }
-
-  void seek(uint64_t pos) {
-    if (pos > size_) throw ByteReaderOverrun();
-    pos_ = pos;
-  }
-  void skip(uint64_t count) {
-    require(count);
-    pos_ += count;
-  }
 
   // A sub-view of `length` bytes starting at `offset` of this view.
   ByteReader sub(uint64_t offset, uint64_t length) const {
@@ -38,9 +27,7 @@ class ByteReader {
   }
 
   uint8_t u8() { return static_cast<uint8_t>(readBe(1)); }
-  uint16_t u16() { return static_cast<uint16_t>(readBe(2)); }
   uint32_t u32() { return static_cast<uint32_t>(readBe(4)); }
-  uint64_t u64() { return readBe(8); }
 
   // The big-endian 64-bit word at `offset`, without moving the position.
   uint64_t peekU64At(uint64_t offset) const {
@@ -51,11 +38,8 @@ class ByteReader {
   }
 
  private:
-  void require(uint64_t count) const {
-    if (pos_ > size_ || count > size_ - pos_) throw ByteReaderOverrun();
-  }
   uint64_t readBe(unsigned count) {
-    require(count);
+    if (pos_ > size_ || count > size_ - pos_) throw ByteReaderOverrun();
     uint64_t value = 0;
     for (unsigned i = 0; i < count; ++i) value = (value << 8) | data_[pos_ + i];
     pos_ += count;
