@@ -1,0 +1,107 @@
+/*
+ * drudecoder: decoding of DRU lossless RAW frames into 16-bit or packed sample buffers.
+ *
+ * Flat C interface. Every function that can fail returns a holva_dru_error code; sizes are
+ * unsigned 64-bit, counts, output types and indices unsigned 32-bit.
+ *
+ * Calling order: holva_dru_decode_ctx_new with an output type and a part count;
+ * holva_dru_decode_image_size and holva_dru_decode_sizeof_output_buffer to size the output;
+ * holva_dru_decode_do once per part index (any order, any threads, one whole-image buffer);
+ * holva_dru_decode_destroy. The encoded frame must stay unchanged until the context is destroyed.
+ */
+#ifndef HOLVA_DRU_H
+#define HOLVA_DRU_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define HOLVA_DRU_API __attribute__((visibility("default")))
+#else
+#define HOLVA_DRU_API
+#endif
+
+/* Result codes. */
+typedef int32_t holva_dru_error;
+enum {
+  HOLVA_DRU_OK = 0,
+  HOLVA_DRU_ERROR_NOT_DRU = 101,
+  HOLVA_DRU_ERROR_VERSION_TOO_HIGH = 102,
+  HOLVA_DRU_ERROR_INVALID_BITSTREAM = 104,
+  /* The frame decodes with losses: the context or the decoded rows are still delivered. */
+  HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM = 105,
+  HOLVA_DRU_ERROR_VERSION_TOO_LOW = 106,
+  HOLVA_DRU_ERROR_INVALID_ARGUMENTS = 201,
+  HOLVA_DRU_ERROR_BUFFER_TOO_SMALL = 202,
+  HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED = 203,
+  HOLVA_DRU_ERROR_HEADERS_NOT_UNDERSTOOD = 204,
+  HOLVA_DRU_ERROR_OUT_OF_MEMORY = 205,
+  HOLVA_DRU_ERROR_INTERNAL = 300,
+  HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID = 301,
+  HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID = 302,
+  HOLVA_DRU_ERROR_METAL_DEVICE_INVALID = 401,
+  HOLVA_DRU_ERROR_METAL_GPU_NOT_SUPPORTED = 402
+};
+
+/* Output image types. */
+typedef uint32_t holva_dru_image_type;
+enum {
+  HOLVA_DRU_IMAGE_PACKED12 = 0,
+  HOLVA_DRU_IMAGE_PACKED12_LE = 1,
+  HOLVA_DRU_IMAGE_PACKED13_LE = 2,
+  HOLVA_DRU_IMAGE_16BIT = 3,
+  HOLVA_DRU_IMAGE_15BIT_IN_16 = 4,
+  HOLVA_DRU_IMAGE_15BIT_IN_16_ALT = 5,
+  HOLVA_DRU_IMAGE_PACKED12_BE = 6,
+  HOLVA_DRU_IMAGE_10BIT_3IN32 = 7,
+  HOLVA_DRU_IMAGE_8BIT = 8,
+  HOLVA_DRU_IMAGE_12BIT_IN_16 = 9,
+  HOLVA_DRU_IMAGE_PACKED10 = 10,
+  HOLVA_DRU_IMAGE_14BIT_IN_16 = 11
+};
+
+/* Opaque, read-only after creation. */
+typedef struct holva_dru_decode_ctx holva_dru_decode_ctx;
+
+/* 0x00050200 (version 5.2.0). */
+HOLVA_DRU_API uint32_t holva_dru_get_version(void);
+/* 0: no optional features. */
+HOLVA_DRU_API uint32_t holva_dru_get_feature_flags(void);
+/* Constant text of a result code; "Unknown error" for codes without a text of their own. */
+HOLVA_DRU_API const char* holva_dru_strerror(holva_dru_error code);
+/* Detail of the most recently recorded failure, process-wide: version (bits 63..32), area
+ * (31..16) and check number (15..0). Only meaningful right after a failed call. */
+HOLVA_DRU_API uint64_t holva_dru_error_detail_code(void);
+/* The 16-bit counterpart of an output type; 0xFFFFFFFF for a type above 11. */
+HOLVA_DRU_API uint32_t holva_dru_native_image_type_to_16bit(holva_dru_image_type type);
+/* Bytes of a decoded image of width x height samples; 0 for a type above 11. A size that does
+ * not fit in 64 bits is returned as UINT64_MAX. */
+HOLVA_DRU_API uint64_t holva_dru_decode_sizeof_output_buffer(holva_dru_image_type type, uint32_t width,
+                                                             uint32_t height);
+
+/* Parses an encoded frame. On HOLVA_DRU_OK and on HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM (rows
+ * missing) the new context is stored through ctx; otherwise *ctx is null. Frames whose decoded
+ * image would reach 2^32 bits, and image widths whose packed rows would share bytes with their
+ * neighbours, are refused with HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED. */
+HOLVA_DRU_API holva_dru_error holva_dru_decode_ctx_new(holva_dru_decode_ctx** ctx, const uint8_t* frame,
+                                                       uint64_t frame_size, holva_dru_image_type type,
+                                                       uint32_t parts);
+/* Image width and height in samples (twice the plane size). */
+HOLVA_DRU_API holva_dru_error holva_dru_decode_image_size(const holva_dru_decode_ctx* ctx, uint32_t* width,
+                                                          uint32_t* height);
+/* Decodes the image rows of one part into the whole-image buffer. Returns
+ * HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM when a row of the part was damaged; every row of the part
+ * is written regardless. */
+HOLVA_DRU_API holva_dru_error holva_dru_decode_do(const holva_dru_decode_ctx* ctx, uint8_t* output,
+                                                  uint64_t output_size, uint32_t part);
+/* Frees the context; null is ignored. */
+HOLVA_DRU_API void holva_dru_decode_destroy(holva_dru_decode_ctx* ctx);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* HOLVA_DRU_H */

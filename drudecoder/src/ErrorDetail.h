@@ -1,0 +1,15 @@
+// The process-wide detail word of the most recently recorded failure.
+#pragma once
+
+#include <cstdint>
+
+namespace dru {
+
+// Areas of the library that record failures (bits 31..16 of the detail word).
+inline constexpr uint16_t kAreaDecoder = 3;  // bitstream parser and CPU decoder
+
+// Stores version * 2^32 + area * 2^16 + (number mod 2^16), sequentially consistent; last writer wins.
+void setErrorDetail(uint32_t version, uint16_t area, uint32_t number);
+uint64_t errorDetail();
+
+}  // namespace dru
