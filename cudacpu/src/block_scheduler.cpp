@@ -16,6 +16,7 @@ struct BlockAborted {};
 constexpr unsigned bit(unsigned lane) { return 1u << lane; }
 // currentThread_ while the scheduler itself runs.
 constexpr unsigned kNoThread = ~0u;
+constexpr std::size_t kSharedAlignment = 64;
 
 // A stack allocator that also tells the sanitizers where the new fiber's stack is.
 class RunnerStack {
@@ -35,6 +36,10 @@ class RunnerStack {
 };
 
 }  // namespace
+
+void BlockScheduler::AlignedDelete::operator()(unsigned char* p) const {
+  ::operator delete[](p, std::align_val_t{kSharedAlignment});
+}
 
 BlockScheduler::~BlockScheduler() {
   for (auto& r : runners_) destroySanitizerFiber(r->san);
@@ -62,7 +67,7 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex) {
     warps_[w].alive = lanes == 32 ? ~0u : bit(lanes) - 1;
   }
   if (job.sharedMem > sharedCapacity_) {
-    shared_.reset(new (std::align_val_t{64}) unsigned char[job.sharedMem]);
+    shared_.reset(new (std::align_val_t{kSharedAlignment}) unsigned char[job.sharedMem]);
     sharedCapacity_ = job.sharedMem;
   }
   tExec.blockIndex = blockIndex;

@@ -93,7 +93,10 @@ class BlockScheduler {
   std::vector<ThreadState> threads_;
   std::vector<WarpState> warps_;
   SanitizerFiber main_;
-  std::unique_ptr<unsigned char[]> shared_;
+  struct AlignedDelete {
+    void operator()(unsigned char* p) const;
+  };
+  std::unique_ptr<unsigned char[], AlignedDelete> shared_;
   std::size_t sharedCapacity_ = 0;
 
   const KernelJob* job_ = nullptr;
