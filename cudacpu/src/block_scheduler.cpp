@@ -124,7 +124,9 @@ boost::context::fiber BlockScheduler::runnerMain(unsigned index, boost::context:
   afterSwitch(r.san, &main_);
   while (!aborted_ && nextThread_ < threadCount_) {
     const unsigned t = nextThread_++;
+    const dim3& b = job_->block;
     threads_[t] = ThreadState{};
+    threads_[t].index = uint3{t % b.x, (t / b.x) % b.y, t / (b.x * b.y)};
     threads_[t].runner = index;
     r.thread = t;
     setThread(t);
@@ -173,8 +175,7 @@ void BlockScheduler::suspend() {
 
 void BlockScheduler::setThread(unsigned t) {
   currentThread_ = t;
-  const dim3& b = job_->block;
-  tExec.threadIndex = uint3{t % b.x, (t / b.x) % b.y, t / (b.x * b.y)};
+  tExec.threadIndex = threads_[t].index;
 }
 
 void BlockScheduler::queue(unsigned thread) {

@@ -56,6 +56,7 @@ class BlockScheduler {
   };
 
   struct ThreadState {
+    uint3 index{0, 0, 0};
     Wait wait = Wait::None;
     WarpOp op = WarpOp::Sync;
     unsigned runner = 0;

@@ -19,7 +19,7 @@ std::size_t StackPool::stackSize() {
 
 StackPool::~StackPool() {
   for (auto& sc : free_) {
-    ::munmap(static_cast<char*>(sc.sp) - sc.size - pageSize(), sc.size + pageSize());
+    ::munmap(static_cast<char*>(sc.sp) - sc.size - pageSize(), stackSize() + pageSize());
   }
 }
 
@@ -36,8 +36,11 @@ boost::context::stack_context StackPool::take() {
                       -1, 0);
   if (base == MAP_FAILED) throw std::bad_alloc();
   ::mprotect(base, pageSize(), PROT_NONE);  // guard page: an overflow faults instead of corrupting
-  sc.size = size;
-  sc.sp = static_cast<char*>(base) + pageSize() + size;
+  // The hot top of each stack starts on a different cache set: stacks a power of two apart would
+  // otherwise all compete for the same few sets of the first-level cache.
+  const std::size_t stagger = (created_++ % 64) * 64;
+  sc.size = size - stagger;
+  sc.sp = static_cast<char*>(base) + pageSize() + sc.size;
   return sc;
 }
 

@@ -22,6 +22,7 @@ class StackPool {
 
  private:
   std::vector<boost::context::stack_context> free_;
+  std::size_t created_ = 0;
 };
 
 // The StackAllocator Boost.Context uses: hands out stacks of one pool.

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "gpu_test_support.h"
@@ -36,6 +37,8 @@ struct Case {
   float4 coord;
   float4 expected;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 constexpr Sampling kPointClamp{cudaAddressModeClamp, cudaFilterModePoint, cudaReadModeElementType, false};
 constexpr Sampling kLinearClamp{cudaAddressModeClamp, cudaFilterModeLinear, cudaReadModeElementType, false};
