@@ -9,3 +9,4 @@ jobs=$(nproc)
 cmake --preset dev
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
+bash scripts/test-cuda.sh

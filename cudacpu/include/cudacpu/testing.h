@@ -1,0 +1,50 @@
+// Test hooks of the CPU stand-in: device table, fault injection, paused streams, allocation census.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "cudacpu/runtime_types.h"
+
+namespace cudacpu::testing {
+
+struct DeviceSpec {
+  cudaDeviceProp properties;
+  int clockRateKHz;  // what cudaDevAttrClockRate reports
+};
+
+// The description the runtime starts with for device `ordinal` ("cudacpu device <ordinal>").
+DeviceSpec defaultDevice(int ordinal);
+// Replaces the device table by `count` default devices. 0 behaves as a machine without a device.
+void setDeviceCount(int count);
+// Replaces the device table.
+void setDevices(const std::vector<DeviceSpec>& devices);
+
+// Makes the next call of the runtime function named `function` (e.g. "cudaMalloc") fail with
+// `error` instead of doing its work. Sticky errors then stay, as they do after a device fault.
+void failNextCall(const std::string& function, cudaError_t error);
+
+// Holds back the work of a stream (0 is the legacy default stream of the current device) so
+// that "not ready" states can be observed; resumeStream lets it run again.
+void pauseStream(cudaStream_t stream);
+void resumeStream(cudaStream_t stream);
+
+// Live tracked allocations (device memory, pinned host memory and arrays) made on `device`.
+std::size_t liveAllocations(int device);
+
+struct FreeRecord {
+  const void* pointer;
+  int allocationDevice;  // device current when the memory was allocated
+  int currentDevice;     // device current in the freeing thread
+};
+// Every free since the last clearFreeLog(), in order.
+std::vector<FreeRecord> freeLog();
+void clearFreeLog();
+
+// Back to the start state: resumes paused streams, waits for queued work, restores one default
+// device, clears sticky errors, pending injected faults, the free log and this thread's last error
+// and current device. Live allocations stay live.
+void reset();
+
+}  // namespace cudacpu::testing

@@ -1,0 +1,32 @@
+// The common entry of every runtime function: injected faults, missing devices, sticky errors
+// and the per-thread last error.
+#pragma once
+
+#include <cuda_runtime.h>
+
+namespace cudacpu::detail {
+
+enum class Context {
+  None,     // works without a device (queries of the device table)
+  Required  // needs a device and fails with its sticky error
+};
+
+cudaError_t enterApi(const char* name, Context context);
+// Remembers `error` as this thread's last error (success and "not ready" are not errors).
+cudaError_t recordError(cudaError_t error);
+
+bool isSticky(cudaError_t error);
+// A fault in asynchronous work: every later call on `device` reports it.
+void raiseSticky(int device, cudaError_t error);
+cudaError_t stickyError(int device);
+void clearStickyErrors();
+void clearInjectedFaults();
+void clearLastError();
+
+template <class Body>
+cudaError_t guarded(const char* name, Context context, Body&& body) {
+  if (cudaError_t e = enterApi(name, context); e != cudaSuccess) return recordError(e);
+  return recordError(body());
+}
+
+}  // namespace cudacpu::detail

@@ -1,0 +1,118 @@
+// Runs the threads of one block as cooperative fibers on the calling OS thread. Threads switch
+// only at barriers and warp operations; a block with neither runs all its threads one after
+// another on a single fiber.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <boost/context/fiber.hpp>
+
+#include <cuda_runtime.h>
+#include "fiber_stacks.h"
+#include "sanitizer_fibers.h"
+
+namespace cudacpu::detail {
+
+struct KernelJob {
+  KernelThunk thunk;
+  std::shared_ptr<const void> closure;
+  dim3 grid;
+  dim3 block;
+  std::size_t sharedMem;
+};
+
+class BlockScheduler {
+ public:
+  BlockScheduler() = default;
+  BlockScheduler(const BlockScheduler&) = delete;
+  BlockScheduler& operator=(const BlockScheduler&) = delete;
+  ~BlockScheduler();
+
+  // The scheduler of the calling OS thread.
+  static BlockScheduler& local();
+  // The scheduler running a block on the calling OS thread, or null.
+  static BlockScheduler* active();
+
+  // Runs one block to its end; false when it failed (an exception left a thread, or its threads
+  // wait at barriers or warp operations that can never complete).
+  bool run(const KernelJob& job, uint3 blockIndex);
+
+  int barrier(int predicate, BarrierReduce reduce);
+  unsigned long long warpExchange(WarpOp op, unsigned mask, unsigned long long value, int param, int width);
+  unsigned activeMask(const void* site);
+
+ private:
+  enum class Wait : unsigned char { None, Barrier, Warp, ActiveMask, Exited };
+  enum class RunnerState : unsigned char { Free, Queued, Running, Suspended };
+
+  struct Runner {
+    boost::context::fiber fiber;
+    boost::context::fiber scheduler;
+    SanitizerFiber san;
+    unsigned thread = 0;
+    RunnerState state = RunnerState::Free;
+  };
+
+  struct ThreadState {
+    uint3 index{0, 0, 0};
+    Wait wait = Wait::None;
+    WarpOp op = WarpOp::Sync;
+    unsigned runner = 0;
+    unsigned mask = 0;
+    int param = 0;
+    int width = 32;
+    unsigned long long value = 0;
+    unsigned long long result = 0;
+    const void* site = nullptr;
+  };
+
+  struct WarpState {
+    unsigned alive = 0;
+    unsigned waiting = 0;
+  };
+
+  boost::context::fiber runnerMain(unsigned runner, boost::context::fiber&& scheduler);
+  unsigned startRunner();
+  void resume(unsigned runner);
+  void suspend();
+  void queue(unsigned thread);
+  void setThread(unsigned thread);
+  void threadExited(unsigned thread);
+  void releaseBarrier();
+  bool tryReleaseWarp(unsigned warp, unsigned lane);
+  void releaseWaitingWarps(unsigned warp);
+  bool releaseActiveMasks();
+  void abortBlock();
+
+  StackPool stacks_;
+  std::vector<std::unique_ptr<Runner>> runners_;
+  std::vector<unsigned> freeRunners_;
+  std::vector<unsigned> runQueue_;
+  std::size_t runHead_ = 0;
+  std::vector<ThreadState> threads_;
+  std::vector<WarpState> warps_;
+  SanitizerFiber main_;
+  struct AlignedDelete {
+    void operator()(unsigned char* p) const;
+  };
+  std::unique_ptr<unsigned char[], AlignedDelete> shared_;
+  std::size_t sharedCapacity_ = 0;
+
+  const KernelJob* job_ = nullptr;
+  unsigned threadCount_ = 0;
+  unsigned nextThread_ = 0;
+  unsigned alive_ = 0;
+  unsigned liveRunners_ = 0;
+  unsigned currentRunner_ = 0;
+  unsigned currentThread_ = 0;
+  unsigned atBarrier_ = 0;
+  unsigned barrierTrue_ = 0;
+  unsigned lastArrived_ = 0;
+  unsigned lastTrue_ = 0;
+  bool aborted_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace cudacpu::detail

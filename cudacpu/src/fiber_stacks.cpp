@@ -1,0 +1,49 @@
+#include "fiber_stacks.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <new>
+
+#include "sanitizer_fibers.h"
+
+namespace cudacpu::detail {
+namespace {
+std::size_t pageSize() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+}  // namespace
+
+std::size_t StackPool::stackSize() {
+  // Sanitizers make frames much larger.
+  return kSanitizedBuild ? 1024 * 1024 : 256 * 1024;
+}
+
+StackPool::~StackPool() {
+  for (auto& sc : free_) {
+    ::munmap(static_cast<char*>(sc.sp) - sc.size - pageSize(), stackSize() + pageSize());
+  }
+}
+
+boost::context::stack_context StackPool::take() {
+  boost::context::stack_context sc;
+  if (!free_.empty()) {
+    sc = free_.back();
+    free_.pop_back();
+    unpoisonStack(static_cast<char*>(sc.sp) - sc.size, sc.size);
+    return sc;
+  }
+  const std::size_t size = stackSize();
+  void* base = ::mmap(nullptr, size + pageSize(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                      -1, 0);
+  if (base == MAP_FAILED) throw std::bad_alloc();
+  ::mprotect(base, pageSize(), PROT_NONE);  // guard page: an overflow faults instead of corrupting
+  // The hot top of each stack starts on a different cache set: stacks a power of two apart would
+  // otherwise all compete for the same few sets of the first-level cache.
+  const std::size_t stagger = (created_++ % 64) * 64;
+  sc.size = size - stagger;
+  sc.sp = static_cast<char*>(base) + pageSize() + sc.size;
+  return sc;
+}
+
+void StackPool::give(boost::context::stack_context& sc) { free_.push_back(sc); }
+
+}  // namespace cudacpu::detail

@@ -1,0 +1,78 @@
+// Streams: each runs its work in order on its own thread. The legacy default stream of a device
+// orders with that device's blocking streams as the runtime's legacy stream does.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <cuda_runtime.h>
+
+namespace cudacpu::detail {
+
+class Stream;
+
+// "Stream `stream` has completed its work number `seq`."
+struct StreamPoint {
+  std::shared_ptr<Stream> stream;
+  std::uint64_t seq = 0;
+};
+
+class Stream {
+ public:
+  Stream(int device, unsigned flags, bool legacy);
+  ~Stream();
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  int device() const { return device_; }
+  bool legacy() const { return legacy_; }
+  bool blocking() const { return !legacy_ && (flags_ & cudaStreamNonBlocking) == 0; }
+
+  // Appends work that starts once `after` are reached; returns its sequence number.
+  std::uint64_t enqueue(std::function<void()> work, std::vector<StreamPoint> after);
+  std::uint64_t lastEnqueued();
+  bool reached(std::uint64_t seq);
+  void waitFor(std::uint64_t seq);
+  void drain() { waitFor(lastEnqueued()); }
+  void setPaused(bool paused);
+
+ private:
+  struct Task {
+    std::uint64_t seq;
+    std::function<void()> work;
+    std::vector<StreamPoint> after;
+  };
+  void run();
+
+  const int device_;
+  const unsigned flags_;
+  const bool legacy_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Task> queue_;
+  std::uint64_t enqueued_ = 0;
+  std::uint64_t completed_ = 0;
+  bool paused_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// The stream a handle names (0 and cudaStreamLegacy: the current device's legacy stream); null
+// for an unknown handle.
+std::shared_ptr<Stream> resolveStream(cudaStream_t handle);
+// Enqueues `work` on `stream` after the work it must follow: its own earlier work, and across
+// streams as the legacy default stream demands; `extra` adds more points to wait for.
+std::uint64_t submit(const std::shared_ptr<Stream>& stream, std::function<void()> work,
+                     std::vector<StreamPoint> extra = {});
+// Waits for every stream of `device` to finish the work queued so far.
+void synchronizeDevice(int device);
+void synchronizeAllDevices();
+void resumeAllStreams();
+
+}  // namespace cudacpu::detail

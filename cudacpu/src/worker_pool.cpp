@@ -1,0 +1,92 @@
+#include "worker_pool.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace cudacpu::detail {
+namespace {
+
+struct Job {
+  const std::function<void(std::uint64_t)>* body;
+  std::uint64_t count;
+  std::atomic<std::uint64_t> next{0};
+  std::atomic<std::uint64_t> done{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+};
+
+// Claims items of `job` until none is left; true when this call finished the last one.
+void work(Job& job) {
+  for (;;) {
+    std::uint64_t i = job.next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= job.count) return;
+    (*job.body)(i);
+    if (job.done.fetch_add(1, std::memory_order_acq_rel) + 1 == job.count) {
+      std::lock_guard lock(job.mutex);
+      job.finished.notify_all();
+    }
+  }
+}
+
+class Pool {
+ public:
+  Pool() {
+    unsigned n = std::thread::hardware_concurrency();
+    for (unsigned i = 0; i < (n == 0 ? 1 : n); ++i) {
+      std::thread([this] { serve(); }).detach();  // the pool lives until the process exits
+    }
+  }
+
+  void run(const std::shared_ptr<Job>& job) {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(job);
+    }
+    available_.notify_all();
+    work(*job);
+    std::unique_lock lock(job->mutex);
+    job->finished.wait(lock, [&] { return job->done.load() == job->count; });
+  }
+
+ private:
+  void serve() {
+    for (;;) {
+      std::shared_ptr<Job> job;
+      {
+        std::unique_lock lock(mutex_);
+        available_.wait(lock, [&] {
+          while (!jobs_.empty() && jobs_.front()->next.load() >= jobs_.front()->count) jobs_.pop_front();
+          return !jobs_.empty();
+        });
+        job = jobs_.front();
+      }
+      work(*job);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable available_;
+  std::deque<std::shared_ptr<Job>> jobs_;
+};
+
+Pool& pool() {
+  static auto* p = new Pool;
+  return *p;
+}
+
+}  // namespace
+
+void parallelFor(std::uint64_t count, const std::function<void(std::uint64_t)>& body) {
+  if (count == 0) return;
+  auto job = std::make_shared<Job>();
+  job->body = &body;
+  job->count = count;
+  pool().run(job);
+}
+
+}  // namespace cudacpu::detail

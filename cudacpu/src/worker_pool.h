@@ -1,0 +1,14 @@
+// The worker threads that run the blocks of launches. The thread that asks for work joins in, so a
+// launch progresses even while every worker is busy with another stream's launch.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace cudacpu::detail {
+
+// Runs body(i) for every i in [0, count), spread over the workers and the calling thread, and
+// returns when all calls have returned. `body` must not throw.
+void parallelFor(std::uint64_t count, const std::function<void(std::uint64_t)>& body);
+
+}  // namespace cudacpu::detail

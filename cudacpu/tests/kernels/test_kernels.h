@@ -1,0 +1,45 @@
+// Host entry points of the test kernels; the kernels themselves are CUDA source (.cu) built by
+// whichever GPU backend is selected.
+#pragma once
+
+#include <cuda_runtime.h>
+
+namespace testkernels {
+
+inline constexpr int kReduceBlock = 256;
+// blockSums[b] = sum of in[b*256 .. b*256+255] (missing elements count 0), tree reduction in shared memory.
+cudaError_t blockSums(const float* in, float* blockSums, int n, cudaStream_t stream);
+// out (height x width) = transpose of in (width x height), through 32x32 shared tiles.
+cudaError_t transpose(const float* in, float* out, int width, int height, cudaStream_t stream);
+// Per warp: scan = inclusive prefix sum, first = the warp's lane 0 value, odd = ballot of odd values.
+cudaError_t warpScan(const int* in, int* scan, int* first, unsigned* odd, int n, cudaStream_t stream);
+// bins[v] += count of bytes equal to v, with per-block shared histograms.
+cudaError_t histogram(const unsigned char* in, int n, unsigned* bins, cudaStream_t stream);
+// Reverses each block of `blockSize` ints through dynamic shared memory.
+cudaError_t reverseBlocks(const int* in, int* out, int n, int blockSize, cudaStream_t stream);
+// Per block of `blockSize` threads: counts[b] = {__syncthreads_count, _and, _or} of (value > threshold),
+// after threads with index >= live have returned early.
+cudaError_t barrierVotes(const int* in, int* counts, int n, int blockSize, int live, int threshold,
+                         cudaStream_t stream);
+// out = in * gain + offset per pixel, with 64 x 4 blocks.
+cudaError_t scalePixels(const float* in, float* out, int width, int height, float gain, float offset,
+                        cudaStream_t stream);
+// Lane 0 of each warp waits at a warp shuffle while the other lanes wait at a block barrier.
+cudaError_t mismatchedBarrier(int* out, cudaStream_t stream);
+// Launches scalePixels with an explicit configuration, to test the configuration checks.
+cudaError_t scaleWithConfig(float* data, dim3 grid, dim3 block, size_t sharedBytes, cudaStream_t stream);
+
+// Texture reads at coordinates (x, y, z) into one float4 per coordinate (unused components 0).
+enum class Fetch {
+  Fetch1D,             // tex1Dfetch<float>
+  Fetch1DNormalized2,  // tex1Dfetch<float2>
+  Tex1D,               // tex1D<float>
+  Tex2D,               // tex2D<float>
+  Tex3D,               // tex3D<float>
+  Tex2DNormalized4,    // tex2D<float4>
+  Tex2DElement4        // tex2D<uchar4>
+};
+cudaError_t sampleTexture(cudaTextureObject_t tex, Fetch fetch, const float4* coords, float4* out, int n,
+                          cudaStream_t stream);
+
+}  // namespace testkernels

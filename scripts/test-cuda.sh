@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds every kernel with nvcc (the cuda preset, one real architecture to keep it quick) so that
+# the kernels stay valid CUDA, and runs the tests of that build; device tests skip without a GPU.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+nvcc=${CUDACXX:-/usr/local/cuda/bin/nvcc}
+if [ ! -x "$nvcc" ]; then
+  echo "test-cuda: no nvcc at $nvcc; the nvcc build is skipped" >&2
+  exit 0
+fi
+
+jobs=$(nproc)
+cmake --preset cuda -DCMAKE_CUDA_COMPILER="$nvcc" -DCMAKE_CUDA_ARCHITECTURES=75-real
+cmake --build --preset cuda -j "$jobs"
+ctest --preset cuda -j "$jobs"
