@@ -2,6 +2,7 @@
 
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Platform/IMemoryBlock.h"
+#include "QuorImageSdk/Types/Result.h"
 
 #include <cstddef>
 #include <memory>
