@@ -14,4 +14,16 @@ const Types::UUID& cudaPlatformId()
     return id;
 }
 
+const Types::UUID& openClPlatformId()
+{
+    static const Types::UUID id("0c928efa-6d1a-11ea-bc55-0242ac130003");
+    return id;
+}
+
+const Types::UUID& metalPlatformId()
+{
+    static const Types::UUID id("0c928efa-6d1a-11ea-bc55-0242ac130004");
+    return id;
+}
+
 } // namespace QuorImageSdk::Platform

@@ -11,5 +11,9 @@ namespace QuorImageSdk::Platform {
 const Types::UUID& cpuPlatformId();
 // CUDA device memory and the CUDA platform.
 const Types::UUID& cudaPlatformId();
+// The OpenCL platform, known here only by its identifier.
+const Types::UUID& openClPlatformId();
+// The Metal platform, known here only by its identifier.
+const Types::UUID& metalPlatformId();
 
 } // namespace QuorImageSdk::Platform

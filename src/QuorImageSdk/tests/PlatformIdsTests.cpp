@@ -16,6 +16,8 @@ TEST(PlatformIds, FirstCallsFromManyThreadsShareOneIdentifierWithTheFixedText)
     } cases[] = {
         {cpuPlatformId, "6a4378d6-6ed5-11ea-bc55-0242ac130003"},
         {cudaPlatformId, "fa7d96e2-6d19-11ea-bc55-0242ac130003"},
+        {openClPlatformId, "0c928efa-6d1a-11ea-bc55-0242ac130003"},
+        {metalPlatformId, "0c928efa-6d1a-11ea-bc55-0242ac130004"},
     };
     for (const auto& c : cases) {
         std::vector<const Types::UUID*> seen(8, nullptr);
@@ -32,6 +34,7 @@ TEST(PlatformIds, FirstCallsFromManyThreadsShareOneIdentifierWithTheFixedText)
         EXPECT_STREQ(seen.front()->toString().c_str(), c.text);
     }
     EXPECT_NE(cpuPlatformId(), cudaPlatformId());
+    EXPECT_NE(openClPlatformId(), metalPlatformId());
 }
 
 } // namespace

@@ -1,0 +1,73 @@
+#include "QuorImageSdk/Threading/ThreadPool.h"
+
+#include "QuorImageSdk/Threading/HardwareThreads.h"
+#include "QuorImageSdk/Types/ResultBoundary.h"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+namespace QuorImageSdk::Threading {
+
+ThreadPool::ThreadPool(uint32_t maxThreads)
+    : m_queue(std::make_shared<TaskQueue>())
+    , m_maxThreads(std::max(maxThreads, 1u))
+{
+}
+
+// Workers go in start order; the first closes the shared queue, and each waits for its thread,
+// so every queued task has run when the last one is gone.
+ThreadPool::~ThreadPool()
+{
+    for (std::unique_ptr<WorkerThread>& worker : m_workers) {
+        worker.reset();
+    }
+}
+
+void ThreadPool::destroy()
+{
+    delete this;
+}
+
+uint32_t ThreadPool::getConcurrency() const
+{
+    return std::min(m_maxThreads, std::max(std::thread::hardware_concurrency(), 1u));
+}
+
+Result ThreadPool::enqueue(SharedPtr<IHostAsyncTask> task, int32_t priority, SharedPtr<Platform::ITaskFuture>& future)
+{
+    return guardInterfaceCall([&] {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_workers.size() < m_maxThreads) {
+                const auto idle = std::count_if(m_workers.begin(), m_workers.end(),
+                                                [](const std::unique_ptr<WorkerThread>& w) { return w->isIdle(); });
+                // Counted before the new task is added: the first task starts a worker, a task
+                // that finds an idle worker and an empty queue starts none.
+                if (m_queue->size() >= static_cast<size_t>(idle)) {
+                    // Room first: a worker destroyed on a failed append would close the queue.
+                    m_workers.reserve(m_workers.size() + 1);
+                    m_workers.push_back(std::make_unique<WorkerThread>(m_queue));
+                }
+            }
+        }
+        return enqueueOnQueue(*m_queue, std::move(task), priority, future);
+    });
+}
+
+void ThreadPool::cancel(int32_t)
+{
+}
+
+size_t ThreadPool::getWorkerCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_workers.size();
+}
+
+SharedPtr<ITaskExecutor> createThreadPool(uint32_t threadCount)
+{
+    return SharedPtr<ITaskExecutor>(new ThreadPool(threadCount != 0 ? threadCount : hardwareThreadCount()));
+}
+
+} // namespace QuorImageSdk::Threading
