@@ -18,7 +18,8 @@ namespace QuorImageSdk::Metadata {
 // name occurs at most once, a tag any number of times (the nth sub element with a tag counts).
 // Property values are shared, never copied. Sub elements are handed out as borrowed pointers,
 // valid while their parent holds them. An element has no lock: readers may share a tree, a
-// writer needs it alone. Texts passed in must not be null. The order of the virtual operations
+// writer needs it alone. Tags and names are never null: a lookup by a null text finds nothing,
+// and creating an element or property with one throws std::logic_error. The order of the virtual operations
 // is fixed (slots 0 to 18).
 class IMetaElement : public IInterfaceObject {
 public:
