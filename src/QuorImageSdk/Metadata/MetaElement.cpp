@@ -1,0 +1,236 @@
+#include "QuorImageSdk/Metadata/MetaElement.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace QuorImageSdk::Metadata {
+
+namespace {
+
+// Whole, exact, case-sensitive comparison of a stored name or tag with a caller's text. A null
+// text matches nothing.
+bool textEquals(std::string_view stored, const char* text)
+{
+    return text && stored == std::string_view(text);
+}
+
+// Whether candidate is root or lies anywhere below it. Shared sub elements are walked once.
+bool treeContains(const IMetaElement& root, const IMetaElement* candidate)
+{
+    std::vector<const IMetaElement*> pending{&root};
+    std::unordered_set<const IMetaElement*> seen{&root};
+    while (!pending.empty()) {
+        const IMetaElement* element = pending.back();
+        pending.pop_back();
+        if (element == candidate) {
+            return true;
+        }
+        for (size_t i = 0; i < element->getSubElementCount(); ++i) {
+            const IMetaElement* sub = element->getSubElement(i);
+            if (sub && seen.insert(sub).second) {
+                pending.push_back(sub);
+            }
+        }
+    }
+    return false;
+}
+
+class MetaElement final : public IMetaElement {
+public:
+    explicit MetaElement(const char* tag)
+        : m_tag(tag)
+    {
+    }
+
+    // Sub elements go first, in list order, then the property values, then names and tag.
+    ~MetaElement()
+    {
+        for (SharedPtr<IMetaElement>& sub : m_subElements) {
+            sub.reset();
+        }
+        for (Property& property : m_properties) {
+            property.value.reset();
+        }
+    }
+
+    MetaElement(const MetaElement&) = delete;
+    MetaElement& operator=(const MetaElement&) = delete;
+
+    void destroy() override { delete this; }
+
+    SharedPtr<IMetaElement> clone(const char* newTag) const override
+    {
+        auto* copy = new MetaElement(newTag ? newTag : m_tag.c_str());
+        SharedPtr<IMetaElement> handle(copy);
+        copy->m_properties = m_properties;
+        copy->m_subElements.reserve(m_subElements.size());
+        for (const SharedPtr<IMetaElement>& sub : m_subElements) {
+            copy->m_subElements.push_back(sub->clone(nullptr));
+        }
+        return handle;
+    }
+
+    const char* getTag() const override { return m_tag.c_str(); }
+
+    size_t getPropertyCount() const override { return m_properties.size(); }
+
+    bool getPropertyAt(size_t index, const char*& name, SharedPtr<IPropertyValue>& value) const override
+    {
+        if (index >= m_properties.size()) {
+            return false;
+        }
+        name = m_properties[index].name.c_str();
+        value = m_properties[index].value;
+        return true;
+    }
+
+    SharedPtr<IPropertyValue> getProperty(const char* name) const override
+    {
+        const auto found = findProperty(name);
+        return found == m_properties.end() ? SharedPtr<IPropertyValue>() : found->value;
+    }
+
+    void setProperty(const char* name, const SharedPtr<IPropertyValue>& value) override
+    {
+        if (!value) {
+            return;
+        }
+        const auto found = findProperty(name);
+        if (found != m_properties.end()) {
+            found->value = value;
+        } else {
+            m_properties.push_back(Property{std::string(name), value});
+        }
+    }
+
+    bool removeProperty(const char* name) override
+    {
+        const auto found = findProperty(name);
+        if (found == m_properties.end()) {
+            return false;
+        }
+        m_properties.erase(found);
+        return true;
+    }
+
+    size_t getSubElementCount() const override { return m_subElements.size(); }
+
+    const IMetaElement* getSubElement(size_t index) const override
+    {
+        return index < m_subElements.size() ? m_subElements[index].get() : nullptr;
+    }
+
+    IMetaElement* getSubElement(size_t index) override
+    {
+        return index < m_subElements.size() ? m_subElements[index].get() : nullptr;
+    }
+
+    size_t getSubElementCount(const char* tag) const override
+    {
+        size_t count = 0;
+        for (const SharedPtr<IMetaElement>& sub : m_subElements) {
+            if (textEquals(sub->getTag(), tag)) {
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    const IMetaElement* getSubElement(const char* tag, size_t nth) const override
+    {
+        const size_t index = findSubElement(tag, nth);
+        return index < m_subElements.size() ? m_subElements[index].get() : nullptr;
+    }
+
+    IMetaElement* getSubElement(const char* tag, size_t nth) override
+    {
+        const size_t index = findSubElement(tag, nth);
+        return index < m_subElements.size() ? m_subElements[index].get() : nullptr;
+    }
+
+    IMetaElement* addSubElement(const char* tag) override
+    {
+        SharedPtr<IMetaElement> sub(new MetaElement(tag));
+        IMetaElement* added = sub.get();
+        m_subElements.push_back(std::move(sub));
+        return added;
+    }
+
+    void addSubElement(SharedPtr<IMetaElement> element) override
+    {
+        if (!element) {
+            return;
+        }
+        if (treeContains(*element, this)) {
+            const std::string message = "Cannot add meta element '" + std::string(element->getTag()) +
+                                        "' beneath itself or beneath one of its own sub elements.";
+            throw Result(ResultCodeInvalidArgument, message.c_str());
+        }
+        m_subElements.push_back(std::move(element));
+    }
+
+    bool removeSubElement(size_t index) override
+    {
+        if (index >= m_subElements.size()) {
+            return false;
+        }
+        m_subElements.erase(m_subElements.begin() + static_cast<std::ptrdiff_t>(index));
+        return true;
+    }
+
+    bool removeSubElement(const char* tag, size_t nth) override
+    {
+        return removeSubElement(findSubElement(tag, nth));
+    }
+
+private:
+    struct Property {
+        std::string name;
+        SharedPtr<IPropertyValue> value;
+    };
+
+    std::vector<Property>::iterator findProperty(const char* name)
+    {
+        return std::find_if(m_properties.begin(), m_properties.end(),
+                            [name](const Property& property) { return textEquals(property.name, name); });
+    }
+
+    std::vector<Property>::const_iterator findProperty(const char* name) const
+    {
+        return std::find_if(m_properties.begin(), m_properties.end(),
+                            [name](const Property& property) { return textEquals(property.name, name); });
+    }
+
+    // The list index of the nth sub element tagged tag; the list size when there is none.
+    size_t findSubElement(const char* tag, size_t nth) const
+    {
+        size_t seen = 0;
+        for (size_t index = 0; index < m_subElements.size(); ++index) {
+            if (textEquals(m_subElements[index]->getTag(), tag)) {
+                if (seen == nth) {
+                    return index;
+                }
+                ++seen;
+            }
+        }
+        return m_subElements.size();
+    }
+
+    std::string m_tag;
+    std::vector<Property> m_properties;
+    std::vector<SharedPtr<IMetaElement>> m_subElements;
+};
+
+} // namespace
+
+SharedPtr<IMetaElement> createMetaElement(const char* tag)
+{
+    return SharedPtr<IMetaElement>(new MetaElement(tag));
+}
+
+} // namespace QuorImageSdk::Metadata

@@ -1,0 +1,279 @@
+#include "QuorImageSdk/Metadata/MetaElement.h"
+#include "QuorImageSdk/Metadata/PropertyValue.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace QuorImageSdk::Metadata {
+namespace {
+
+// The element's property names in list order.
+std::vector<std::string> propertyNames(const IMetaElement& element)
+{
+    std::vector<std::string> names;
+    const char* name = nullptr;
+    SharedPtr<IPropertyValue> value;
+    for (size_t i = 0; element.getPropertyAt(i, name, value); ++i) {
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+// The element's sub element tags in list order.
+std::vector<std::string> subElementTags(const IMetaElement& element)
+{
+    std::vector<std::string> tags;
+    for (size_t i = 0; i < element.getSubElementCount(); ++i) {
+        tags.emplace_back(element.getSubElement(i)->getTag());
+    }
+    return tags;
+}
+
+int intProperty(const IMetaElement& element, const char* name)
+{
+    return element.getRequiredPropertyAs<int>(name);
+}
+
+TEST(MetaElement, PropertiesKeepTheOrderInWhichTheirNamesWereFirstSet)
+{
+    const SharedPtr<IMetaElement> element = createMetaElement("root");
+    const SharedPtr<IPropertyValue> one = makePropertyValue(1);
+    element->setProperty("a", one);
+    element->setProperty("b", makePropertyValue(2));
+    element->setProperty("c", makePropertyValue(3));
+    element->setProperty("a", makePropertyValue(4));
+    EXPECT_EQ(propertyNames(*element), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(intProperty(*element, "a"), 4);
+
+    // Names are compared whole and case-sensitively.
+    EXPECT_FALSE(element->getProperty("A"));
+    EXPECT_FALSE(element->getProperty("ab"));
+
+    EXPECT_TRUE(element->removeProperty("a"));
+    EXPECT_FALSE(element->removeProperty("a"));
+    EXPECT_EQ(propertyNames(*element), (std::vector<std::string>{"b", "c"}));
+    const char* name = nullptr;
+    SharedPtr<IPropertyValue> value;
+    ASSERT_TRUE(element->getPropertyAt(0, name, value));
+    EXPECT_STREQ(name, "b");
+    EXPECT_EQ(element->getPropertyCount(), 2u);
+}
+
+TEST(MetaElement, PropertyValuesAreSharedNotCopied)
+{
+    const SharedPtr<IMetaElement> element = createMetaElement("root");
+    const SharedPtr<IPropertyValue> value = makePropertyValue("text");
+    element->setProperty("k", value);
+    EXPECT_EQ(element->getProperty("k").get(), value.get());
+    // Setting the stored value again keeps it alive.
+    element->setProperty("k", element->getProperty("k"));
+    EXPECT_EQ(element->getProperty("k").get(), value.get());
+}
+
+TEST(MetaElement, GetPropertyAtBeyondTheCountLeavesItsOutputsUnchanged)
+{
+    const SharedPtr<IMetaElement> element = createMetaElement("root");
+    element->setProperty("k", makePropertyValue(1));
+    const char* sentinel = "unchanged";
+    const SharedPtr<IPropertyValue> held = makePropertyValue(9);
+    for (size_t index : {size_t(1), size_t(2), size_t(-1)}) {
+        const char* name = sentinel;
+        SharedPtr<IPropertyValue> value = held;
+        EXPECT_FALSE(element->getPropertyAt(index, name, value)) << index;
+        EXPECT_EQ(name, sentinel);
+        EXPECT_EQ(value.get(), held.get());
+    }
+}
+
+TEST(MetaElement, SettingAnEmptyValueChangesNothing)
+{
+    const SharedPtr<IMetaElement> element = createMetaElement("root");
+    const SharedPtr<IPropertyValue> value = makePropertyValue(1);
+    element->setProperty("kept", value);
+    const uint64_t hashBefore = computeMetaElementHash(*element);
+
+    element->setProperty("kept", SharedPtr<IPropertyValue>());
+    element->setProperty("new", SharedPtr<IPropertyValue>());
+
+    EXPECT_EQ(propertyNames(*element), (std::vector<std::string>{"kept"}));
+    EXPECT_EQ(element->getProperty("kept").get(), value.get());
+    // Readers of every stored value still work.
+    EXPECT_EQ(computeMetaElementHash(*element), hashBefore);
+    const SharedPtr<IMetaElement> target = createMetaElement("target");
+    EXPECT_TRUE(mergeMetaElements(*target, *element).isSuccess());
+    EXPECT_EQ(propertyNames(*target), (std::vector<std::string>{"kept"}));
+}
+
+TEST(MetaElement, SubElementsAreFoundByIndexAndByTagOccurrence)
+{
+    const SharedPtr<IMetaElement> root = createMetaElement("root");
+    IMetaElement* firstA = root->addSubElement("a");
+    IMetaElement* b = root->addSubElement("b");
+    IMetaElement* secondA = root->addSubElement("a");
+    const IMetaElement& constRoot = *root;
+
+    EXPECT_EQ(root->getSubElementCount(), 3u);
+    EXPECT_EQ(root->getSubElementCount("a"), 2u);
+    EXPECT_EQ(root->getSubElementCount("A"), 0u);
+    EXPECT_EQ(root->getSubElement("a", 0), firstA);
+    EXPECT_EQ(root->getSubElement("a", 1), secondA);
+    EXPECT_EQ(constRoot.getSubElement("a", 1), secondA);
+    EXPECT_EQ(root->getSubElement("a", 2), nullptr);
+    EXPECT_EQ(root->getSubElement(1), b);
+    EXPECT_EQ(constRoot.getSubElement(2), secondA);
+    EXPECT_EQ(root->getSubElement(3), nullptr);
+    EXPECT_EQ(constRoot.getSubElement(3), nullptr);
+    EXPECT_STREQ(secondA->getTag(), "a");
+}
+
+TEST(MetaElement, RemovingSubElementsKeepsTheOrderOfTheRest)
+{
+    const SharedPtr<IMetaElement> root = createMetaElement("root");
+    for (const char* tag : {"a", "b", "a", "c"}) {
+        root->addSubElement(tag);
+    }
+    IMetaElement* secondA = root->getSubElement("a", 1);
+    secondA->setProperty("marker", makePropertyValue(1));
+
+    EXPECT_TRUE(root->removeSubElement("a", 0));
+    EXPECT_EQ(subElementTags(*root), (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(root->getSubElement("a", 0), secondA);
+    EXPECT_FALSE(root->removeSubElement("a", 1));
+    EXPECT_FALSE(root->removeSubElement(3));
+    EXPECT_TRUE(root->removeSubElement(0));
+    EXPECT_EQ(subElementTags(*root), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(intProperty(*root->getSubElement(0), "marker"), 1);
+}
+
+TEST(MetaElement, AddingByHandleSharesTheElementAndAnEmptyHandleAddsNothing)
+{
+    const SharedPtr<IMetaElement> root = createMetaElement("root");
+    root->addSubElement(SharedPtr<IMetaElement>());
+    EXPECT_EQ(root->getSubElementCount(), 0u);
+
+    SharedPtr<IMetaElement> shared = createMetaElement("shared");
+    root->addSubElement(shared);
+    IMetaElement* other = root->addSubElement("other");
+    other->addSubElement(shared);
+    EXPECT_EQ(root->getSubElement(0), shared.get());
+    EXPECT_EQ(other->getSubElement(0), shared.get());
+
+    // The parent keeps the element alive once the caller lets go.
+    IMetaElement* borrowed = shared.get();
+    shared.reset();
+    borrowed->setProperty("k", makePropertyValue(5));
+    EXPECT_EQ(intProperty(*other->getSubElement(0), "k"), 5);
+}
+
+TEST(MetaElement, AnElementCannotBeAddedBeneathItselfOrItsDescendants)
+{
+    const SharedPtr<IMetaElement> root = createMetaElement("root");
+    IMetaElement* child = root->addSubElement("child");
+    IMetaElement* grandchild = child->addSubElement("grandchild");
+    // A clone shares nothing with the tree and may go anywhere.
+    const SharedPtr<IMetaElement> rootCopy = root->clone(nullptr);
+    grandchild->addSubElement(rootCopy);
+    const uint64_t hashBefore = computeMetaElementHash(*root);
+
+    struct Case {
+        const char* name;
+        IMetaElement* parent;
+    };
+    const Case cases[] = {
+        {"root beneath itself", root.get()},
+        {"root beneath its child", child},
+        {"root beneath its grandchild", grandchild},
+        {"root beneath a sub element of a nested clone of itself", rootCopy->getSubElement(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t countBefore = c.parent->getSubElementCount();
+        try {
+            c.parent->addSubElement(root);
+            ADD_FAILURE() << "no Result thrown";
+        } catch (const Result& result) {
+            EXPECT_EQ(result.getCode(), ResultCodeInvalidArgument);
+            EXPECT_STREQ(result.getMessage(),
+                         "Cannot add meta element 'root' beneath itself or beneath one of its own sub elements.");
+        }
+        EXPECT_EQ(c.parent->getSubElementCount(), countBefore);
+    }
+    EXPECT_EQ(computeMetaElementHash(*root), hashBefore);
+}
+
+TEST(MetaElement, CloneCopiesTheTreeAndSharesTheValues)
+{
+    const SharedPtr<IMetaElement> original = createMetaElement("root");
+    original->setProperty("x", makePropertyValue(1));
+    original->setProperty("y", makePropertyValue("text"));
+    IMetaElement* sub = original->addSubElement("sub");
+    sub->setProperty("z", makePropertyValue(2.5f));
+    sub->addSubElement("leaf");
+
+    const SharedPtr<IMetaElement> copy = original->clone("renamed");
+    EXPECT_STREQ(copy->getTag(), "renamed");
+    EXPECT_STREQ(original->getTag(), "root");
+    EXPECT_EQ(propertyNames(*copy), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(copy->getProperty("y").get(), original->getProperty("y").get());
+    IMetaElement* subCopy = copy->getSubElement(0);
+    ASSERT_NE(subCopy, nullptr);
+    EXPECT_NE(subCopy, sub);
+    EXPECT_STREQ(subCopy->getTag(), "sub");
+    EXPECT_EQ(subCopy->getProperty("z").get(), sub->getProperty("z").get());
+    EXPECT_STREQ(subCopy->getSubElement(0)->getTag(), "leaf");
+
+    copy->setProperty("x", makePropertyValue(9));
+    copy->removeProperty("y");
+    subCopy->addSubElement("extra");
+    copy->removeSubElement(0);
+    EXPECT_EQ(intProperty(*original, "x"), 1);
+    EXPECT_EQ(propertyNames(*original), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(subElementTags(*original), (std::vector<std::string>{"sub"}));
+    EXPECT_EQ(subElementTags(*sub), (std::vector<std::string>{"leaf"}));
+}
+
+struct NamedInt {
+    const char* name;
+    int value;
+};
+
+// A root with the given int properties and empty sub elements of the given tags, in order.
+SharedPtr<IMetaElement> buildTree(const std::vector<NamedInt>& properties, const std::vector<const char*>& tags)
+{
+    SharedPtr<IMetaElement> root = createMetaElement("root");
+    for (const NamedInt& property : properties) {
+        root->setProperty(property.name, makePropertyValue(property.value));
+    }
+    for (const char* tag : tags) {
+        root->addSubElement(tag)->setProperty("r", makePropertyValue(tag));
+    }
+    return root;
+}
+
+TEST(MetaElement, TreeHashFollowsContentAndOrder)
+{
+    const SharedPtr<IMetaElement> tree = buildTree({{"p", 1}, {"q", 2}}, {"a", "b"});
+    const uint64_t hash = computeMetaElementHash(*tree);
+
+    EXPECT_EQ(computeMetaElementHash(*buildTree({{"p", 1}, {"q", 2}}, {"a", "b"})), hash);
+    EXPECT_EQ(computeMetaElementHash(*tree->clone(nullptr)), hash);
+    EXPECT_EQ(computeMetaElementHash(*tree->clone("root")), hash);
+    EXPECT_NE(computeMetaElementHash(*tree->clone("other")), hash);
+    EXPECT_NE(computeMetaElementHash(*buildTree({{"q", 2}, {"p", 1}}, {"a", "b"})), hash);
+    EXPECT_NE(computeMetaElementHash(*buildTree({{"p", 1}, {"q", 2}}, {"b", "a"})), hash);
+    EXPECT_NE(computeMetaElementHash(*buildTree({{"p", 1}, {"q", 3}}, {"a", "b"})), hash);
+}
+
+TEST(MetaElement, CreatingWithANullTagThrowsALogicError)
+{
+    EXPECT_THROW(createMetaElement(nullptr), std::logic_error);
+    const SharedPtr<IMetaElement> root = createMetaElement("root");
+    EXPECT_THROW(root->addSubElement(static_cast<const char*>(nullptr)), std::logic_error);
+    EXPECT_EQ(root->getSubElementCount(), 0u);
+}
+
+} // namespace
+} // namespace QuorImageSdk::Metadata
