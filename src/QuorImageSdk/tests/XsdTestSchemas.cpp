@@ -1,0 +1,34 @@
+#include "XsdTestSchemas.h"
+
+#include "DescriptorShape.h"
+
+#include "QuorImageSdk/Metadata/Reflect/XsdReader.h"
+
+namespace QuorImageSdk::Metadata::Reflect::testing {
+
+std::string wrapSchema(const std::string& body)
+{
+    return "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:test\">\n" + body +
+           "\n</xs:schema>\n";
+}
+
+Result readSchemaInto(XsdSchema::Impl& schema, const std::string& text)
+{
+    try {
+        readSchemaText(schema, text.data(), text.size());
+    } catch (const Result& failure) {
+        return failure;
+    }
+    return Result::success();
+}
+
+std::string describeDescriptors(const XsdDescriptorMap& descriptors)
+{
+    std::string text;
+    for (const auto& [name, descriptor] : descriptors) {
+        text += (text.empty() ? "" : ";") + describeShape(descriptor);
+    }
+    return text;
+}
+
+} // namespace QuorImageSdk::Metadata::Reflect::testing
