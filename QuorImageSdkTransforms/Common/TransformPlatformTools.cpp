@@ -1,0 +1,12 @@
+#include "QuorImageSdkTransforms/Common/TransformPlatformTools.h"
+
+namespace QuorImageSdkTransforms::Common {
+
+TransformPlatformTools::TransformPlatformTools(const QuorImageSdk::Types::UUID* platformId)
+    : m_platformId(platformId) {}
+
+TransformPlatformTools::~TransformPlatformTools() = default;
+
+void TransformPlatformTools::activateDevice(QuorImageSdk::Platform::ICommandQueueProvider*) {}
+
+}  // namespace QuorImageSdkTransforms::Common
