@@ -1,0 +1,30 @@
+#pragma once
+
+#include "QuorImageSdk/Platform/ICommandQueueProvider.h"
+#include "QuorImageSdk/Platform/ICpuCommandQueueProvider.h"
+#include "QuorImageSdk/Platform/IMemoryAllocator.h"
+
+namespace QuorImageSdk {
+
+// The process-wide resources that the SDK instance builds at bring-up: the CPU memory
+// allocator and command queue, and one page-locked host allocator per platform, made on first
+// request. Owned through std::shared_ptr. The pointers returned carry no new reference and are
+// valid while the resources live.
+class IGlobalResources {
+public:
+    virtual ~IGlobalResources() = default;
+
+    virtual Platform::IMemoryAllocator* getCpuMemoryAllocator() = 0;
+    // The allocator of page-locked host memory for the queue's platform; failures are thrown.
+    // Safe to call from several threads.
+    virtual Platform::IMemoryAllocator* getPinnedHostMemoryAllocator(Platform::ICommandQueueProvider& queue) = 0;
+    // Null when the queue made at bring-up was not a CPU queue.
+    virtual Platform::Cpu::ICpuCommandQueueProvider* getCpuCommandQueueProvider() = 0;
+
+protected:
+    IGlobalResources() = default;
+    IGlobalResources(const IGlobalResources&) = default;
+    IGlobalResources& operator=(const IGlobalResources&) = default;
+};
+
+} // namespace QuorImageSdk

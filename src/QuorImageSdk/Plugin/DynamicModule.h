@@ -1,0 +1,40 @@
+#pragma once
+
+#include "QuorImageSdk/Types/Result.h"
+
+#include <memory>
+#include <string>
+
+namespace QuorImageSdk::Plugin {
+
+// One shared library, opened by load and closed by unload or destruction. Used by one thread
+// at a time.
+class DynamicModule {
+public:
+    // Stores the path; does not load.
+    explicit DynamicModule(std::string path);
+    // Closes the library when it is still open.
+    ~DynamicModule();
+    DynamicModule(const DynamicModule&) = delete;
+    DynamicModule& operator=(const DynamicModule&) = delete;
+
+    // Opens the library lazily binding its symbols; code 8 with the loader's error text when it
+    // cannot be opened. A second call on an open library does nothing.
+    Result load();
+    // The address of an exported symbol, never null: throws code 6 when the symbol is missing
+    // and code 8 when the library is not open.
+    void* getSymbol(const char* name) const;
+    // Closes the library when it is open; a second call does nothing.
+    void unload() noexcept;
+    bool isLoaded() const noexcept;
+    const std::string& getPath() const noexcept;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The folder of the running plug-in; not available on this platform: always throws code 9.
+std::string getPluginFolderPath();
+
+} // namespace QuorImageSdk::Plugin

@@ -1,0 +1,375 @@
+#include "QuorImageSdk/Plugin/Host.h"
+
+#include "QuorImageSdk/Logging.h"
+#include "QuorImageSdk/Plugin/AggregatedDeviceManager.h"
+#include "QuorImageSdk/Plugin/LoadedPlugin.h"
+#include "QuorImageSdk/Plugin/MetaTransformInstanceBuilder.h"
+#include "QuorImageSdk/Plugin/ModuleTable.h"
+#include "QuorImageSdk/Types/ResultBoundary.h"
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace QuorImageSdk::Plugin {
+
+namespace {
+
+template <typename Function>
+Function entryPoint(const DynamicModule& module, const char* name)
+{
+    return reinterpret_cast<Function>(module.getSymbol(name));
+}
+
+// What the registries held before a module's entry points ran, so that whatever a refusing
+// module registered can be withdrawn while its code is still loaded.
+struct RegistrySnapshot {
+    struct Builder {
+        Types::UUID transformId;
+        Types::UUID platformId;
+        const Transform::ITransformInstanceBuilder* builder;
+    };
+    std::vector<DeviceManagerEntry> managers;
+    std::vector<Builder> builders;
+    Types::UUID lastRegisteredPlatform;
+};
+
+} // namespace
+
+struct Host::Impl {
+    explicit Impl(Host* owner)
+        : host(owner)
+        , transforms(new MetaTransformInstanceBuilder())
+    {
+    }
+
+    Host* host;
+    AggregatedDeviceManager deviceManagers;
+    std::vector<LoadedPlugin> loadedPlugins;
+    SharedPtr<MetaTransformInstanceBuilder> transforms;
+    Types::UUID lastRegisteredPlatform;
+
+    Result attach(const std::string& path);
+    void callEntryPoints(const LoadedPlugin& record);
+    RegistrySnapshot takeSnapshot() const;
+    void rollBack(const RegistrySnapshot& before);
+};
+
+Host::Host()
+    : m_impl(std::make_unique<Impl>(this))
+{
+}
+
+Host::~Host()
+{
+    m_impl->transforms.reset();
+    m_impl->loadedPlugins.clear();
+    m_impl->deviceManagers.entries().clear();
+}
+
+ILogger* Host::getLogger()
+{
+    return QuorImageSdk::getLogger();
+}
+
+Result Host::registerComputeDeviceManager(Platform::IComputeDeviceManager* manager)
+{
+    return guardInterfaceCall([&] {
+        if (!manager) {
+            return Result(ResultCodeInvalidArgument, "Cannot register null device manager.");
+        }
+        if (manager->getPlatformCount() != 1) {
+            return Result(ResultCodeInvalidArgument, "Plug-in device manager shall support a single compute platform.");
+        }
+        const Types::UUID platform = manager->getPlatformId(0);
+        if (m_impl->deviceManagers.find(platform)) {
+            std::ostringstream message;
+            message << "PluginHost has already registered device manager for platform '" << platform << "'.";
+            return Result(ResultCodeInvalidState, message.str().c_str());
+        }
+        m_impl->deviceManagers.entries().push_back({platform, manager});
+        logLine(LogLevel::Information, "Registered device manager for platform '", platform, "'.");
+        return Result::success();
+    });
+}
+
+Result Host::unregisterComputeDeviceManager(const Types::UUID& platformId)
+{
+    return guardInterfaceCall([&] {
+        auto& entries = m_impl->deviceManagers.entries();
+        auto found = std::find_if(entries.begin(), entries.end(),
+                                  [&](const DeviceManagerEntry& entry) { return entry.platform == platformId; });
+        if (found == entries.end()) {
+            return Result(ResultCodeInvalidState, "PluginHost does not have provided device manager registered.");
+        }
+        entries.erase(found);
+        logLine(LogLevel::Information, "Unregistered device manager for platform '", platformId, "'.");
+        return Result::success();
+    });
+}
+
+Result Host::registerTransformFactory(const Types::UUID& transformId, const Types::UUID& platformId,
+                                      Transform::TransformFactoryCreator creator,
+                                      SharedPtr<Transform::ITransformInstanceBuilder>&& builder)
+{
+    // Taken over whatever happens; released on a refusal.
+    SharedPtr<Transform::ITransformInstanceBuilder> taken(std::move(builder));
+    return guardInterfaceCall([&] {
+        auto& entries = m_impl->transforms->entries();
+        TransformEntry* transform = m_impl->transforms->find(transformId);
+        if (!transform) {
+            transform = &entries.emplace_back(TransformEntry{transformId, creator, {}});
+        }
+        if (transform->findPlatform(platformId)) {
+            std::ostringstream message;
+            message << "QuorImageSdk has already registered transform factory for Transform '" << transformId
+                    << "' with PlatformId '" << platformId << "'.";
+            return Result(ResultCodeInvalidState, message.str().c_str());
+        }
+        transform->platforms.push_back({platformId, std::move(taken)});
+        m_impl->lastRegisteredPlatform = platformId;
+        logLine(LogLevel::Information, "Registered transform factory for transform '", transformId, "', platform: '",
+                platformId, "'.");
+        return Result::success();
+    });
+}
+
+Result Host::unregisterTransformFactory(const Types::UUID& transformId, const Types::UUID& platformId)
+{
+    return guardInterfaceCall([&] {
+        auto& entries = m_impl->transforms->entries();
+        auto transform = std::find_if(entries.begin(), entries.end(),
+                                      [&](const TransformEntry& entry) { return entry.transformId == transformId; });
+        if (transform == entries.end()) {
+            std::ostringstream message;
+            message << "QuorImageSdk does not have transform with Id '" << transformId << "' registered.";
+            return Result(ResultCodeInvalidArgument, message.str().c_str());
+        }
+        auto& platforms = transform->platforms;
+        auto platform = std::find_if(platforms.begin(), platforms.end(),
+                                     [&](const PlatformBuilderEntry& entry) { return entry.platformId == platformId; });
+        if (platform == platforms.end()) {
+            std::ostringstream message;
+            message << "QuorImageSdk does not have transform factory for Transform '" << transformId
+                    << "' with PlatformId '" << platformId << "'.";
+            return Result(ResultCodeInvalidArgument, message.str().c_str());
+        }
+        platforms.erase(platform);
+        if (platforms.empty()) {
+            entries.erase(transform);
+        }
+        logLine(LogLevel::Information, "Unregistered transform factory for transform '", transformId, "', platform: '",
+                platformId, "'.");
+        return Result::success();
+    });
+}
+
+const char* Host::getPluginPath(const Types::UUID& platformId)
+{
+    for (const LoadedPlugin& plugin : m_impl->loadedPlugins) {
+        if (plugin.platform == platformId) {
+            return plugin.module->getPath().c_str();
+        }
+    }
+    return nullptr;
+}
+
+size_t Host::getTransformCount() const
+{
+    return m_impl->transforms->entries().size();
+}
+
+Types::UUID Host::getTransformId(size_t index) const
+{
+    const auto& entries = m_impl->transforms->entries();
+    return index < entries.size() ? entries[index].transformId : Types::UUID();
+}
+
+bool Host::isRegistered(const Types::UUID& transformId) const
+{
+    return m_impl->transforms->find(transformId) != nullptr;
+}
+
+SharedPtr<Transform::ITransformFactory> Host::createFactory(const Types::UUID& transformId)
+{
+    const TransformEntry* transform = m_impl->transforms->find(transformId);
+    if (!transform || !transform->creator) {
+        return {};
+    }
+    SharedPtr<Transform::ITransformInstanceBuilder> builder(m_impl->transforms);
+    return SharedPtr<Transform::ITransformFactory>(transform->creator(std::move(builder)));
+}
+
+Platform::IComputeDeviceManager& Host::getComputeDeviceManager()
+{
+    return m_impl->deviceManagers;
+}
+
+Result Host::loadPlugins(const Types::UUID* platforms, size_t platformCount, const char* pluginFolder)
+{
+    const std::vector<ModuleTableRow>& table = moduleTable();
+    std::vector<ModuleTableRow> work;
+    size_t requested = 0;
+    if (platforms && platformCount != 0) {
+        for (size_t i = 0; i < platformCount; ++i) {
+            const Types::UUID& platform = platforms[i];
+            auto row = std::find_if(table.begin(), table.end(),
+                                    [&](const ModuleTableRow& entry) { return entry.platform == platform; });
+            if (row == table.end()) {
+                ++requested;
+                logLine(LogLevel::Error, "QUOR Image SDK didn't recognize requested compute platform '", platform,
+                        "'.");
+                continue;
+            }
+            bool listed = std::any_of(work.begin(), work.end(),
+                                      [&](const ModuleTableRow& entry) { return entry.platform == platform; });
+            if (!listed) {
+                work.push_back(*row);
+                ++requested;
+            }
+        }
+    } else {
+        work = table;
+    }
+
+    const std::string prefix = pluginFolderPrefix(pluginFolder);
+    int32_t lastFailureCode = ResultCodeInvalidArgument;
+    size_t loaded = 0;
+    for (const ModuleTableRow& row : work) {
+        for (const std::string& name : row.moduleNames) {
+            const std::string path = moduleFileName(prefix, name);
+            Result attempt = m_impl->attach(path);
+            if (attempt.isSuccess()) {
+                ++loaded;
+                logLine(LogLevel::Information, "Successfully loaded plugin '", path, "'.");
+                break;
+            }
+            logLine(LogLevel::Warning, "Couldn't load '", path, "' dynamic plugin: ", attempt.getMessage());
+            lastFailureCode = attempt.getCode();
+        }
+    }
+
+    if (requested != 0) {
+        return loaded == requested
+                   ? Result::success()
+                   : Result(lastFailureCode, "Some requested platforms could not be loaded. See log for details.");
+    }
+    return loaded != 0 ? Result::success()
+                       : Result(lastFailureCode, "No platforms could be loaded. See log for details.");
+}
+
+Result Host::loadPluginFiles(const char* const* pluginPaths, size_t pathCount)
+{
+    if (!pluginPaths || pathCount == 0) {
+        return Result(ResultCodeUnknownError, "No plugins could be loaded. See log for details.");
+    }
+    int32_t lastFailureCode = ResultCodeUnknownError;
+    size_t loaded = 0;
+    for (size_t i = 0; i < pathCount; ++i) {
+        const std::string path = pluginPaths[i] ? pluginPaths[i] : "";
+        Result attempt = pluginPaths[i] ? m_impl->attach(path)
+                                        : Result(ResultCodeInvalidArgument, "Plugin path cannot be null.");
+        if (attempt.isSuccess()) {
+            ++loaded;
+            continue;
+        }
+        logLine(LogLevel::Error, "Error registering '", path, "' dynamic plugin: ", attempt.getMessage(), "'.");
+        lastFailureCode = attempt.getCode();
+    }
+    return loaded == pathCount
+               ? Result::success()
+               : Result(lastFailureCode, "Some requested plugins could not be loaded. See log for details.");
+}
+
+void Host::unloadPlugins()
+{
+    for (LoadedPlugin& plugin : m_impl->loadedPlugins) {
+        plugin.unregisterPlugin(this);
+        plugin.uninitialize();
+        plugin.module->unload();
+    }
+    m_impl->loadedPlugins.clear();
+}
+
+Result Host::Impl::attach(const std::string& path)
+{
+    return guardInterfaceCall([&] {
+        LoadedPlugin record;
+        record.module = std::make_shared<DynamicModule>(path);
+        throwIfFailed(record.module->load());
+        record.initialize = entryPoint<PluginInitializeFunction>(*record.module, kPluginInitializeSymbol);
+        record.uninitialize = entryPoint<PluginUninitializeFunction>(*record.module, kPluginUninitializeSymbol);
+        record.registerPlugin = entryPoint<PluginRegisterFunction>(*record.module, kPluginRegisterSymbol);
+        record.unregisterPlugin = entryPoint<PluginUnregisterFunction>(*record.module, kPluginUnregisterSymbol);
+        callEntryPoints(record);
+        record.platform = lastRegisteredPlatform;
+        loadedPlugins.push_back(std::move(record));
+    });
+}
+
+// Runs initialize and register. When the module refuses or throws, whatever it registered is
+// withdrawn here, while its library is still open; the caller's record then closes it.
+void Host::Impl::callEntryPoints(const LoadedPlugin& record)
+{
+    const RegistrySnapshot before = takeSnapshot();
+    try {
+        record.initialize();
+        if (record.registerPlugin(host) != 0) {
+            throw Result(ResultCodeNotImplemented, "Platform incompatible.");
+        }
+    } catch (...) {
+        rollBack(before);
+        throw;
+    }
+}
+
+RegistrySnapshot Host::Impl::takeSnapshot() const
+{
+    RegistrySnapshot snapshot;
+    snapshot.managers = deviceManagers.entries();
+    for (const TransformEntry& transform : transforms->entries()) {
+        for (const PlatformBuilderEntry& platform : transform.platforms) {
+            snapshot.builders.push_back({transform.transformId, platform.platformId, platform.builder.get()});
+        }
+    }
+    snapshot.lastRegisteredPlatform = lastRegisteredPlatform;
+    return snapshot;
+}
+
+void Host::Impl::rollBack(const RegistrySnapshot& before)
+{
+    std::vector<Types::UUID> addedManagers;
+    for (const DeviceManagerEntry& entry : deviceManagers.entries()) {
+        bool kept = std::any_of(before.managers.begin(), before.managers.end(), [&](const DeviceManagerEntry& old) {
+            return old.platform == entry.platform && old.manager == entry.manager;
+        });
+        if (!kept) {
+            addedManagers.push_back(entry.platform);
+        }
+    }
+    std::vector<std::pair<Types::UUID, Types::UUID>> addedBuilders;
+    for (const TransformEntry& transform : transforms->entries()) {
+        for (const PlatformBuilderEntry& platform : transform.platforms) {
+            bool kept = std::any_of(before.builders.begin(), before.builders.end(),
+                                    [&](const RegistrySnapshot::Builder& old) {
+                                        return old.transformId == transform.transformId &&
+                                               old.platformId == platform.platformId &&
+                                               old.builder == platform.builder.get();
+                                    });
+            if (!kept) {
+                addedBuilders.emplace_back(transform.transformId, platform.platformId);
+            }
+        }
+    }
+    for (const Types::UUID& platform : addedManagers) {
+        host->unregisterComputeDeviceManager(platform);
+    }
+    for (const auto& [transformId, platformId] : addedBuilders) {
+        host->unregisterTransformFactory(transformId, platformId);
+    }
+    lastRegisteredPlatform = before.lastRegisteredPlatform;
+}
+
+} // namespace QuorImageSdk::Plugin

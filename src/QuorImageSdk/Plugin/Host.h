@@ -1,0 +1,59 @@
+#pragma once
+
+#include "QuorImageSdk/Plugin/IQuorImageSdkPluginHost.h"
+#include "QuorImageSdk/Transform/ITransformRegistry.h"
+
+#include <cstddef>
+#include <memory>
+
+namespace QuorImageSdk::Plugin {
+
+// The host side of the plug-in protocol: loads plug-in modules, keeps the compute-device
+// managers and transform factories they register, and creates factories for its callers.
+// Takes no lock: no operation may run while another changes a registry or the loaded modules.
+class Host final : public API::IQuorImageSdkPluginHost, public Transform::ITransformRegistry {
+public:
+    Host();
+    // Drops the transform table, then the loaded modules without calling their entry points,
+    // then the device-manager list without touching the managers.
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // The process-wide logger.
+    ILogger* getLogger() override;
+    Result registerComputeDeviceManager(Platform::IComputeDeviceManager* manager) override;
+    Result unregisterComputeDeviceManager(const Types::UUID& platformId) override;
+    // A transform keeps the factory creator of its first registration.
+    Result registerTransformFactory(const Types::UUID& transformId, const Types::UUID& platformId,
+                                    Transform::TransformFactoryCreator creator,
+                                    SharedPtr<Transform::ITransformInstanceBuilder>&& builder) override;
+    Result unregisterTransformFactory(const Types::UUID& transformId, const Types::UUID& platformId) override;
+    // Valid while the module stays loaded.
+    const char* getPluginPath(const Types::UUID& platformId) override;
+
+    size_t getTransformCount() const override;
+    Types::UUID getTransformId(size_t index) const override;
+    bool isRegistered(const Types::UUID& transformId) const override;
+    // The factory gets the host's own instance builder, which dispatches to the builder of the
+    // requested processing platform. What the creator throws reaches the caller.
+    SharedPtr<Transform::ITransformFactory> createFactory(const Types::UUID& transformId) override;
+
+    // Every registered platform behind one device manager.
+    Platform::IComputeDeviceManager& getComputeDeviceManager();
+
+    // Loads the modules of the platforms (all platforms of the module table for a null list or
+    // a count of 0) from the folder; a null or empty folder leaves the search to the loader.
+    // Modules already accepted stay loaded whatever the result.
+    Result loadPlugins(const Types::UUID* platforms, size_t platformCount, const char* pluginFolder);
+    // Loads the modules at the given paths.
+    Result loadPluginFiles(const char* const* pluginPaths, size_t pathCount);
+    // Calls unregister and uninitialize of every loaded module in load order and closes them.
+    void unloadPlugins();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace QuorImageSdk::Plugin

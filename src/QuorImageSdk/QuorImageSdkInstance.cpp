@@ -1,0 +1,184 @@
+#include "QuorImageSdk/QuorImageSdkInstance.h"
+
+#include "QuorImageSdk/Logging.h"
+#include "QuorImageSdk/Platform/Cpu/CpuComputeDeviceManager.h"
+#include "QuorImageSdk/Platform/IMetalCommandQueueProvider.h"
+#include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/Types/ResultBoundary.h"
+
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace QuorImageSdk {
+
+namespace {
+
+// The block cache of every allocator that the instance makes.
+constexpr size_t kAllocatorCacheSize = 2147483648;
+
+// Bring-ups not yet matched by a shut-down.
+int64_t initCount = 0;
+// The SDK's own CPU device manager, and whether the host accepted it at bring-up.
+SharedPtr<Platform::Cpu::CpuComputeDeviceManager> cpuDeviceManager;
+bool cpuDeviceManagerRegistered = false;
+
+class GlobalResources final : public IGlobalResources {
+public:
+    // Destroys the page-locked allocators front to back, then the queue, then the allocator.
+    ~GlobalResources() override
+    {
+        for (PinnedAllocatorEntry& entry : m_pinnedAllocators) {
+            entry.allocator.reset();
+        }
+        m_cpuQueue.reset();
+        m_cpuAllocator.reset();
+    }
+
+    Platform::IMemoryAllocator* getCpuMemoryAllocator() override { return m_cpuAllocator.get(); }
+    Platform::IMemoryAllocator* getPinnedHostMemoryAllocator(Platform::ICommandQueueProvider& queue) override;
+    Platform::Cpu::ICpuCommandQueueProvider* getCpuCommandQueueProvider() override { return m_cpuQueue.get(); }
+
+    // Makes the CPU allocator and queue on the CPU device; failures are thrown.
+    void build();
+
+private:
+    struct PinnedAllocatorEntry {
+        Types::UUID platform;
+        SharedPtr<Platform::IMemoryAllocator> allocator;
+    };
+
+    SharedPtr<Platform::IMemoryAllocator> m_cpuAllocator;
+    SharedPtr<Platform::Cpu::ICpuCommandQueueProvider> m_cpuQueue;
+    std::mutex m_mutex;
+    std::vector<PinnedAllocatorEntry> m_pinnedAllocators;
+};
+
+struct InstanceState {
+    Plugin::Host host;
+    SharedPtr<ILogger> logger;
+    std::shared_ptr<GlobalResources> resources;
+};
+
+InstanceState& instanceState()
+{
+    static InstanceState state;
+    return state;
+}
+
+void GlobalResources::build()
+{
+    SharedPtr<Platform::IComputeDevice> device;
+    throwIfFailed(getComputeDeviceManager().createDevice(Platform::cpuPlatformId(), 0, device));
+    throwIfFailed(device->createMemoryAllocator(kAllocatorCacheSize, m_cpuAllocator));
+    SharedPtr<Platform::ICommandQueueProvider> queue;
+    throwIfFailed(device->createCommandQueueProvider(queue));
+    m_cpuQueue = interfaceCast<Platform::Cpu::ICpuCommandQueueProvider>(queue);
+}
+
+Platform::IMemoryAllocator* GlobalResources::getPinnedHostMemoryAllocator(Platform::ICommandQueueProvider& queue)
+{
+    const Types::UUID& platform = queue.getPlatformId();
+    std::lock_guard lock(m_mutex);
+    for (const PinnedAllocatorEntry& entry : m_pinnedAllocators) {
+        if (entry.platform == platform) {
+            return entry.allocator.get();
+        }
+    }
+    SharedPtr<Platform::IComputeDevice> device;
+    if (platform == Platform::metalPlatformId()) {
+        auto* metalQueue = interfaceCast<Platform::IMetalCommandQueueProvider>(&queue);
+        if (!metalQueue) {
+            throw Result(ResultCodeInvalidState, "ICommandQueueProvider must be of Metal type.");
+        }
+        throwIfFailed(getComputeDeviceManager().createDeviceFromExternalContext(
+            platform, metalQueue->getNativeDeviceContext(), 0, device));
+    } else {
+        throwIfFailed(getComputeDeviceManager().createDevice(platform, 0, device));
+    }
+    SharedPtr<Platform::IMemoryAllocator> allocator;
+    throwIfFailed(device->createPinnedHostMemoryAllocator(kAllocatorCacheSize, allocator));
+    m_pinnedAllocators.push_back({platform, std::move(allocator)});
+    return m_pinnedAllocators.back().allocator.get();
+}
+
+// Undoes a bring-up: resources, the CPU platform, the modules, then the logger.
+void tearDown(InstanceState& state)
+{
+    state.resources.reset();
+    if (std::exchange(cpuDeviceManagerRegistered, false)) {
+        state.host.unregisterComputeDeviceManager(cpuDeviceManager->getPlatformId(0));
+    }
+    cpuDeviceManager.reset();
+    state.host.unloadPlugins();
+    setLogger(nullptr);
+    state.logger.reset();
+}
+
+Result bringUp(SharedPtr<ILogger> logger, const std::function<Result(Plugin::Host&)>& loadModules)
+{
+    if (initCount++ > 0) {
+        return Result::success();
+    }
+    InstanceState& state = instanceState();
+    try {
+        setLogger(logger.get());
+        state.logger = std::move(logger);
+        cpuDeviceManager = SharedPtr<Platform::Cpu::CpuComputeDeviceManager>(new Platform::Cpu::CpuComputeDeviceManager());
+        cpuDeviceManagerRegistered = state.host.registerComputeDeviceManager(cpuDeviceManager.get()).isSuccess();
+        auto resources = std::make_shared<GlobalResources>();
+        resources->build();
+        state.resources = std::move(resources);
+        return loadModules(state.host);
+    } catch (...) {
+        // A failed bring-up leaves nothing behind, so that the next initialize starts afresh.
+        tearDown(state);
+        --initCount;
+        throw;
+    }
+}
+
+} // namespace
+
+Result initialize(const Types::UUID* platforms, size_t platformCount, SharedPtr<ILogger> logger,
+                  const char* pluginFolder)
+{
+    return bringUp(std::move(logger), [&](Plugin::Host& host) {
+        return host.loadPlugins(platforms, platformCount, pluginFolder);
+    });
+}
+
+Result initialize(const char* const* pluginPaths, size_t pathCount, SharedPtr<ILogger> logger)
+{
+    return bringUp(std::move(logger),
+                   [&](Plugin::Host& host) { return host.loadPluginFiles(pluginPaths, pathCount); });
+}
+
+void uninitialize()
+{
+    if (initCount <= 0) {
+        return;
+    }
+    if (--initCount > 0) {
+        return;
+    }
+    tearDown(instanceState());
+}
+
+Platform::IComputeDeviceManager& getComputeDeviceManager()
+{
+    return instanceState().host.getComputeDeviceManager();
+}
+
+std::shared_ptr<IGlobalResources> getGlobalResources()
+{
+    return instanceState().resources;
+}
+
+Plugin::Host& getHost()
+{
+    return instanceState().host;
+}
+
+} // namespace QuorImageSdk

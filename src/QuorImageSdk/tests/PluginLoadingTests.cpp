@@ -1,0 +1,227 @@
+#include "CapturingLogger.h"
+#include "PluginFixtureFolder.h"
+#include "PluginTestDoubles.h"
+#include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/Plugin/Host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace QuorImageSdk::Plugin {
+namespace {
+
+using Platform::cpuPlatformId;
+using Platform::cudaPlatformId;
+using Testing::CapturedLine;
+using Testing::CapturingLogger;
+using Testing::PluginFixtureFolder;
+using Testing::StubTransformFactory;
+
+using Lines = std::vector<std::string>;
+
+const std::string kPrefix = "[QUOR Image SDK]";
+
+// The captured lines of one level, without the prefix.
+Lines linesOfLevel(const CapturingLogger& logger, int32_t level)
+{
+    Lines texts;
+    for (const CapturedLine& line : logger.lines()) {
+        if (line.level == level) {
+            EXPECT_EQ(line.text.rfind(kPrefix, 0), 0u) << line.text;
+            texts.push_back(line.text.substr(kPrefix.size()));
+        }
+    }
+    return texts;
+}
+
+TEST(PluginLoading, CpuRowTriesItsTwoModulesInOrder)
+{
+    PluginFixtureFolder folder;
+    const std::string refused = folder.addAsModule("refusing", "cpufmatransforms");
+    const std::string accepted = folder.addAsModule("accepting", "cputransforms");
+    CapturingLogger logger;
+    Host host;
+
+    const Types::UUID platforms[] = {cpuPlatformId()};
+    EXPECT_TRUE(host.loadPlugins(platforms, 1, folder.path().c_str()).isSuccess());
+
+    EXPECT_EQ(folder.trace(), (Lines{"refusing initialize", "refusing register", "accepting initialize",
+                                     "accepting register"}));
+    EXPECT_EQ(linesOfLevel(logger, 2), (Lines{"Couldn't load '" + refused + "' dynamic plugin: Platform incompatible."}));
+    const Lines information = linesOfLevel(logger, 4);
+    ASSERT_FALSE(information.empty());
+    EXPECT_EQ(information.back(), "Successfully loaded plugin '" + accepted + "'.");
+    ASSERT_NE(host.getPluginPath(cpuPlatformId()), nullptr);
+    EXPECT_EQ(host.getPluginPath(cpuPlatformId()), accepted);
+    EXPECT_EQ(host.getPluginPath(cudaPlatformId()), nullptr);
+    host.unloadPlugins();
+}
+
+TEST(PluginLoading, RequestedPlatformsAndTheirResult)
+{
+    const std::string unknownText = Testing::kUnknownPlatformId;
+    const Types::UUID unknown(unknownText.c_str());
+    const Types::UUID cpu = cpuPlatformId();
+    const std::string some = "Some requested platforms could not be loaded. See log for details.";
+    const std::string none = "No platforms could be loaded. See log for details.";
+    struct Case {
+        const char* name;
+        std::vector<Types::UUID> platforms;
+        bool withModule;
+        int32_t code;
+        std::string message;
+        size_t registrations; // how often the accepting module registered
+        size_t errorLines;
+    };
+    const Case cases[] = {
+        {"same platform twice counts once", {cpu, cpu}, true, 0, "", 1, 0},
+        {"unknown platform only", {unknown}, true, 5, some, 0, 1},
+        {"unknown and loadable platform", {unknown, cpu}, true, 8, some, 1, 1},
+        {"whole table", {}, true, 0, "", 1, 0},
+        {"whole table, nothing loadable", {}, false, 8, none, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PluginFixtureFolder folder;
+        if (c.withModule) {
+            folder.addAsModule("accepting", "cputransforms");
+        }
+        CapturingLogger logger;
+        Host host;
+        Result result =
+            host.loadPlugins(c.platforms.empty() ? nullptr : c.platforms.data(), c.platforms.size(), folder.path().c_str());
+        EXPECT_EQ(result.getCode(), c.code);
+        EXPECT_EQ(result.getMessage(), c.message);
+        size_t registrations = 0;
+        for (const std::string& line : folder.trace()) {
+            registrations += line == "accepting register";
+        }
+        EXPECT_EQ(registrations, c.registrations);
+        const Lines errors = linesOfLevel(logger, 1);
+        ASSERT_EQ(errors.size(), c.errorLines);
+        if (c.errorLines) {
+            EXPECT_EQ(errors[0], "QUOR Image SDK didn't recognize requested compute platform '" + unknownText + "'.");
+        }
+        host.unloadPlugins();
+    }
+}
+
+TEST(PluginLoading, WholeTableIsTriedInTableOrder)
+{
+    PluginFixtureFolder folder;
+    CapturingLogger logger;
+    Host host;
+    const std::string dir = folder.path() + "/";
+    host.loadPlugins(nullptr, 0, folder.path().c_str());
+
+    const Lines warnings = linesOfLevel(logger, 2);
+    const char* names[] = {"gputransforms", "opencltransforms", "cpufmatransforms", "cputransforms", "metaltransforms"};
+    ASSERT_EQ(warnings.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        const std::string start = "Couldn't load '" + dir + "lib" + names[i] + ".9.0.1.so' dynamic plugin: Error while loading plugin (";
+        EXPECT_EQ(warnings[i].rfind(start, 0), 0u) << warnings[i];
+    }
+}
+
+TEST(PluginLoading, RefusedAndIncompleteModulesAreNotKept)
+{
+    PluginFixtureFolder folder;
+    const std::string missing = folder.add("missing_export", "libmissing.9.0.1.so");
+    const std::string refusing = folder.add("refusing", "librefusing.9.0.1.so");
+    CapturingLogger logger;
+    Host host;
+
+    const char* paths[] = {missing.c_str(), refusing.c_str()};
+    Result result = host.loadPluginFiles(paths, 2);
+    EXPECT_EQ(result, Result(9, "Some requested plugins could not be loaded. See log for details."));
+    // The incomplete module is refused before any call; the refusing one sees only two.
+    EXPECT_EQ(folder.trace(), (Lines{"refusing initialize", "refusing register"}));
+    const Lines errors = linesOfLevel(logger, 1);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].rfind("Error registering '" + missing + "' dynamic plugin: Error registering dynamic plugin '" +
+                                  missing + "'. Symbol 'quorimagesdkplugin_unregister' was not found. Error: ",
+                              0),
+              0u)
+        << errors[0];
+    EXPECT_EQ(errors[1], "Error registering '" + refusing + "' dynamic plugin: Platform incompatible.'.");
+
+    EXPECT_EQ(host.loadPluginFiles(nullptr, 0), Result(1, "No plugins could be loaded. See log for details."));
+    host.unloadPlugins();
+    EXPECT_EQ(folder.trace().size(), 2u) << "no unregister or uninitialize for refused modules";
+}
+
+TEST(PluginLoading, RegistrationsOfAModuleThatRefusesAreWithdrawnBeforeItIsClosed)
+{
+    PluginFixtureFolder folder;
+    const std::string accepting = folder.add("accepting", "libaccepting.9.0.1.so");
+    const std::string refusing = folder.add("registers_then_refuses", "librefusing.9.0.1.so");
+    const Types::UUID shared(Testing::kSharedTransformId);
+    const Types::UUID refused(Testing::kRefusedTransformId);
+    Host host;
+    const char* first[] = {accepting.c_str()};
+    ASSERT_TRUE(host.loadPluginFiles(first, 1).isSuccess());
+
+    const char* second[] = {refusing.c_str()};
+    EXPECT_EQ(host.loadPluginFiles(second, 1).getCode(), 9);
+
+    // Both of its builders went while its code was still loaded, and nothing it registered stays.
+    EXPECT_EQ(folder.trace(), (Lines{"accepting initialize", "accepting register", "registers_then_refuses initialize",
+                                     "registers_then_refuses register", "registers_then_refuses builder-destroyed",
+                                     "registers_then_refuses builder-destroyed"}));
+    auto& managers = host.getComputeDeviceManager();
+    ASSERT_EQ(managers.getPlatformCount(), 1u);
+    EXPECT_EQ(managers.getPlatformId(0), cpuPlatformId());
+    EXPECT_FALSE(host.isRegistered(refused));
+    EXPECT_EQ(host.getTransformCount(), 1u);
+    SharedPtr<Transform::ITransformFactory> factory = host.createFactory(shared);
+    auto* builder = static_cast<StubTransformFactory*>(factory.get())->builder();
+    EXPECT_EQ(builder->getPlatformCount(shared), 1u);
+    EXPECT_FALSE(builder->supportsPlatform(shared, cudaPlatformId()));
+    factory.reset();
+    host.unloadPlugins();
+}
+
+TEST(PluginLoading, ModulesServeTheirPlatformsAndUnloadInLoadOrder)
+{
+    PluginFixtureFolder folder;
+    const std::string accepting = folder.add("accepting", "libaccepting.9.0.1.so");
+    const std::string unknown = folder.add("unknown_platform", "libunknown.9.0.1.so");
+    const Types::UUID unknownPlatform(Testing::kUnknownPlatformId);
+    const Types::UUID shared(Testing::kSharedTransformId);
+    Host host;
+    const char* paths[] = {accepting.c_str(), unknown.c_str()};
+    ASSERT_TRUE(host.loadPluginFiles(paths, 2).isSuccess());
+
+    EXPECT_EQ(host.getPluginPath(cpuPlatformId()), accepting);
+    EXPECT_EQ(host.getPluginPath(unknownPlatform), unknown);
+    EXPECT_EQ(host.getComputeDeviceManager().getDeviceCount(unknownPlatform), 3u);
+    EXPECT_EQ(host.getTransformCount(), 2u);
+    {
+        // The factory comes from the first module; instances from the module of the platform.
+        SharedPtr<Transform::ITransformFactory> factory = host.createFactory(shared);
+        ASSERT_TRUE(factory);
+        auto* builder = static_cast<StubTransformFactory*>(factory.get())->builder();
+        auto instance = builder->createInstance(shared, unknownPlatform, {}, {}, 0, false, 0);
+        ASSERT_TRUE(instance);
+        EXPECT_EQ(instance->getProcessingPlatformId(), unknownPlatform);
+        EXPECT_THROW(builder->createInstance(shared, cudaPlatformId(), {}, {}, 0, false, 0), Result);
+    }
+
+    host.unloadPlugins();
+    EXPECT_EQ(folder.trace(),
+              (Lines{"accepting initialize", "accepting register", "unknown_platform initialize",
+                     "unknown_platform register", "accepting unregister", "accepting builder-destroyed",
+                     "accepting uninitialize", "unknown_platform unregister", "unknown_platform builder-destroyed",
+                     "unknown_platform builder-destroyed", "unknown_platform uninitialize"}));
+    EXPECT_EQ(host.getComputeDeviceManager().getPlatformCount(), 0u);
+    EXPECT_EQ(host.getTransformCount(), 0u);
+    EXPECT_EQ(host.getPluginPath(unknownPlatform), nullptr);
+
+    host.unloadPlugins();
+    EXPECT_EQ(folder.trace().size(), 11u);
+}
+
+} // namespace
+} // namespace QuorImageSdk::Plugin

@@ -1,0 +1,149 @@
+#include "PluginFixtureFolder.h"
+#include "PluginTestDoubles.h"
+#include "QuorImageSdk/Logging.h"
+#include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/QuorImageSdkInstance.h"
+#include "QuorImageSdk/Threading/HardwareThreads.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace QuorImageSdk {
+namespace {
+
+using Platform::cpuPlatformId;
+using Platform::cudaPlatformId;
+using Platform::metalPlatformId;
+
+// A logger that shows when the SDK lets go of it.
+class TrackedLogger final : public ILogger {
+public:
+    void destroy() override { released = true; }
+    void log(int32_t, const char*, const char*, int32_t) override {}
+    bool released = false;
+};
+
+// A queue that claims the Metal platform without being a Metal queue.
+class FakeMetalQueue final : public Platform::ICommandQueueProvider {
+public:
+    void destroy() override {}
+    const Types::UUID& getPlatformId() const override { return metalPlatformId(); }
+};
+
+Result resultOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const Result& result) {
+        return result;
+    }
+    return Result::success();
+}
+
+TEST(SdkInstance, BringUpsNestAndTheLastShutDownTearsDown)
+{
+    TrackedLogger first;
+    TrackedLogger nested;
+    const Types::UUID platforms[] = {cudaPlatformId()};
+    Testing::PluginFixtureFolder folder;
+
+    // Nothing loads from the empty folder; the SDK is up all the same.
+    Result result = initialize(platforms, 1, SharedPtr<ILogger>(&first), folder.path().c_str());
+    EXPECT_EQ(result, Result(8, "Some requested platforms could not be loaded. See log for details."));
+    EXPECT_EQ(getLogger(), &first);
+    EXPECT_EQ(getComputeDeviceManager().getDeviceCount(cpuPlatformId()), 1u);
+    auto resources = getGlobalResources();
+    ASSERT_TRUE(resources);
+    EXPECT_NE(resources->getCpuMemoryAllocator(), nullptr);
+    ASSERT_NE(resources->getCpuCommandQueueProvider(), nullptr);
+    EXPECT_EQ(resources->getCpuCommandQueueProvider()->getTaskExecutor()->getConcurrency(),
+              Threading::hardwareThreadCount());
+    resources.reset();
+
+    EXPECT_TRUE(initialize(nullptr, 0, SharedPtr<ILogger>(&nested), folder.path().c_str()).isSuccess());
+    EXPECT_TRUE(nested.released) << "a nested bring-up does not keep its logger";
+    EXPECT_EQ(getLogger(), &first);
+
+    uninitialize();
+    EXPECT_TRUE(getGlobalResources());
+    EXPECT_EQ(getComputeDeviceManager().getDeviceCount(cpuPlatformId()), 1u);
+
+    uninitialize();
+    EXPECT_FALSE(getGlobalResources());
+    EXPECT_EQ(getLogger(), nullptr);
+    EXPECT_TRUE(first.released);
+    EXPECT_EQ(getComputeDeviceManager().getPlatformCount(), 0u);
+
+    uninitialize();
+    EXPECT_EQ(getComputeDeviceManager().getPlatformCount(), 0u);
+}
+
+TEST(SdkInstance, PinnedHostAllocatorRefusals)
+{
+    TrackedLogger logger;
+    initialize(nullptr, 0, SharedPtr<ILogger>(&logger), "/nonexistent");
+    auto resources = getGlobalResources();
+    ASSERT_TRUE(resources);
+
+    FakeMetalQueue metal;
+    EXPECT_EQ(resultOf([&] { resources->getPinnedHostMemoryAllocator(metal); }),
+              Result(8, "ICommandQueueProvider must be of Metal type."));
+    EXPECT_EQ(resultOf([&] { resources->getPinnedHostMemoryAllocator(*resources->getCpuCommandQueueProvider()); }),
+              Result(1, "CpuComputeDevice doesn't provide PinnedHostMemoryAllocator."));
+    resources.reset();
+    uninitialize();
+}
+
+TEST(SdkInstance, PathFormLoadsTheModulesAndShutDownUnloadsThem)
+{
+    Testing::PluginFixtureFolder folder;
+    const std::string module = folder.add("unknown_platform", "libunknown.9.0.1.so");
+    const char* paths[] = {module.c_str()};
+    TrackedLogger logger;
+
+    EXPECT_TRUE(initialize(paths, 1, SharedPtr<ILogger>(&logger)).isSuccess());
+    auto& manager = getComputeDeviceManager();
+    ASSERT_EQ(manager.getPlatformCount(), 2u);
+    EXPECT_EQ(manager.getPlatformId(0), cpuPlatformId());
+    EXPECT_EQ(manager.getPlatformId(1), Types::UUID(Testing::kUnknownPlatformId));
+    EXPECT_EQ(getHost().getTransformCount(), 2u);
+
+    uninitialize();
+    EXPECT_EQ(manager.getPlatformCount(), 0u);
+    EXPECT_EQ(getHost().getTransformCount(), 0u);
+    EXPECT_EQ(folder.trace().back(), "unknown_platform uninitialize");
+}
+
+TEST(SdkInstance, FailedBringUpIsUndoneSoTheNextOneStartsAfresh)
+{
+    // A CPU manager already in place makes the SDK's own registration fail and its CPU device
+    // creation fail with it.
+    Testing::StubDeviceManager brokenCpu(cpuPlatformId());
+    brokenCpu.createDeviceResult = Result(7, "no CPU device");
+    ASSERT_TRUE(getHost().registerComputeDeviceManager(&brokenCpu).isSuccess());
+    TrackedLogger logger;
+
+    EXPECT_EQ(resultOf([&] { initialize(nullptr, 0, SharedPtr<ILogger>(&logger), "/nonexistent"); }),
+              Result(7, "no CPU device"));
+    EXPECT_EQ(getLogger(), nullptr);
+    EXPECT_TRUE(logger.released);
+    EXPECT_FALSE(getGlobalResources());
+    // Only what the bring-up registered is withdrawn, and no shut-down is owed.
+    uninitialize();
+    ASSERT_EQ(getComputeDeviceManager().getPlatformCount(), 1u);
+    EXPECT_EQ(getComputeDeviceManager().getDeviceCount(cpuPlatformId()), 2u) << "still the stub";
+
+    ASSERT_TRUE(getHost().unregisterComputeDeviceManager(cpuPlatformId()).isSuccess());
+    TrackedLogger second;
+    initialize(nullptr, 0, SharedPtr<ILogger>(&second), "/nonexistent");
+    EXPECT_EQ(getLogger(), &second);
+    EXPECT_TRUE(getGlobalResources());
+    EXPECT_EQ(getComputeDeviceManager().getDeviceCount(cpuPlatformId()), 1u);
+    uninitialize();
+    EXPECT_FALSE(getGlobalResources());
+}
+
+} // namespace
+} // namespace QuorImageSdk
