@@ -120,4 +120,34 @@ template SharedPtr<IPropertyValue> parsePropertyValue<Types::FloatArray>(size_t,
 template SharedPtr<IPropertyValue> parsePropertyValue<Types::UInt16Array>(size_t, const char*);
 template SharedPtr<IPropertyValue> parsePropertyValue<Types::UUID>(size_t, const char*);
 
+SharedPtr<IPropertyValue> parsePropertyValueOfCategory(int category, size_t length, const char* text)
+{
+    switch (category) {
+    case PropertyTypeCategoryInt:
+        return parsePropertyValue<long>(length, text);
+    case PropertyTypeCategoryFloat:
+        return parsePropertyValue<float>(length, text);
+    case PropertyTypeCategoryRational:
+        return parsePropertyValue<Types::Rational>(length, text);
+    case PropertyTypeCategoryBool:
+        return parsePropertyValue<bool>(length, text);
+    case PropertyTypeCategoryString:
+        return makePropertyValue(std::string_view(text, length));
+    case PropertyTypeCategoryBlob:
+        return parsePropertyValue<Types::Blob>(length, text);
+    case PropertyTypeCategoryBlobArray:
+        return parsePropertyValue<Types::BlobArray>(length, text);
+    case PropertyTypeCategoryFloatArray:
+        return parsePropertyValue<Types::FloatArray>(length, text);
+    case PropertyTypeCategoryUInt16Array:
+        return parsePropertyValue<Types::UInt16Array>(length, text);
+    case PropertyTypeCategoryUUID:
+        return parsePropertyValue<Types::UUID>(length, text);
+    default: {
+        const std::string message = "Unexpected type category: " + std::to_string(category) + ".";
+        throw Result(ResultCodeInvalidValue, message.c_str());
+    }
+    }
+}
+
 } // namespace QuorImageSdk::Metadata

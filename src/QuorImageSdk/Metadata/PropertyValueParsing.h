@@ -25,4 +25,9 @@ extern template SharedPtr<IPropertyValue> parsePropertyValue<Types::FloatArray>(
 extern template SharedPtr<IPropertyValue> parsePropertyValue<Types::UInt16Array>(size_t, const char*);
 extern template SharedPtr<IPropertyValue> parsePropertyValue<Types::UUID>(size_t, const char*);
 
+// The text of an item of the given PropertyTypeCategory as a value: String keeps the text
+// unchanged, the other categories use the parser of their value type above. A category
+// outside 1 to 10 throws Result 7 "Unexpected type category: <category>.".
+SharedPtr<IPropertyValue> parsePropertyValueOfCategory(int category, size_t length, const char* text);
+
 } // namespace QuorImageSdk::Metadata

@@ -107,39 +107,6 @@ const TypeTable& predefinedSimpleTypes()
     return table;
 }
 
-// The value of a text by category; throws the parser's or the category's Result.
-SharedPtr<IPropertyValue> parseByCategory(const std::string& text, int category)
-{
-    const size_t length = text.size();
-    const char* chars = text.c_str();
-    switch (category) {
-    case PropertyTypeCategoryInt:
-        return parsePropertyValue<long>(length, chars);
-    case PropertyTypeCategoryFloat:
-        return parsePropertyValue<float>(length, chars);
-    case PropertyTypeCategoryRational:
-        return parsePropertyValue<Types::Rational>(length, chars);
-    case PropertyTypeCategoryBool:
-        return parsePropertyValue<bool>(length, chars);
-    case PropertyTypeCategoryString:
-        return makePropertyValue(std::string_view(text));
-    case PropertyTypeCategoryBlob:
-        return parsePropertyValue<Types::Blob>(length, chars);
-    case PropertyTypeCategoryBlobArray:
-        return parsePropertyValue<Types::BlobArray>(length, chars);
-    case PropertyTypeCategoryFloatArray:
-        return parsePropertyValue<Types::FloatArray>(length, chars);
-    case PropertyTypeCategoryUInt16Array:
-        return parsePropertyValue<Types::UInt16Array>(length, chars);
-    case PropertyTypeCategoryUUID:
-        return parsePropertyValue<Types::UUID>(length, chars);
-    default: {
-        const std::string message = "Unexpected type category: " + std::to_string(category) + ".";
-        throw Result(ResultCodeInvalidValue, message.c_str());
-    }
-    }
-}
-
 std::string lineSuffix(int line)
 {
     return " (line " + std::to_string(line) + ").";
@@ -182,7 +149,7 @@ SharedPtr<IPropertyValue> parseSimpleValue(std::string_view text, const MetaDesc
 {
     const std::string ownText(text);
     try {
-        return parseByCategory(ownText, type.getTypeCategory());
+        return parsePropertyValueOfCategory(type.getTypeCategory(), ownText.size(), ownText.c_str());
     } catch (const Result& failure) {
         const std::string message = "Failed to parse XML simple value '" + ownText + "'" + lineSuffix(line);
         throw Result(failure.getCode(), message.c_str());

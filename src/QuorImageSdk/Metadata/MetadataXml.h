@@ -1,0 +1,31 @@
+#pragma once
+
+#include "QuorImageSdk/Metadata/IMetaElement.h"
+#include "QuorImageSdk/Types/Result.h"
+#include "QuorImageSdk/Types/SdkString.h"
+#include "QuorImageSdk/Types/SharedPtr.h"
+
+#include <cstddef>
+
+namespace QuorImageSdk::Metadata {
+
+// Metadata XML: one document per meta element tree. Leaf elements with text are properties,
+// other elements sub elements.
+
+// The document of a tree: the declaration line, then the root (with the xmlns attribute of the
+// built-in schema that defines its tag, if any) indented by 4 spaces per level, one line per
+// property and per start or end tag. Members the schema lists outside a choice come first in
+// schema order; choice members and members the schema does not know follow in the element's
+// order, properties before sub elements. Value texts are those of propertyValueToString with
+// abbreviate; "&", "<" and ">" in them are written as entity references, so every text reads
+// back unchanged.
+Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
+
+// Reads a document of exactly length bytes into a new tree in result. The root's tag must be
+// defined by a built-in schema; each property text is typed by the category that schema gives
+// it (texts of unknown elements become String values). Never throws: failures are returned
+// (code 6 for XML or value texts, 5 for an unknown root). result is left as it was when the
+// text does not parse; after that it holds whatever was read before a failure.
+Result metaElementFromXml(const char* text, size_t length, SharedPtr<IMetaElement>& result);
+
+} // namespace QuorImageSdk::Metadata

@@ -1,0 +1,148 @@
+#include "QuorImageSdk/Metadata/MetadataXml.h"
+
+#include "QuorImageSdk/Metadata/Hashing.h"
+#include "QuorImageSdk/Metadata/PropertyValue.h"
+#include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace QuorImageSdk::Metadata {
+
+namespace {
+
+using Reflect::IMetaDescriptor;
+
+constexpr size_t kIndentStep = 4;
+
+class XmlWriter {
+public:
+    explicit XmlWriter(bool abbreviate)
+        : m_abbreviate(abbreviate)
+    {
+    }
+
+    void writeDeclaration() { m_text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"; }
+
+    void writeElement(const IMetaElement& element, const IMetaDescriptor* descriptor,
+                      std::string_view targetNamespace, size_t indent)
+    {
+        m_text.append(indent, ' ');
+        m_text += '<';
+        m_text += element.getTag();
+        if (!targetNamespace.empty()) {
+            m_text += " xmlns=\"";
+            m_text += targetNamespace;
+            m_text += '"';
+        }
+        m_text += ">\n";
+
+        const size_t inner = indent + kIndentStep;
+        std::unordered_set<uint64_t> listed;
+        if (descriptor) {
+            writeSchemaMembers(element, *descriptor, inner, listed);
+        }
+        for (size_t i = 0; i < element.getPropertyCount(); ++i) {
+            const char* name = nullptr;
+            SharedPtr<IPropertyValue> value;
+            element.getPropertyAt(i, name, value);
+            if (!listed.count(hashText(name))) {
+                writeProperty(name, *value, inner);
+            }
+        }
+        for (size_t i = 0; i < element.getSubElementCount(); ++i) {
+            const IMetaElement& sub = *element.getSubElement(i);
+            if (!listed.count(hashText(sub.getTag()))) {
+                const IMetaDescriptor* subDescriptor = descriptor ? descriptor->findSubDescriptor(sub.getTag()) : nullptr;
+                writeElement(sub, subDescriptor, {}, inner);
+            }
+        }
+
+        m_text.append(indent, ' ');
+        m_text += "</";
+        m_text += element.getTag();
+        m_text += ">\n";
+    }
+
+    std::string& text() { return m_text; }
+
+private:
+    // The members the schema lists outside choices, in schema order and only in the form the
+    // schema gives them; each listed name is entered into listed.
+    void writeSchemaMembers(const IMetaElement& element, const IMetaDescriptor& descriptor, size_t indent,
+                            std::unordered_set<uint64_t>& listed)
+    {
+        for (size_t i = 0; i < descriptor.getSubDescriptorCount(); ++i) {
+            const IMetaDescriptor& member = *descriptor.getSubDescriptor(i);
+            size_t group = 0;
+            if (member.getChoiceGroup(group)) {
+                continue;
+            }
+            const char* name = member.getName();
+            listed.insert(hashText(name));
+            if (member.getSubDescriptorCount() > 0) {
+                for (size_t nth = 0; const IMetaElement* sub = element.getSubElement(name, nth); ++nth) {
+                    writeElement(*sub, &member, {}, indent);
+                }
+            } else if (const SharedPtr<IPropertyValue> value = element.getProperty(name)) {
+                writeProperty(name, *value, indent);
+            }
+        }
+    }
+
+    void writeProperty(const char* name, const IPropertyValue& value, size_t indent)
+    {
+        m_text.append(indent, ' ');
+        m_text += '<';
+        m_text += name;
+        m_text += '>';
+        const Types::SdkString text = propertyValueToString(value, m_abbreviate);
+        appendEscaped(std::string_view(text.c_str(), text.size()));
+        m_text += "</";
+        m_text += name;
+        m_text += ">\n";
+    }
+
+    // Markup characters in a value text become entity references, so that a text such as
+    // "x</a><b>y" comes back from the reader as itself rather than as new elements.
+    void appendEscaped(std::string_view text)
+    {
+        for (const char c : text) {
+            switch (c) {
+            case '&':
+                m_text += "&amp;";
+                break;
+            case '<':
+                m_text += "&lt;";
+                break;
+            case '>':
+                m_text += "&gt;";
+                break;
+            default:
+                m_text += c;
+            }
+        }
+    }
+
+    bool m_abbreviate;
+    std::string m_text;
+};
+
+} // namespace
+
+Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate)
+{
+    XmlWriter writer(abbreviate);
+    writer.writeDeclaration();
+    const IMetaDescriptor* descriptor = nullptr;
+    std::string_view targetNamespace;
+    if (!Reflect::findMetaDescriptor(root.getTag(), descriptor, targetNamespace)) {
+        descriptor = nullptr;
+        targetNamespace = {};
+    }
+    writer.writeElement(root, descriptor, targetNamespace, 0);
+    return Types::SdkString(std::string_view(writer.text()));
+}
+
+} // namespace QuorImageSdk::Metadata
