@@ -49,27 +49,23 @@ __device__ __forceinline__ uint32_t byteAt(const uint8_t* input, uint64_t size, 
   return pos < size ? input[pos] : 0u;  // bytes past the frame read as 0
 }
 
-// Where one lane's sample goes: its group, its image row and its place in the row's stream order.
-struct SamplePlace {
-  uint8_t* row;         // first byte of the image row in the output
-  uint32_t group;
-  uint32_t groups;      // groups per plane row
-  uint32_t width;       // plane width: pairs per image row
-  unsigned lane;        // 0 to 15
-  unsigned warpLane;    // 0 to 31: lane + 16 for the odd plane
-  bool evenPlane;
-  bool active;          // the sample lies inside the row
-  uint32_t streamIndex; // the sample's index in the row's stream order
-  uint32_t* packing;    // this image row's packing words
-};
+// The packers store one lane's sample of a group. Their arguments are plain values, so that no
+// address-taken local lives across the warp operations:
+//   row          first byte of the image row in the output
+//   packing      the image row's packing words in shared memory
+//   group        the group; groups: groups per plane row; width: the plane width (pairs per row)
+//   lane         0 to 15; plane: 0 to 3; column: the sample's pair index in the row
+//   streamIndex  the sample's index in the row's stream order
 
 // Samples stored one per element (bytes or 16-bit words); bottom-up rows for types 9 and 11.
 template <class T, bool kBottomUp>
 struct DirectPacker {
   static constexpr bool kBottomUpRows = kBottomUp;
+  static constexpr bool kOddPlaneFirst = false;
   __device__ static uint64_t rowBytes(uint32_t width) { return 2ull * width * sizeof(T); }
-  __device__ static void pack(const SamplePlace& at, uint32_t sample) {
-    if (at.active) reinterpret_cast<T*>(at.row)[at.streamIndex] = static_cast<T>(sample);
+  __device__ static void pack(uint8_t* row, uint32_t*, uint32_t, uint32_t, uint32_t width, unsigned, unsigned,
+                              uint32_t column, uint32_t streamIndex, uint32_t sample) {
+    if (column < width) reinterpret_cast<T*>(row)[streamIndex] = static_cast<T>(sample);
   }
 };
 
@@ -78,46 +74,49 @@ enum class StoreUnit { Word, ReversedWord, HalfWord };
 // Samples of kBits bits as a bit string: MSB-first (the sample's top bit at the lowest position,
 // positions counted from bit 31 of each word) or LSB-first (positions from bit 0). The samples of a
 // group fill kBits whole words; they are ORed into shared words and then stored by the even plane.
-template <unsigned kBits, bool kMsbFirst, StoreUnit kUnit>
+// kOddFirst puts each pair in the order (B, A).
+template <unsigned kBits, bool kMsbFirst, StoreUnit kUnit, bool kOddFirst = false>
 struct BitPacker {
   static constexpr bool kBottomUpRows = false;
+  static constexpr bool kOddPlaneFirst = kOddFirst;
   static constexpr unsigned kUnitBits = kUnit == StoreUnit::HalfWord ? 16 : 32;
   static constexpr unsigned kUnitsPerGroup = 2 * kLanes * kBits / kUnitBits;
 
   __device__ static uint64_t rowBytes(uint32_t width) { return 2ull * width * kBits / 8; }
 
-  __device__ static void pack(const SamplePlace& at, uint32_t sample) {
-    at.packing[at.warpLane] = 0;
+  __device__ static void pack(uint8_t* row, uint32_t* packing, uint32_t group, uint32_t, uint32_t width,
+                              unsigned lane, unsigned plane, uint32_t column, uint32_t streamIndex, uint32_t sample) {
+    packing[lane + kLanes * (plane & 1)] = 0;
     __syncwarp();
-    if (at.active) {
-      const unsigned position = kBits * (at.streamIndex - 2 * kLanes * at.group);
+    if (column < width) {
+      const unsigned position = kBits * (streamIndex - 2 * kLanes * group);
       const unsigned word = position >> 5;
       const unsigned offset = position & 31;
       if (kMsbFirst) {
         const unsigned end = offset + kBits;
         if (end <= 32) {
-          atomicOr(&at.packing[word], sample << (32 - end));
+          atomicOr(&packing[word], sample << (32 - end));
         } else {
-          atomicOr(&at.packing[word], sample >> (end - 32));
-          atomicOr(&at.packing[word + 1], sample << (64 - end));
+          atomicOr(&packing[word], sample >> (end - 32));
+          atomicOr(&packing[word + 1], sample << (64 - end));
         }
       } else {
-        atomicOr(&at.packing[word], sample << offset);
-        if (offset + kBits > 32) atomicOr(&at.packing[word + 1], sample >> (32 - offset));
+        atomicOr(&packing[word], sample << offset);
+        if (offset + kBits > 32) atomicOr(&packing[word + 1], sample >> (32 - offset));
       }
     }
     __syncwarp();
-    if (at.evenPlane) {
-      const uint64_t rowUnits = 2ull * at.width * kBits / kUnitBits;
-      for (unsigned unit = at.lane; unit < kUnitsPerGroup; unit += kLanes) {
-        const uint64_t index = uint64_t{at.group} * kUnitsPerGroup + unit;
+    if ((plane & 1) == 0) {
+      const uint64_t rowUnits = 2ull * width * kBits / kUnitBits;
+      for (unsigned unit = lane; unit < kUnitsPerGroup; unit += kLanes) {
+        const uint64_t index = uint64_t{group} * kUnitsPerGroup + unit;
         if (index >= rowUnits) break;
         if (kUnit == StoreUnit::HalfWord) {
-          const uint32_t word = at.packing[unit >> 1];
-          reinterpret_cast<uint16_t*>(at.row)[index] = static_cast<uint16_t>((unit & 1) ? word >> 16 : word);
+          const uint32_t word = packing[unit >> 1];
+          reinterpret_cast<uint16_t*>(row)[index] = static_cast<uint16_t>((unit & 1) ? word >> 16 : word);
         } else {
-          const uint32_t word = at.packing[unit];
-          reinterpret_cast<uint32_t*>(at.row)[index] =
+          const uint32_t word = packing[unit];
+          reinterpret_cast<uint32_t*>(row)[index] =
               kUnit == StoreUnit::ReversedWord ? __byte_perm(word, 0, 0x0123) : word;
         }
       }
@@ -130,27 +129,29 @@ struct BitPacker {
 // fill 32 words, which are stored when complete or when the row ends.
 struct TriplePacker {
   static constexpr bool kBottomUpRows = false;
+  static constexpr bool kOddPlaneFirst = false;
   static constexpr unsigned kGroupsPerBlock = 3;
   static constexpr unsigned kWordsPerBlock = 2 * kLanes * kGroupsPerBlock / 3;
 
   __device__ static uint64_t rowBytes(uint32_t width) { return 4ull * ((2ull * width + 2) / 3); }
 
-  __device__ static void pack(const SamplePlace& at, uint32_t sample) {
-    const unsigned phase = at.group % kGroupsPerBlock;
-    if (phase == 0) at.packing[at.warpLane] = 0;
+  __device__ static void pack(uint8_t* row, uint32_t* packing, uint32_t group, uint32_t groups, uint32_t width,
+                              unsigned lane, unsigned plane, uint32_t column, uint32_t streamIndex, uint32_t sample) {
+    const unsigned phase = group % kGroupsPerBlock;
+    if (phase == 0) packing[lane + kLanes * (plane & 1)] = 0;
     __syncwarp();
-    const uint32_t block = at.group / kGroupsPerBlock;
-    if (at.active) {
-      const unsigned inBlock = at.streamIndex - 2 * kLanes * kGroupsPerBlock * block;
-      atomicOr(&at.packing[inBlock / 3], sample << (2 + 10 * (inBlock % 3)));
+    const uint32_t block = group / kGroupsPerBlock;
+    if (column < width) {
+      const unsigned inBlock = streamIndex - 2 * kLanes * kGroupsPerBlock * block;
+      atomicOr(&packing[inBlock / 3], sample << (2 + 10 * (inBlock % 3)));
     }
     __syncwarp();
-    if (phase == kGroupsPerBlock - 1 || at.group + 1 == at.groups) {
-      if (at.evenPlane) {
-        const uint64_t rowWords = (2ull * at.width + 2) / 3;
-        for (unsigned word = at.lane; word < kWordsPerBlock; word += kLanes) {
+    if (phase == kGroupsPerBlock - 1 || group + 1 == groups) {
+      if ((plane & 1) == 0) {
+        const uint64_t rowWords = (2ull * width + 2) / 3;
+        for (unsigned word = lane; word < kWordsPerBlock; word += kLanes) {
           const uint64_t index = uint64_t{block} * kWordsPerBlock + word;
-          if (index < rowWords) reinterpret_cast<uint32_t*>(at.row)[index] = at.packing[word];
+          if (index < rowWords) reinterpret_cast<uint32_t*>(row)[index] = packing[word];
         }
       }
       __syncwarp();
@@ -161,7 +162,7 @@ struct TriplePacker {
 // The packers of the output types.
 template <bool kBigEndianWords>
 struct p0_x : BitPacker<12, false, kBigEndianWords ? StoreUnit::ReversedWord : StoreUnit::Word> {};
-struct p1_x : BitPacker<12, true, StoreUnit::Word> {};
+struct p1_x : BitPacker<12, true, StoreUnit::Word, true> {};
 struct p2_x : BitPacker<13, false, StoreUnit::HalfWord> {};
 struct p3_x : DirectPacker<uint8_t, false> {};
 struct p4_x : TriplePacker {};
@@ -171,7 +172,8 @@ struct p6_x : DirectPacker<uint16_t, kBottomUp> {};
 
 // kN is twice the output type's largest source depth plus one, the most list bytes a group record
 // of the type can have. Values are held in 32-bit lanes for 16-bit output (kN above 32) and cut to
-// 16 bits otherwise; samples are masked to the type's depth. kSwap stores each pair as (B, A).
+// 16 bits otherwise; samples are masked to the type's depth. kSwap exchanges the two samples of
+// every pair.
 template <class Packer, unsigned kN, bool kSwap>
 __global__ void decodeDRUKernel(uint8_t bits, uint32_t width, uint32_t height, const uint32_t* entries,
                                 const uint8_t* input, uint64_t inputSize, uint8_t* output) {
@@ -189,20 +191,15 @@ __global__ void decodeDRUKernel(uint8_t bits, uint32_t width, uint32_t height, c
 
   const uint64_t imageRow = 2ull * planeRow + (plane >> 1);
   const uint64_t storedRow = Packer::kBottomUpRows ? 2ull * height - 1 - imageRow : imageRow;
-  SamplePlace at{};
-  at.row = output + storedRow * Packer::rowBytes(width);
-  at.groups = (width + kLanes - 1) / kLanes;
-  at.width = width;
-  at.lane = lane;
-  at.warpLane = lane + kLanes * (plane & 1);
-  at.evenPlane = (plane & 1) == 0;
-  at.packing = s_packing_data + (plane >> 1) * kPackingWords;
-  const unsigned pairSlot = (plane & 1) ^ (kSwap ? 1u : 0u);
+  uint8_t* const row = output + storedRow * Packer::rowBytes(width);
+  uint32_t* const packing = s_packing_data + (plane >> 1) * kPackingWords;
+  const uint32_t groups = (width + kLanes - 1) / kLanes;
+  const unsigned pairSlot = (plane & 1) ^ (kSwap != Packer::kOddPlaneFirst ? 1u : 0u);
 
   const unsigned highestMode = l0_x.modes[bits];
   uint64_t pos = entry;
   uint32_t carry = 0;
-  for (uint32_t group = 0; group < at.groups; ++group) {
+  for (uint32_t group = 0; group < groups; ++group) {
     // The record header, read alike by the sixteen lanes of the plane. A missing row reads nothing
     // and decodes as mode 1 (no values, differences 0).
     const unsigned mode = missing ? 1 : byteAt(input, inputSize, pos);
@@ -262,10 +259,7 @@ __global__ void decodeDRUKernel(uint8_t bits, uint32_t width, uint32_t height, c
     carry = __shfl_sync(kFullWarp, sample, static_cast<int>(kLanes - 1), kLanes);
 
     const uint32_t column = group * kLanes + lane;
-    at.group = group;
-    at.active = column < width;
-    at.streamIndex = 2 * column + pairSlot;
-    Packer::pack(at, sample & kSampleMask);
+    Packer::pack(row, packing, group, groups, width, lane, plane, column, 2 * column + pairSlot, sample & kSampleMask);
   }
 }
 
