@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "ContainerBuilder.h"
@@ -55,6 +56,8 @@ struct RawCase {
   uint32_t format;    // expected format code of the rewritten header
   bool sections[4];
 };
+
+void PrintTo(const RawCase& c, std::ostream* os) { *os << c.name; }
 
 class RawContainerRewrite : public ::testing::TestWithParam<RawCase> {};
 
@@ -119,6 +122,8 @@ struct DpxCase {
   uint32_t type;
   uint16_t writtenPacking;
 };
+
+void PrintTo(const DpxCase& c, std::ostream* os) { *os << c.name; }
 
 class DpxRewrite : public ::testing::TestWithParam<DpxCase> {};
 
@@ -257,6 +262,8 @@ const RecognitionCase kRecognitionCases[] = {
     {"PellcamBitSize", Base::DpxLittle, [](Bytes& f) { f[dpx::kBitSize] = 16; }, 204, detailWord(5, 697)},
     {"DpxImageNotDru", Base::DpxLittle, [](Bytes& f) { f[2048 + 200] = 'X'; }, 101, detailWord(3, 235)},
 };
+
+void PrintTo(const RecognitionCase& c, std::ostream* os) { *os << c.name; }
 
 class Recognition : public ::testing::TestWithParam<RecognitionCase> {};
 

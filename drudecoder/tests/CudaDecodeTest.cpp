@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "DecodeRunner.h"
@@ -148,7 +149,7 @@ TEST_F(CudaDecode, MissingRowsDecodeAsZerosAndTheCallSucceeds) {
             std::vector<uint16_t>(planes[1].samples.begin() + 32, planes[1].samples.begin() + 64));
 }
 
-TEST_F(CudaDecode, BufferSizes) {
+TEST(CudaBufferSizes, ParameterAndRecommendedInputSizes) {
   const Planes planes = makePlanes(20, 3, 12, 4);
   const std::vector<uint8_t> rawFrame = FrameBuilder::fromPlanes(planes, 12, 0, {GroupCoding::Raw, false}).build().bytes;
   holva_dru_decode_ctx* ctx = nullptr;
@@ -205,6 +206,8 @@ const HostCheckCase kHostChecks[] = {
     {"DeviceOutputMisaligned", [](DeviceDecode& d) { return callWith(d, 0, d.parameters, d.parameterSize, d.frameSize, d.output + 2, d.outputSize, d.stream); },
      HOLVA_DRU_ERROR_INVALID_ARGUMENTS, detailWord(6, 206)},
 };
+
+void PrintTo(const HostCheckCase& c, std::ostream* os) { *os << c.name; }
 
 class CudaHostChecks : public CudaDecode, public ::testing::WithParamInterface<HostCheckCase> {};
 
