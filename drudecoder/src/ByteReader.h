@@ -24,7 +24,6 @@ class ByteReader {
 
   uint64_t size() const { return size_; }
   const uint8_t* data() const { return data_; }
-  ByteOrder order() const { return order_; }
 
   // A sub-view of `length` bytes starting at `offset` of this view, in the same byte order.
   ByteReader sub(uint64_t offset, uint64_t length) const {
