@@ -8,10 +8,19 @@
  * holva_dru_decode_image_size and holva_dru_decode_sizeof_output_buffer to size the output;
  * holva_dru_decode_do once per part index (any order, any threads, one whole-image buffer);
  * holva_dru_decode_destroy. The encoded frame must stay unchanged until the context is destroyed.
+ *
+ * Container files (the RAW container and DPX files whose image data is DRU-coded):
+ * holva_dru_file_decode_ctx_new_from_encoded_file; holva_dru_file_decode_sizeof_output_vendor_file;
+ * holva_dru_file_decode_execute_vendor_file for every part (part 0 at least once);
+ * holva_dru_file_decode_destroy. The file must stay unchanged until the context is destroyed.
+ *
+ * CUDA: holva_dru_decode_cuda_do decodes a whole frame on a CUDA stream, in place of the calls of
+ * holva_dru_decode_do.
  */
 #ifndef HOLVA_DRU_H
 #define HOLVA_DRU_H
 
+#include <stdbool.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -65,6 +74,10 @@ enum {
 
 /* Opaque, read-only after creation. */
 typedef struct holva_dru_decode_ctx holva_dru_decode_ctx;
+typedef struct holva_dru_file_decode_ctx holva_dru_file_decode_ctx;
+
+/* The CUDA runtime's stream handle (cudaStream_t). */
+struct CUstream_st;
 
 /* 0x00050200 (version 5.2.0). */
 HOLVA_DRU_API uint32_t holva_dru_get_version(void);
@@ -99,6 +112,41 @@ HOLVA_DRU_API holva_dru_error holva_dru_decode_do(const holva_dru_decode_ctx* ct
                                                   uint64_t output_size, uint32_t part);
 /* Frees the context; null is ignored. */
 HOLVA_DRU_API void holva_dru_decode_destroy(holva_dru_decode_ctx* ctx);
+
+/* Recognises a container file in memory and creates the decode context of its image data. On
+ * HOLVA_DRU_OK the context is stored through ctx; on HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM only when
+ * accept_corrupted is set; otherwise *ctx is null. */
+HOLVA_DRU_API holva_dru_error holva_dru_file_decode_ctx_new_from_encoded_file(holva_dru_file_decode_ctx** ctx,
+                                                                              const uint8_t* file,
+                                                                              uint64_t file_size, uint32_t parts,
+                                                                              bool accept_corrupted);
+/* Bytes of the uncoded file: header, decoded image and trailer; 0 for a null context. */
+HOLVA_DRU_API uint64_t holva_dru_file_decode_sizeof_output_vendor_file(const holva_dru_file_decode_ctx* ctx);
+/* Writes one part of the uncoded file: part 0 also writes the rewritten header and the trailer. */
+HOLVA_DRU_API holva_dru_error holva_dru_file_decode_execute_vendor_file(const holva_dru_file_decode_ctx* ctx,
+                                                                        uint8_t* output, uint64_t output_size,
+                                                                        uint32_t part);
+/* Frees the context and its decode context; null is ignored. */
+HOLVA_DRU_API void holva_dru_file_decode_destroy(holva_dru_file_decode_ctx* ctx);
+
+/* Bytes of a frame of the context's geometry whose every group is coded raw: a device input buffer
+ * of this size holds any frame of that geometry. 0 for a null context. */
+HOLVA_DRU_API uint64_t holva_dru_decode_cuda_recommended_sizeof_input_buffer(const holva_dru_decode_ctx* ctx);
+/* Bytes of the parameter buffer holva_dru_decode_cuda_do needs; 0 for a null context. */
+HOLVA_DRU_API uint64_t holva_dru_decode_cuda_sizeof_parameter_buffer(const holva_dru_decode_ctx* ctx);
+/* Decodes the whole frame on CUDA device `device` with one kernel on `stream` (not the default
+ * stream). The parameter buffer is pinned host memory allocated mapped (cudaHostAllocMapped), 4-byte
+ * aligned; the device input holds a copy of the encoded frame; the device output (4-byte aligned)
+ * receives the image in the context's output type. Without `synchronous` the call returns once the
+ * kernel is queued, and all three buffers must stay untouched until the stream's work is done.
+ * Damage is not detected on the device: missing rows decode as zeros and the result is 0. Image
+ * widths whose rows do not start on whole store units (multiples of 8 samples for output types 0,
+ * 1 and 6, of 16 for types 2 and 10) are refused with HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED. */
+HOLVA_DRU_API holva_dru_error holva_dru_decode_cuda_do(const holva_dru_decode_ctx* ctx, int32_t device,
+                                                       struct CUstream_st* stream, void* parameter_buffer,
+                                                       uint64_t parameter_buffer_size, const void* device_input,
+                                                       uint64_t device_input_size, void* device_output,
+                                                       uint64_t device_output_size, bool synchronous);
 
 #ifdef __cplusplus
 }

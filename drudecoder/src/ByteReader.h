@@ -1,10 +1,12 @@
-// A bounds-checked view of bytes with a read position. Every read is checked in 64-bit
-// arithmetic before it happens; an overrun throws ByteReaderOverrun. Multi-byte numbers are
-// big-endian, the byte order of the DRU bitstream.
+// A bounds-checked view of bytes with a read position and a byte order. Every read is checked in
+// 64-bit arithmetic before it happens; an overrun throws ByteReaderOverrun. The DRU bitstream is
+// big-endian; container headers come in either order.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 namespace dru {
 
@@ -13,41 +15,69 @@ class ByteReaderOverrun : public std::runtime_error {
   ByteReaderOverrun() : std::runtime_error("read past the end of a byte view") {}
 };
 
+enum class ByteOrder { Big, Little };
+
 class ByteReader {
  public:
-  ByteReader(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
+  ByteReader(const uint8_t* data, uint64_t size, ByteOrder order = ByteOrder::Big)
+      : data_(data), size_(size), order_(order) {}
 
   uint64_t size() const { return size_; }
   const uint8_t* data() const { return data_; }
 
-  // A sub-view of `length` bytes starting at `offset` of this view.
+  // A sub-view of `length` bytes starting at `offset` of this view, in the same byte order.
   ByteReader sub(uint64_t offset, uint64_t length) const {
-    if (offset > size_ || length > size_ - offset) throw ByteReaderOverrun();
-    return ByteReader(data_ + offset, length);
+    check(offset, length);
+    return ByteReader(data_ + offset, length, order_);
   }
+  // The same bytes read in another byte order.
+  ByteReader withOrder(ByteOrder order) const { return ByteReader(data_, size_, order); }
 
-  uint8_t u8() { return static_cast<uint8_t>(readBe(1)); }
-  uint32_t u32() { return static_cast<uint32_t>(readBe(4)); }
+  uint8_t u8() { return static_cast<uint8_t>(next(1)); }
+  uint32_t u32() { return static_cast<uint32_t>(next(4)); }
+
+  // Reads at a fixed offset, without moving the position.
+  uint8_t u8At(uint64_t offset) const { return static_cast<uint8_t>(readAt(offset, 1)); }
+  uint16_t u16At(uint64_t offset) const { return static_cast<uint16_t>(readAt(offset, 2)); }
+  uint32_t u32At(uint64_t offset) const { return static_cast<uint32_t>(readAt(offset, 4)); }
+  // True when the bytes at `offset` are exactly `text`.
+  bool matchesAt(uint64_t offset, std::string_view text) const {
+    check(offset, text.size());
+    return std::memcmp(data_ + offset, text.data(), text.size()) == 0;
+  }
 
   // The big-endian 64-bit word at `offset`, without moving the position.
   uint64_t peekU64At(uint64_t offset) const {
-    if (offset > size_ || size_ - offset < 8) throw ByteReaderOverrun();
+    check(offset, 8);
     uint64_t value = 0;
     for (int i = 0; i < 8; ++i) value = (value << 8) | data_[offset + i];
     return value;
   }
 
  private:
-  uint64_t readBe(unsigned count) {
-    if (pos_ > size_ || count > size_ - pos_) throw ByteReaderOverrun();
+  void check(uint64_t offset, uint64_t length) const {
+    if (offset > size_ || length > size_ - offset) throw ByteReaderOverrun();
+  }
+
+  uint64_t readAt(uint64_t offset, unsigned count) const {
+    check(offset, count);
     uint64_t value = 0;
-    for (unsigned i = 0; i < count; ++i) value = (value << 8) | data_[pos_ + i];
+    for (unsigned i = 0; i < count; ++i) {
+      const unsigned index = order_ == ByteOrder::Big ? i : count - 1 - i;
+      value = (value << 8) | data_[offset + index];
+    }
+    return value;
+  }
+
+  uint64_t next(unsigned count) {
+    const uint64_t value = readAt(pos_, count);
     pos_ += count;
     return value;
   }
 
   const uint8_t* data_;
   uint64_t size_;
+  ByteOrder order_;
   uint64_t pos_ = 0;
 };
 

@@ -1,10 +1,10 @@
 // The exported holva_dru_* entry points of the frame decoder: argument checks, exception
 // translation and the small queries.
 #include <memory>
-#include <new>
 
 #include "CpuDecoder.h"
 #include "DecodeContext.h"
+#include "EntryGuard.h"
 #include "ErrorDetail.h"
 #include "FrameParser.h"
 #include "ImageTypes.h"
@@ -14,17 +14,6 @@ namespace {
 
 constexpr uint32_t kLibraryVersion = 0x00050200;
 constexpr uint32_t kFeatureFlags = 0;
-
-template <typename Body>
-holva_dru_error guarded(Body&& body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return HOLVA_DRU_ERROR_OUT_OF_MEMORY;
-  } catch (...) {
-    return HOLVA_DRU_ERROR_INTERNAL;
-  }
-}
 
 }  // namespace
 
@@ -72,7 +61,7 @@ holva_dru_error holva_dru_decode_ctx_new(holva_dru_decode_ctx** ctx, const uint8
   if (ctx == nullptr) return HOLVA_DRU_ERROR_INVALID_ARGUMENTS;
   *ctx = nullptr;
   if (parts == 0 || type >= dru::kImageTypeCount || frame == nullptr) return HOLVA_DRU_ERROR_INVALID_ARGUMENTS;
-  return guarded([&] {
+  return dru::guarded([&] {
     std::unique_ptr<holva_dru_decode_ctx> parsed;
     const holva_dru_error result = dru::parseFrame(frame, frame_size, type, parts, parsed);
     *ctx = parsed.release();
@@ -104,7 +93,7 @@ holva_dru_error holva_dru_decode_do(const holva_dru_decode_ctx* ctx, uint8_t* ou
   }
   if (part >= ctx->parts) return HOLVA_DRU_ERROR_INVALID_ARGUMENTS;
   if (!dru::isConsistent(*ctx)) return HOLVA_DRU_ERROR_INTERNAL;
-  return guarded([&] { return dru::decodePart(*ctx, output, part); });
+  return dru::guarded([&] { return dru::decodePart(*ctx, output, part); });
 }
 
 void holva_dru_decode_destroy(holva_dru_decode_ctx* ctx) { delete ctx; }
