@@ -37,6 +37,28 @@ int intProperty(const IMetaElement& element, const char* name)
     return element.getRequiredPropertyAs<int>(name);
 }
 
+// A property value that records its name when it is destroyed.
+class LoggedValue final : public IPropertyValue {
+public:
+    LoggedValue(std::vector<std::string>& log, const char* name)
+        : m_log(log)
+        , m_name(name)
+    {
+    }
+    void destroy() override
+    {
+        m_log.push_back(m_name);
+        delete this;
+    }
+    int getTypeCategory() const override { return PropertyTypeCategoryBool; }
+    const char* getTypeName() const override { return "Bool"; }
+    void accept(IPropertyValueVisitor& visitor) const override { visitor.visit(true); }
+
+private:
+    std::vector<std::string>& m_log;
+    std::string m_name;
+};
+
 TEST(MetaElement, PropertiesKeepTheOrderInWhichTheirNamesWereFirstSet)
 {
     const SharedPtr<IMetaElement> element = createMetaElement("root");
@@ -265,6 +287,21 @@ TEST(MetaElement, TreeHashFollowsContentAndOrder)
     EXPECT_NE(computeMetaElementHash(*buildTree({{"q", 2}, {"p", 1}}, {"a", "b"})), hash);
     EXPECT_NE(computeMetaElementHash(*buildTree({{"p", 1}, {"q", 2}}, {"b", "a"})), hash);
     EXPECT_NE(computeMetaElementHash(*buildTree({{"p", 1}, {"q", 3}}, {"a", "b"})), hash);
+}
+
+TEST(MetaElement, DestroyReleasesSubElementsInOrderBeforeItsOwnValues)
+{
+    std::vector<std::string> log;
+    SharedPtr<IMetaElement> root = createMetaElement("root");
+    root->setProperty("p", SharedPtr<IPropertyValue>(new LoggedValue(log, "root p")));
+    root->setProperty("q", SharedPtr<IPropertyValue>(new LoggedValue(log, "root q")));
+    root->addSubElement("a")->setProperty("v", SharedPtr<IPropertyValue>(new LoggedValue(log, "a v")));
+    IMetaElement* b = root->addSubElement("b");
+    b->setProperty("v", SharedPtr<IPropertyValue>(new LoggedValue(log, "b v")));
+    b->addSubElement("c")->setProperty("v", SharedPtr<IPropertyValue>(new LoggedValue(log, "c v")));
+
+    root.reset();
+    EXPECT_EQ(log, (std::vector<std::string>{"a v", "c v", "b v", "root p", "root q"}));
 }
 
 TEST(MetaElement, CreatingWithANullTagThrowsALogicError)

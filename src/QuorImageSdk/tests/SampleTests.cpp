@@ -59,6 +59,27 @@ private:
     DestroyLog& m_log;
 };
 
+// A metadata value that records "metadata" when it is destroyed, which happens when the
+// metadata element that holds it goes.
+class LoggedValue final : public Metadata::IPropertyValue {
+public:
+    explicit LoggedValue(DestroyLog& log)
+        : m_log(log)
+    {
+    }
+    void destroy() override
+    {
+        m_log.push_back("metadata");
+        delete this;
+    }
+    int getTypeCategory() const override { return Metadata::PropertyTypeCategoryBool; }
+    const char* getTypeName() const override { return "Bool"; }
+    void accept(Metadata::IPropertyValueVisitor& visitor) const override { visitor.visit(true); }
+
+private:
+    DestroyLog& m_log;
+};
+
 class SampleTest : public ::testing::Test {
 protected:
     DestroyLog log;
@@ -104,6 +125,7 @@ TEST_F(SampleTest, FailuresComeInOrderAndTakeNothing)
 
 TEST_F(SampleTest, SuccessTakesTheHandlesOverAndTheGettersReturnThem)
 {
+    metadata->setProperty("logged", SharedPtr<Metadata::IPropertyValue>(new LoggedValue(log)));
     IMetaElement* metadataObject = metadata.get();
     IMemoryBlock* bufferObject = buffer.get();
     ITaskFuture* futureObject = future.get();
@@ -136,7 +158,7 @@ TEST_F(SampleTest, SuccessTakesTheHandlesOverAndTheGettersReturnThem)
     EXPECT_EQ(log, (DestroyLog{"buffer"})) << "the sample keeps its block alive";
 
     sample.reset();
-    EXPECT_EQ(log, (DestroyLog{"buffer", "future", "buffer"}));
+    EXPECT_EQ(log, (DestroyLog{"buffer", "future", "buffer", "metadata"}));
 }
 
 TEST_F(SampleTest, AnEmptyTaskFutureIsAccepted)
