@@ -2,6 +2,7 @@
 
 #include "QuorImageSdk/ILogger.h"
 
+#include <locale>
 #include <source_location>
 #include <sstream>
 
@@ -45,6 +46,8 @@ void logLine(LogSite site, const Parts&... parts) noexcept
     }
     try {
         std::ostringstream text;
+        // Numbers in a line do not depend on the host's global locale.
+        text.imbue(std::locale::classic());
         text << kLogPrefix;
         (text << ... << parts);
         logger->log(static_cast<int32_t>(site.level), text.str().c_str(), site.location.file_name(),

@@ -1,5 +1,6 @@
 #include "QuorImageSdk/Types/Result.h"
 
+#include <locale>
 #include <ostream>
 #include <sstream>
 
@@ -47,6 +48,8 @@ Result::Result(const char* message)
 Result::Result(int32_t code, const char* message, const char* file, int32_t line)
 {
     std::ostringstream text;
+    // The line number is written in plain decimal whatever the host's global locale.
+    text.imbue(std::locale::classic());
     text << "Error '" << orEmpty(message) << "' occurred in file '" << orEmpty(file) << "', line " << line << ".";
     m_record = new Record{code, text.str()};
 }

@@ -1,5 +1,8 @@
+#include "CapturingLogger.h"
+#include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 #include "QuorImageSdk/Metadata/PropertyValueParsing.h"
+#include "QuorImageSdk/Types/Result.h"
 #include "QuorImageSdk/Types/ValueTextForms.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +10,7 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace QuorImageSdk::Metadata {
 namespace {
@@ -56,6 +60,18 @@ TEST_F(CommaGlobalLocale, ValueTextsAndParsesDoNotChange)
     EXPECT_EQ(array, FloatArray(expected, 2));
     EXPECT_TRUE(*parsePropertyValue<long>(7, "1234567") == *makePropertyValue(1234567L));
     EXPECT_TRUE(*parsePropertyValue<float>(6, "1234.5") == *makePropertyValue(1234.5f));
+}
+
+TEST_F(CommaGlobalLocale, MessageAndLogNumbersStayPlainDecimal)
+{
+    EXPECT_STREQ(Result(6, "bad header", "reader", 12345).getMessage(),
+                 "Error 'bad header' occurred in file 'reader', line 12345.");
+
+    Testing::CapturingLogger logger;
+    logLine(LogLevel::Information, "cache holds ", 1234567, " bytes, ratio ", 0.5);
+    const std::vector<Testing::CapturedLine> lines = logger.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "[QUOR Image SDK]cache holds 1234567 bytes, ratio 0.5");
 }
 
 } // namespace
