@@ -25,15 +25,4 @@ class StackPool {
   std::size_t created_ = 0;
 };
 
-// The StackAllocator Boost.Context uses: hands out stacks of one pool.
-class PooledStack {
- public:
-  explicit PooledStack(StackPool& pool) : pool_(&pool) {}
-  boost::context::stack_context allocate() { return pool_->take(); }
-  void deallocate(boost::context::stack_context& sc) noexcept { pool_->give(sc); }
-
- private:
-  StackPool* pool_;
-};
-
 }  // namespace cudacpu::detail
