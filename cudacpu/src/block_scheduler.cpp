@@ -20,23 +20,6 @@ constexpr unsigned kNoThread = ~0u;
 constexpr unsigned kMain = 0;
 constexpr std::size_t kSharedAlignment = 64;
 
-// A stack allocator that also tells the sanitizers where the new fiber's stack is.
-class RunnerStack {
- public:
-  RunnerStack(StackPool& pool, SanitizerFiber& san) : pool_(&pool), san_(&san) {}
-  boost::context::stack_context allocate() {
-    boost::context::stack_context sc = pool_->take();
-    san_->bottom = static_cast<char*>(sc.sp) - sc.size;
-    san_->size = sc.size;
-    return sc;
-  }
-  void deallocate(boost::context::stack_context& sc) noexcept { pool_->give(sc); }
-
- private:
-  StackPool* pool_;
-  SanitizerFiber* san_;
-};
-
 }  // namespace
 
 void BlockScheduler::AlignedDelete::operator()(unsigned char* p) const {
@@ -44,11 +27,12 @@ void BlockScheduler::AlignedDelete::operator()(unsigned char* p) const {
 }
 
 BlockScheduler::~BlockScheduler() {
-  // Idle runners wait in runnerMain; let each return so that its stack is given back.
+  // Idle runners wait in runnerMain: let each leave for good, then take its stack back.
   shutdown_ = true;
   adoptCurrentAsSanitizerFiber(contexts_[kMain].san);
   for (unsigned i = 1; i < contexts_.size(); ++i) {
-    if (contexts_[i].fiber) switchTo(i);
+    switchTo(i);
+    stacks_.give(contexts_[i].stack);
     destroySanitizerFiber(contexts_[i].san);
   }
 }
@@ -120,11 +104,11 @@ unsigned BlockScheduler::idleRunner() {
   }
   const auto index = static_cast<unsigned>(contexts_.size());
   Context& c = contexts_.emplace_back();
+  c.stack = stacks_.take();
+  c.san.bottom = c.stack.bottom();
+  c.san.size = c.stack.size;
   createSanitizerFiber(c.san);
-  c.fiber = boost::context::fiber(std::allocator_arg, RunnerStack(stacks_, c.san),
-                                  [this, index](boost::context::fiber&& from) {
-                                    return runnerMain(index, std::move(from));
-                                  });
+  c.machine = makeFiberContext(c.stack.top, c.stack.size, &runnerEntry, this);
   return index;
 }
 
@@ -149,28 +133,32 @@ void BlockScheduler::switchTo(unsigned to) {
   current_ = to;
   contexts_[to].state = RunnerState::Running;
   beforeSwitch(contexts_[from].san, contexts_[to].san, false);
-  arrived(std::move(contexts_[to].fiber).resume());
+  switchFiber(contexts_[from].machine, contexts_[to].machine);
+  arrived();
 }
 
-// First thing in a context that has just been switched to: keeps the continuation of the context
-// that switched here, under that context.
-void BlockScheduler::arrived(boost::context::fiber&& from) {
-  afterSwitch(contexts_[current_].san, &contexts_[from_].san);
-  contexts_[from_].fiber = std::move(from);
+// First thing in a context that has just been switched to.
+void BlockScheduler::arrived() { afterSwitch(contexts_[current_].san, &contexts_[from_].san); }
+
+void BlockScheduler::runnerEntry(void* scheduler) {
+  auto* self = static_cast<BlockScheduler*>(scheduler);
+  self->runnerMain(self->current_);
 }
 
-boost::context::fiber BlockScheduler::runnerMain(unsigned index, boost::context::fiber&& from) {
-  arrived(std::move(from));
+void BlockScheduler::runnerMain(unsigned index) {
+  arrived();
   while (!shutdown_) {
     runThreads(index);
     contexts_[index].state = RunnerState::Idle;
     idle_.push_back(index);
     switchTo(pickNext());
   }
+  // Back to main for good; main then takes the stack back.
   from_ = index;
   current_ = kMain;
   beforeSwitch(contexts_[index].san, contexts_[kMain].san, true);
-  return std::move(contexts_[kMain].fiber);
+  switchFiber(contexts_[index].machine, contexts_[kMain].machine);
+  __builtin_unreachable();
 }
 
 // Runs threads not yet started, one after another, until none is left.
@@ -186,8 +174,6 @@ void BlockScheduler::runThreads(unsigned index) {
     setThread(t);
     try {
       job_->thunk(job_->closure.get());
-    } catch (const boost::context::detail::forced_unwind&) {
-      throw;
     } catch (const BlockAborted&) {
     } catch (...) {
       failed_ = true;

@@ -11,9 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include <boost/context/fiber.hpp>
-
 #include <cuda_runtime.h>
+#include "fiber_context.h"
 #include "fiber_stacks.h"
 #include "sanitizer_fibers.h"
 
@@ -53,7 +52,8 @@ class BlockScheduler {
 
   // A context the OS thread can run: index 0 is main, the others are runner fibers.
   struct Context {
-    boost::context::fiber fiber;  // where it goes on while it does not run
+    FiberContext machine;
+    FiberStack stack;  // none for main
     SanitizerFiber san;
     unsigned thread = 0;
     RunnerState state = RunnerState::Idle;
@@ -77,12 +77,13 @@ class BlockScheduler {
     unsigned waiting = 0;
   };
 
-  boost::context::fiber runnerMain(unsigned runner, boost::context::fiber&& from);
+  static void runnerEntry(void* scheduler);
+  [[noreturn]] void runnerMain(unsigned runner);
   void runThreads(unsigned runner);
   unsigned idleRunner();
   unsigned pickNext();
   void switchTo(unsigned context);
-  void arrived(boost::context::fiber&& from);
+  void arrived();
   void suspend();
   void queue(unsigned thread);
   void setThread(unsigned thread);
