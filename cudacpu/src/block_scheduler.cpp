@@ -120,11 +120,22 @@ unsigned BlockScheduler::pickNext() {
     if (runHead_ == runQueue_.size()) {
       runQueue_.clear();
       runHead_ = 0;
+    } else {
+      prefetch(runQueue_[runHead_]);
     }
     return index;
   }
   if (!aborted_ && nextThread_ < threadCount_) return idleRunner();
   return kMain;
+}
+
+// Starts loading what the runner will touch when it next runs (its saved registers and the frames
+// above them, and its thread's state): a block's fibers together outgrow the first-level cache.
+void BlockScheduler::prefetch(unsigned runner) const {
+  const Context& c = contexts_[runner];
+  const char* sp = static_cast<const char*>(c.machine.sp);
+  for (int line = 0; line < 4; ++line) __builtin_prefetch(sp + 64 * line);
+  __builtin_prefetch(&threads_[c.thread]);
 }
 
 void BlockScheduler::switchTo(unsigned to) {

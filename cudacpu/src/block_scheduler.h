@@ -82,6 +82,7 @@ class BlockScheduler {
   void runThreads(unsigned runner);
   unsigned idleRunner();
   unsigned pickNext();
+  void prefetch(unsigned runner) const;
   void switchTo(unsigned context);
   void arrived();
   void suspend();
