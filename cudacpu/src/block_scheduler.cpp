@@ -14,26 +14,11 @@ thread_local BlockScheduler* tActive = nullptr;
 struct BlockAborted {};
 
 constexpr unsigned bit(unsigned lane) { return 1u << lane; }
-// currentThread_ while the scheduler itself runs.
+// currentThread_ while main runs.
 constexpr unsigned kNoThread = ~0u;
+// The index of main among the contexts.
+constexpr unsigned kMain = 0;
 constexpr std::size_t kSharedAlignment = 64;
-
-// A stack allocator that also tells the sanitizers where the new fiber's stack is.
-class RunnerStack {
- public:
-  RunnerStack(StackPool& pool, SanitizerFiber& san) : pool_(&pool), san_(&san) {}
-  boost::context::stack_context allocate() {
-    boost::context::stack_context sc = pool_->take();
-    san_->bottom = static_cast<char*>(sc.sp) - sc.size;
-    san_->size = sc.size;
-    return sc;
-  }
-  void deallocate(boost::context::stack_context& sc) noexcept { pool_->give(sc); }
-
- private:
-  StackPool* pool_;
-  SanitizerFiber* san_;
-};
 
 }  // namespace
 
@@ -42,7 +27,14 @@ void BlockScheduler::AlignedDelete::operator()(unsigned char* p) const {
 }
 
 BlockScheduler::~BlockScheduler() {
-  for (auto& r : runners_) destroySanitizerFiber(r->san);
+  // Idle runners wait in runnerMain: let each leave for good, then take its stack back.
+  shutdown_ = true;
+  adoptCurrentAsSanitizerFiber(contexts_[kMain].san);
+  for (unsigned i = 1; i < contexts_.size(); ++i) {
+    switchTo(i);
+    stacks_.give(contexts_[i].stack);
+    destroySanitizerFiber(contexts_[i].san);
+  }
 }
 
 BlockScheduler& BlockScheduler::local() {
@@ -57,9 +49,15 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex) {
   threadCount_ = job.block.x * job.block.y * job.block.z;
   nextThread_ = 0;
   alive_ = threadCount_;
-  atBarrier_ = barrierTrue_ = 0;
+  inFlight_ = 0;
+  barrierTrue_ = 0;
+  atBarrier_.clear();
   aborted_ = failed_ = false;
   if (threads_.size() < threadCount_) threads_.resize(threadCount_);
+  // Runners are only ever added while a block runs: no reallocation may move a context then.
+  contexts_.reserve(threadCount_ + 1);
+  atBarrier_.reserve(threadCount_);
+  runQueue_.reserve(threadCount_);
   const unsigned warpCount = (threadCount_ + 31) / 32;
   warps_.assign(warpCount, WarpState{});
   for (unsigned w = 0; w < warpCount; ++w) {
@@ -76,21 +74,19 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex) {
   tExec.dynamicShared = shared_.get();
   runQueue_.clear();
   runHead_ = 0;
-  adoptCurrentAsSanitizerFiber(main_);
+  current_ = kMain;
+  currentThread_ = kNoThread;
+  adoptCurrentAsSanitizerFiber(contexts_[kMain].san);
   tActive = this;
 
   for (;;) {
-    if (runHead_ < runQueue_.size()) {
-      resume(runQueue_[runHead_++]);
+    const unsigned next = pickNext();
+    if (next != kMain) {
+      switchTo(next);
+      currentThread_ = kNoThread;
       continue;
     }
-    runQueue_.clear();
-    runHead_ = 0;
-    if (nextThread_ < threadCount_ && !aborted_) {
-      resume(startRunner());
-      continue;
-    }
-    if (liveRunners_ == 0) break;
+    if (inFlight_ == 0) break;
     if (!aborted_ && releaseActiveMasks()) continue;
     // Every remaining thread waits for something no other thread will ever do.
     abortBlock();
@@ -100,76 +96,111 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex) {
   return !failed_;
 }
 
-unsigned BlockScheduler::startRunner() {
-  unsigned index;
-  if (!freeRunners_.empty()) {
-    index = freeRunners_.back();
-    freeRunners_.pop_back();
-  } else {
-    index = static_cast<unsigned>(runners_.size());
-    runners_.push_back(std::make_unique<Runner>());
-    createSanitizerFiber(runners_.back()->san);
+unsigned BlockScheduler::idleRunner() {
+  if (!idle_.empty()) {
+    const unsigned index = idle_.back();
+    idle_.pop_back();
+    return index;
   }
-  Runner& r = *runners_[index];
-  r.fiber = boost::context::fiber(std::allocator_arg, RunnerStack(stacks_, r.san),
-                                  [this, index](boost::context::fiber&& s) { return runnerMain(index, std::move(s)); });
-  r.state = RunnerState::Queued;
-  ++liveRunners_;
+  const auto index = static_cast<unsigned>(contexts_.size());
+  Context& c = contexts_.emplace_back();
+  c.stack = stacks_.take();
+  c.san.bottom = c.stack.bottom();
+  c.san.size = c.stack.size;
+  createSanitizerFiber(c.san);
+  c.machine = makeFiberContext(c.stack.top, c.stack.size, &runnerEntry, this);
   return index;
 }
 
-boost::context::fiber BlockScheduler::runnerMain(unsigned index, boost::context::fiber&& scheduler) {
-  Runner& r = *runners_[index];
-  r.scheduler = std::move(scheduler);
-  afterSwitch(r.san, &main_);
+// The context to run when the current one cannot go on: a released thread, else a runner for a
+// thread not yet started, else main.
+unsigned BlockScheduler::pickNext() {
+  if (runHead_ < runQueue_.size()) {
+    const unsigned index = runQueue_[runHead_++];
+    if (runHead_ == runQueue_.size()) {
+      runQueue_.clear();
+      runHead_ = 0;
+    } else {
+      prefetch(runQueue_[runHead_]);
+    }
+    return index;
+  }
+  if (!aborted_ && nextThread_ < threadCount_) return idleRunner();
+  return kMain;
+}
+
+// Starts loading what the runner will touch when it next runs (its saved registers and the frames
+// above them, and its thread's state): a block's fibers together outgrow the first-level cache.
+void BlockScheduler::prefetch(unsigned runner) const {
+  const Context& c = contexts_[runner];
+  const char* sp = static_cast<const char*>(c.machine.sp);
+  for (int line = 0; line < 4; ++line) __builtin_prefetch(sp + 64 * line);
+  __builtin_prefetch(&threads_[c.thread]);
+}
+
+void BlockScheduler::switchTo(unsigned to) {
+  const unsigned from = current_;
+  from_ = from;
+  current_ = to;
+  contexts_[to].state = RunnerState::Running;
+  beforeSwitch(contexts_[from].san, contexts_[to].san, false);
+  switchFiber(contexts_[from].machine, contexts_[to].machine);
+  arrived();
+}
+
+// First thing in a context that has just been switched to.
+void BlockScheduler::arrived() { afterSwitch(contexts_[current_].san, &contexts_[from_].san); }
+
+void BlockScheduler::runnerEntry(void* scheduler) {
+  auto* self = static_cast<BlockScheduler*>(scheduler);
+  self->runnerMain(self->current_);
+}
+
+void BlockScheduler::runnerMain(unsigned index) {
+  arrived();
+  while (!shutdown_) {
+    runThreads(index);
+    contexts_[index].state = RunnerState::Idle;
+    idle_.push_back(index);
+    switchTo(pickNext());
+  }
+  // Back to main for good; main then takes the stack back.
+  from_ = index;
+  current_ = kMain;
+  beforeSwitch(contexts_[index].san, contexts_[kMain].san, true);
+  switchFiber(contexts_[index].machine, contexts_[kMain].machine);
+  __builtin_unreachable();
+}
+
+// Runs threads not yet started, one after another, until none is left.
+void BlockScheduler::runThreads(unsigned index) {
   while (!aborted_ && nextThread_ < threadCount_) {
     const unsigned t = nextThread_++;
+    ++inFlight_;
     const dim3& b = job_->block;
     threads_[t] = ThreadState{};
     threads_[t].index = uint3{t % b.x, (t / b.x) % b.y, t / (b.x * b.y)};
     threads_[t].runner = index;
-    r.thread = t;
+    contexts_[index].thread = t;
     setThread(t);
     try {
       job_->thunk(job_->closure.get());
-    } catch (const boost::context::detail::forced_unwind&) {
-      throw;
     } catch (const BlockAborted&) {
     } catch (...) {
       failed_ = true;
       abortBlock();
     }
+    --inFlight_;
     threadExited(t);
-  }
-  r.state = RunnerState::Free;
-  beforeSwitch(r.san, main_, true);
-  return std::move(r.scheduler);
-}
-
-void BlockScheduler::resume(unsigned index) {
-  Runner& r = *runners_[index];
-  currentRunner_ = index;
-  r.state = RunnerState::Running;
-  if (r.fiber) {
-    setThread(r.thread);
-    beforeSwitch(main_, r.san, false);
-    r.fiber = std::move(r.fiber).resume();
-    afterSwitch(main_, nullptr);
-  }
-  currentThread_ = kNoThread;
-  if (r.state == RunnerState::Free) {
-    freeRunners_.push_back(index);
-    --liveRunners_;
   }
 }
 
 void BlockScheduler::suspend() {
   if (aborted_) throw BlockAborted{};
-  Runner& r = *runners_[currentRunner_];
-  r.state = RunnerState::Suspended;
-  beforeSwitch(r.san, main_, false);
-  r.scheduler = std::move(r.scheduler).resume();
-  afterSwitch(r.san, &main_);
+  const unsigned self = current_;
+  contexts_[self].state = RunnerState::Suspended;
+  switchTo(pickNext());
+  setThread(contexts_[self].thread);
   if (aborted_) throw BlockAborted{};
 }
 
@@ -181,8 +212,8 @@ void BlockScheduler::setThread(unsigned t) {
 void BlockScheduler::queue(unsigned thread) {
   threads_[thread].wait = Wait::None;
   if (thread == currentThread_) return;
-  unsigned index = threads_[thread].runner;
-  runners_[index]->state = RunnerState::Queued;
+  const unsigned index = threads_[thread].runner;
+  contexts_[index].state = RunnerState::Queued;
   runQueue_.push_back(index);
 }
 
@@ -193,15 +224,15 @@ void BlockScheduler::threadExited(unsigned t) {
   warps_[w].alive &= ~bit(t % 32);
   if (aborted_) return;
   // A thread that has returned counts as arrived at later barriers and warp operations.
-  if (atBarrier_ > 0 && atBarrier_ == alive_) releaseBarrier();
+  if (!atBarrier_.empty() && atBarrier_.size() == alive_) releaseBarrier();
   if (warps_[w].waiting != 0) releaseWaitingWarps(w);
 }
 
 int BlockScheduler::barrier(int predicate, BarrierReduce reduce) {
   threads_[currentThread_].wait = Wait::Barrier;
-  ++atBarrier_;
+  atBarrier_.push_back(currentThread_);
   barrierTrue_ += predicate != 0;
-  if (atBarrier_ == alive_) {
+  if (atBarrier_.size() == alive_) {
     releaseBarrier();
   } else {
     suspend();
@@ -215,12 +246,11 @@ int BlockScheduler::barrier(int predicate, BarrierReduce reduce) {
 }
 
 void BlockScheduler::releaseBarrier() {
-  lastArrived_ = atBarrier_;
+  lastArrived_ = static_cast<unsigned>(atBarrier_.size());
   lastTrue_ = barrierTrue_;
-  atBarrier_ = barrierTrue_ = 0;
-  for (unsigned t = 0; t < nextThread_; ++t) {
-    if (threads_[t].wait == Wait::Barrier) queue(t);
-  }
+  barrierTrue_ = 0;
+  for (unsigned t : atBarrier_) queue(t);
+  atBarrier_.clear();
 }
 
 unsigned long long BlockScheduler::warpExchange(WarpOp op, unsigned mask, unsigned long long value, int param,
@@ -322,9 +352,9 @@ bool BlockScheduler::releaseActiveMasks() {
 void BlockScheduler::abortBlock() {
   aborted_ = true;
   failed_ = true;
-  for (unsigned i = 0; i < runners_.size(); ++i) {
-    if (runners_[i]->state == RunnerState::Suspended) {
-      runners_[i]->state = RunnerState::Queued;
+  for (unsigned i = 1; i < contexts_.size(); ++i) {
+    if (contexts_[i].state == RunnerState::Suspended) {
+      contexts_[i].state = RunnerState::Queued;
       runQueue_.push_back(i);
     }
   }

@@ -1,15 +1,18 @@
 // Runs the threads of one block as cooperative fibers on the calling OS thread. Threads switch
 // only at barriers and warp operations; a block with neither runs all its threads one after
 // another on a single fiber.
+//
+// The fibers ("runners") belong to the OS thread and are kept from block to block, so a block
+// starts no fiber of its own. A thread that has to wait hands the OS thread straight to the next
+// runner that can go on; the thread's own OS-level context ("main") runs only when no runner can.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include <boost/context/fiber.hpp>
-
 #include <cuda_runtime.h>
+#include "fiber_context.h"
 #include "fiber_stacks.h"
 #include "sanitizer_fibers.h"
 
@@ -45,14 +48,15 @@ class BlockScheduler {
 
  private:
   enum class Wait : unsigned char { None, Barrier, Warp, ActiveMask, Exited };
-  enum class RunnerState : unsigned char { Free, Queued, Running, Suspended };
+  enum class RunnerState : unsigned char { Idle, Queued, Running, Suspended };
 
-  struct Runner {
-    boost::context::fiber fiber;
-    boost::context::fiber scheduler;
+  // A context the OS thread can run: index 0 is main, the others are runner fibers.
+  struct Context {
+    FiberContext machine;
+    FiberStack stack;  // none for main
     SanitizerFiber san;
     unsigned thread = 0;
-    RunnerState state = RunnerState::Free;
+    RunnerState state = RunnerState::Idle;
   };
 
   struct ThreadState {
@@ -73,9 +77,14 @@ class BlockScheduler {
     unsigned waiting = 0;
   };
 
-  boost::context::fiber runnerMain(unsigned runner, boost::context::fiber&& scheduler);
-  unsigned startRunner();
-  void resume(unsigned runner);
+  static void runnerEntry(void* scheduler);
+  [[noreturn]] void runnerMain(unsigned runner);
+  void runThreads(unsigned runner);
+  unsigned idleRunner();
+  unsigned pickNext();
+  void prefetch(unsigned runner) const;
+  void switchTo(unsigned context);
+  void arrived();
   void suspend();
   void queue(unsigned thread);
   void setThread(unsigned thread);
@@ -87,13 +96,13 @@ class BlockScheduler {
   void abortBlock();
 
   StackPool stacks_;
-  std::vector<std::unique_ptr<Runner>> runners_;
-  std::vector<unsigned> freeRunners_;
+  std::vector<Context> contexts_{1};
+  std::vector<unsigned> idle_;
   std::vector<unsigned> runQueue_;
   std::size_t runHead_ = 0;
+  std::vector<unsigned> atBarrier_;
   std::vector<ThreadState> threads_;
   std::vector<WarpState> warps_;
-  SanitizerFiber main_;
   struct AlignedDelete {
     void operator()(unsigned char* p) const;
   };
@@ -104,15 +113,16 @@ class BlockScheduler {
   unsigned threadCount_ = 0;
   unsigned nextThread_ = 0;
   unsigned alive_ = 0;
-  unsigned liveRunners_ = 0;
-  unsigned currentRunner_ = 0;
+  unsigned inFlight_ = 0;  // threads started and not yet returned
+  unsigned current_ = 0;   // the context running now
+  unsigned from_ = 0;      // the context that switched to the current one
   unsigned currentThread_ = 0;
-  unsigned atBarrier_ = 0;
   unsigned barrierTrue_ = 0;
   unsigned lastArrived_ = 0;
   unsigned lastTrue_ = 0;
   bool aborted_ = false;
   bool failed_ = false;
+  bool shutdown_ = false;
 };
 
 }  // namespace cudacpu::detail

@@ -18,18 +18,17 @@ std::size_t StackPool::stackSize() {
 }
 
 StackPool::~StackPool() {
-  for (auto& sc : free_) {
-    ::munmap(static_cast<char*>(sc.sp) - sc.size - pageSize(), stackSize() + pageSize());
+  for (const FiberStack& s : free_) {
+    ::munmap(s.bottom() - pageSize(), stackSize() + pageSize());
   }
 }
 
-boost::context::stack_context StackPool::take() {
-  boost::context::stack_context sc;
+FiberStack StackPool::take() {
   if (!free_.empty()) {
-    sc = free_.back();
+    FiberStack s = free_.back();
     free_.pop_back();
-    unpoisonStack(static_cast<char*>(sc.sp) - sc.size, sc.size);
-    return sc;
+    unpoisonStack(s.bottom(), s.size);
+    return s;
   }
   const std::size_t size = stackSize();
   void* base = ::mmap(nullptr, size + pageSize(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
@@ -39,11 +38,12 @@ boost::context::stack_context StackPool::take() {
   // The hot top of each stack starts on a different cache set: stacks a power of two apart would
   // otherwise all compete for the same few sets of the first-level cache.
   const std::size_t stagger = (created_++ % 64) * 64;
-  sc.size = size - stagger;
-  sc.sp = static_cast<char*>(base) + pageSize() + sc.size;
-  return sc;
+  FiberStack s;
+  s.size = size - stagger;
+  s.top = static_cast<char*>(base) + pageSize() + s.size;
+  return s;
 }
 
-void StackPool::give(boost::context::stack_context& sc) { free_.push_back(sc); }
+void StackPool::give(const FiberStack& stack) { free_.push_back(stack); }
 
 }  // namespace cudacpu::detail

@@ -1,13 +1,17 @@
-// Stacks for the fibers that run a block's threads: mapped once with a guard page below, kept in
-// a per-OS-thread pool and reused, so starting a fiber costs no system call.
+// Stacks for the fibers that run a block's threads: mapped with a guard page below, kept in a
+// per-OS-thread pool and reused.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
-#include <boost/context/stack_context.hpp>
-
 namespace cudacpu::detail {
+
+struct FiberStack {
+  char* top = nullptr;  // the stack grows down from here
+  std::size_t size = 0;
+  char* bottom() const { return top - size; }
+};
 
 class StackPool {
  public:
@@ -16,24 +20,13 @@ class StackPool {
   StackPool& operator=(const StackPool&) = delete;
   ~StackPool();
 
-  boost::context::stack_context take();
-  void give(boost::context::stack_context& sc);
+  FiberStack take();
+  void give(const FiberStack& stack);
   static std::size_t stackSize();
 
  private:
-  std::vector<boost::context::stack_context> free_;
+  std::vector<FiberStack> free_;
   std::size_t created_ = 0;
-};
-
-// The StackAllocator Boost.Context uses: hands out stacks of one pool.
-class PooledStack {
- public:
-  explicit PooledStack(StackPool& pool) : pool_(&pool) {}
-  boost::context::stack_context allocate() { return pool_->take(); }
-  void deallocate(boost::context::stack_context& sc) noexcept { pool_->give(sc); }
-
- private:
-  StackPool* pool_;
 };
 
 }  // namespace cudacpu::detail

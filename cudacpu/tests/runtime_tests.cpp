@@ -120,6 +120,38 @@ TEST_F(RuntimeTest, ThreadsWaitingAtDifferentBarriersFailTheLaunch) {
   cudacpu::testing::reset();  // so that the buffer can be freed
 }
 
+TEST_F(RuntimeTest, BlocksRunNormallyAfterAnAbandonedBlock) {
+  // The fibers that ran the deadlocked block run the next launches, on the legacy stream and on a
+  // stream whose thread then ends.
+  DeviceBuffer<int> out(64);
+  ASSERT_CUDA_OK(testkernels::mismatchedBarrier(out.get(), nullptr));
+  EXPECT_EQ(cudaErrorLaunchFailure, cudaDeviceSynchronize());
+  cudacpu::testing::reset();
+  const int blocks = 64, n = blocks * testkernels::kReduceBlock;
+  DeviceBuffer<float> in(std::vector<float>(n, 1.0f));
+  DeviceBuffer<float> sums(blocks);
+  cudaStream_t s = nullptr;
+  ASSERT_CUDA_OK(cudaStreamCreate(&s));
+  for (cudaStream_t stream : {cudaStream_t{nullptr}, s}) {
+    EXPECT_CUDA_OK(cudaMemset(sums.get(), 0, sums.bytes()));
+    ASSERT_CUDA_OK(testkernels::blockSums(in.get(), sums.get(), n, stream));
+    ASSERT_CUDA_OK(cudaStreamSynchronize(stream));
+    EXPECT_EQ(std::vector<float>(blocks, float(testkernels::kReduceBlock)), sums.download());
+  }
+  EXPECT_CUDA_OK(cudaStreamDestroy(s));
+}
+
+TEST_F(RuntimeTest, ActiveMaskHoldsTheLanesAtTheSameCallThatHaveNotReturned) {
+  // 48 of 64 threads live: the second warp has lanes 0-15 only.
+  DeviceBuffer<unsigned> out(std::vector<unsigned>(64, 0));
+  ASSERT_CUDA_OK(testkernels::divergedActiveMasks(out.get(), 64, 48, nullptr));
+  const auto got = out.download();
+  for (int t = 0; t < 64; ++t) {
+    const unsigned expected = t >= 48 ? 0u : t < 32 ? (t % 2 ? 0xAAAAAAAAu : 0x55555555u) : (t % 2 ? 0xAAAAu : 0x5555u);
+    EXPECT_EQ(expected, got[t]) << "thread " << t;
+  }
+}
+
 TEST_F(RuntimeTest, LaunchConfigurationsAreCheckedAsTheHardwareDoes) {
   struct Case {
     const char* name;

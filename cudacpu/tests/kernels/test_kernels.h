@@ -24,6 +24,9 @@ cudaError_t barrierVotes(const int* in, int* counts, int n, int blockSize, int l
 // out = in * gain + offset per pixel, with 64 x 4 blocks.
 cudaError_t scalePixels(const float* in, float* out, int width, int height, float gain, float offset,
                         cudaStream_t stream);
+// One block: threads below `live` write __activemask() from one call site for odd threads and
+// another for even ones; the others return first.
+cudaError_t divergedActiveMasks(unsigned* out, int blockSize, int live, cudaStream_t stream);
 // Lane 0 of each warp waits at a warp shuffle while the other lanes wait at a block barrier.
 cudaError_t mismatchedBarrier(int* out, cudaStream_t stream);
 // Launches scalePixels with an explicit configuration, to test the configuration checks.

@@ -52,6 +52,16 @@ __global__ void mismatchedBarrierKernel(int* out) {
   }
 }
 
+__global__ void activeMasksKernel(unsigned* out, int live) {
+  const int t = threadIdx.x;
+  if (t >= live) return;
+  if (t % 2 == 1) {
+    out[t] = __activemask();
+  } else {
+    out[t] = __activemask();
+  }
+}
+
 }  // namespace
 
 cudaError_t warpScan(const int* in, int* scan, int* first, unsigned* odd, int n, cudaStream_t stream) {
@@ -71,6 +81,10 @@ cudaError_t reverseBlocks(const int* in, int* out, int n, int blockSize, cudaStr
   }
   return qis::gpu::launch(reverseKernel, dim3((n + blockSize - 1) / blockSize), dim3(blockSize), bytes, stream, in,
                           out, n);
+}
+
+cudaError_t divergedActiveMasks(unsigned* out, int blockSize, int live, cudaStream_t stream) {
+  return qis::gpu::launch(activeMasksKernel, dim3(1), dim3(blockSize), 0, stream, out, live);
 }
 
 cudaError_t mismatchedBarrier(int* out, cudaStream_t stream) {
