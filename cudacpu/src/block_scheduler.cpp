@@ -151,13 +151,15 @@ void BlockScheduler::switchTo(unsigned to) {
 // First thing in a context that has just been switched to.
 void BlockScheduler::arrived() { afterSwitch(contexts_[current_].san, &contexts_[from_].san); }
 
+// The sanitizers must learn of the switch before anything else runs on the new stack, including
+// the bookkeeping AddressSanitizer does before a call that never returns.
 void BlockScheduler::runnerEntry(void* scheduler) {
   auto* self = static_cast<BlockScheduler*>(scheduler);
+  self->arrived();
   self->runnerMain(self->current_);
 }
 
 void BlockScheduler::runnerMain(unsigned index) {
-  arrived();
   while (!shutdown_) {
     runThreads(index);
     contexts_[index].state = RunnerState::Idle;

@@ -41,6 +41,9 @@ FiberStack StackPool::take() {
   FiberStack s;
   s.size = size - stagger;
   s.top = static_cast<char*>(base) + pageSize() + s.size;
+  // The mapping may reuse the addresses of an earlier, unmapped stack whose frames left
+  // AddressSanitizer poison behind.
+  unpoisonStack(static_cast<char*>(base) + pageSize(), size);
   return s;
 }
 
