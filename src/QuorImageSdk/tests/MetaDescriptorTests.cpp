@@ -1,4 +1,5 @@
 #include "DescriptorShape.h"
+#include "ThrownResult.h"
 
 #include "QuorImageSdk/Metadata/Hashing.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
@@ -18,16 +19,7 @@ namespace {
 
 using testing::describeConstraint;
 using testing::describeShape;
-
-Result failureOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const Result& result) {
-        return result;
-    }
-    return Result::success();
-}
+using Testing::thrownResult;
 
 MetaDescriptor property(const char* name, int category)
 {
@@ -80,7 +72,7 @@ TEST(MetaDescriptor, OutOfRangeIndexAndNullNameAnswerNotFound)
     EXPECT_EQ(parent.getSubDescriptor(std::numeric_limits<size_t>::max()), nullptr);
     EXPECT_EQ(parent.findSubDescriptor(nullptr), nullptr);
 
-    const Result failure = failureOf([&] { parent.getRequiredSubDescriptor(nullptr); });
+    const Result failure = thrownResult([&] { parent.getRequiredSubDescriptor(nullptr); });
     EXPECT_EQ(failure.getCode(), 6);
     EXPECT_STREQ(failure.getMessage(), "Meta sub descriptor '' was not found in the parent 'p'.");
 }
@@ -117,7 +109,7 @@ TEST(MetaDescriptor, RequiredAndDisabledChildrenFailWhenMissing)
              [&] { parent.getRequiredSubDescriptor("nope"); },
              [&] { parent.disableSubDescriptor("nope", true); },
          }) {
-        const Result failure = failureOf(call);
+        const Result failure = thrownResult(call);
         EXPECT_EQ(failure.getCode(), 6);
         EXPECT_STREQ(failure.getMessage(), "Meta sub descriptor 'nope' was not found in the parent 'parent'.");
     }
@@ -200,11 +192,11 @@ TEST(Constraints, RequireConstraintNamesTheDescriptorAndTheKind)
     ranged.setConstraint(NumericRangeConstraint(makePropertyValue(0), makePropertyValue(1)));
     EXPECT_EQ(testing::describeValue(requireConstraint<INumericRangeConstraint>(ranged).getMax().get()), "i32:1");
 
-    const Result noEnum = failureOf([&] { requireConstraint<IEnumConstraint>(ranged); });
+    const Result noEnum = thrownResult([&] { requireConstraint<IEnumConstraint>(ranged); });
     EXPECT_EQ(noEnum.getCode(), 1);
     EXPECT_STREQ(noEnum.getMessage(), "Meta descriptor for tag 'level' does not have "
                                       "'N12QuorImageSdk8Metadata7Reflect15IEnumConstraintE' constraint.");
-    const Result noRange = failureOf([] { requireConstraint<INumericRangeConstraint>(MetaDescriptor("bare")); });
+    const Result noRange = thrownResult([] { requireConstraint<INumericRangeConstraint>(MetaDescriptor("bare")); });
     EXPECT_STREQ(noRange.getMessage(), "Meta descriptor for tag 'bare' does not have "
                                        "'N12QuorImageSdk8Metadata7Reflect23INumericRangeConstraintE' constraint.");
 }
@@ -252,7 +244,7 @@ TEST(Constraints, RemoveEnumValueNeedsAnEnumeration)
     ranged.setConstraint(NumericRangeConstraint(makePropertyValue(0), makePropertyValue(1)));
     MetaDescriptor bare("bare");
     for (MetaDescriptor* descriptor : {&ranged, &bare}) {
-        const Result failure = failureOf([&] { removeEnumValue(*descriptor, "a"); });
+        const Result failure = thrownResult([&] { removeEnumValue(*descriptor, "a"); });
         EXPECT_EQ(failure.getCode(), 1);
         EXPECT_NE(std::string(failure.getMessage()).find("'N12QuorImageSdk8Metadata7Reflect15IEnumConstraintE'"),
                   std::string::npos);

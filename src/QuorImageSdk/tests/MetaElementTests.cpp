@@ -1,3 +1,5 @@
+#include "ThrownResult.h"
+
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 
@@ -9,6 +11,8 @@
 
 namespace QuorImageSdk::Metadata {
 namespace {
+
+using Testing::thrownResult;
 
 // The element's property names in list order.
 std::vector<std::string> propertyNames(const IMetaElement& element)
@@ -213,14 +217,9 @@ TEST(MetaElement, AnElementCannotBeAddedBeneathItselfOrItsDescendants)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const size_t countBefore = c.parent->getSubElementCount();
-        try {
-            c.parent->addSubElement(root);
-            ADD_FAILURE() << "no Result thrown";
-        } catch (const Result& result) {
-            EXPECT_EQ(result.getCode(), ResultCodeInvalidArgument);
-            EXPECT_STREQ(result.getMessage(),
-                         "Cannot add meta element 'root' beneath itself or beneath one of its own sub elements.");
-        }
+        EXPECT_EQ(thrownResult([&] { c.parent->addSubElement(root); }),
+                  Result(ResultCodeInvalidArgument,
+                         "Cannot add meta element 'root' beneath itself or beneath one of its own sub elements."));
         EXPECT_EQ(c.parent->getSubElementCount(), countBefore);
     }
     EXPECT_EQ(computeMetaElementHash(*root), hashBefore);

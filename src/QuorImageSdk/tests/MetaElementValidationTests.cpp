@@ -1,4 +1,5 @@
 // The rules of validation on a small schema of the test's own, and the version checks.
+#include "ThrownResult.h"
 #include "XsdTestSchemas.h"
 
 #include "QuorImageSdk/Metadata/MetaElement.h"
@@ -18,6 +19,7 @@ namespace QuorImageSdk::Metadata {
 namespace {
 
 using Reflect::MetaDescriptor;
+using Testing::thrownResult;
 
 // r: i (Int 1..10), f (Float), s (String, length 1..4), k (enumeration of two texts),
 // b (Bool, optional), a choice of the elements x and y, an optional element o, and an open
@@ -169,13 +171,7 @@ TEST_F(Validation, PropertyMeetingAnElementDescriptorThrows)
     SharedPtr<IMetaElement> r = makeValid();
     r->removeSubElement(size_t(0));
     r->setPropertyAs("x", 1);
-    try {
-        validate(*r);
-        FAIL() << "expected a thrown Result";
-    } catch (const Result& thrown) {
-        EXPECT_EQ(thrown.getCode(), 7);
-        EXPECT_STREQ(thrown.getMessage(), "Unexpected type category: 0.");
-    }
+    EXPECT_EQ(thrownResult([&] { validate(*r); }), Result(7, "Unexpected type category: 0."));
 }
 
 Result checkAgainst(const MetaDescriptor& descriptor, const SharedPtr<IPropertyValue>& value)

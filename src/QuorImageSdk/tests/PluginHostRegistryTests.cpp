@@ -1,5 +1,7 @@
 #include "CapturingLogger.h"
 #include "PluginTestDoubles.h"
+#include "ThrownResult.h"
+
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/Plugin/Host.h"
@@ -20,6 +22,7 @@ using Testing::CapturingLogger;
 using Testing::StubDeviceManager;
 using Testing::StubInstanceBuilder;
 using Testing::StubTransformFactory;
+using Testing::thrownResult;
 
 const Types::UUID kTransform("d1941b1a-1373-11eb-adc1-0242ac120002");
 const Types::UUID kOtherTransform("884c5ba5-1374-11eb-adc1-0242ac120002");
@@ -136,12 +139,7 @@ TEST(PluginHostDeviceManagers, AggregatedManagerRoutesByPlatform)
     EXPECT_EQ(cpu.calls, 1);
     EXPECT_EQ(cuda.calls, 2);
 
-    try {
-        aggregated.destroy();
-        FAIL() << "no exception";
-    } catch (const Result& refusal) {
-        EXPECT_EQ(refusal, Result(1, "Can't destroy static object."));
-    }
+    EXPECT_EQ(thrownResult([&] { aggregated.destroy(); }), Result(1, "Can't destroy static object."));
 }
 
 TEST(PluginHostTransforms, RegisterAndUnregisterTable)
@@ -248,13 +246,10 @@ TEST(PluginHostTransforms, FactoriesCreateInstancesThroughTheBuilderOfTheRequest
          "Transform '" + id + "' does not support processing platform '0c928efa-6d1a-11ea-bc55-0242ac130004'."},
     };
     for (const Refusal& refusal : refusals) {
-        try {
-            builder->createInstance(refusal.transform, refusal.platform, metadata, {}, 0, false, 0);
-            ADD_FAILURE() << "no exception";
-        } catch (const Result& result) {
-            EXPECT_EQ(result.getCode(), 5);
-            EXPECT_EQ(result.getMessage(), refusal.message);
-        }
+        EXPECT_EQ(thrownResult([&] {
+                      builder->createInstance(refusal.transform, refusal.platform, metadata, {}, 0, false, 0);
+                  }),
+                  Result(5, refusal.message.c_str()));
     }
 }
 

@@ -1,4 +1,6 @@
 #include "PluginFixtureFolder.h"
+#include "ThrownResult.h"
+
 #include "QuorImageSdk/Plugin/DynamicModule.h"
 #include "QuorImageSdk/Plugin/ModuleTable.h"
 
@@ -12,6 +14,7 @@ namespace QuorImageSdk::Plugin {
 namespace {
 
 using Testing::PluginFixtureFolder;
+using Testing::thrownResult;
 
 TEST(PluginModuleFileName, FolderPrefixAndFileName)
 {
@@ -70,18 +73,14 @@ TEST(DynamicModule, MissingSymbolThrowsCode6NamingPathAndSymbol)
     DynamicModule module(path);
     ASSERT_TRUE(module.load().isSuccess());
     EXPECT_NE(module.getSymbol("quorimagesdkplugin_register"), nullptr);
-    try {
-        module.getSymbol("quorimagesdkplugin_unregister");
-        FAIL() << "no exception";
-    } catch (const Result& result) {
-        EXPECT_EQ(result.getCode(), 6);
-        const std::string message = result.getMessage();
-        const std::string expectedStart = "Error registering dynamic plugin '" + path +
-                                          "'. Symbol 'quorimagesdkplugin_unregister' was not found. Error: ";
-        EXPECT_EQ(message.substr(0, expectedStart.size()), expectedStart);
-        EXPECT_NE(message.find("undefined symbol: quorimagesdkplugin_unregister"), std::string::npos) << message;
-        EXPECT_EQ(message.back(), '.');
-    }
+    const Result result = thrownResult([&] { module.getSymbol("quorimagesdkplugin_unregister"); });
+    ASSERT_EQ(result.getCode(), 6);
+    const std::string message = result.getMessage();
+    const std::string expectedStart = "Error registering dynamic plugin '" + path +
+                                      "'. Symbol 'quorimagesdkplugin_unregister' was not found. Error: ";
+    EXPECT_EQ(message.substr(0, expectedStart.size()), expectedStart);
+    EXPECT_NE(message.find("undefined symbol: quorimagesdkplugin_unregister"), std::string::npos) << message;
+    EXPECT_EQ(message.back(), '.');
 }
 
 TEST(DynamicModule, UnloadAndDestructionCloseTheLibraryOnce)
@@ -117,13 +116,8 @@ TEST(DynamicModule, UnloadAndDestructionCloseTheLibraryOnce)
 
 TEST(DynamicModule, PluginFolderPathIsNotAvailable)
 {
-    try {
-        getPluginFolderPath();
-        FAIL() << "no exception";
-    } catch (const Result& result) {
-        EXPECT_EQ(result.getCode(), 9);
-        EXPECT_STREQ(result.getMessage(), "getPluginFolderPath not yet implemented on Unixes.");
-    }
+    EXPECT_EQ(thrownResult([] { getPluginFolderPath(); }),
+              Result(9, "getPluginFolderPath not yet implemented on Unixes."));
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "ThrownResult.h"
+
 #include "QuorImageSdk/Metadata/PropertyCast.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 #include "QuorImageSdk/Types/NumericCast.h"
@@ -14,6 +16,7 @@ namespace QuorImageSdk::Metadata {
 namespace {
 
 using namespace QuorImageSdk::Types;
+using Testing::thrownResult;
 
 // The converted value as decimal text (bool as 0 or 1, float by its integral value), or
 // nothing when the value does not convert.
@@ -115,12 +118,8 @@ TEST(PropertyCast, RefusalIsSilentWhileTheCheckedCastThrows)
     int out = 17;
     EXPECT_FALSE(castPropertyValue(*makePropertyValue(3000000000L), out));
     EXPECT_EQ(out, 17) << "untouched on refusal";
-    try {
-        checkedCastToInt(3000000000LL);
-        FAIL() << "no exception";
-    } catch (const Result& result) {
-        EXPECT_EQ(result, Result(1, "Failed to cast value '3000000000' to i."));
-    }
+    EXPECT_EQ(thrownResult([] { checkedCastToInt(3000000000LL); }),
+              Result(1, "Failed to cast value '3000000000' to i."));
     EXPECT_TRUE(castPropertyValue(*makePropertyValue(3000000000u), out));
     EXPECT_EQ(out, -1294967296);
 }

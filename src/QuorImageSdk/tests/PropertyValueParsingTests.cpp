@@ -1,3 +1,5 @@
+#include "ThrownResult.h"
+
 #include "QuorImageSdk/Metadata/PropertyCast.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 #include "QuorImageSdk/Metadata/PropertyValueParsing.h"
@@ -13,21 +15,12 @@ namespace QuorImageSdk::Metadata {
 namespace {
 
 using namespace QuorImageSdk::Types;
+using Testing::thrownResult;
 
 template <typename T>
 SharedPtr<IPropertyValue> parse(const std::string& text)
 {
     return parsePropertyValue<T>(text.size(), text.c_str());
-}
-
-Result failureOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const Result& result) {
-        return result;
-    }
-    return Result::success();
 }
 
 TEST(PropertyValueParsing, EveryCategoryRoundTripsThroughItsText)
@@ -107,7 +100,7 @@ TEST(PropertyValueParsing, RejectedTextsNameTheTextAndTheType)
         {[] { parse<UUID>("not-a-uuid"); }, "Failed to parse 'not-a-uuid' to 'N12QuorImageSdk5Types4UUIDE'."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(failureOf(c.call), Result(ResultCodeInvalidFormat, c.message));
+        EXPECT_EQ(thrownResult(c.call), Result(ResultCodeInvalidFormat, c.message));
     }
 }
 

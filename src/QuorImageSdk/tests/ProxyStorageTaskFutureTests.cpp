@@ -1,3 +1,5 @@
+#include "ThrownResult.h"
+
 #include "QuorImageSdk/Platform/ProxyStorageTaskFuture.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 
 namespace QuorImageSdk::Platform {
 namespace {
+
+using Testing::thrownResult;
 
 // The order in which kept objects (and the wrapped future) were destroyed.
 class DestroyLog {
@@ -227,12 +231,10 @@ TEST_F(ProxyStorageTaskFutureTest, EmptyFutureGivesEmptyHandleAndLeavesStorageWi
 
 TEST_F(ProxyStorageTaskFutureTest, ConstructorRefusesAnEmptyFuture)
 {
-    try {
-        ProxyStorageTaskFuture proxy(SharedPtr<ITaskFuture>(), std::move(m_storage));
-        FAIL() << "an empty future was accepted";
-    } catch (const Result& result) {
-        EXPECT_EQ(result.getCode(), ResultCodeInvalidArgument);
-    }
+    EXPECT_EQ(thrownResult([&] { ProxyStorageTaskFuture proxy(SharedPtr<ITaskFuture>(), std::move(m_storage)); })
+                  .getCode(),
+              ResultCodeInvalidArgument)
+        << "an empty future is refused";
     EXPECT_EQ(m_storage.size(), 5u);
     EXPECT_TRUE(m_log.names().empty());
 }

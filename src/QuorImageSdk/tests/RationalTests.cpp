@@ -1,3 +1,5 @@
+#include "ThrownResult.h"
+
 #include "QuorImageSdk/Types/Rational.h"
 #include "QuorImageSdk/Types/Result.h"
 
@@ -10,6 +12,8 @@
 
 namespace QuorImageSdk::Types {
 namespace {
+
+using Testing::thrownResult;
 
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
@@ -29,12 +33,7 @@ void expectStored(const Rational& value, Fraction expected, const char* behaviou
 
 void expectFailure(const std::function<void()>& operation, const Result& expected, const char* behaviour)
 {
-    try {
-        operation();
-        ADD_FAILURE() << behaviour << ": no failure";
-    } catch (const Result& failure) {
-        EXPECT_EQ(failure, expected) << behaviour;
-    }
+    EXPECT_EQ(thrownResult(operation), expected) << behaviour;
 }
 
 TEST(Rational, ConstructionReducesWithSignOnNumerator)

@@ -1,5 +1,6 @@
 #include "PluginFixtureFolder.h"
 #include "PluginTestDoubles.h"
+#include "ThrownResult.h"
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
@@ -7,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 namespace QuorImageSdk {
@@ -16,6 +16,7 @@ namespace {
 using Platform::cpuPlatformId;
 using Platform::cudaPlatformId;
 using Platform::metalPlatformId;
+using Testing::thrownResult;
 
 // A logger that shows when the SDK lets go of it.
 class TrackedLogger final : public ILogger {
@@ -31,16 +32,6 @@ public:
     void destroy() override {}
     const Types::UUID& getPlatformId() const override { return metalPlatformId(); }
 };
-
-Result resultOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const Result& result) {
-        return result;
-    }
-    return Result::success();
-}
 
 TEST(SdkInstance, BringUpsNestAndTheLastShutDownTearsDown)
 {
@@ -88,9 +79,9 @@ TEST(SdkInstance, PinnedHostAllocatorRefusals)
     ASSERT_TRUE(resources);
 
     FakeMetalQueue metal;
-    EXPECT_EQ(resultOf([&] { resources->getPinnedHostMemoryAllocator(metal); }),
+    EXPECT_EQ(thrownResult([&] { resources->getPinnedHostMemoryAllocator(metal); }),
               Result(8, "ICommandQueueProvider must be of Metal type."));
-    EXPECT_EQ(resultOf([&] { resources->getPinnedHostMemoryAllocator(*resources->getCpuCommandQueueProvider()); }),
+    EXPECT_EQ(thrownResult([&] { resources->getPinnedHostMemoryAllocator(*resources->getCpuCommandQueueProvider()); }),
               Result(1, "CpuComputeDevice doesn't provide PinnedHostMemoryAllocator."));
     resources.reset();
     uninitialize();
@@ -125,7 +116,7 @@ TEST(SdkInstance, FailedBringUpIsUndoneSoTheNextOneStartsAfresh)
     ASSERT_TRUE(getHost().registerComputeDeviceManager(&brokenCpu).isSuccess());
     TrackedLogger logger;
 
-    EXPECT_EQ(resultOf([&] { initialize(nullptr, 0, SharedPtr<ILogger>(&logger), "/nonexistent"); }),
+    EXPECT_EQ(thrownResult([&] { initialize(nullptr, 0, SharedPtr<ILogger>(&logger), "/nonexistent"); }),
               Result(7, "no CPU device"));
     EXPECT_EQ(getLogger(), nullptr);
     EXPECT_TRUE(logger.released);

@@ -1,3 +1,5 @@
+#include "ThrownResult.h"
+
 #include "QuorImageSdk/Types/Result.h"
 #include "QuorImageSdk/Types/UUID.h"
 
@@ -9,6 +11,8 @@
 
 namespace QuorImageSdk::Types {
 namespace {
+
+using Testing::thrownResult;
 
 constexpr const char* kCudaPlatform = "fa7d96e2-6d19-11ea-bc55-0242ac130003";
 constexpr const char* kFormatMessage =
@@ -40,12 +44,7 @@ TEST(Uuid, TextFormsAcceptedAndRejected)
             EXPECT_STREQ(UUID(c.text).toString().c_str(), kCudaPlatform) << c.behaviour;
             continue;
         }
-        try {
-            UUID parsed(c.text);
-            ADD_FAILURE() << c.behaviour << " was accepted";
-        } catch (const Result& failure) {
-            EXPECT_EQ(failure, Result(6, kFormatMessage)) << c.behaviour;
-        }
+        EXPECT_EQ(thrownResult([&] { UUID parsed(c.text); }), Result(6, kFormatMessage)) << c.behaviour;
     }
 }
 
@@ -59,12 +58,7 @@ TEST(Uuid, BytesInTextOrder)
     EXPECT_EQ(fromBytes[0], 0xfa);
     EXPECT_EQ(fromBytes.size(), 16u);
 
-    try {
-        UUID shortBuffer(bytes, 15);
-        ADD_FAILURE() << "15 bytes accepted";
-    } catch (const Result& failure) {
-        EXPECT_EQ(failure, Result(6, "UUID buffer must be exactly 16 bytes."));
-    }
+    EXPECT_EQ(thrownResult([&] { UUID shortBuffer(bytes, 15); }), Result(6, "UUID buffer must be exactly 16 bytes."));
 
     const UUID zero;
     EXPECT_STREQ(zero.toString().c_str(), "00000000-0000-0000-0000-000000000000");

@@ -1,4 +1,5 @@
 #include "DescriptorShape.h"
+#include "ThrownResult.h"
 #include "XsdTestSchemas.h"
 
 #include "QuorImageSdk/Metadata/Reflect/XsdSchema.h"
@@ -17,6 +18,7 @@ using testing::describeDescriptors;
 using testing::describeShape;
 using testing::readSchemaInto;
 using testing::wrapSchema;
+using Testing::thrownResult;
 
 const std::string kRootOpen = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"";
 
@@ -288,19 +290,8 @@ TEST(XsdSchema, ElementsByNameAndByPosition)
     EXPECT_EQ(schema.findElementDescriptor("Cdl"), nullptr);
     EXPECT_EQ(schema.findElementDescriptor("lu"), nullptr);
 
-    try {
-        schema.findElementDescriptor(nullptr);
-        ADD_FAILURE();
-    } catch (const Result& failure) {
-        EXPECT_EQ(failure.getCode(), 5);
-        EXPECT_STREQ(failure.getMessage(), "Cannot find null");
-    }
-    try {
-        schema.getElementDescriptor(3);
-        ADD_FAILURE();
-    } catch (const Result& failure) {
-        EXPECT_EQ(failure.getCode(), 4);
-    }
+    EXPECT_EQ(thrownResult([&] { schema.findElementDescriptor(nullptr); }), Result(5, "Cannot find null"));
+    EXPECT_EQ(thrownResult([&] { schema.getElementDescriptor(3); }).getCode(), 4);
 }
 
 TEST(XsdSchema, ReadsExactlyTheGivenLengthAndPassesReaderFailuresOn)
@@ -310,13 +301,9 @@ TEST(XsdSchema, ReadsExactlyTheGivenLengthAndPassesReaderFailuresOn)
     const XsdSchema schema(text.data(), length);
     EXPECT_EQ(schema.getElementCount(), 1u);
 
-    try {
-        const XsdSchema broken(text.data(), text.size());
-        ADD_FAILURE();
-    } catch (const Result& failure) {
-        EXPECT_EQ(failure.getCode(), 6);
-        EXPECT_EQ(std::string(failure.getMessage()).rfind("Error parsing xsd. XML parsing error: ", 0), 0u);
-    }
+    const Result failure = thrownResult([&] { const XsdSchema broken(text.data(), text.size()); });
+    EXPECT_EQ(failure.getCode(), 6);
+    EXPECT_EQ(std::string(failure.getMessage()).rfind("Error parsing xsd. XML parsing error: ", 0), 0u);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "DescriptorShape.h"
+#include "ThrownResult.h"
 #include "XsdTestSchemas.h"
 
 #include "QuorImageSdk/Metadata/Reflect/XsdSimpleTypes.h"
@@ -15,6 +16,7 @@ namespace {
 using testing::describeConstraint;
 using testing::describeShape;
 using testing::describeValue;
+using Testing::thrownResult;
 
 struct TypeRow {
     const char* name;
@@ -54,13 +56,8 @@ TEST(XsdSimpleTypes, FundamentalTypeTable)
 TEST(XsdSimpleTypes, UnknownFundamentalTypesFailWithTheirLine)
 {
     for (const char* name : {"double", "decimal", "dateTime", "Int", "in", "integers"}) {
-        try {
-            findFundamentalType(name, 7);
-            ADD_FAILURE() << name;
-        } catch (const Result& failure) {
-            EXPECT_EQ(failure.getCode(), 6);
-            EXPECT_EQ(failure.getMessage(), "Unsupported XSD fundamental type '" + std::string(name) + " (line 7).");
-        }
+        const std::string message = "Unsupported XSD fundamental type '" + std::string(name) + " (line 7).";
+        EXPECT_EQ(thrownResult([&] { findFundamentalType(name, 7); }), Result(6, message.c_str())) << name;
     }
 }
 
@@ -107,13 +104,9 @@ TEST(XsdSimpleTypes, RejectedValueTextsNameTextAndLine)
         {"x", element, 7},
     };
     for (const Row& row : rows) {
-        try {
-            parseSimpleValue(row.text, row.type, 12);
-            ADD_FAILURE() << row.text;
-        } catch (const Result& failure) {
-            EXPECT_EQ(failure.getCode(), row.code) << row.text;
-            EXPECT_EQ(failure.getMessage(), "Failed to parse XML simple value '" + std::string(row.text) + "' (line 12).");
-        }
+        const std::string message = "Failed to parse XML simple value '" + std::string(row.text) + "' (line 12).";
+        EXPECT_EQ(thrownResult([&] { parseSimpleValue(row.text, row.type, 12); }), Result(row.code, message.c_str()))
+            << row.text;
     }
 }
 

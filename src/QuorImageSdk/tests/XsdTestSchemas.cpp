@@ -1,6 +1,7 @@
 #include "XsdTestSchemas.h"
 
 #include "DescriptorShape.h"
+#include "ThrownResult.h"
 
 #include "QuorImageSdk/Metadata/Reflect/XsdReader.h"
 
@@ -14,12 +15,7 @@ std::string wrapSchema(const std::string& body)
 
 Result readSchemaInto(XsdSchema::Impl& schema, const std::string& text)
 {
-    try {
-        readSchemaText(schema, text.data(), text.size());
-    } catch (const Result& failure) {
-        return failure;
-    }
-    return Result::success();
+    return Testing::thrownResult([&] { readSchemaText(schema, text.data(), text.size()); });
 }
 
 std::string describeDescriptors(const XsdDescriptorMap& descriptors)
