@@ -110,7 +110,8 @@ TEST_F(CudaDecode, EveryInstanceEqualsTheCpuDecoder) {
   uint32_t seed = 1;
   for (const Instance& instance : kInstances) {
     const uint8_t bits = kMaxSourceBits[instance.type];
-    for (uint32_t width : {16u, 20u, 24u, 64u}) {
+    // Plane width 4 gives one short group per row (type 7: rows of 12 bytes, the last word partial).
+    for (uint32_t width : {4u, 16u, 20u, 24u, 64u}) {
       ++seed;
       const Planes planes = makePlanes(width, 3, bits, seed, seed % 2 ? 300 : 4);
       FrameBuilder builder = FrameBuilder::fromPlanes(planes, bits, seed % 3 == 0 ? 1 : 0, codings[seed % 4]);
