@@ -78,7 +78,13 @@ std::string MetaElementPath::formatPath() const
         if (&step != &m_path.front()) {
             text += '/';
         }
-        text += step.isName ? std::string(step.name) : "[" + std::to_string(step.index) + "]";
+        if (step.isName) {
+            text += step.name;
+        } else {
+            text += '[';
+            text += std::to_string(step.index);
+            text += ']';
+        }
     }
     return text;
 }

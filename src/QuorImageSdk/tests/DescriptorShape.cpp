@@ -57,7 +57,8 @@ public:
     {
         text = "enum(";
         for (size_t i = 0; i < c.getValueCount(); ++i) {
-            text += (i ? "," : "") + describeValue(c.getValue(i).get());
+            text += i ? "," : "";
+            text += describeValue(c.getValue(i).get());
         }
         text += ")";
     }
@@ -93,22 +94,26 @@ std::string describeShape(const IMetaDescriptor& descriptor)
 {
     std::string text = descriptor.getName();
     if (descriptor.getTypeCategory() != 0) {
-        text += ":" + std::to_string(descriptor.getTypeCategory());
+        text += ':';
+        text += std::to_string(descriptor.getTypeCategory());
     }
     text += descriptor.isOptional() ? "?" : "";
     text += descriptor.isMultiple() ? "*" : "";
     size_t group = 0;
     if (descriptor.getChoiceGroup(group)) {
-        text += "@" + std::to_string(group);
+        text += '@';
+        text += std::to_string(group);
     }
     text += descriptor.isEnabled() ? "" : "!";
     if (const SharedPtr<IPropertyValue> value = descriptor.getDefaultValue()) {
-        text += "=" + describeValue(value.get());
+        text += '=';
+        text += describeValue(value.get());
     }
     if (const size_t count = descriptor.getSubDescriptorCount()) {
         text += "{";
         for (size_t i = 0; i < count; ++i) {
-            text += (i ? "," : "") + describeShape(*descriptor.getSubDescriptor(i));
+            text += i ? "," : "";
+            text += describeShape(*descriptor.getSubDescriptor(i));
         }
         text += "}";
     }

@@ -80,11 +80,13 @@ TEST(ValueTextWriters, LongArraysAreAbbreviatedAbove64Elements)
     std::iota(numbers.begin(), numbers.end(), uint16_t(0));
     std::string expected;
     for (int i = 0; i < 16; ++i) {
-        expected += (i ? " " : "") + std::to_string(i);
+        expected += i ? " " : "";
+        expected += std::to_string(i);
     }
     expected += "..[65]..";
     for (int i = 49; i < 65; ++i) {
-        expected += (i > 49 ? " " : "") + std::to_string(i);
+        expected += i > 49 ? " " : "";
+        expected += std::to_string(i);
     }
     EXPECT_EQ(written([&](std::ostream& s) { writeUInt16ArrayText(s, UInt16Array(numbers.data(), 65), true); }),
               expected);

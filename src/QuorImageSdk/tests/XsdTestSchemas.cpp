@@ -22,7 +22,8 @@ std::string describeDescriptors(const XsdDescriptorMap& descriptors)
 {
     std::string text;
     for (const auto& [name, descriptor] : descriptors) {
-        text += (text.empty() ? "" : ";") + describeShape(descriptor);
+        text += text.empty() ? "" : ";";
+        text += describeShape(descriptor);
     }
     return text;
 }
