@@ -12,6 +12,7 @@
 
 #include "DecodeRunner.h"
 #include "DruFrameBuilder.h"
+#include "gpu_test_support.h"
 #include "holva_dru.h"
 
 #if defined(CUDACPU_STANDIN)
@@ -27,21 +28,7 @@ constexpr uint32_t kHvs0 = 0x48565330;
 
 uint64_t detailWord(uint16_t area, uint16_t number) { return 0x0005020000000000ull | (uint32_t{area} << 16) | number; }
 
-class CudaDecode : public ::testing::Test {
- protected:
-  void SetUp() override {
-#if defined(CUDACPU_STANDIN)
-    cudacpu::testing::reset();
-#endif
-    int count = 0;
-    if (cudaGetDeviceCount(&count) != cudaSuccess || count == 0) GTEST_SKIP() << "no CUDA device";
-  }
-  void TearDown() override {
-#if defined(CUDACPU_STANDIN)
-    cudacpu::testing::reset();
-#endif
-  }
-};
+using CudaDecode = GpuTest;
 
 // A decode context with the stream, parameter buffer and device buffers a decode needs. The
 // buffers carry 8 bytes of slack so that misaligned and short variants can be carved from them.
