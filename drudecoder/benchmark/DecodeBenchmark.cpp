@@ -1,8 +1,10 @@
 // Decodes a 4608 x 2592, 13-bit frame (a smooth image with photon and read noise, encoded by the
 // test encoder) into 16-bit output, with the image split into N parts decoded on N threads.
-// Reports output bytes per second.
+// Reports output bytes per second. The part threads are started once per run and released by a
+// barrier in every iteration, so the timing covers decoding, not thread creation.
 #include <benchmark/benchmark.h>
 
+#include <barrier>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -42,14 +44,76 @@ drutest::Planes sensorPlanes() {
   return planes;
 }
 
-const std::vector<uint8_t>& encodedFrame() {
-  static const std::vector<uint8_t> frame = drutest::FrameBuilder::fromPlanes(sensorPlanes(), kBits, 1).build().bytes;
+struct TestFrame {
+  drutest::Planes planes;
+  std::vector<uint8_t> bytes;
+};
+
+const TestFrame& testFrame() {
+  static const TestFrame frame = [] {
+    TestFrame made{sensorPlanes(), {}};
+    made.bytes = drutest::FrameBuilder::fromPlanes(made.planes, kBits, 1).build().bytes;
+    return made;
+  }();
   return frame;
 }
 
+// The 16-bit output holds image row 2k as plane 0 and plane 1 samples of row k in turn, image row
+// 2k+1 likewise from planes 2 and 3.
+bool outputMatchesPlanes(const std::vector<uint8_t>& output, const drutest::Planes& planes) {
+  size_t at = 0;
+  for (uint32_t y = 0; y < 2 * kPlaneHeight; ++y)
+    for (uint32_t x = 0; x < 2 * kPlaneWidth; ++x, at += 2) {
+      const uint16_t expected = planes[(y & 1) * 2 + (x & 1)].at(x >> 1, y >> 1);
+      if (output[at] != (expected & 0xFF) || output[at + 1] != (expected >> 8)) return false;
+    }
+  return true;
+}
+
+// One thread per part, each decoding its part once per round; run() returns when all are done.
+class PartThreads {
+ public:
+  PartThreads(const holva_dru_decode_ctx* ctx, std::vector<uint8_t>& output, uint32_t parts)
+      : start_(parts + 1), finish_(parts + 1), results_(parts, 0) {
+    for (uint32_t p = 0; p < parts; ++p)
+      threads_.emplace_back([this, ctx, &output, p] {
+        for (;;) {
+          start_.arrive_and_wait();
+          if (stopping_) return;
+          results_[p] |= holva_dru_decode_do(ctx, output.data(), output.size(), p);
+          finish_.arrive_and_wait();
+        }
+      });
+  }
+  ~PartThreads() {
+    stopping_ = true;
+    start_.arrive_and_wait();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  void run() {
+    start_.arrive_and_wait();
+    finish_.arrive_and_wait();
+  }
+
+  int32_t results() const {
+    int32_t all = 0;
+    for (int32_t r : results_) all |= r;
+    return all;
+  }
+
+ private:
+  std::barrier<> start_;
+  std::barrier<> finish_;
+  std::vector<int32_t> results_;  // written only by the part's own thread between the barriers
+  bool stopping_ = false;         // published to the threads by the start barrier
+  std::vector<std::thread> threads_;
+};
+
 void DecodeTo16Bit(benchmark::State& state) {
   const uint32_t parts = static_cast<uint32_t>(state.range(0));
-  const std::vector<uint8_t>& frame = encodedFrame();
+  const TestFrame& test = testFrame();
+  const std::vector<uint8_t>& frame = test.bytes;
   holva_dru_decode_ctx* ctx = nullptr;
   if (holva_dru_decode_ctx_new(&ctx, frame.data(), frame.size(), HOLVA_DRU_IMAGE_16BIT, parts) != HOLVA_DRU_OK) {
     state.SkipWithError("frame not decodable");
@@ -60,18 +124,20 @@ void DecodeTo16Bit(benchmark::State& state) {
   holva_dru_decode_image_size(ctx, &width, &height);
   std::vector<uint8_t> output(holva_dru_decode_sizeof_output_buffer(HOLVA_DRU_IMAGE_16BIT, width, height));
   int32_t worst = 0;
-  for (auto _ : state) {
-    if (parts == 1) {
+  if (parts == 1) {
+    for (auto _ : state) {
       worst |= holva_dru_decode_do(ctx, output.data(), output.size(), 0);
-    } else {
-      std::vector<std::thread> threads;
-      for (uint32_t p = 0; p < parts; ++p)
-        threads.emplace_back([&, p] { worst |= holva_dru_decode_do(ctx, output.data(), output.size(), p); });
-      for (std::thread& t : threads) t.join();
+      benchmark::DoNotOptimize(output.data());
     }
-    benchmark::DoNotOptimize(output.data());
+  } else {
+    PartThreads threads(ctx, output, parts);
+    for (auto _ : state) {
+      threads.run();
+      benchmark::DoNotOptimize(output.data());
+    }
+    worst = threads.results();
   }
-  if (worst != 0) state.SkipWithError("decode failed");
+  if (worst != 0 || !outputMatchesPlanes(output, test.planes)) state.SkipWithError("decode failed");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(output.size()));
   state.counters["frame_MB"] = double(frame.size()) / 1e6;
   state.counters["bits_per_sample"] = 8.0 * double(frame.size()) / (double(width) * height);

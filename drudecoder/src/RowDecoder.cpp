@@ -1,6 +1,7 @@
 #include "RowDecoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -20,32 +21,77 @@ inline uint64_t loadBe64(const uint8_t* p) {
   return __builtin_bswap64(v);
 }
 
-// Eight values of W bits (W at most 17), most significant bit first, from W bytes. Each value
-// comes from one 64-bit load at its first byte, so up to 8 bytes past the list are read (inside
-// the group window).
-template <unsigned W>
-inline void unpackList(const uint8_t* src, uint32_t* dst) {
-  if constexpr (W == 0) {
-    for (unsigned k = 0; k < 8; ++k) dst[k] = 0;
-  } else if constexpr (W <= 8) {
-    const uint64_t word = loadBe64(src);
-#pragma GCC unroll 8
-    for (unsigned k = 0; k < 8; ++k) dst[k] = static_cast<uint32_t>(word >> (64 - W * (k + 1))) & ((1u << W) - 1);
-  } else {
-#pragma GCC unroll 8
-    for (unsigned k = 0; k < 8; ++k)
-      dst[k] = static_cast<uint32_t>(loadBe64(src + k * W / 8) >> (64 - (k * W) % 8 - W)) & ((1u << W) - 1);
+inline uint16_t loadBe16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+// The layout of a group record as its mode byte (and, for the explicit-width mode, the two bytes
+// after it) declares it.
+struct GroupShape {
+  uint8_t w1;          // widths the lists are unpacked with; 0 when the values read as 0
+  uint8_t w2;
+  uint8_t listOffset;  // bytes before list 1: the mode, the explicit widths and the mask
+  uint8_t flags;
+  uint16_t size;       // bytes of the whole record
+};
+
+constexpr uint8_t kRaw = 1;       // the values are the samples
+constexpr uint8_t kMasked = 2;    // a selection mask sits just before list 1
+constexpr uint8_t kDamaged = 4;   // not a valid record of the coding
+constexpr uint8_t kExplicit = 8;  // the widths follow the mode byte
+
+constexpr GroupShape codedShape(unsigned w1, unsigned w2, unsigned widthBytes) {
+  const bool masked = w1 != w2;
+  const unsigned listOffset = 1 + widthBytes + (masked ? 2 : 0);
+  return {static_cast<uint8_t>(w1), static_cast<uint8_t>(w2), static_cast<uint8_t>(listOffset),
+          masked ? kMasked : uint8_t{0}, static_cast<uint16_t>(listOffset + w1 + w2)};
+}
+
+// Shape of every mode byte for every bit depth up to 16: one table lookup per group replaces the
+// tests on the mode.
+constexpr auto kGroupShapes = [] {
+  std::array<std::array<GroupShape, 256>, 17> tables{};
+  for (unsigned bits = 0; bits <= 16; ++bits) {
+    for (unsigned mode = 0; mode < 256; ++mode) {
+      GroupShape& shape = tables[bits][mode];
+      if (mode == 0) {
+        shape = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits), 1, kRaw, static_cast<uint16_t>(1 + 2 * bits)};
+      } else if (mode <= kHighestMode[bits]) {
+        shape = codedShape(static_cast<unsigned>(kModeWidths[mode].first),
+                           static_cast<unsigned>(kModeWidths[mode].second), 0);
+      } else if (mode == kExplicitWidthMode) {
+        shape = {0, 0, 3, kExplicit, 3};
+      } else {
+        shape = {0, 0, 1, kDamaged, 1};  // invalid mode: a one-byte record whose samples repeat the predictor
+      }
+    }
   }
+  return tables;
+}();
+
+inline GroupShape explicitShape(unsigned w1, unsigned w2) {
+  GroupShape shape = codedShape(w1, w2, 2);
+  if (w1 > kMaxListWidth || w2 > kMaxListWidth) {
+    // Outside the coding: the declared bytes are skipped and the values read as 0.
+    shape.w1 = shape.w2 = 0;
+    shape.flags = kDamaged;
+  }
+  return shape;
 }
 
-// A jump on the width to the unpacking routine of that width.
-template <unsigned... W>
-inline void unpackListOfWidth(const uint8_t* src, unsigned width, uint32_t* dst, std::integer_sequence<unsigned, W...>) {
-  ((width == W ? unpackList<W>(src, dst) : void()), ...);
-}
-
-inline void unpackList(const uint8_t* src, unsigned width, uint32_t* dst) {
-  unpackListOfWidth(src, width, dst, std::make_integer_sequence<unsigned, kMaxListWidth + 1>{});
+// Eight values of w bits (w at most 17), most significant bit first, from w bytes. Three values
+// span at most 3 * 17 + 7 bits, so each 64-bit load at a value's first byte serves three values
+// and no branch depends on the width; up to 8 bytes past the list are read (inside the group
+// window). The shift counts are taken modulo 64 so that width 0 shifts by 0 and masks to 0.
+inline void unpackList(const uint8_t* src, unsigned w, uint32_t* dst) {
+  const uint64_t valueMask = (uint64_t{1} << w) - 1;
+#pragma GCC unroll 3
+  for (unsigned first = 0; first < 8; first += 3) {
+    const unsigned bit = first * w;
+    const uint64_t word = loadBe64(src + bit / 8);
+    const unsigned end = 64 - bit % 8;
+    dst[first] = static_cast<uint32_t>((word >> ((end - w) & 63)) & valueMask);
+    dst[first + 1] = static_cast<uint32_t>((word >> ((end - 2 * w) & 63)) & valueMask);
+    if (first + 2 < 8) dst[first + 2] = static_cast<uint32_t>((word >> ((end - 3 * w) & 63)) & valueMask);
+  }
 }
 
 template <bool kWideLanes>
@@ -54,96 +100,55 @@ inline uint16_t zigzag(uint32_t z) {
   return static_cast<uint16_t>((z >> 1) ^ (0u - (z & 1)));
 }
 
-// For each mask byte: the source lane of each of its 8 samples (byte k of the word for sample k)
-// when lists 1 and 2 start at lanes 0 and 16, its set lanes, and its number of set bits.
-struct MaskByteTable {
-  uint64_t order[256];
-  uint64_t setLanes[256];
-  uint8_t count[256];
+// Source lanes of the samples of a selection mask byte, when the differences of list 1 sit in
+// lanes 0 to 15 and those of list 2 in lanes 16 to 31. The high byte starts both lists at their
+// first value; the low byte starts list 1 after the `taken` values the high byte used and list 2
+// after the other 8 - taken.
+struct MaskLaneTable {
+  uint8_t high[256][8];
+  uint8_t low[9][256][8];  // by taken
+  uint8_t count[256];      // set bits
 };
 
-constexpr MaskByteTable kMaskBytes = [] {
-  MaskByteTable table{};
+constexpr MaskLaneTable kMaskLanes = [] {
+  MaskLaneTable table{};
+  auto fill = [](uint8_t* lanes, unsigned byte, unsigned set, unsigned clear) {
+    for (unsigned k = 0; k < 8; ++k) lanes[k] = static_cast<uint8_t>((byte >> (7 - k)) & 1 ? set++ : 16 + clear++);
+  };
   for (unsigned byte = 0; byte < 256; ++byte) {
-    unsigned set = 0;
-    unsigned clear = 0;
-    for (unsigned k = 0; k < 8; ++k) {
-      const bool first = (byte >> (7 - k)) & 1;
-      table.order[byte] |= uint64_t(first ? set++ : 16 + clear++) << (8 * k);
-      table.setLanes[byte] |= uint64_t(first) << (8 * k);
-    }
-    table.count[byte] = static_cast<uint8_t>(set);
+    fill(table.high[byte], byte, 0, 0);
+    for (unsigned taken = 0; taken <= 8; ++taken) fill(table.low[taken][byte], byte, taken, 8 - taken);
+    for (unsigned k = 0; k < 8; ++k) table.count[byte] = static_cast<uint8_t>(table.count[byte] + ((byte >> k) & 1));
   }
   return table;
 }();
 
-// Source lanes of the 16 samples of a group for a selection mask.
-struct MaskOrder {
-  uint64_t high;  // samples 0 to 7
-  uint64_t low;   // samples 8 to 15
-  unsigned firstCount;
-};
-
-inline MaskOrder maskOrder(uint16_t mask) {
-  constexpr uint64_t kOnes = 0x0101010101010101;
-  const unsigned hi = mask >> 8;
-  const unsigned lo = mask & 0xFF;
-  const uint64_t taken = kMaskBytes.count[hi];  // values of list 1 used by samples 0 to 7
-  const uint64_t setLanes = kMaskBytes.setLanes[lo];
-  const uint64_t low = kMaskBytes.order[lo] + setLanes * taken + (setLanes ^ kOnes) * (8 - taken);
-  return {kMaskBytes.order[hi], low, unsigned(taken) + kMaskBytes.count[lo]};
-}
-
+template <bool kWideLanes>
 struct GroupDecoder {
-  uint8_t bits;
-  uint8_t highestMode;
+  const std::array<GroupShape, 256>& shapes;
   uint16_t predictor = 0;
   bool damaged = false;
 
   // Decodes the group record at `p` (kGroupWindow readable bytes) into 16 samples and returns
   // its length in bytes.
-  template <bool kWideLanes>
   uint64_t decode(const uint8_t* p, uint16_t* out) {
-    const unsigned mode = p[0];
-    uint64_t size = 1;
-    unsigned w1 = 0;
-    unsigned w2 = 0;
-    bool raw = false;
-    if (mode == 0) {
-      raw = true;
-      w1 = w2 = bits;
-    } else if (mode <= highestMode) {
-      w1 = static_cast<unsigned>(kModeWidths[mode].first);
-      w2 = static_cast<unsigned>(kModeWidths[mode].second);
-    } else if (mode == kExplicitWidthMode) {
-      w1 = p[1];
-      w2 = p[2];
-      size = 3;
-    } else {
-      damaged = true;  // invalid mode: a one-byte record whose samples repeat the predictor
-    }
-    uint16_t mask = kDefaultMask;
-    if (w1 != w2) {
-      mask = static_cast<uint16_t>((p[size] << 8) | p[size + 1]);
-      size += 2;
-    }
+    GroupShape shape = shapes[p[0]];
+    if (shape.flags & kExplicit) [[unlikely]]
+      shape = explicitShape(p[1], p[2]);
+    const bool masked = shape.flags & kMasked;
+    const uint16_t maskBytes = loadBe16(p + (masked ? shape.listOffset - 2 : 0));
+    const uint16_t mask = masked ? maskBytes : kDefaultMask;
     uint32_t list1[8];
     uint32_t list2[8];
-    if (w1 > kMaxListWidth || w2 > kMaxListWidth) {
-      damaged = true;  // outside the coding: the declared bytes are skipped, the values are 0
-      std::fill_n(list1, 8, 0u);
-      std::fill_n(list2, 8, 0u);
-    } else {
-      unpackList(p + size, w1, list1);
-      unpackList(p + size + w1, w2, list2);
-    }
-    size += w1 + w2;
+    unpackList(p + shape.listOffset, shape.w1, list1);
+    unpackList(p + shape.listOffset + shape.w1, shape.w2, list2);
+    damaged |= (shape.flags & kDamaged) != 0;
 
-    if (raw) {
+    if (shape.flags & kRaw) {
       for (unsigned j = 0; j < 8; ++j) out[j] = static_cast<uint16_t>(list1[j]);
       for (unsigned j = 0; j < 8; ++j) out[8 + j] = static_cast<uint16_t>(list2[j]);
       predictor = out[15];
-      return size;
+      return shape.size;
     }
     // Differences of list 1 in lanes 0 to 7 and of list 2 in lanes 16 to 23; the lanes after each
     // list read as 0, for masks that take more than eight values from one list.
@@ -151,46 +156,66 @@ struct GroupDecoder {
     for (unsigned k = 0; k < 8; ++k) differences[k] = zigzag<kWideLanes>(list1[k]);
     for (unsigned k = 0; k < 8; ++k) differences[16 + k] = zigzag<kWideLanes>(list2[k]);
     // Sample j takes the next value of list 1 when mask bit 15 - j is set, else of list 2.
-    const MaskOrder order = maskOrder(mask);
-    if (order.firstCount != 8) damaged = true;
+    const unsigned taken = kMaskLanes.count[mask >> 8];  // values of list 1 used by samples 0 to 7
+    const uint8_t* highLanes = kMaskLanes.high[mask >> 8];
+    const uint8_t* lowLanes = kMaskLanes.low[taken][mask & 0xFF];
+    damaged |= taken + kMaskLanes.count[mask & 0xFF] != 8;
     uint16_t pred = predictor;
 #pragma GCC unroll 8
-    for (unsigned j = 0; j < 8; ++j) out[j] = pred = static_cast<uint16_t>(pred + differences[(order.high >> (8 * j)) & 0xFF]);
+    for (unsigned j = 0; j < 8; ++j) out[j] = pred = static_cast<uint16_t>(pred + differences[highLanes[j]]);
 #pragma GCC unroll 8
-    for (unsigned j = 0; j < 8; ++j) out[8 + j] = pred = static_cast<uint16_t>(pred + differences[(order.low >> (8 * j)) & 0xFF]);
+    for (unsigned j = 0; j < 8; ++j) out[8 + j] = pred = static_cast<uint16_t>(pred + differences[lowLanes[j]]);
     predictor = pred;
-    return size;
+    return shape.size;
   }
 };
 
-// One plane row's read position and decoder state.
+// A zero-padded copy of the bytes of a record near the frame end.
+struct RecordWindow {
+  uint8_t bytes[kGroupWindow];
+};
+
+// One plane row's read position and decoder state. It holds no array of its own, so that the
+// compiler can keep its fields in registers across the group loop.
+template <bool kWideLanes>
 class PlaneRowCursor {
  public:
-  PlaneRowCursor(const PlaneRowInput& input, uint16_t* samples)
-      : input_(input), samples_(samples), decoder_{input.bits, kHighestMode[input.bits]}, pos_(input.span.start) {}
+  PlaneRowCursor(const PlaneRowInput& input, uint16_t* samples, RecordWindow& window)
+      : frame_(input.frame),
+        frameSize_(input.frameSize),
+        end_(input.span.end),
+        samples_(samples),
+        window_(window.bytes),
+        // Records starting at or below this offset have their whole window inside the frame. Rows
+        // start at byte 53 or later, so a frame shorter than the window never takes the direct path.
+        directLimit_(input.frameSize >= kGroupWindow ? input.frameSize - kGroupWindow : 0),
+        decoder_{kGroupShapes[input.bits]},
+        pos_(input.span.start) {}
 
-  template <bool kWideLanes>
   void decodeGroup(uint64_t g) {
     const uint8_t* record;
-    if (pos_ < input_.frameSize && input_.frameSize - pos_ >= kGroupWindow) {
-      record = input_.frame + pos_;
+    if (pos_ <= directLimit_) [[likely]] {
+      record = frame_ + pos_;
     } else {
       // Near the frame end: read from a zero-padded copy so no byte past the frame is touched.
-      std::memset(window_, 0, sizeof window_);
-      if (pos_ < input_.frameSize) std::memcpy(window_, input_.frame + pos_, input_.frameSize - pos_);
+      std::memset(window_, 0, kGroupWindow);
+      if (pos_ < frameSize_) std::memcpy(window_, frame_ + pos_, frameSize_ - pos_);
       record = window_;
     }
-    pos_ += decoder_.decode<kWideLanes>(record, samples_ + g * kGroupSamples);
+    pos_ += decoder_.decode(record, samples_ + g * kGroupSamples);
   }
 
-  bool damaged() const { return decoder_.damaged || pos_ > input_.frameSize || pos_ != input_.span.end; }
+  bool damaged() const { return decoder_.damaged || pos_ > frameSize_ || pos_ != end_; }
 
  private:
-  const PlaneRowInput& input_;
+  const uint8_t* frame_;
+  uint64_t frameSize_;
+  uint64_t end_;
   uint16_t* samples_;
-  GroupDecoder decoder_;
+  uint8_t* window_;
+  uint64_t directLimit_;
+  GroupDecoder<kWideLanes> decoder_;
   uint64_t pos_;
-  uint8_t window_[kGroupWindow];
 };
 
 }  // namespace
@@ -198,6 +223,7 @@ class PlaneRowCursor {
 template <bool kWideLanes>
 bool decodePlaneRowPair(const PlaneRowInput& a, uint16_t* samplesA, const PlaneRowInput& b, uint16_t* samplesB) {
   const uint64_t groups = groupCount(a.width);
+  RecordWindow window;
   if (a.span.missing() || b.span.missing()) {
     // A missing row decodes to zeros and is not damaged.
     bool damaged = false;
@@ -206,18 +232,18 @@ bool decodePlaneRowPair(const PlaneRowInput& a, uint16_t* samplesA, const PlaneR
         std::fill_n(samples, groups * kGroupSamples, uint16_t{0});
         continue;
       }
-      PlaneRowCursor cursor(*input, samples);
-      for (uint64_t g = 0; g < groups; ++g) cursor.decodeGroup<kWideLanes>(g);
+      PlaneRowCursor<kWideLanes> cursor(*input, samples, window);
+      for (uint64_t g = 0; g < groups; ++g) cursor.decodeGroup(g);
       damaged |= cursor.damaged();
     }
     return damaged;
   }
   // The two rows are independent: decoding their groups in turn overlaps their dependency chains.
-  PlaneRowCursor cursorA(a, samplesA);
-  PlaneRowCursor cursorB(b, samplesB);
+  PlaneRowCursor<kWideLanes> cursorA(a, samplesA, window);
+  PlaneRowCursor<kWideLanes> cursorB(b, samplesB, window);
   for (uint64_t g = 0; g < groups; ++g) {
-    cursorA.decodeGroup<kWideLanes>(g);
-    cursorB.decodeGroup<kWideLanes>(g);
+    cursorA.decodeGroup(g);
+    cursorB.decodeGroup(g);
   }
   return cursorA.damaged() | cursorB.damaged();
 }
