@@ -50,7 +50,8 @@ bool deviceMemory(const void* p) {
 cudaError_t enqueueCopy(Surface dst, Surface src, Box box, cudaMemcpyKind kind, cudaStream_t stream, bool async) {
   if (!validKind(kind)) return cudaErrorInvalidMemcpyDirection;
   if (box.width == 0 || box.height == 0 || box.depth == 0) return cudaSuccess;
-  if ((box.height > 1 && (dst.pitch < box.width || src.pitch < box.width)) ||
+  // A row wider than either pitch is refused even when there is only one row.
+  if (dst.pitch < box.width || src.pitch < box.width ||
       (box.depth > 1 && (dst.slice < dst.pitch * box.height || src.slice < src.pitch * box.height))) {
     return cudaErrorInvalidPitchValue;
   }

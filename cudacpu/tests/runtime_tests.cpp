@@ -199,6 +199,8 @@ TEST_F(RuntimeTest, CopiesAndFillsThatLeaveAnAllocationAreRefused) {
       {"2D rows inside", cudaMemcpy2D(dev.get(), 40, host.data(), 40, 20, 3, cudaMemcpyHostToDevice), cudaSuccess},
       {"2D width over pitch", cudaMemcpy2D(dev.get(), 10, host.data(), 40, 20, 2, cudaMemcpyHostToDevice),
        cudaErrorInvalidPitchValue},
+      {"2D width over pitch in a single row",
+       cudaMemcpy2D(dev.get(), 40, host.data(), 10, 20, 1, cudaMemcpyHostToDevice), cudaErrorInvalidPitchValue},
       {"fill past the end", cudaMemset(dev.get() + 1, 0, 100), cudaErrorInvalidValue},
       {"async fill inside", cudaMemsetAsync(dev.get(), 0, 100, 0), cudaSuccess},
       {"2D fill past the end", cudaMemset2DAsync(dev.get(), 50, 0, 50, 3, 0), cudaErrorInvalidValue},
