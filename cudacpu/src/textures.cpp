@@ -1,10 +1,12 @@
 // Texture objects over arrays, linear memory and pitched 2D memory.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "api_guard.h"
 #include "arrays.h"
+#include "devices.h"
 #include "memory_registry.h"
 
 namespace cudacpu::detail {
@@ -22,7 +24,14 @@ cudaError_t describe(const cudaChannelFormatDesc& desc, TextureObject& t) {
   return cudaSuccess;
 }
 
-cudaError_t fromResource(const cudaResourceDesc& res, TextureObject& t) {
+bool misaligned(std::size_t value, std::size_t alignment) { return alignment != 0 && value % alignment != 0; }
+bool misaligned(const void* p, std::size_t alignment) {
+  return misaligned(static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(p)), alignment);
+}
+
+// Linear memory must start on the texture alignment; pitched memory must start and step on the
+// texture pitch alignment.
+cudaError_t fromResource(const cudaResourceDesc& res, const cudaDeviceProp& device, TextureObject& t) {
   switch (res.resType) {
     case cudaResourceTypeArray: {
       const cudaArray* a = findArray(res.res.array.array);
@@ -39,6 +48,7 @@ cudaError_t fromResource(const cudaResourceDesc& res, TextureObject& t) {
     case cudaResourceTypeLinear: {
       const auto& l = res.res.linear;
       if (cudaError_t e = describe(l.desc, t); e != cudaSuccess) return e;
+      if (misaligned(l.devPtr, device.textureAlignment)) return cudaErrorInvalidValue;
       if (checkSpan(l.devPtr, l.sizeInBytes, true) != cudaSuccess) return cudaErrorInvalidValue;
       t.data = static_cast<const unsigned char*>(l.devPtr);
       t.linearResource = true;
@@ -50,7 +60,9 @@ cudaError_t fromResource(const cudaResourceDesc& res, TextureObject& t) {
       const auto& p = res.res.pitch2D;
       if (cudaError_t e = describe(p.desc, t); e != cudaSuccess) return e;
       const std::size_t rowBytes = p.width * static_cast<std::size_t>(t.channels * t.channelBytes);
-      if (p.width == 0 || p.height == 0 || p.pitchInBytes < rowBytes || p.pitchInBytes % 32 != 0) {
+      if (p.width == 0 || p.height == 0 || p.pitchInBytes < rowBytes ||
+          misaligned(p.pitchInBytes, device.texturePitchAlignment) ||
+          misaligned(p.devPtr, device.texturePitchAlignment)) {
         return cudaErrorInvalidValue;
       }
       if (checkSpan(p.devPtr, (p.height - 1) * p.pitchInBytes + rowBytes, true) != cudaSuccess) {
@@ -76,8 +88,10 @@ cudaError_t cudaCreateTextureObject(cudaTextureObject_t* tex, const cudaResource
                                     const cudaTextureDesc* texDesc, const cudaResourceViewDesc* view) {
   return guarded("cudaCreateTextureObject", Context::Required, [&] {
     if (tex == nullptr || res == nullptr || texDesc == nullptr || view != nullptr) return cudaErrorInvalidValue;
+    cudacpu::testing::DeviceSpec spec;
+    if (!deviceSpec(currentDevice(), spec)) return cudaErrorInvalidDevice;
     auto t = std::make_unique<TextureObject>();
-    if (cudaError_t e = fromResource(*res, *t); e != cudaSuccess) return e;
+    if (cudaError_t e = fromResource(*res, spec.properties, *t); e != cudaSuccess) return e;
     for (int d = 0; d < 3; ++d) {
       if (texDesc->addressMode[d] < cudaAddressModeWrap || texDesc->addressMode[d] > cudaAddressModeBorder) {
         return cudaErrorInvalidValue;
@@ -85,15 +99,13 @@ cudaError_t cudaCreateTextureObject(cudaTextureObject_t* tex, const cudaResource
       t->address[d] = texDesc->addressMode[d];
     }
     const bool integer = t->kind != cudaChannelFormatKindFloat;
-    // Normalised reads exist for 8- and 16-bit integers; filtering needs float results.
-    if (texDesc->readMode == cudaReadModeNormalizedFloat && integer && t->channelBytes == 4) {
-      return cudaErrorInvalidNormSetting;
-    }
-    if (texDesc->filterMode == cudaFilterModeLinear && integer && texDesc->readMode == cudaReadModeElementType) {
+    // Normalised reads promote 8- and 16-bit integers only: 32-bit integers are read as they are.
+    t->read = integer && t->channelBytes == 4 ? cudaReadModeElementType : texDesc->readMode;
+    // Filtering needs float results.
+    if (texDesc->filterMode == cudaFilterModeLinear && integer && t->read == cudaReadModeElementType) {
       return cudaErrorInvalidFilterSetting;
     }
     t->filter = texDesc->filterMode;
-    t->read = texDesc->readMode;
     t->normalizedCoords = texDesc->normalizedCoords != 0;
     for (int c = 0; c < 4; ++c) t->border[c] = texDesc->borderColor[c];
     std::lock_guard lock(gTextureMutex);

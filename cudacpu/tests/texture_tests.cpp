@@ -19,7 +19,8 @@ enum class Resource {
   Pitch2D,        // float 3 x 2: 1 2 3 / 4 5 6
   Array3D,        // float 2 x 2 x 2: value = x + 2y + 4z
   Array2DUchar4,  // 2 x 1: (0, 51, 255, 128) (10, 20, 30, 40)
-  LinearShort2    // (-32768, 16384) (32767, -16384)
+  LinearShort2,   // (-32768, 16384) (32767, -16384)
+  LinearInt       // int: -5 70000
 };
 
 struct Sampling {
@@ -88,6 +89,8 @@ const Case kCases[] = {
      Fetch::Fetch1DNormalized2, f4(0), f4(-1.0f, 16384.0f / 32767.0f)},
     {"16-bit signed normalised read of the extremes", Resource::LinearShort2, kPointNormRead,
      Fetch::Fetch1DNormalized2, f4(1), f4(1.0f, -16384.0f / 32767.0f)},
+    {"32-bit integers are not promoted by a normalised read", Resource::LinearInt, kPointNormRead,
+     Fetch::Fetch1DInt, f4(1), f4(70000)},
 };
 
 // Owns the memory behind one texture object.
@@ -120,6 +123,11 @@ class TextureFixture {
       case Resource::LinearShort2: {
         const short v[4] = {-32768, 16384, 32767, -16384};
         makeLinear(v, sizeof v, cudaCreateChannelDesc<short2>(), res);
+        break;
+      }
+      case Resource::LinearInt: {
+        const int v[2] = {-5, 70000};
+        makeLinear(v, sizeof v, cudaCreateChannelDesc<int>(), res);
         break;
       }
       case Resource::Pitch2D: {
@@ -203,5 +211,51 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AddressFilterAndRead, TextureTest, ::testing::ValuesIn(kCases), caseName);
+
+class TextureMemoryTest : public GpuTest {};
+
+TEST_F(TextureMemoryTest, LinearAndPitchedMemoryMustBeAligned) {
+  int textureAlignment = 0, pitchAlignment = 0;
+  ASSERT_CUDA_OK(cudaDeviceGetAttribute(&textureAlignment, cudaDevAttrTextureAlignment, 0));
+  ASSERT_CUDA_OK(cudaDeviceGetAttribute(&pitchAlignment, cudaDevAttrTexturePitchAlignment, 0));
+  DeviceBuffer<unsigned char> memory(4 * static_cast<size_t>(textureAlignment));
+  unsigned char* base = memory.get();
+  const cudaChannelFormatDesc desc = cudaCreateChannelDesc<float>();
+  auto linear = [&](unsigned char* p) {
+    cudaResourceDesc r{};
+    r.resType = cudaResourceTypeLinear;
+    r.res.linear = {p, desc, 64};
+    return r;
+  };
+  auto pitched = [&](unsigned char* p, size_t pitch) {
+    cudaResourceDesc r{};
+    r.resType = cudaResourceTypePitch2D;
+    r.res.pitch2D = {p, desc, 4, 2, pitch};
+    return r;
+  };
+  struct Case {
+    const char* name;
+    cudaResourceDesc resource;
+    cudaError_t expected;
+  };
+  const Case cases[] = {
+      {"linear at the start of an allocation", linear(base), cudaSuccess},
+      {"linear on the texture alignment", linear(base + textureAlignment), cudaSuccess},
+      {"linear off the texture alignment", linear(base + pitchAlignment), cudaErrorInvalidValue},
+      {"pitched on the pitch alignment", pitched(base + pitchAlignment, pitchAlignment), cudaSuccess},
+      {"pitched start off the pitch alignment", pitched(base + 4, pitchAlignment), cudaErrorInvalidValue},
+      {"pitch not a multiple of the pitch alignment", pitched(base, pitchAlignment + 4), cudaErrorInvalidValue},
+  };
+  cudaTextureDesc td{};
+  td.addressMode[0] = td.addressMode[1] = cudaAddressModeClamp;
+  for (const Case& c : cases) {
+    cudaTextureObject_t tex = 0;
+    EXPECT_EQ(c.expected, cudaCreateTextureObject(&tex, &c.resource, &td, nullptr)) << c.name;
+    if (tex != 0) {
+      EXPECT_CUDA_OK(cudaDestroyTextureObject(tex));
+    }
+  }
+  cudaGetLastError();
+}
 
 }  // namespace

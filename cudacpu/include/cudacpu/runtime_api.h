@@ -8,8 +8,9 @@
 namespace cudacpu {
 // Row pitch alignment of cudaMallocPitch, in bytes: every pitch is a multiple of it.
 inline constexpr std::size_t kPitchAlignment = 512;
-// Alignment of every device allocation, in bytes.
-inline constexpr std::size_t kAllocationAlignment = 256;
+// Alignment of every device allocation, in bytes: the texture alignment, so that any allocation
+// can back a texture over linear memory.
+inline constexpr std::size_t kAllocationAlignment = 512;
 }  // namespace cudacpu
 
 // Devices and errors.

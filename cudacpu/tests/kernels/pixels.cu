@@ -32,6 +32,7 @@ __global__ void sampleKernel(cudaTextureObject_t tex, int fetch, const float4* c
       r = make_float4(v.x, v.y, v.z, v.w);
       break;
     }
+    case Fetch::Fetch1DInt: r.x = __int2float_rn(tex1Dfetch<int>(tex, __float2int_rz(c.x))); break;
   }
   out[i] = r;
 }

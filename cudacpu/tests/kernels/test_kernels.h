@@ -40,7 +40,8 @@ enum class Fetch {
   Tex2D,               // tex2D<float>
   Tex3D,               // tex3D<float>
   Tex2DNormalized4,    // tex2D<float4>
-  Tex2DElement4        // tex2D<uchar4>
+  Tex2DElement4,       // tex2D<uchar4>
+  Fetch1DInt           // tex1Dfetch<int>
 };
 cudaError_t sampleTexture(cudaTextureObject_t tex, Fetch fetch, const float4* coords, float4* out, int n,
                           cudaStream_t stream);
