@@ -83,6 +83,27 @@ TEST_F(KernelTest, WarpScanBroadcastAndBallot) {
   }
 }
 
+TEST_F(KernelTest, ShufflesWithAWidthStayInTheirSegment) {
+  DeviceBuffer<int> out(32 * 5);
+  ASSERT_CUDA_OK(testkernels::shuffleWidths(out.get(), nullptr));
+  const auto got = out.download();
+  // Lane values are 100 + lane; segments of 8 lanes. Index 13 is lane 5 of the segment; up and down
+  // keep the own value when the source leaves the segment; xor reaches earlier segments only.
+  struct Row {
+    int lane, index, up, down, xorred;
+  };
+  for (const Row& r : {Row{0, 105, 100, 103, 100}, Row{3, 105, 100, 106, 103}, Row{5, 105, 102, 105, 105},
+                       Row{8, 113, 108, 111, 101}, Row{9, 113, 109, 112, 100}, Row{15, 113, 112, 115, 106},
+                       Row{24, 129, 124, 127, 117}, Row{31, 129, 128, 131, 122}}) {
+    const int* lane = &got[r.lane * 5];
+    EXPECT_EQ(r.index, lane[0]) << "lane " << r.lane;
+    EXPECT_EQ(r.up, lane[1]) << "lane " << r.lane;
+    EXPECT_EQ(r.down, lane[2]) << "lane " << r.lane;
+    EXPECT_EQ(r.xorred, lane[3]) << "lane " << r.lane;
+  }
+  for (int lane = 0; lane < 16; ++lane) EXPECT_EQ(0xaaaa, got[lane * 5 + 4]) << "ballot over the member mask";
+}
+
 TEST_F(KernelTest, SharedMemoryAtomicsBuildAHistogram) {
   const int n = 300007;
   std::vector<unsigned char> input(n);

@@ -13,6 +13,10 @@ cudaError_t blockSums(const float* in, float* blockSums, int n, cudaStream_t str
 cudaError_t transpose(const float* in, float* out, int width, int height, cudaStream_t stream);
 // Per warp: scan = inclusive prefix sum, first = the warp's lane 0 value, odd = ballot of odd values.
 cudaError_t warpScan(const int* in, int* scan, int* first, unsigned* odd, int n, cudaStream_t stream);
+// One warp, lane value 100 + lane: out[lane * 5 + k] for k = __shfl_sync(srcLane 13), __shfl_up_sync(3),
+// __shfl_down_sync(3), __shfl_xor_sync(9), all with width 8, then __ballot_sync of odd lanes over the
+// member mask 0xffff (lanes 16 to 31 write 0 there).
+cudaError_t shuffleWidths(int* out, cudaStream_t stream);
 // bins[v] += count of bytes equal to v, with per-block shared histograms.
 cudaError_t histogram(const unsigned char* in, int n, unsigned* bins, cudaStream_t stream);
 // Reverses each block of `blockSize` ints through dynamic shared memory.

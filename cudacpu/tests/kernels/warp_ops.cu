@@ -22,6 +22,17 @@ __global__ void warpScanKernel(const int* in, int* scan, int* first, unsigned* o
   }
 }
 
+__global__ void shuffleWidthsKernel(int* out) {
+  const int lane = threadIdx.x;
+  const int value = 100 + lane;
+  int* mine = out + lane * 5;
+  mine[0] = __shfl_sync(0xffffffffu, value, 13, 8);
+  mine[1] = __shfl_up_sync(0xffffffffu, value, 3, 8);
+  mine[2] = __shfl_down_sync(0xffffffffu, value, 3, 8);
+  mine[3] = __shfl_xor_sync(0xffffffffu, value, 9, 8);
+  mine[4] = lane < 16 ? static_cast<int>(__ballot_sync(0x0000ffffu, lane & 1)) : 0;
+}
+
 __global__ void histogramKernel(const unsigned char* in, int n, unsigned* bins) {
   __shared__ unsigned local[256];
   for (int b = threadIdx.x; b < 256; b += blockDim.x) local[b] = 0;
@@ -66,6 +77,10 @@ __global__ void activeMasksKernel(unsigned* out, int live) {
 
 cudaError_t warpScan(const int* in, int* scan, int* first, unsigned* odd, int n, cudaStream_t stream) {
   return qis::gpu::launch(warpScanKernel, dim3((n + 127) / 128), dim3(128), 0, stream, in, scan, first, odd, n);
+}
+
+cudaError_t shuffleWidths(int* out, cudaStream_t stream) {
+  return qis::gpu::launch(shuffleWidthsKernel, dim3(1), dim3(32), 0, stream, out);
 }
 
 cudaError_t histogram(const unsigned char* in, int n, unsigned* bins, cudaStream_t stream) {
