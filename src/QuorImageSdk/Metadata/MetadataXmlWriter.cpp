@@ -4,6 +4,7 @@
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -104,11 +105,24 @@ private:
         m_text += ">\n";
     }
 
-    // Markup characters in a value text become entity references, so that a text such as
-    // "x</a><b>y" comes back from the reader as itself rather than as new elements.
+    // Writes a value text so that the reader gives it back unchanged. Markup characters become
+    // entity references, so that a text such as "x</a><b>y" does not read as new elements. The
+    // reader passes over white space before markup and turns a carriage return into a line
+    // feed, so a text of white space only is written as character references, and so is every
+    // carriage return. The empty text is an empty CDATA section: without any text the element
+    // would read as a sub element (or, for a typed item, fail for want of a text).
     void appendEscaped(std::string_view text)
     {
+        if (text.empty()) {
+            m_text += "<![CDATA[]]>";
+            return;
+        }
+        const bool blankOnly = std::all_of(text.begin(), text.end(), isXmlBlank);
         for (const char c : text) {
+            if (blankOnly || c == '\r') {
+                appendCharacterReference(c);
+                continue;
+            }
             switch (c) {
             case '&':
                 m_text += "&amp;";
@@ -124,6 +138,16 @@ private:
             }
         }
     }
+
+    void appendCharacterReference(char c)
+    {
+        m_text += "&#";
+        m_text += std::to_string(static_cast<unsigned char>(c));
+        m_text += ';';
+    }
+
+    // The characters the XML parser counts as white space.
+    static bool isXmlBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
     bool m_abbreviate;
     std::string m_text;
