@@ -70,7 +70,9 @@ public:
 
 private:
     // The members the schema lists outside choices, in schema order and only in the form the
-    // schema gives them; each listed name is entered into listed.
+    // schema gives them; each listed name is entered into listed. A member is an element when
+    // its category is 0, as the reader decides: the wildcard has no members of its own, yet an
+    // element of its name reads as a sub element and must be written as one.
     void writeSchemaMembers(const IMetaElement& element, const IMetaDescriptor& descriptor, size_t indent,
                             std::unordered_set<uint64_t>& listed)
     {
@@ -82,7 +84,7 @@ private:
             }
             const char* name = member.getName();
             listed.insert(hashText(name));
-            if (member.getSubDescriptorCount() > 0) {
+            if (member.getTypeCategory() == PropertyTypeCategoryElement) {
                 for (size_t nth = 0; const IMetaElement* sub = element.getSubElement(name, nth); ++nth) {
                     writeElement(*sub, &member, {}, indent);
                 }

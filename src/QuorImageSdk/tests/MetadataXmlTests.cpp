@@ -180,6 +180,21 @@ TEST(MetadataXml, TextsTheParserWouldChangeRoundTrip)
     }
 }
 
+// The wildcard of a frame capture set is an element descriptor without members: a sub element
+// of its name reads as an element and is written back as one, not dropped.
+TEST(MetadataXml, SubElementNamedLikeTheWildcardRoundTrips)
+{
+    const SharedPtr<IMetaElement> first =
+        read("<quorRawFrameCaptureSet><__any__><x>1</x></__any__></quorRawFrameCaptureSet>");
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->getSubElementCount(), 1u);
+    const std::string xml = toXml(*first);
+    EXPECT_NE(xml.find("    <__any__>\n        <x>1</x>\n    </__any__>\n"), std::string::npos) << xml;
+    const SharedPtr<IMetaElement> back = read(xml);
+    ASSERT_TRUE(back);
+    expectSameContent(*first, *back);
+}
+
 // Decimal comma, available on every machine.
 class CommaNumpunct : public std::numpunct<char> {
 protected:
