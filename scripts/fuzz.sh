@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds one of the decoder's libFuzzer targets with clang and runs it for the given number of
-# seconds (default 300) on a corpus seeded by the tests' builders. Not part of CI.
+# Builds one of the libFuzzer targets with clang and runs it for the given number of seconds
+# (default 300) on a corpus seeded by the tests' builders. Not part of CI.
 #   scripts/fuzz.sh [seconds] [extra libFuzzer options...]
 #   FUZZ_TARGET=container scripts/fuzz.sh ...   fuzzes container recognition instead of frames
+#   FUZZ_TARGET=xml         metadata XML reading, validation and the write-and-read round trip
+#   FUZZ_TARGET=value-text  the typed value text parsers and their write-and-read round trip
+#   FUZZ_TARGET=xsd         the XSD subset reader
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-300}"
@@ -21,10 +24,16 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 case "$target" in
-  decode) fuzzer=drudecoder_fuzz; seeds=drudecoder_fuzz_seeds; max_len=4096 ;;
-  container) fuzzer=drudecoder_container_fuzz; seeds=drudecoder_container_fuzz_seeds; max_len=16384 ;;
-  *) echo "fuzz.sh: FUZZ_TARGET must be decode or container" >&2; exit 2 ;;
+  decode) dir=drudecoder/fuzz; fuzzer=drudecoder_fuzz; max_len=4096 ;;
+  container) dir=drudecoder/fuzz; fuzzer=drudecoder_container_fuzz; max_len=16384 ;;
+  xml) dir=src/QuorImageSdk/fuzz; fuzzer=quorimagesdk_xml_fuzz; max_len=8192; dict=xml.dict ;;
+  value-text) dir=src/QuorImageSdk/fuzz; fuzzer=quorimagesdk_value_text_fuzz; max_len=512 ;;
+  xsd) dir=src/QuorImageSdk/fuzz; fuzzer=quorimagesdk_xsd_fuzz; max_len=16384; dict=xml.dict ;;
+  *) echo "fuzz.sh: FUZZ_TARGET must be decode, container, xml, value-text or xsd" >&2; exit 2 ;;
 esac
+seeds="${fuzzer}_seeds"
+options=()
+if [ -n "${dict:-}" ]; then options+=("-dict=$dir/$dict"); fi
 
 build=build/fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -33,5 +42,6 @@ cmake --build "$build" -j4 --target "$fuzzer" "$seeds"
 
 corpus="$build/corpus-$target"
 mkdir -p "$corpus"
-"$build/drudecoder/fuzz/$seeds" "$corpus"
-"$build/drudecoder/fuzz/$fuzzer" "$corpus" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 "$@"
+"$build/$dir/$seeds" "$corpus"
+"$build/$dir/$fuzzer" "$corpus" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 \
+  ${options[@]+"${options[@]}"} "$@"

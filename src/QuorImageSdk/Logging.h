@@ -3,7 +3,6 @@
 #include "QuorImageSdk/ILogger.h"
 
 #include <locale>
-#include <source_location>
 #include <sstream>
 
 namespace QuorImageSdk::Plugin::API {
@@ -23,16 +22,19 @@ Plugin::API::IQuorImageSdkPluginHost* getPluginHost() noexcept;
 inline constexpr const char* kLogPrefix = "[QUOR Image SDK]";
 
 // Where a line is logged from: the level and the calling source unit and line, taken at the
-// call site of logLine.
+// call site of logLine. The compiler built-ins stand in for std::source_location, which clang 14
+// cannot build with this standard library (the fuzz targets are built with it).
 struct LogSite {
-    LogSite(LogLevel level, std::source_location location = std::source_location::current()) noexcept
+    LogSite(LogLevel level, const char* file = __builtin_FILE(), int line = __builtin_LINE()) noexcept
         : level(level)
-        , location(location)
+        , file(file)
+        , line(line)
     {
     }
 
     LogLevel level;
-    std::source_location location;
+    const char* file;
+    int line;
 };
 
 // Logs the prefix followed by the streamed parts (a Result streams as "CODE_NAME: message").
@@ -50,8 +52,7 @@ void logLine(LogSite site, const Parts&... parts) noexcept
         text.imbue(std::locale::classic());
         text << kLogPrefix;
         (text << ... << parts);
-        logger->log(static_cast<int32_t>(site.level), text.str().c_str(), site.location.file_name(),
-                    static_cast<int32_t>(site.location.line()));
+        logger->log(static_cast<int32_t>(site.level), text.str().c_str(), site.file, static_cast<int32_t>(site.line));
     } catch (...) {
         // A line that cannot be built or delivered is dropped.
     }

@@ -17,8 +17,9 @@ namespace QuorImageSdk::Metadata {
 // property and per start or end tag. Members the schema lists outside a choice come first in
 // schema order; choice members and members the schema does not know follow in the element's
 // order, properties before sub elements. Value texts are those of propertyValueToString with
-// abbreviate; "&", "<" and ">" in them are written as entity references, so every text reads
-// back unchanged.
+// abbreviate; "&", "<" and ">" in them are written as entity references, carriage returns and
+// texts of white space only as character references, and the empty text as an empty CDATA
+// section, so every text reads back unchanged.
 Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 
 // Reads a document of exactly length bytes into a new tree in result. The root's tag must be

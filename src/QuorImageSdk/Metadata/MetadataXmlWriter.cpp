@@ -4,6 +4,7 @@
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -69,7 +70,9 @@ public:
 
 private:
     // The members the schema lists outside choices, in schema order and only in the form the
-    // schema gives them; each listed name is entered into listed.
+    // schema gives them; each listed name is entered into listed. A member is an element when
+    // its category is 0, as the reader decides: the wildcard has no members of its own, yet an
+    // element of its name reads as a sub element and must be written as one.
     void writeSchemaMembers(const IMetaElement& element, const IMetaDescriptor& descriptor, size_t indent,
                             std::unordered_set<uint64_t>& listed)
     {
@@ -81,7 +84,7 @@ private:
             }
             const char* name = member.getName();
             listed.insert(hashText(name));
-            if (member.getSubDescriptorCount() > 0) {
+            if (member.getTypeCategory() == PropertyTypeCategoryElement) {
                 for (size_t nth = 0; const IMetaElement* sub = element.getSubElement(name, nth); ++nth) {
                     writeElement(*sub, &member, {}, indent);
                 }
@@ -104,11 +107,24 @@ private:
         m_text += ">\n";
     }
 
-    // Markup characters in a value text become entity references, so that a text such as
-    // "x</a><b>y" comes back from the reader as itself rather than as new elements.
+    // Writes a value text so that the reader gives it back unchanged. Markup characters become
+    // entity references, so that a text such as "x</a><b>y" does not read as new elements. The
+    // reader passes over white space before markup and turns a carriage return into a line
+    // feed, so a text of white space only is written as character references, and so is every
+    // carriage return. The empty text is an empty CDATA section: without any text the element
+    // would read as a sub element (or, for a typed item, fail for want of a text).
     void appendEscaped(std::string_view text)
     {
+        if (text.empty()) {
+            m_text += "<![CDATA[]]>";
+            return;
+        }
+        const bool blankOnly = std::all_of(text.begin(), text.end(), isXmlBlank);
         for (const char c : text) {
+            if (blankOnly || c == '\r') {
+                appendCharacterReference(c);
+                continue;
+            }
             switch (c) {
             case '&':
                 m_text += "&amp;";
@@ -124,6 +140,16 @@ private:
             }
         }
     }
+
+    void appendCharacterReference(char c)
+    {
+        m_text += "&#";
+        m_text += std::to_string(static_cast<unsigned char>(c));
+        m_text += ';';
+    }
+
+    // The characters the XML parser counts as white space.
+    static bool isXmlBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
     bool m_abbreviate;
     std::string m_text;

@@ -143,6 +143,58 @@ TEST(MetadataXml, MarkupCharactersInTextsRoundTrip)
     expectSameContent(*look, *back);
 }
 
+struct TextKeptByTheWriter {
+    const char* behaviour;
+    std::string document;
+    const char* writtenLine;
+};
+
+// Texts that markup alone cannot carry: the parser passes over white space before markup,
+// turns carriage returns into line feeds, and reads an element without text as a sub element.
+TEST(MetadataXml, TextsTheParserWouldChangeRoundTrip)
+{
+    const std::string frame = "<quorRawFrameCaptureSet>";
+    const std::string frameEnd = "</quorRawFrameCaptureSet>";
+    const std::vector<TextKeptByTheWriter> cases{
+        {"blank-only text of an unknown item", frame + "<foo>&#32;</foo>" + frameEnd, "<foo>&#32;</foo>"},
+        {"blank-only text of a String item", frame + "<cameraKey>&#32;&#9;</cameraKey>" + frameEnd,
+         "<cameraKey>&#32;&#9;</cameraKey>"},
+        {"every kind of blank", frame + "<foo>&#10;&#11;&#12;&#13;</foo>" + frameEnd, "<foo>&#10;&#11;&#12;&#13;</foo>"},
+        {"carriage returns", frame + "<foo>a&#13;b&#13;&#10;c</foo>" + frameEnd, "<foo>a&#13;b&#13;\nc</foo>"},
+        {"empty text of an unknown item", frame + "<foo><![CDATA[]]></foo>" + frameEnd, "<foo><![CDATA[]]></foo>"},
+        {"empty Blob", "<quorRawPictureTrackDescriptor><unitCalibrationData><![CDATA[]]></unitCalibrationData>"
+                       "</quorRawPictureTrackDescriptor>",
+         "<unitCalibrationData><![CDATA[]]></unitCalibrationData>"},
+    };
+    for (const TextKeptByTheWriter& entry : cases) {
+        SCOPED_TRACE(entry.behaviour);
+        const SharedPtr<IMetaElement> first = read(entry.document);
+        ASSERT_TRUE(first);
+        ASSERT_EQ(first->getPropertyCount(), 1u);
+        const std::string xml = toXml(*first);
+        EXPECT_NE(xml.find(entry.writtenLine), std::string::npos) << xml;
+        const SharedPtr<IMetaElement> back = read(xml);
+        ASSERT_TRUE(back);
+        expectSameContent(*first, *back);
+        EXPECT_EQ(toXml(*back), xml);
+    }
+}
+
+// The wildcard of a frame capture set is an element descriptor without members: a sub element
+// of its name reads as an element and is written back as one, not dropped.
+TEST(MetadataXml, SubElementNamedLikeTheWildcardRoundTrips)
+{
+    const SharedPtr<IMetaElement> first =
+        read("<quorRawFrameCaptureSet><__any__><x>1</x></__any__></quorRawFrameCaptureSet>");
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->getSubElementCount(), 1u);
+    const std::string xml = toXml(*first);
+    EXPECT_NE(xml.find("    <__any__>\n        <x>1</x>\n    </__any__>\n"), std::string::npos) << xml;
+    const SharedPtr<IMetaElement> back = read(xml);
+    ASSERT_TRUE(back);
+    expectSameContent(*first, *back);
+}
+
 // Decimal comma, available on every machine.
 class CommaNumpunct : public std::numpunct<char> {
 protected:

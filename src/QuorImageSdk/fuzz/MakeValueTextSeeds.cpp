@@ -1,0 +1,43 @@
+// Writes the seed corpus of the value text target: the written texts of one value of every typed
+// category, made with the tests' builders.
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "MetadataTestTrees.h"
+
+#include "QuorImageSdk/Metadata/PropertyValue.h"
+#include "QuorImageSdk/Types/BlobArray.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: " << argv[0] << " <corpus directory>\n";
+        return 2;
+    }
+    using namespace QuorImageSdk;
+    using namespace QuorImageSdk::Metadata;
+    using namespace QuorImageSdk::Metadata::testing;
+    Types::BlobArray blobs;
+    blobs.push_back(makeBlob({0x00, 0xff}));
+    blobs.push_back(makeBlob({0x12, 0x34, 0xab}));
+    const SharedPtr<IPropertyValue> values[] = {
+        makePropertyValue(-9223372036854775807L),
+        makePropertyValue(-0.75f),
+        makePropertyValue(Types::Rational(-2, 3)),
+        makePropertyValue(Types::Rational(3, 0)),
+        makePropertyValue(true),
+        makePropertyValue(makeBlob({0xde, 0xad, 0xbe, 0xef})),
+        makePropertyValue(blobs),
+        makePropertyValue(makeFloats(3, 1.5f)),
+        makePropertyValue(makeUInt16s(4, 65533)),
+        makePropertyValue(Types::UUID("0d6a7f3e-8b1c-4d2e-9f0a-1b2c3d4e5f60")),
+    };
+    int index = 0;
+    for (const SharedPtr<IPropertyValue>& value : values) {
+        const Types::SdkString text = propertyValueToString(*value, false);
+        std::ofstream out(std::string(argv[1]) + "/seed" + std::to_string(index++), std::ios::binary);
+        out.write(text.c_str(), static_cast<std::streamsize>(text.size()));
+    }
+    return 0;
+}
