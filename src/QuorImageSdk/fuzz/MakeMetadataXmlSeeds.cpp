@@ -1,18 +1,17 @@
 // Writes the seed corpus of the metadata XML target: the documents of the tests' complete trees.
-#include <fstream>
-#include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "MetadataTestTrees.h"
+
+#include "SeedCorpus.h"
 
 #include "QuorImageSdk/Metadata/MetadataXml.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: " << argv[0] << " <corpus directory>\n";
-        return 2;
-    }
+    const std::string folder = QuorImageSdk::Fuzzing::corpusFolder(argc, argv);
     using namespace QuorImageSdk;
     using namespace QuorImageSdk::Metadata;
     using namespace QuorImageSdk::Metadata::testing;
@@ -21,11 +20,13 @@ int main(int argc, char** argv)
         makeCorePictureTrackDescriptor(),    makeCoreFrameCaptureSet(true),        makeCoreFrameCaptureSet(false),
         makeMinimalUncompressedPictureTrackDescriptor(), makeLookDescriptor({"cdl", "matrix"}),
     };
-    int index = 0;
+    std::vector<Types::SdkString> documents;
     for (const SharedPtr<IMetaElement>& tree : trees) {
-        const Types::SdkString text = metaElementToXml(*tree, false);
-        std::ofstream out(std::string(argv[1]) + "/seed" + std::to_string(index++), std::ios::binary);
-        out.write(text.c_str(), static_cast<std::streamsize>(text.size()));
+        documents.push_back(metaElementToXml(*tree, false));
     }
-    return 0;
+    std::vector<std::string_view> texts;
+    for (const Types::SdkString& document : documents) {
+        texts.emplace_back(document.c_str(), document.size());
+    }
+    return Fuzzing::writeSeeds(folder, texts);
 }

@@ -1,20 +1,19 @@
 // Writes the seed corpus of the value text target: the written texts of one value of every typed
 // category, made with the tests' builders.
-#include <fstream>
-#include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "MetadataTestTrees.h"
+
+#include "SeedCorpus.h"
 
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 #include "QuorImageSdk/Types/BlobArray.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: " << argv[0] << " <corpus directory>\n";
-        return 2;
-    }
+    const std::string folder = QuorImageSdk::Fuzzing::corpusFolder(argc, argv);
     using namespace QuorImageSdk;
     using namespace QuorImageSdk::Metadata;
     using namespace QuorImageSdk::Metadata::testing;
@@ -33,11 +32,13 @@ int main(int argc, char** argv)
         makePropertyValue(makeUInt16s(4, 65533)),
         makePropertyValue(Types::UUID("0d6a7f3e-8b1c-4d2e-9f0a-1b2c3d4e5f60")),
     };
-    int index = 0;
+    std::vector<Types::SdkString> written;
     for (const SharedPtr<IPropertyValue>& value : values) {
-        const Types::SdkString text = propertyValueToString(*value, false);
-        std::ofstream out(std::string(argv[1]) + "/seed" + std::to_string(index++), std::ios::binary);
-        out.write(text.c_str(), static_cast<std::streamsize>(text.size()));
+        written.push_back(propertyValueToString(*value, false));
     }
-    return 0;
+    std::vector<std::string_view> texts;
+    for (const Types::SdkString& text : written) {
+        texts.emplace_back(text.c_str(), text.size());
+    }
+    return Fuzzing::writeSeeds(folder, texts);
 }

@@ -1,20 +1,17 @@
 // Writes the seed corpus of the XSD reader target: the seven embedded schema texts.
-#include <fstream>
-#include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "SeedCorpus.h"
 
 #include "QuorImageSdk/Metadata/Schemas/BuiltInSchemaTexts.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: " << argv[0] << " <corpus directory>\n";
-        return 2;
-    }
-    int index = 0;
+    std::vector<std::string_view> texts;
     for (const auto& schema : QuorImageSdk::Metadata::Schemas::builtInSchemaTexts()) {
-        std::ofstream out(std::string(argv[1]) + "/seed" + std::to_string(index++), std::ios::binary);
-        out.write(schema.text, static_cast<std::streamsize>(schema.length));
+        texts.emplace_back(schema.text, schema.length);
     }
-    return 0;
+    return QuorImageSdk::Fuzzing::writeSeeds(QuorImageSdk::Fuzzing::corpusFolder(argc, argv), texts);
 }
