@@ -14,7 +14,7 @@ thread_local BlockScheduler* tActive = nullptr;
 struct BlockAborted {};
 
 constexpr unsigned bit(unsigned lane) { return 1u << lane; }
-// currentThread_ while main runs.
+// m_currentThread while main runs.
 constexpr unsigned kNoThread = ~0u;
 // The index of main among the contexts.
 constexpr unsigned kMain = 0;
@@ -28,12 +28,12 @@ void BlockScheduler::AlignedDelete::operator()(unsigned char* p) const {
 
 BlockScheduler::~BlockScheduler() {
   // Idle runners wait in runnerMain: let each leave for good, then take its stack back.
-  shutdown_ = true;
-  adoptCurrentAsSanitizerFiber(contexts_[kMain].san);
-  for (unsigned i = 1; i < contexts_.size(); ++i) {
+  m_shutdown = true;
+  adoptCurrentAsSanitizerFiber(m_contexts[kMain].san);
+  for (unsigned i = 1; i < m_contexts.size(); ++i) {
     switchTo(i);
-    stacks_.give(contexts_[i].stack);
-    destroySanitizerFiber(contexts_[i].san);
+    m_stacks.give(m_contexts[i].stack);
+    destroySanitizerFiber(m_contexts[i].san);
   }
 }
 
@@ -45,66 +45,66 @@ BlockScheduler& BlockScheduler::local() {
 BlockScheduler* BlockScheduler::active() { return tActive; }
 
 bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex) {
-  job_ = &job;
-  threadCount_ = job.block.x * job.block.y * job.block.z;
-  nextThread_ = 0;
-  alive_ = threadCount_;
-  inFlight_ = 0;
-  barrierTrue_ = 0;
-  atBarrier_.clear();
-  aborted_ = failed_ = false;
-  if (threads_.size() < threadCount_) threads_.resize(threadCount_);
+  m_job = &job;
+  m_threadCount = job.block.x * job.block.y * job.block.z;
+  m_nextThread = 0;
+  m_alive = m_threadCount;
+  m_inFlight = 0;
+  m_barrierTrue = 0;
+  m_atBarrier.clear();
+  m_aborted = m_failed = false;
+  if (m_threads.size() < m_threadCount) m_threads.resize(m_threadCount);
   // Runners are only ever added while a block runs: no reallocation may move a context then.
-  contexts_.reserve(threadCount_ + 1);
-  atBarrier_.reserve(threadCount_);
-  runQueue_.reserve(threadCount_);
-  const unsigned warpCount = (threadCount_ + 31) / 32;
-  warps_.assign(warpCount, WarpState{});
+  m_contexts.reserve(m_threadCount + 1);
+  m_atBarrier.reserve(m_threadCount);
+  m_runQueue.reserve(m_threadCount);
+  const unsigned warpCount = (m_threadCount + 31) / 32;
+  m_warps.assign(warpCount, WarpState{});
   for (unsigned w = 0; w < warpCount; ++w) {
-    unsigned lanes = std::min(32u, threadCount_ - w * 32);
-    warps_[w].alive = lanes == 32 ? ~0u : bit(lanes) - 1;
+    unsigned lanes = std::min(32u, m_threadCount - w * 32);
+    m_warps[w].alive = lanes == 32 ? ~0u : bit(lanes) - 1;
   }
-  if (job.sharedMem > sharedCapacity_) {
-    shared_.reset(new (std::align_val_t{kSharedAlignment}) unsigned char[job.sharedMem]);
-    sharedCapacity_ = job.sharedMem;
+  if (job.sharedMem > m_sharedCapacity) {
+    m_shared.reset(new (std::align_val_t{kSharedAlignment}) unsigned char[job.sharedMem]);
+    m_sharedCapacity = job.sharedMem;
   }
   tExec.blockIndex = blockIndex;
   tExec.blockSize = job.block;
   tExec.gridSize = job.grid;
-  tExec.dynamicShared = shared_.get();
-  runQueue_.clear();
-  runHead_ = 0;
-  current_ = kMain;
-  currentThread_ = kNoThread;
-  adoptCurrentAsSanitizerFiber(contexts_[kMain].san);
+  tExec.dynamicShared = m_shared.get();
+  m_runQueue.clear();
+  m_runHead = 0;
+  m_current = kMain;
+  m_currentThread = kNoThread;
+  adoptCurrentAsSanitizerFiber(m_contexts[kMain].san);
   tActive = this;
 
   for (;;) {
     const unsigned next = pickNext();
     if (next != kMain) {
       switchTo(next);
-      currentThread_ = kNoThread;
+      m_currentThread = kNoThread;
       continue;
     }
-    if (inFlight_ == 0) break;
-    if (!aborted_ && releaseActiveMasks()) continue;
+    if (m_inFlight == 0) break;
+    if (!m_aborted && releaseActiveMasks()) continue;
     // Every remaining thread waits for something no other thread will ever do.
     abortBlock();
   }
   tActive = nullptr;
   tExec.threadIndex = uint3{0, 0, 0};
-  return !failed_;
+  return !m_failed;
 }
 
 unsigned BlockScheduler::idleRunner() {
-  if (!idle_.empty()) {
-    const unsigned index = idle_.back();
-    idle_.pop_back();
+  if (!m_idle.empty()) {
+    const unsigned index = m_idle.back();
+    m_idle.pop_back();
     return index;
   }
-  const auto index = static_cast<unsigned>(contexts_.size());
-  Context& c = contexts_.emplace_back();
-  c.stack = stacks_.take();
+  const auto index = static_cast<unsigned>(m_contexts.size());
+  Context& c = m_contexts.emplace_back();
+  c.stack = m_stacks.take();
   c.san.bottom = c.stack.bottom();
   c.san.size = c.stack.size;
   createSanitizerFiber(c.san);
@@ -115,175 +115,175 @@ unsigned BlockScheduler::idleRunner() {
 // The context to run when the current one cannot go on: a released thread, else a runner for a
 // thread not yet started, else main.
 unsigned BlockScheduler::pickNext() {
-  if (runHead_ < runQueue_.size()) {
-    const unsigned index = runQueue_[runHead_++];
-    if (runHead_ == runQueue_.size()) {
-      runQueue_.clear();
-      runHead_ = 0;
+  if (m_runHead < m_runQueue.size()) {
+    const unsigned index = m_runQueue[m_runHead++];
+    if (m_runHead == m_runQueue.size()) {
+      m_runQueue.clear();
+      m_runHead = 0;
     } else {
-      prefetch(runQueue_[runHead_]);
+      prefetch(m_runQueue[m_runHead]);
     }
     return index;
   }
-  if (!aborted_ && nextThread_ < threadCount_) return idleRunner();
+  if (!m_aborted && m_nextThread < m_threadCount) return idleRunner();
   return kMain;
 }
 
 // Starts loading what the runner will touch when it next runs (its saved registers and the frames
 // above them, and its thread's state): a block's fibers together outgrow the first-level cache.
 void BlockScheduler::prefetch(unsigned runner) const {
-  const Context& c = contexts_[runner];
+  const Context& c = m_contexts[runner];
   const char* sp = static_cast<const char*>(c.machine.sp);
   for (int line = 0; line < 4; ++line) __builtin_prefetch(sp + 64 * line);
-  __builtin_prefetch(&threads_[c.thread]);
+  __builtin_prefetch(&m_threads[c.thread]);
 }
 
 void BlockScheduler::switchTo(unsigned to) {
-  const unsigned from = current_;
-  from_ = from;
-  current_ = to;
-  contexts_[to].state = RunnerState::Running;
-  beforeSwitch(contexts_[from].san, contexts_[to].san, false);
-  switchFiber(contexts_[from].machine, contexts_[to].machine);
+  const unsigned from = m_current;
+  m_from = from;
+  m_current = to;
+  m_contexts[to].state = RunnerState::Running;
+  beforeSwitch(m_contexts[from].san, m_contexts[to].san, false);
+  switchFiber(m_contexts[from].machine, m_contexts[to].machine);
   arrived();
 }
 
 // First thing in a context that has just been switched to.
-void BlockScheduler::arrived() { afterSwitch(contexts_[current_].san, &contexts_[from_].san); }
+void BlockScheduler::arrived() { afterSwitch(m_contexts[m_current].san, &m_contexts[m_from].san); }
 
 // The sanitizers must learn of the switch before anything else runs on the new stack, including
 // the bookkeeping AddressSanitizer does before a call that never returns.
 void BlockScheduler::runnerEntry(void* scheduler) {
   auto* self = static_cast<BlockScheduler*>(scheduler);
   self->arrived();
-  self->runnerMain(self->current_);
+  self->runnerMain(self->m_current);
 }
 
 void BlockScheduler::runnerMain(unsigned index) {
-  while (!shutdown_) {
+  while (!m_shutdown) {
     runThreads(index);
-    contexts_[index].state = RunnerState::Idle;
-    idle_.push_back(index);
+    m_contexts[index].state = RunnerState::Idle;
+    m_idle.push_back(index);
     switchTo(pickNext());
   }
   // Back to main for good; main then takes the stack back.
-  from_ = index;
-  current_ = kMain;
-  beforeSwitch(contexts_[index].san, contexts_[kMain].san, true);
-  switchFiber(contexts_[index].machine, contexts_[kMain].machine);
+  m_from = index;
+  m_current = kMain;
+  beforeSwitch(m_contexts[index].san, m_contexts[kMain].san, true);
+  switchFiber(m_contexts[index].machine, m_contexts[kMain].machine);
   __builtin_unreachable();
 }
 
 // Runs threads not yet started, one after another, until none is left.
 void BlockScheduler::runThreads(unsigned index) {
-  while (!aborted_ && nextThread_ < threadCount_) {
-    const unsigned t = nextThread_++;
-    ++inFlight_;
-    const dim3& b = job_->block;
-    threads_[t] = ThreadState{};
-    threads_[t].index = uint3{t % b.x, (t / b.x) % b.y, t / (b.x * b.y)};
-    threads_[t].runner = index;
-    contexts_[index].thread = t;
+  while (!m_aborted && m_nextThread < m_threadCount) {
+    const unsigned t = m_nextThread++;
+    ++m_inFlight;
+    const dim3& b = m_job->block;
+    m_threads[t] = ThreadState{};
+    m_threads[t].index = uint3{t % b.x, (t / b.x) % b.y, t / (b.x * b.y)};
+    m_threads[t].runner = index;
+    m_contexts[index].thread = t;
     setThread(t);
     try {
-      job_->thunk(job_->closure.get());
+      m_job->thunk(m_job->closure.get());
     } catch (const BlockAborted&) {
     } catch (...) {
-      failed_ = true;
+      m_failed = true;
       abortBlock();
     }
-    --inFlight_;
+    --m_inFlight;
     threadExited(t);
   }
 }
 
 void BlockScheduler::suspend() {
-  if (aborted_) throw BlockAborted{};
-  const unsigned self = current_;
-  contexts_[self].state = RunnerState::Suspended;
+  if (m_aborted) throw BlockAborted{};
+  const unsigned self = m_current;
+  m_contexts[self].state = RunnerState::Suspended;
   switchTo(pickNext());
-  setThread(contexts_[self].thread);
-  if (aborted_) throw BlockAborted{};
+  setThread(m_contexts[self].thread);
+  if (m_aborted) throw BlockAborted{};
 }
 
 void BlockScheduler::setThread(unsigned t) {
-  currentThread_ = t;
-  tExec.threadIndex = threads_[t].index;
+  m_currentThread = t;
+  tExec.threadIndex = m_threads[t].index;
 }
 
 void BlockScheduler::queue(unsigned thread) {
-  threads_[thread].wait = Wait::None;
-  if (thread == currentThread_) return;
-  const unsigned index = threads_[thread].runner;
-  contexts_[index].state = RunnerState::Queued;
-  runQueue_.push_back(index);
+  m_threads[thread].wait = Wait::None;
+  if (thread == m_currentThread) return;
+  const unsigned index = m_threads[thread].runner;
+  m_contexts[index].state = RunnerState::Queued;
+  m_runQueue.push_back(index);
 }
 
 void BlockScheduler::threadExited(unsigned t) {
-  threads_[t].wait = Wait::Exited;
-  --alive_;
+  m_threads[t].wait = Wait::Exited;
+  --m_alive;
   const unsigned w = t / 32;
-  warps_[w].alive &= ~bit(t % 32);
-  if (aborted_) return;
+  m_warps[w].alive &= ~bit(t % 32);
+  if (m_aborted) return;
   // A thread that has returned counts as arrived at later barriers and warp operations.
-  if (!atBarrier_.empty() && atBarrier_.size() == alive_) releaseBarrier();
-  if (warps_[w].waiting != 0) releaseWaitingWarps(w);
+  if (!m_atBarrier.empty() && m_atBarrier.size() == m_alive) releaseBarrier();
+  if (m_warps[w].waiting != 0) releaseWaitingWarps(w);
 }
 
 int BlockScheduler::barrier(int predicate, BarrierReduce reduce) {
-  threads_[currentThread_].wait = Wait::Barrier;
-  atBarrier_.push_back(currentThread_);
-  barrierTrue_ += predicate != 0;
-  if (atBarrier_.size() == alive_) {
+  m_threads[m_currentThread].wait = Wait::Barrier;
+  m_atBarrier.push_back(m_currentThread);
+  m_barrierTrue += predicate != 0;
+  if (m_atBarrier.size() == m_alive) {
     releaseBarrier();
   } else {
     suspend();
   }
   switch (reduce) {
-    case BarrierReduce::Count: return static_cast<int>(lastTrue_);
-    case BarrierReduce::And: return lastTrue_ == lastArrived_;
-    case BarrierReduce::Or: return lastTrue_ > 0;
+    case BarrierReduce::Count: return static_cast<int>(m_lastTrue);
+    case BarrierReduce::And: return m_lastTrue == m_lastArrived;
+    case BarrierReduce::Or: return m_lastTrue > 0;
     default: return 0;
   }
 }
 
 void BlockScheduler::releaseBarrier() {
-  lastArrived_ = static_cast<unsigned>(atBarrier_.size());
-  lastTrue_ = barrierTrue_;
-  barrierTrue_ = 0;
-  for (unsigned t : atBarrier_) queue(t);
-  atBarrier_.clear();
+  m_lastArrived = static_cast<unsigned>(m_atBarrier.size());
+  m_lastTrue = m_barrierTrue;
+  m_barrierTrue = 0;
+  for (unsigned t : m_atBarrier) queue(t);
+  m_atBarrier.clear();
 }
 
 unsigned long long BlockScheduler::warpExchange(WarpOp op, unsigned mask, unsigned long long value, int param,
                                                 int width) {
-  const unsigned t = currentThread_;
+  const unsigned t = m_currentThread;
   const unsigned lane = t % 32;
-  ThreadState& s = threads_[t];
+  ThreadState& s = m_threads[t];
   s.wait = Wait::Warp;
   s.op = op;
   s.mask = mask | bit(lane);
   s.value = value;
   s.param = param;
   s.width = (width >= 1 && width <= 32 && (width & (width - 1)) == 0) ? width : 32;
-  warps_[t / 32].waiting |= bit(lane);
+  m_warps[t / 32].waiting |= bit(lane);
   if (!tryReleaseWarp(t / 32, lane)) suspend();
-  return threads_[t].result;
+  return m_threads[t].result;
 }
 
 bool BlockScheduler::tryReleaseWarp(unsigned warp, unsigned lane) {
-  WarpState& w = warps_[warp];
+  WarpState& w = m_warps[warp];
   const unsigned base = warp * 32;
-  const unsigned lanes = threads_[base + lane].mask & w.alive;
+  const unsigned lanes = m_threads[base + lane].mask & w.alive;
   if ((lanes & ~w.waiting) != 0) return false;
   // All lanes are here: compute every result before any lane moves on.
   unsigned ballot = 0;
   for (unsigned l = 0; l < 32; ++l) {
-    if ((lanes & bit(l)) && threads_[base + l].value != 0) ballot |= bit(l);
+    if ((lanes & bit(l)) && m_threads[base + l].value != 0) ballot |= bit(l);
   }
   for (unsigned l = 0; l < 32; ++l) {
     if (!(lanes & bit(l))) continue;
-    ThreadState& s = threads_[base + l];
+    ThreadState& s = m_threads[base + l];
     const unsigned width = static_cast<unsigned>(s.width);
     const unsigned first = l & ~(width - 1);  // first lane of this lane's segment
     unsigned src = l;
@@ -305,7 +305,7 @@ bool BlockScheduler::tryReleaseWarp(unsigned warp, unsigned lane) {
     if (s.op == WarpOp::Ballot) {
       s.result = ballot;
     } else if (s.op != WarpOp::Sync) {
-      s.result = (lanes & bit(src)) ? threads_[base + src].value : s.value;
+      s.result = (lanes & bit(src)) ? m_threads[base + src].value : s.value;
     }
   }
   w.waiting &= ~lanes;
@@ -316,33 +316,33 @@ bool BlockScheduler::tryReleaseWarp(unsigned warp, unsigned lane) {
 }
 
 void BlockScheduler::releaseWaitingWarps(unsigned warp) {
-  for (unsigned l = 0; l < 32 && warps_[warp].waiting != 0; ++l) {
-    if (warps_[warp].waiting & bit(l)) tryReleaseWarp(warp, l);
+  for (unsigned l = 0; l < 32 && m_warps[warp].waiting != 0; ++l) {
+    if (m_warps[warp].waiting & bit(l)) tryReleaseWarp(warp, l);
   }
 }
 
 unsigned BlockScheduler::activeMask(const void* site) {
-  ThreadState& s = threads_[currentThread_];
+  ThreadState& s = m_threads[m_currentThread];
   s.wait = Wait::ActiveMask;
   s.site = site;
   suspend();
-  return static_cast<unsigned>(threads_[currentThread_].result);
+  return static_cast<unsigned>(m_threads[m_currentThread].result);
 }
 
 // Lanes of a warp that reached the same __activemask() call while nothing else could run are the
 // lanes that execute it together.
 bool BlockScheduler::releaseActiveMasks() {
   bool released = false;
-  for (unsigned t = 0; t < nextThread_; ++t) {
-    if (threads_[t].wait != Wait::ActiveMask) continue;
+  for (unsigned t = 0; t < m_nextThread; ++t) {
+    if (m_threads[t].wait != Wait::ActiveMask) continue;
     const unsigned base = t / 32 * 32;
     unsigned lanes = 0;
-    for (unsigned u = base; u < std::min(base + 32, nextThread_); ++u) {
-      if (threads_[u].wait == Wait::ActiveMask && threads_[u].site == threads_[t].site) lanes |= bit(u - base);
+    for (unsigned u = base; u < std::min(base + 32, m_nextThread); ++u) {
+      if (m_threads[u].wait == Wait::ActiveMask && m_threads[u].site == m_threads[t].site) lanes |= bit(u - base);
     }
     for (unsigned l = 0; l < 32; ++l) {
       if (lanes & bit(l)) {
-        threads_[base + l].result = lanes;
+        m_threads[base + l].result = lanes;
         queue(base + l);
       }
     }
@@ -352,12 +352,12 @@ bool BlockScheduler::releaseActiveMasks() {
 }
 
 void BlockScheduler::abortBlock() {
-  aborted_ = true;
-  failed_ = true;
-  for (unsigned i = 1; i < contexts_.size(); ++i) {
-    if (contexts_[i].state == RunnerState::Suspended) {
-      contexts_[i].state = RunnerState::Queued;
-      runQueue_.push_back(i);
+  m_aborted = true;
+  m_failed = true;
+  for (unsigned i = 1; i < m_contexts.size(); ++i) {
+    if (m_contexts[i].state == RunnerState::Suspended) {
+      m_contexts[i].state = RunnerState::Queued;
+      m_runQueue.push_back(i);
     }
   }
 }

@@ -95,34 +95,34 @@ class BlockScheduler {
   bool releaseActiveMasks();
   void abortBlock();
 
-  StackPool stacks_;
-  std::vector<Context> contexts_{1};
-  std::vector<unsigned> idle_;
-  std::vector<unsigned> runQueue_;
-  std::size_t runHead_ = 0;
-  std::vector<unsigned> atBarrier_;
-  std::vector<ThreadState> threads_;
-  std::vector<WarpState> warps_;
+  StackPool m_stacks;
+  std::vector<Context> m_contexts{1};
+  std::vector<unsigned> m_idle;
+  std::vector<unsigned> m_runQueue;
+  std::size_t m_runHead = 0;
+  std::vector<unsigned> m_atBarrier;
+  std::vector<ThreadState> m_threads;
+  std::vector<WarpState> m_warps;
   struct AlignedDelete {
     void operator()(unsigned char* p) const;
   };
-  std::unique_ptr<unsigned char[], AlignedDelete> shared_;
-  std::size_t sharedCapacity_ = 0;
+  std::unique_ptr<unsigned char[], AlignedDelete> m_shared;
+  std::size_t m_sharedCapacity = 0;
 
-  const KernelJob* job_ = nullptr;
-  unsigned threadCount_ = 0;
-  unsigned nextThread_ = 0;
-  unsigned alive_ = 0;
-  unsigned inFlight_ = 0;  // threads started and not yet returned
-  unsigned current_ = 0;   // the context running now
-  unsigned from_ = 0;      // the context that switched to the current one
-  unsigned currentThread_ = 0;
-  unsigned barrierTrue_ = 0;
-  unsigned lastArrived_ = 0;
-  unsigned lastTrue_ = 0;
-  bool aborted_ = false;
-  bool failed_ = false;
-  bool shutdown_ = false;
+  const KernelJob* m_job = nullptr;
+  unsigned m_threadCount = 0;
+  unsigned m_nextThread = 0;
+  unsigned m_alive = 0;
+  unsigned m_inFlight = 0;  // threads started and not yet returned
+  unsigned m_current = 0;   // the context running now
+  unsigned m_from = 0;      // the context that switched to the current one
+  unsigned m_currentThread = 0;
+  unsigned m_barrierTrue = 0;
+  unsigned m_lastArrived = 0;
+  unsigned m_lastTrue = 0;
+  bool m_aborted = false;
+  bool m_failed = false;
+  bool m_shutdown = false;
 };
 
 }  // namespace cudacpu::detail

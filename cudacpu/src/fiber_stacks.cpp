@@ -18,15 +18,15 @@ std::size_t StackPool::stackSize() {
 }
 
 StackPool::~StackPool() {
-  for (const FiberStack& s : free_) {
+  for (const FiberStack& s : m_free) {
     ::munmap(s.bottom() - pageSize(), stackSize() + pageSize());
   }
 }
 
 FiberStack StackPool::take() {
-  if (!free_.empty()) {
-    FiberStack s = free_.back();
-    free_.pop_back();
+  if (!m_free.empty()) {
+    FiberStack s = m_free.back();
+    m_free.pop_back();
     unpoisonStack(s.bottom(), s.size);
     return s;
   }
@@ -37,7 +37,7 @@ FiberStack StackPool::take() {
   ::mprotect(base, pageSize(), PROT_NONE);  // guard page: an overflow faults instead of corrupting
   // The hot top of each stack starts on a different cache set: stacks a power of two apart would
   // otherwise all compete for the same few sets of the first-level cache.
-  const std::size_t stagger = (created_++ % 64) * 64;
+  const std::size_t stagger = (m_created++ % 64) * 64;
   FiberStack s;
   s.size = size - stagger;
   s.top = static_cast<char*>(base) + pageSize() + s.size;
@@ -47,6 +47,6 @@ FiberStack StackPool::take() {
   return s;
 }
 
-void StackPool::give(const FiberStack& stack) { free_.push_back(stack); }
+void StackPool::give(const FiberStack& stack) { m_free.push_back(stack); }
 
 }  // namespace cudacpu::detail

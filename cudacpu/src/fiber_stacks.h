@@ -25,8 +25,8 @@ class StackPool {
   static std::size_t stackSize();
 
  private:
-  std::vector<FiberStack> free_;
-  std::size_t created_ = 0;
+  std::vector<FiberStack> m_free;
+  std::size_t m_created = 0;
 };
 
 }  // namespace cudacpu::detail

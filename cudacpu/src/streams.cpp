@@ -9,74 +9,74 @@
 namespace cudacpu::detail {
 
 Stream::Stream(int device, unsigned flags, bool legacy)
-    : device_(device), flags_(flags), legacy_(legacy), thread_([this] { run(); }) {}
+    : m_device(device), m_flags(flags), m_legacy(legacy), m_thread([this] { run(); }) {}
 
 Stream::~Stream() {
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    paused_ = false;
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+    m_paused = false;
   }
-  changed_.notify_all();
+  m_changed.notify_all();
   // The last reference can go with a finished task on the stream's own thread.
-  if (thread_.get_id() == std::this_thread::get_id()) {
-    thread_.detach();
+  if (m_thread.get_id() == std::this_thread::get_id()) {
+    m_thread.detach();
   } else {
-    thread_.join();
+    m_thread.join();
   }
 }
 
 std::uint64_t Stream::enqueue(std::function<void()> work, std::vector<StreamPoint> after) {
   std::uint64_t seq;
   {
-    std::lock_guard lock(mutex_);
-    seq = ++enqueued_;
-    queue_.push_back(Task{seq, std::move(work), std::move(after)});
+    std::lock_guard lock(m_mutex);
+    seq = ++m_enqueued;
+    m_queue.push_back(Task{seq, std::move(work), std::move(after)});
   }
-  changed_.notify_all();
+  m_changed.notify_all();
   return seq;
 }
 
 std::uint64_t Stream::lastEnqueued() {
-  std::lock_guard lock(mutex_);
-  return enqueued_;
+  std::lock_guard lock(m_mutex);
+  return m_enqueued;
 }
 
 bool Stream::reached(std::uint64_t seq) {
-  std::lock_guard lock(mutex_);
-  return completed_ >= seq;
+  std::lock_guard lock(m_mutex);
+  return m_completed >= seq;
 }
 
 void Stream::waitFor(std::uint64_t seq) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return completed_ >= seq; });
+  std::unique_lock lock(m_mutex);
+  m_changed.wait(lock, [&] { return m_completed >= seq; });
 }
 
 void Stream::setPaused(bool paused) {
   {
-    std::lock_guard lock(mutex_);
-    paused_ = paused;
+    std::lock_guard lock(m_mutex);
+    m_paused = paused;
   }
-  changed_.notify_all();
+  m_changed.notify_all();
 }
 
 void Stream::run() {
   for (;;) {
     Task task;
     {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return (!queue_.empty() && !paused_) || (stopping_ && queue_.empty()); });
-      if (queue_.empty()) return;
-      task = std::move(queue_.front());
-      queue_.pop_front();
+      std::unique_lock lock(m_mutex);
+      m_changed.wait(lock, [&] { return (!m_queue.empty() && !m_paused) || (m_stopping && m_queue.empty()); });
+      if (m_queue.empty()) return;
+      task = std::move(m_queue.front());
+      m_queue.pop_front();
     }
     for (const StreamPoint& p : task.after) p.stream->waitFor(p.seq);
     task.work();
     {
-      std::lock_guard lock(mutex_);
-      completed_ = task.seq;
+      std::lock_guard lock(m_mutex);
+      m_completed = task.seq;
     }
-    changed_.notify_all();
+    m_changed.notify_all();
   }
 }
 

@@ -30,9 +30,9 @@ class Stream {
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
 
-  int device() const { return device_; }
-  bool legacy() const { return legacy_; }
-  bool blocking() const { return !legacy_ && (flags_ & cudaStreamNonBlocking) == 0; }
+  int device() const { return m_device; }
+  bool legacy() const { return m_legacy; }
+  bool blocking() const { return !m_legacy && (m_flags & cudaStreamNonBlocking) == 0; }
 
   // Appends work that starts once `after` are reached; returns its sequence number.
   std::uint64_t enqueue(std::function<void()> work, std::vector<StreamPoint> after);
@@ -50,17 +50,17 @@ class Stream {
   };
   void run();
 
-  const int device_;
-  const unsigned flags_;
-  const bool legacy_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Task> queue_;
-  std::uint64_t enqueued_ = 0;
-  std::uint64_t completed_ = 0;
-  bool paused_ = false;
-  bool stopping_ = false;
-  std::thread thread_;
+  const int m_device;
+  const unsigned m_flags;
+  const bool m_legacy;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<Task> m_queue;
+  std::uint64_t m_enqueued = 0;
+  std::uint64_t m_completed = 0;
+  bool m_paused = false;
+  bool m_stopping = false;
+  std::thread m_thread;
 };
 
 // The stream a handle names (0 and cudaStreamLegacy: the current device's legacy stream); null

@@ -44,10 +44,10 @@ class Pool {
 
   void run(const std::shared_ptr<Job>& job) {
     {
-      std::lock_guard lock(mutex_);
-      jobs_.push_back(job);
+      std::lock_guard lock(m_mutex);
+      m_jobs.push_back(job);
     }
-    available_.notify_all();
+    m_available.notify_all();
     work(*job);
     std::unique_lock lock(job->mutex);
     job->finished.wait(lock, [&] { return job->done.load() == job->count; });
@@ -58,20 +58,20 @@ class Pool {
     for (;;) {
       std::shared_ptr<Job> job;
       {
-        std::unique_lock lock(mutex_);
-        available_.wait(lock, [&] {
-          while (!jobs_.empty() && jobs_.front()->next.load() >= jobs_.front()->count) jobs_.pop_front();
-          return !jobs_.empty();
+        std::unique_lock lock(m_mutex);
+        m_available.wait(lock, [&] {
+          while (!m_jobs.empty() && m_jobs.front()->next.load() >= m_jobs.front()->count) m_jobs.pop_front();
+          return !m_jobs.empty();
         });
-        job = jobs_.front();
+        job = m_jobs.front();
       }
       work(*job);
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable available_;
-  std::deque<std::shared_ptr<Job>> jobs_;
+  std::mutex m_mutex;
+  std::condition_variable m_available;
+  std::deque<std::shared_ptr<Job>> m_jobs;
 };
 
 Pool& pool() {

@@ -133,10 +133,10 @@ class TextureFixture {
       case Resource::Pitch2D: {
         const float v[6] = {1, 2, 3, 4, 5, 6};
         size_t pitch = 0;
-        EXPECT_CUDA_OK(cudaMallocPitch(&linear_, &pitch, 3 * sizeof(float), 2));
-        EXPECT_CUDA_OK(cudaMemcpy2D(linear_, pitch, v, 3 * sizeof(float), 3 * sizeof(float), 2, cudaMemcpyHostToDevice));
+        EXPECT_CUDA_OK(cudaMallocPitch(&m_linear, &pitch, 3 * sizeof(float), 2));
+        EXPECT_CUDA_OK(cudaMemcpy2D(m_linear, pitch, v, 3 * sizeof(float), 3 * sizeof(float), 2, cudaMemcpyHostToDevice));
         res.resType = cudaResourceTypePitch2D;
-        res.res.pitch2D.devPtr = linear_;
+        res.res.pitch2D.devPtr = m_linear;
         res.res.pitch2D.desc = cudaCreateChannelDesc<float>();
         res.res.pitch2D.width = 3;
         res.res.pitch2D.height = 2;
@@ -150,42 +150,42 @@ class TextureFixture {
     td.readMode = s.read;
     td.normalizedCoords = s.normalized;
     td.borderColor[0] = td.borderColor[1] = td.borderColor[2] = td.borderColor[3] = -1.0f;
-    EXPECT_CUDA_OK(cudaCreateTextureObject(&texture_, &res, &td, nullptr));
+    EXPECT_CUDA_OK(cudaCreateTextureObject(&m_texture, &res, &td, nullptr));
   }
   ~TextureFixture() {
-    if (texture_ != 0) cudaDestroyTextureObject(texture_);
-    cudaFreeArray(array_);
-    cudaFree(linear_);
+    if (m_texture != 0) cudaDestroyTextureObject(m_texture);
+    cudaFreeArray(m_array);
+    cudaFree(m_linear);
   }
-  cudaTextureObject_t texture() const { return texture_; }
+  cudaTextureObject_t texture() const { return m_texture; }
 
  private:
   void makeArray(const cudaChannelFormatDesc& desc, cudaExtent extent, const void* data, size_t bytes,
                  cudaResourceDesc& res) {
-    EXPECT_CUDA_OK(cudaMalloc3DArray(&array_, &desc, extent));
+    EXPECT_CUDA_OK(cudaMalloc3DArray(&m_array, &desc, extent));
     cudaMemcpy3DParms p{};
     p.srcPtr = make_cudaPitchedPtr(const_cast<void*>(data), bytes / (extent.height ? extent.height : 1) /
                                                                    (extent.depth ? extent.depth : 1),
                                    extent.width, extent.height ? extent.height : 1);
-    p.dstArray = array_;
+    p.dstArray = m_array;
     p.extent = make_cudaExtent(extent.width, extent.height ? extent.height : 1, extent.depth ? extent.depth : 1);
     p.kind = cudaMemcpyHostToDevice;
     EXPECT_CUDA_OK(cudaMemcpy3D(&p));
     res.resType = cudaResourceTypeArray;
-    res.res.array.array = array_;
+    res.res.array.array = m_array;
   }
   void makeLinear(const void* data, size_t bytes, const cudaChannelFormatDesc& desc, cudaResourceDesc& res) {
-    EXPECT_CUDA_OK(cudaMalloc(&linear_, bytes));
-    EXPECT_CUDA_OK(cudaMemcpy(linear_, data, bytes, cudaMemcpyHostToDevice));
+    EXPECT_CUDA_OK(cudaMalloc(&m_linear, bytes));
+    EXPECT_CUDA_OK(cudaMemcpy(m_linear, data, bytes, cudaMemcpyHostToDevice));
     res.resType = cudaResourceTypeLinear;
-    res.res.linear.devPtr = linear_;
+    res.res.linear.devPtr = m_linear;
     res.res.linear.desc = desc;
     res.res.linear.sizeInBytes = bytes;
   }
 
-  cudaArray_t array_ = nullptr;
-  void* linear_ = nullptr;
-  cudaTextureObject_t texture_ = 0;
+  cudaArray_t m_array = nullptr;
+  void* m_linear = nullptr;
+  cudaTextureObject_t m_texture = 0;
 };
 
 class TextureTest : public GpuTest, public ::testing::WithParamInterface<Case> {};

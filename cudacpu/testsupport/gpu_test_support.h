@@ -36,23 +36,23 @@ class GpuTest : public ::testing::Test {
 template <class T>
 class DeviceBuffer {
  public:
-  explicit DeviceBuffer(std::size_t count) : count_(count) { EXPECT_CUDA_OK(cudaMalloc(&data_, bytes())); }
+  explicit DeviceBuffer(std::size_t count) : m_count(count) { EXPECT_CUDA_OK(cudaMalloc(&m_data, bytes())); }
   explicit DeviceBuffer(const std::vector<T>& host) : DeviceBuffer(host.size()) {
-    EXPECT_CUDA_OK(cudaMemcpy(data_, host.data(), bytes(), cudaMemcpyHostToDevice));
+    EXPECT_CUDA_OK(cudaMemcpy(m_data, host.data(), bytes(), cudaMemcpyHostToDevice));
   }
-  ~DeviceBuffer() { cudaFree(data_); }
+  ~DeviceBuffer() { cudaFree(m_data); }
   DeviceBuffer(const DeviceBuffer&) = delete;
   DeviceBuffer& operator=(const DeviceBuffer&) = delete;
 
-  T* get() const { return data_; }
-  std::size_t bytes() const { return count_ * sizeof(T); }
+  T* get() const { return m_data; }
+  std::size_t bytes() const { return m_count * sizeof(T); }
   std::vector<T> download() const {
-    std::vector<T> host(count_);
-    EXPECT_CUDA_OK(cudaMemcpy(host.data(), data_, bytes(), cudaMemcpyDeviceToHost));
+    std::vector<T> host(m_count);
+    EXPECT_CUDA_OK(cudaMemcpy(host.data(), m_data, bytes(), cudaMemcpyDeviceToHost));
     return host;
   }
 
  private:
-  T* data_ = nullptr;
-  std::size_t count_;
+  T* m_data = nullptr;
+  std::size_t m_count;
 };

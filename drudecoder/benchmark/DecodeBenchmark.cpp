@@ -74,40 +74,40 @@ bool outputMatchesPlanes(const std::vector<uint8_t>& output, const drutest::Plan
 class PartThreads {
  public:
   PartThreads(const holva_dru_decode_ctx* ctx, std::vector<uint8_t>& output, uint32_t parts)
-      : start_(parts + 1), finish_(parts + 1), results_(parts, 0) {
+      : m_start(parts + 1), m_finish(parts + 1), m_results(parts, 0) {
     for (uint32_t p = 0; p < parts; ++p)
-      threads_.emplace_back([this, ctx, &output, p] {
+      m_threads.emplace_back([this, ctx, &output, p] {
         for (;;) {
-          start_.arrive_and_wait();
-          if (stopping_) return;
-          results_[p] |= holva_dru_decode_do(ctx, output.data(), output.size(), p);
-          finish_.arrive_and_wait();
+          m_start.arrive_and_wait();
+          if (m_stopping) return;
+          m_results[p] |= holva_dru_decode_do(ctx, output.data(), output.size(), p);
+          m_finish.arrive_and_wait();
         }
       });
   }
   ~PartThreads() {
-    stopping_ = true;
-    start_.arrive_and_wait();
-    for (std::thread& t : threads_) t.join();
+    m_stopping = true;
+    m_start.arrive_and_wait();
+    for (std::thread& t : m_threads) t.join();
   }
 
   void run() {
-    start_.arrive_and_wait();
-    finish_.arrive_and_wait();
+    m_start.arrive_and_wait();
+    m_finish.arrive_and_wait();
   }
 
   int32_t results() const {
     int32_t all = 0;
-    for (int32_t r : results_) all |= r;
+    for (int32_t r : m_results) all |= r;
     return all;
   }
 
  private:
-  std::barrier<> start_;
-  std::barrier<> finish_;
-  std::vector<int32_t> results_;  // written only by the part's own thread between the barriers
-  bool stopping_ = false;         // published to the threads by the start barrier
-  std::vector<std::thread> threads_;
+  std::barrier<> m_start;
+  std::barrier<> m_finish;
+  std::vector<int32_t> m_results;  // written only by the part's own thread between the barriers
+  bool m_stopping = false;         // published to the threads by the start barrier
+  std::vector<std::thread> m_threads;
 };
 
 void DecodeTo16Bit(benchmark::State& state) {

@@ -29,17 +29,17 @@ struct FreeDeleter {
 class RowTable {
  public:
   RowTable() = default;
-  explicit RowTable(uint32_t count) : rows_(static_cast<RowSpan*>(std::calloc(count, sizeof(RowSpan)))), count_(count) {
-    if (count != 0 && !rows_) throw std::bad_alloc();
+  explicit RowTable(uint32_t count) : m_rows(static_cast<RowSpan*>(std::calloc(count, sizeof(RowSpan)))), m_count(count) {
+    if (count != 0 && !m_rows) throw std::bad_alloc();
   }
-  uint32_t size() const { return count_; }
-  bool present() const { return rows_ != nullptr; }
-  RowSpan& operator[](uint32_t i) { return rows_.get()[i]; }
-  const RowSpan& operator[](uint32_t i) const { return rows_.get()[i]; }
+  uint32_t size() const { return m_count; }
+  bool present() const { return m_rows != nullptr; }
+  RowSpan& operator[](uint32_t i) { return m_rows.get()[i]; }
+  const RowSpan& operator[](uint32_t i) const { return m_rows.get()[i]; }
 
  private:
-  std::unique_ptr<RowSpan, FreeDeleter> rows_;
-  uint32_t count_ = 0;
+  std::unique_ptr<RowSpan, FreeDeleter> m_rows;
+  uint32_t m_count = 0;
 };
 
 struct DruPlane {

@@ -90,53 +90,53 @@ uint64_t findChunkMarker(const ByteReader& frame, uint64_t from) {
 // damage. Returns true when the frame was damaged (rows missing or the last chunk cut short).
 class ChunkWalker {
  public:
-  ChunkWalker(const ByteReader& frame, holva_dru_decode_ctx& ctx) : frame_(frame), ctx_(ctx) {}
+  ChunkWalker(const ByteReader& frame, holva_dru_decode_ctx& ctx) : m_frame(frame), m_ctx(ctx) {}
 
   bool walk() {
-    const uint32_t height = ctx_.planes[0].height;
-    if (ctx_.layout == 0) {
-      for (uint32_t plane = 0; plane < kPlaneCount && !ended_; ++plane)
-        for (uint32_t row = 0; row < height && !ended_; ++row) visit(plane, row);
+    const uint32_t height = m_ctx.planes[0].height;
+    if (m_ctx.layout == 0) {
+      for (uint32_t plane = 0; plane < kPlaneCount && !m_ended; ++plane)
+        for (uint32_t row = 0; row < height && !m_ended; ++row) visit(plane, row);
     } else {
-      for (uint32_t row = 0; row < height && !ended_; ++row)
-        for (uint32_t plane = 0; plane < kPlaneCount && !ended_; ++plane) visit(plane, row);
+      for (uint32_t row = 0; row < height && !m_ended; ++row)
+        for (uint32_t plane = 0; plane < kPlaneCount && !m_ended; ++plane) visit(plane, row);
     }
-    if (pos_ > frame_.size()) corrupted_ = true;
-    return corrupted_;
+    if (m_pos > m_frame.size()) m_corrupted = true;
+    return m_corrupted;
   }
 
  private:
   void visit(uint32_t plane, uint32_t row) {
     uint64_t header = 0;
     for (;;) {
-      if (pos_ > frame_.size() || frame_.size() - pos_ < kChunkHeaderSize) {
-        corrupted_ = true;
-        ended_ = true;
+      if (m_pos > m_frame.size() || m_frame.size() - m_pos < kChunkHeaderSize) {
+        m_corrupted = true;
+        m_ended = true;
         return;
       }
-      header = frame_.peekU64At(pos_);
+      header = m_frame.peekU64At(m_pos);
       if (isValidChunkHeader(header)) break;
-      corrupted_ = true;
-      pos_ = findChunkMarker(frame_, pos_ + kChunkHeaderSize);
+      m_corrupted = true;
+      m_pos = findChunkMarker(m_frame, m_pos + kChunkHeaderSize);
     }
     const uint16_t sequence = static_cast<uint16_t>(header >> 32);
     const uint64_t length = (header >> 8) & 0xFFFFFF;
-    if (sequence == expected_) {
-      const uint64_t start = pos_ + kChunkHeaderSize;
-      ctx_.planes[plane].rows[row] = {start, start + length};
-      pos_ = start + length;
+    if (sequence == m_expected) {
+      const uint64_t start = m_pos + kChunkHeaderSize;
+      m_ctx.planes[plane].rows[row] = {start, start + length};
+      m_pos = start + length;
     } else {
-      corrupted_ = true;  // the slot stays missing; the chunk is offered to the next slot
+      m_corrupted = true;  // the slot stays missing; the chunk is offered to the next slot
     }
-    ++expected_;
+    ++m_expected;
   }
 
-  const ByteReader& frame_;
-  holva_dru_decode_ctx& ctx_;
-  uint64_t pos_ = kFirstChunkOffset;
-  uint16_t expected_ = 0;
-  bool corrupted_ = false;
-  bool ended_ = false;
+  const ByteReader& m_frame;
+  holva_dru_decode_ctx& m_ctx;
+  uint64_t m_pos = kFirstChunkOffset;
+  uint16_t m_expected = 0;
+  bool m_corrupted = false;
+  bool m_ended = false;
 };
 
 }  // namespace

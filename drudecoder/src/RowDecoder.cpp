@@ -181,41 +181,41 @@ template <bool kWideLanes>
 class PlaneRowCursor {
  public:
   PlaneRowCursor(const PlaneRowInput& input, uint16_t* samples, RecordWindow& window)
-      : frame_(input.frame),
-        frameSize_(input.frameSize),
-        end_(input.span.end),
-        samples_(samples),
-        window_(window.bytes),
+      : m_frame(input.frame),
+        m_frameSize(input.frameSize),
+        m_end(input.span.end),
+        m_samples(samples),
+        m_window(window.bytes),
         // Records starting at or below this offset have their whole window inside the frame. Rows
         // start at byte 53 or later, so a frame shorter than the window never takes the direct path.
-        directLimit_(input.frameSize >= kGroupWindow ? input.frameSize - kGroupWindow : 0),
-        decoder_{kGroupShapes[input.bits]},
-        pos_(input.span.start) {}
+        m_directLimit(input.frameSize >= kGroupWindow ? input.frameSize - kGroupWindow : 0),
+        m_decoder{kGroupShapes[input.bits]},
+        m_pos(input.span.start) {}
 
   void decodeGroup(uint64_t g) {
     const uint8_t* record;
-    if (pos_ <= directLimit_) [[likely]] {
-      record = frame_ + pos_;
+    if (m_pos <= m_directLimit) [[likely]] {
+      record = m_frame + m_pos;
     } else {
       // Near the frame end: read from a zero-padded copy so no byte past the frame is touched.
-      std::memset(window_, 0, kGroupWindow);
-      if (pos_ < frameSize_) std::memcpy(window_, frame_ + pos_, frameSize_ - pos_);
-      record = window_;
+      std::memset(m_window, 0, kGroupWindow);
+      if (m_pos < m_frameSize) std::memcpy(m_window, m_frame + m_pos, m_frameSize - m_pos);
+      record = m_window;
     }
-    pos_ += decoder_.decode(record, samples_ + g * kGroupSamples);
+    m_pos += m_decoder.decode(record, m_samples + g * kGroupSamples);
   }
 
-  bool damaged() const { return decoder_.damaged || pos_ > frameSize_ || pos_ != end_; }
+  bool damaged() const { return m_decoder.damaged || m_pos > m_frameSize || m_pos != m_end; }
 
  private:
-  const uint8_t* frame_;
-  uint64_t frameSize_;
-  uint64_t end_;
-  uint16_t* samples_;
-  uint8_t* window_;
-  uint64_t directLimit_;
-  GroupDecoder<kWideLanes> decoder_;
-  uint64_t pos_;
+  const uint8_t* m_frame;
+  uint64_t m_frameSize;
+  uint64_t m_end;
+  uint16_t* m_samples;
+  uint8_t* m_window;
+  uint64_t m_directLimit;
+  GroupDecoder<kWideLanes> m_decoder;
+  uint64_t m_pos;
 };
 
 }  // namespace

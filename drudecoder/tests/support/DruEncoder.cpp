@@ -63,19 +63,19 @@ void writeLists(std::vector<uint8_t>& out, const CodedGroup& group) {
 
 void BitWriter::put(uint32_t value, unsigned width) {
   for (unsigned i = width; i-- > 0;) {
-    acc_ = (acc_ << 1) | ((value >> i) & 1);
-    if (++fill_ == 8) {
-      out_.push_back(static_cast<uint8_t>(acc_));
-      acc_ = 0;
-      fill_ = 0;
+    m_acc = (m_acc << 1) | ((value >> i) & 1);
+    if (++m_fill == 8) {
+      m_out.push_back(static_cast<uint8_t>(m_acc));
+      m_acc = 0;
+      m_fill = 0;
     }
   }
 }
 
 void BitWriter::flush() {
-  if (fill_ != 0) out_.push_back(static_cast<uint8_t>(acc_ << (8 - fill_)));
-  acc_ = 0;
-  fill_ = 0;
+  if (m_fill != 0) m_out.push_back(static_cast<uint8_t>(m_acc << (8 - m_fill)));
+  m_acc = 0;
+  m_fill = 0;
 }
 
 uint32_t zigzagEncode(uint16_t difference) {

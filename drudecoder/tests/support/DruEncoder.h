@@ -23,15 +23,15 @@ struct EncodeOptions {
 // Appends values MSB-first.
 class BitWriter {
  public:
-  explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+  explicit BitWriter(std::vector<uint8_t>& out) : m_out(out) {}
   ~BitWriter() { flush(); }
   void put(uint32_t value, unsigned width);
   void flush();
 
  private:
-  std::vector<uint8_t>& out_;
-  uint64_t acc_ = 0;
-  unsigned fill_ = 0;
+  std::vector<uint8_t>& m_out;
+  uint64_t m_acc = 0;
+  unsigned m_fill = 0;
 };
 
 uint32_t zigzagEncode(uint16_t difference);
