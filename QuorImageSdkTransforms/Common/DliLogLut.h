@@ -15,4 +15,4 @@ void makeDliLogToLinearLut(std::vector<uint16_t>& table);
 // Resizes `table` to 65536 entries and fills it with the code (0..4095) of each linear value.
 void makeLinearToDliLogLut(std::vector<uint16_t>& table);
 
-}  // namespace QuorImageSdkTransforms::Common
+} // namespace QuorImageSdkTransforms::Common

@@ -11,4 +11,4 @@ float computeExpf(float x);
 // a * b + c with a single rounding to float, computed through double arithmetic.
 float softwareFmaf(float a, float b, float c);
 
-}  // namespace QuorImageSdkTransforms::Common
+} // namespace QuorImageSdkTransforms::Common

@@ -24,51 +24,51 @@ using InputAccessPolicy = int;
 // otherwise. The order of the virtual operations is fixed (destructors, then slots 2 to 9 as
 // declared).
 class ITransformRenderer {
- public:
-  virtual ~ITransformRenderer() = default;
+public:
+    virtual ~ITransformRenderer() = default;
 
-  // Slot 2: builds the renderer's configuration from the input picture track descriptor and the
-  // parameters (which may be null). A failure may be thrown or returned.
-  virtual QuorImageSdk::Result configure(
-      QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> inputDescriptor,
-      QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> parameters) = 0;
+    // Slot 2: builds the renderer's configuration from the input picture track descriptor and the
+    // parameters (which may be null). A failure may be thrown or returned.
+    virtual QuorImageSdk::Result
+    configure(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> inputDescriptor,
+              QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> parameters) = 0;
 
-  // Slot 3.
-  virtual InputAccessPolicy getInputAccessPolicy() = 0;
+    // Slot 3.
+    virtual InputAccessPolicy getInputAccessPolicy() = 0;
 
-  // Slot 4: bytes of intermediate memory per frame; 0 when the renderer needs none.
-  virtual uint64_t getIntermediateBufferSize() = 0;
+    // Slot 4: bytes of intermediate memory per frame; 0 when the renderer needs none.
+    virtual uint64_t getIntermediateBufferSize() = 0;
 
-  // Slot 5: bytes of the output block per frame.
-  virtual uint64_t getOutputBufferSize() = 0;
+    // Slot 5: bytes of the output block per frame.
+    virtual uint64_t getOutputBufferSize() = 0;
 
-  // Slot 6.
-  virtual uint64_t getExtraBufferSize() = 0;
+    // Slot 6.
+    virtual uint64_t getExtraBufferSize() = 0;
 
-  // Slot 7: prepares the frame described by frameMetadata on queue; returns true when device
-  // resources (tables, textures) were uploaded for this frame.
-  virtual bool updateFrame(const QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& frameMetadata,
-                           QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame) = 0;
+    // Slot 7: prepares the frame described by frameMetadata on queue; returns true when device
+    // resources (tables, textures) were uploaded for this frame.
+    virtual bool updateFrame(const QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& frameMetadata,
+                             QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame) = 0;
 
-  // Slot 8: allocates the output block (and any intermediate blocks) from the two allocators,
-  // enqueues the frame's work on queue, sets outMemBlock and outputMetadata (both non-null
-  // afterwards) and appends to keepAlive whatever else must live until the work is done.
-  virtual void renderSample(QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                            QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                            QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                            QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
-                            QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                            QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& outputMetadata,
-                            std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) = 0;
+    // Slot 8: allocates the output block (and any intermediate blocks) from the two allocators,
+    // enqueues the frame's work on queue, sets outMemBlock and outputMetadata (both non-null
+    // afterwards) and appends to keepAlive whatever else must live until the work is done.
+    virtual void renderSample(QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
+                              QuorImageSdk::Platform::ICommandQueueProvider* queue,
+                              QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
+                              QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
+                              QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
+                              QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& outputMetadata,
+                              std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) = 0;
 
-  // Slot 9: forgets the state carried from frame to frame. Renderers without such state throw
-  // Result 10 with their short name followed by " doesn't support resetTemporalState().".
-  virtual void resetTemporalState() = 0;
+    // Slot 9: forgets the state carried from frame to frame. Renderers without such state throw
+    // Result 10 with their short name followed by " doesn't support resetTemporalState().".
+    virtual void resetTemporalState() = 0;
 
- protected:
-  ITransformRenderer() = default;
-  ITransformRenderer(const ITransformRenderer&) = delete;
-  ITransformRenderer& operator=(const ITransformRenderer&) = delete;
+protected:
+    ITransformRenderer() = default;
+    ITransformRenderer(const ITransformRenderer&) = delete;
+    ITransformRenderer& operator=(const ITransformRenderer&) = delete;
 };
 
-}  // namespace QuorImageSdkTransforms::Common
+} // namespace QuorImageSdkTransforms::Common

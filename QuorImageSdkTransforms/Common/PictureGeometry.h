@@ -12,4 +12,4 @@ namespace QuorImageSdkTransforms::Common {
 // before its check, and a missing or non-integer property is thrown as Result 1.
 QuorImageSdk::Result validatePictureGeometry(const QuorImageSdk::Metadata::IMetaElement& descriptor);
 
-}  // namespace QuorImageSdkTransforms::Common
+} // namespace QuorImageSdkTransforms::Common

@@ -14,11 +14,11 @@ using namespace QuorImageSdk::Metadata;
 namespace {
 
 struct PixelFormatInfo {
-  const char* (*name)();
-  uint32_t planes;
-  uint32_t channels;
-  uint32_t bitsPerSample;
-  std::optional<CfaPattern> pattern;
+    const char* (*name)();
+    uint32_t planes;
+    uint32_t channels;
+    uint32_t bitsPerSample;
+    std::optional<CfaPattern> pattern;
 };
 
 const PixelFormatInfo kPixelFormats[] = {
@@ -36,8 +36,8 @@ const PixelFormatInfo kPixelFormats[] = {
 };
 
 struct CfaLayout {
-  const char* (*name)();
-  CfaPattern pattern;
+    const char* (*name)();
+    CfaPattern pattern;
 };
 
 constexpr CfaLayout kCfaLayouts[] = {
@@ -46,98 +46,108 @@ constexpr CfaLayout kCfaLayouts[] = {
     {&metaValueCfaLayoutNone, CfaPatternNone},
 };
 
-[[noreturn]] void throwUnsupportedPixelFormat(const std::string& format) {
-  throw QuorImageSdk::Result(QuorImageSdk::ResultCodeInvalidFormat,
-                             ("Unsupported pixel format: " + format + ".").c_str());
-}
-
-std::string readPixelFormat(const IMetaElement& descriptor) {
-  return descriptor.getRequiredPropertyAs<std::string>(metaKeyPixelFormat());
-}
-
-const PixelFormatInfo& pixelFormatInfo(const std::string& format) {
-  for (const PixelFormatInfo& info : kPixelFormats) {
-    if (format == info.name()) {
-      return info;
-    }
-  }
-  throwUnsupportedPixelFormat(format);
-}
-
-}  // namespace
-
-CfaPattern getCfaPattern(const IMetaElement& descriptor) {
-  std::string layout;
-  if (descriptor.getPropertyAs(metaKeyColorFilterArrayLayout(), layout)) {
-    for (const CfaLayout& known : kCfaLayouts) {
-      if (layout == known.name()) {
-        return known.pattern;
-      }
-    }
+[[noreturn]] void throwUnsupportedPixelFormat(const std::string& format)
+{
     throw QuorImageSdk::Result(QuorImageSdk::ResultCodeInvalidFormat,
-                               ("Unsupported color filter array layout: " + layout + ".").c_str());
-  }
-  const std::string format = readPixelFormat(descriptor);
-  const PixelFormatInfo& info = pixelFormatInfo(format);
-  if (!info.pattern) {
+                               ("Unsupported pixel format: " + format + ".").c_str());
+}
+
+std::string readPixelFormat(const IMetaElement& descriptor)
+{
+    return descriptor.getRequiredPropertyAs<std::string>(metaKeyPixelFormat());
+}
+
+const PixelFormatInfo& pixelFormatInfo(const std::string& format)
+{
+    for (const PixelFormatInfo& info : kPixelFormats) {
+        if (format == info.name()) {
+            return info;
+        }
+    }
     throwUnsupportedPixelFormat(format);
-  }
-  return *info.pattern;
 }
 
-uint32_t getPixelFormatPlaneCount(const IMetaElement& descriptor) {
-  return pixelFormatInfo(readPixelFormat(descriptor)).planes;
+} // namespace
+
+CfaPattern getCfaPattern(const IMetaElement& descriptor)
+{
+    std::string layout;
+    if (descriptor.getPropertyAs(metaKeyColorFilterArrayLayout(), layout)) {
+        for (const CfaLayout& known : kCfaLayouts) {
+            if (layout == known.name()) {
+                return known.pattern;
+            }
+        }
+        throw QuorImageSdk::Result(QuorImageSdk::ResultCodeInvalidFormat,
+                                   ("Unsupported color filter array layout: " + layout + ".").c_str());
+    }
+    const std::string format = readPixelFormat(descriptor);
+    const PixelFormatInfo& info = pixelFormatInfo(format);
+    if (!info.pattern) {
+        throwUnsupportedPixelFormat(format);
+    }
+    return *info.pattern;
 }
 
-uint32_t getPixelFormatChannelCount(const IMetaElement& descriptor) {
-  return pixelFormatInfo(readPixelFormat(descriptor)).channels;
+uint32_t getPixelFormatPlaneCount(const IMetaElement& descriptor)
+{
+    return pixelFormatInfo(readPixelFormat(descriptor)).planes;
 }
 
-uint32_t getPixelFormatBitsPerSample(const IMetaElement& descriptor) {
-  return pixelFormatInfo(readPixelFormat(descriptor)).bitsPerSample;
+uint32_t getPixelFormatChannelCount(const IMetaElement& descriptor)
+{
+    return pixelFormatInfo(readPixelFormat(descriptor)).channels;
 }
 
-uint32_t computePlanePitch(const IMetaElement& descriptor, uint32_t planeIndex, uint32_t alignment) {
-  const std::string format = readPixelFormat(descriptor);
-  const PixelFormatInfo& info = pixelFormatInfo(format);
-  if (planeIndex >= info.planes) {
-    throw QuorImageSdk::Result(QuorImageSdk::ResultCodeInvalidFormat,
-                               ("Invalid PlaneIndex '" + std::to_string(planeIndex) +
-                                "' for pixel format: " + format + ".")
-                                   .c_str());
-  }
-  // Formed in 64 bits (at most 2^36 before alignment) so that a wide picture cannot wrap to a
-  // small pitch; one that does not fit the 32-bit result is refused.
-  const uint64_t width = descriptor.getRequiredPropertyAs<uint32_t>(metaKeyStoredWidth());
-  uint64_t pitch = uint64_t{info.channels} * info.bitsPerSample * width / 8;
-  if (alignment != 0) {
-    pitch = (pitch + alignment - 1) / alignment * alignment;
-  }
-  if (pitch > std::numeric_limits<uint32_t>::max()) {
-    throw QuorImageSdk::Result(QuorImageSdk::ResultCodeInvalidValue,
-                               ("Plane pitch of '" + std::to_string(pitch) + "' bytes for pixel format: " +
-                                format + " does not fit in 32 bits.")
-                                   .c_str());
-  }
-  return static_cast<uint32_t>(pitch);
+uint32_t getPixelFormatBitsPerSample(const IMetaElement& descriptor)
+{
+    return pixelFormatInfo(readPixelFormat(descriptor)).bitsPerSample;
 }
 
-uint64_t computePlaneSize(const IMetaElement& descriptor, uint32_t planeIndex, uint32_t alignment) {
-  const uint64_t pitch = computePlanePitch(descriptor, planeIndex, alignment);
-  // Both factors are below 2^32, so the product fits.
-  return pitch * descriptor.getRequiredPropertyAs<uint32_t>(metaKeyStoredHeight());
+uint32_t computePlanePitch(const IMetaElement& descriptor, uint32_t planeIndex, uint32_t alignment)
+{
+    const std::string format = readPixelFormat(descriptor);
+    const PixelFormatInfo& info = pixelFormatInfo(format);
+    if (planeIndex >= info.planes) {
+        throw QuorImageSdk::Result(
+            QuorImageSdk::ResultCodeInvalidFormat,
+            ("Invalid PlaneIndex '" + std::to_string(planeIndex) + "' for pixel format: " + format + ".").c_str());
+    }
+    // Formed in 64 bits (at most 2^36 before alignment) so that a wide picture cannot wrap to a
+    // small pitch; one that does not fit the 32-bit result is refused.
+    const uint64_t width = descriptor.getRequiredPropertyAs<uint32_t>(metaKeyStoredWidth());
+    uint64_t pitch = uint64_t{info.channels} * info.bitsPerSample * width / 8;
+    if (alignment != 0) {
+        pitch = (pitch + alignment - 1) / alignment * alignment;
+    }
+    if (pitch > std::numeric_limits<uint32_t>::max()) {
+        throw QuorImageSdk::Result(QuorImageSdk::ResultCodeInvalidValue,
+                                   ("Plane pitch of '" + std::to_string(pitch) + "' bytes for pixel format: " + format +
+                                    " does not fit in 32 bits.")
+                                       .c_str());
+    }
+    return static_cast<uint32_t>(pitch);
 }
 
-uint64_t computePlanesSize(const IMetaElement& descriptor, uint32_t planeCount, uint32_t alignment) {
-  uint64_t size = 0;
-  for (uint32_t plane = 0; plane < planeCount; ++plane) {
-    size += computePlaneSize(descriptor, plane, alignment);
-  }
-  return size;
+uint64_t computePlaneSize(const IMetaElement& descriptor, uint32_t planeIndex, uint32_t alignment)
+{
+    const uint64_t pitch = computePlanePitch(descriptor, planeIndex, alignment);
+    // Both factors are below 2^32, so the product fits.
+    return pitch * descriptor.getRequiredPropertyAs<uint32_t>(metaKeyStoredHeight());
 }
 
-uint64_t computePictureBufferSize(const IMetaElement& descriptor, uint32_t alignment) {
-  return computePlanesSize(descriptor, getPixelFormatPlaneCount(descriptor), alignment);
+uint64_t computePlanesSize(const IMetaElement& descriptor, uint32_t planeCount, uint32_t alignment)
+{
+    uint64_t size = 0;
+    for (uint32_t plane = 0; plane < planeCount; ++plane) {
+        size += computePlaneSize(descriptor, plane, alignment);
+    }
+    return size;
 }
 
-}  // namespace QuorImageSdkTransforms::Common
+uint64_t computePictureBufferSize(const IMetaElement& descriptor, uint32_t alignment)
+{
+    return computePlanesSize(descriptor, getPixelFormatPlaneCount(descriptor), alignment);
+}
+
+} // namespace QuorImageSdkTransforms::Common

@@ -12,11 +12,11 @@ namespace QuorImageSdkTransforms::Common {
 
 // The order of a Bayer mosaic, or no colour filter at all.
 enum CfaPattern : uint32_t {
-  CfaPatternGrbg = 0,
-  CfaPatternGbrg = 1,
-  CfaPatternRggb = 2,
-  CfaPatternBggr = 3,
-  CfaPatternNone = 4,
+    CfaPatternGrbg = 0,
+    CfaPatternGbrg = 1,
+    CfaPatternRggb = 2,
+    CfaPatternBggr = 3,
+    CfaPatternNone = 4,
 };
 
 // The colorFilterArrayLayout when the descriptor has one, else the pattern of the pixel format;
@@ -44,4 +44,4 @@ uint64_t computePlanesSize(const QuorImageSdk::Metadata::IMetaElement& descripto
 // The sum of the sizes of every plane of the pixel format.
 uint64_t computePictureBufferSize(const QuorImageSdk::Metadata::IMetaElement& descriptor, uint32_t alignment);
 
-}  // namespace QuorImageSdkTransforms::Common
+} // namespace QuorImageSdkTransforms::Common

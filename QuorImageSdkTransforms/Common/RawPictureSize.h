@@ -18,4 +18,4 @@ uint32_t computeRawRowPitch(const QuorImageSdk::Metadata::IMetaElement& descript
 // Bytes per RAW frame: storedHeight x computeRawRowPitch.
 uint32_t computeRawFrameSize(const QuorImageSdk::Metadata::IMetaElement& descriptor);
 
-}  // namespace QuorImageSdkTransforms::Common
+} // namespace QuorImageSdkTransforms::Common

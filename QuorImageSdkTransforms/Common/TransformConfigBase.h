@@ -10,19 +10,19 @@ namespace QuorImageSdkTransforms::Common {
 // after construction; derived classes read what they need from the two elements in their own
 // constructors. Destruction releases the parameters, then the metadata.
 class TransformConfigBase {
- public:
-  TransformConfigBase(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& metadata,
-                      QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& parameters);
-  virtual ~TransformConfigBase();
+public:
+    TransformConfigBase(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& metadata,
+                        QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& parameters);
+    virtual ~TransformConfigBase();
 
-  // The elements themselves, not new references; the parameters may be null.
-  QuorImageSdk::Metadata::IMetaElement* getMetadata() const { return m_metadata.get(); }
-  QuorImageSdk::Metadata::IMetaElement* getParameters() const { return m_parameters.get(); }
+    // The elements themselves, not new references; the parameters may be null.
+    QuorImageSdk::Metadata::IMetaElement* getMetadata() const { return m_metadata.get(); }
+    QuorImageSdk::Metadata::IMetaElement* getParameters() const { return m_parameters.get(); }
 
- private:
-  // Declared in this order so that the parameters are released first.
-  QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> m_metadata;
-  QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> m_parameters;
+private:
+    // Declared in this order so that the parameters are released first.
+    QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> m_metadata;
+    QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> m_parameters;
 };
 
-}  // namespace QuorImageSdkTransforms::Common
+} // namespace QuorImageSdkTransforms::Common

@@ -3,10 +3,12 @@
 namespace QuorImageSdkTransforms::Common {
 
 TransformPlatformTools::TransformPlatformTools(const QuorImageSdk::Types::UUID* platformId)
-    : m_platformId(platformId) {}
+    : m_platformId(platformId)
+{
+}
 
 TransformPlatformTools::~TransformPlatformTools() = default;
 
 void TransformPlatformTools::activateDevice(QuorImageSdk::Platform::ICommandQueueProvider*) {}
 
-}  // namespace QuorImageSdkTransforms::Common
+} // namespace QuorImageSdkTransforms::Common

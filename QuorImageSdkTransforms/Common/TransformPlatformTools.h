@@ -17,41 +17,41 @@ namespace QuorImageSdkTransforms::Common {
 // instance it creates. The order of the virtual operations is fixed (destructors, then slots 2
 // to 6 as declared).
 class TransformPlatformTools {
- public:
-  // platformId must have static lifetime; it is not owned.
-  explicit TransformPlatformTools(const QuorImageSdk::Types::UUID* platformId);
-  virtual ~TransformPlatformTools();
+public:
+    // platformId must have static lifetime; it is not owned.
+    explicit TransformPlatformTools(const QuorImageSdk::Types::UUID* platformId);
+    virtual ~TransformPlatformTools();
 
-  TransformPlatformTools(const TransformPlatformTools&) = delete;
-  TransformPlatformTools& operator=(const TransformPlatformTools&) = delete;
+    TransformPlatformTools(const TransformPlatformTools&) = delete;
+    TransformPlatformTools& operator=(const TransformPlatformTools&) = delete;
 
-  // Slot 2: makes later work on queue wait until future has completed. Problems are reported in
-  // the result only, never thrown.
-  virtual QuorImageSdk::Result waitForFuture(QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                             QuorImageSdk::Platform::ITaskFuture* future) = 0;
+    // Slot 2: makes later work on queue wait until future has completed. Problems are reported in
+    // the result only, never thrown.
+    virtual QuorImageSdk::Result waitForFuture(QuorImageSdk::Platform::ICommandQueueProvider* queue,
+                                               QuorImageSdk::Platform::ITaskFuture* future) = 0;
 
-  // Slot 3: a future that completes when all work enqueued on queue so far is done.
-  virtual QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture> createSampleFuture(
-      QuorImageSdk::Platform::ICommandQueueProvider* queue) = 0;
+    // Slot 3: a future that completes when all work enqueued on queue so far is done.
+    virtual QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture>
+    createSampleFuture(QuorImageSdk::Platform::ICommandQueueProvider* queue) = 0;
 
-  // Slot 4: a future that completes with future and keeps every handle of keepAlive alive until
-  // it has been waited on or destroyed.
-  virtual QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture> createProxyFuture(
-      const QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture>& future,
-      std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>&& keepAlive) = 0;
+    // Slot 4: a future that completes with future and keeps every handle of keepAlive alive until
+    // it has been waited on or destroyed.
+    virtual QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture>
+    createProxyFuture(const QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture>& future,
+                      std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>&& keepAlive) = 0;
 
-  // Slot 5: whether the platform can be used at all on this machine.
-  virtual bool isSupported() = 0;
+    // Slot 5: whether the platform can be used at all on this machine.
+    virtual bool isSupported() = 0;
 
-  // Slot 6: makes queue's device current for the calling thread and throws on failure. A
-  // platform without per-thread device state keeps this base version, which does nothing.
-  virtual void activateDevice(QuorImageSdk::Platform::ICommandQueueProvider* queue);
+    // Slot 6: makes queue's device current for the calling thread and throws on failure. A
+    // platform without per-thread device state keeps this base version, which does nothing.
+    virtual void activateDevice(QuorImageSdk::Platform::ICommandQueueProvider* queue);
 
-  // The platform that builders and instances using these tools report as theirs.
-  const QuorImageSdk::Types::UUID* getPlatformId() const { return m_platformId; }
+    // The platform that builders and instances using these tools report as theirs.
+    const QuorImageSdk::Types::UUID* getPlatformId() const { return m_platformId; }
 
- private:
-  const QuorImageSdk::Types::UUID* m_platformId;
+private:
+    const QuorImageSdk::Types::UUID* m_platformId;
 };
 
-}  // namespace QuorImageSdkTransforms::Common
+} // namespace QuorImageSdkTransforms::Common

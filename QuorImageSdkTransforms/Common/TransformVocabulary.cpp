@@ -3,11 +3,12 @@
 namespace QuorImageSdkTransforms::Common {
 
 // Each text lives in a named static array so that every call yields the same pointer.
-#define QIST_VOCABULARY_TEXT(accessor, text) \
-  const char* accessor() {                   \
-    static constexpr char value[] = text;    \
-    return value;                            \
-  }
+#define QIST_VOCABULARY_TEXT(accessor, text)                                                                           \
+    const char* accessor()                                                                                             \
+    {                                                                                                                  \
+        static constexpr char value[] = text;                                                                          \
+        return value;                                                                                                  \
+    }
 
 // AfaScaler.
 QIST_VOCABULARY_TEXT(afaScalerTransformId, "d1941b1a-1373-11eb-adc1-0242ac120002")
@@ -21,8 +22,14 @@ QIST_VOCABULARY_TEXT(afaScalerKeyDetailOverride, "detailOverride")
 QIST_VOCABULARY_TEXT(afaScalerKeyApplyHFlop, "applyHFlop")
 QIST_VOCABULARY_TEXT(afaScalerKeyApplyVFlip, "applyVFlip")
 QIST_VOCABULARY_TEXT(afaScalerKeyDisableTexture, "disableTexture")
-int32_t afaScalerDefaultRequiredHorizontalOverscan() { return 4; }
-int32_t afaScalerDefaultRequiredVerticalOverscan() { return 4; }
+int32_t afaScalerDefaultRequiredHorizontalOverscan()
+{
+    return 4;
+}
+int32_t afaScalerDefaultRequiredVerticalOverscan()
+{
+    return 4;
+}
 
 // LuMa3d.
 QIST_VOCABULARY_TEXT(luMa3dTransformId, "f321a3e0-5bfa-4b7a-99e1-7b940492e3ce")
@@ -154,4 +161,4 @@ QIST_VOCABULARY_TEXT(metaKeyTargetPixelFormat, "targetPixelFormat")
 
 #undef QIST_VOCABULARY_TEXT
 
-}  // namespace QuorImageSdkTransforms::Common
+} // namespace QuorImageSdkTransforms::Common

@@ -156,4 +156,4 @@ const char* metaKeyYPos();
 const char* pixelFormatConverterParametersTag();
 const char* metaKeyTargetPixelFormat();
 
-}  // namespace QuorImageSdkTransforms::Common
+} // namespace QuorImageSdkTransforms::Common

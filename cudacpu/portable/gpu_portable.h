@@ -15,34 +15,38 @@ namespace qis::gpu {
 
 #if defined(CUDACPU_STANDIN)
 template <class T>
-__device__ __forceinline__ T* dynamicShared() {
-  return reinterpret_cast<T*>(::cudacpu::detail::exec().dynamicShared);
+__device__ __forceinline__ T* dynamicShared()
+{
+    return reinterpret_cast<T*>(::cudacpu::detail::exec().dynamicShared);
 }
 #else
 template <class T>
-__device__ __forceinline__ T* dynamicShared() {
-  extern __shared__ __align__(16) unsigned char qisDynamicShared[];
-  return reinterpret_cast<T*>(qisDynamicShared);
+__device__ __forceinline__ T* dynamicShared()
+{
+    extern __shared__ __align__(16) unsigned char qisDynamicShared[];
+    return reinterpret_cast<T*>(qisDynamicShared);
 }
 #endif
 
 namespace detail {
 template <class... P, class Tuple, std::size_t... I>
 cudaError_t launchWith(void (*kernel)(P...), dim3 grid, dim3 block, std::size_t sharedBytes, cudaStream_t stream,
-                       Tuple& values, std::index_sequence<I...>) {
-  void* args[sizeof...(P) + 1] = {static_cast<void*>(&std::get<I>(values))...};
-  return cudaLaunchKernel(kernel, grid, block, args, sharedBytes, stream);
+                       Tuple& values, std::index_sequence<I...>)
+{
+    void* args[sizeof...(P) + 1] = {static_cast<void*>(&std::get<I>(values))...};
+    return cudaLaunchKernel(kernel, grid, block, args, sharedBytes, stream);
 }
-}  // namespace detail
+} // namespace detail
 
 // Launches `kernel` over `grid` x `block` with `sharedBytes` of dynamic shared memory on `stream`;
 // each argument is converted to the kernel's parameter type first.
 template <class... P, class... A>
 cudaError_t launch(void (*kernel)(P...), dim3 grid, dim3 block, std::size_t sharedBytes, cudaStream_t stream,
-                   A&&... args) {
-  static_assert(sizeof...(P) == sizeof...(A), "the kernel takes a different number of arguments");
-  std::tuple<std::decay_t<P>...> values(static_cast<std::decay_t<P>>(std::forward<A>(args))...);
-  return detail::launchWith(kernel, grid, block, sharedBytes, stream, values, std::index_sequence_for<P...>{});
+                   A&&... args)
+{
+    static_assert(sizeof...(P) == sizeof...(A), "the kernel takes a different number of arguments");
+    std::tuple<std::decay_t<P>...> values(static_cast<std::decay_t<P>>(std::forward<A>(args))...);
+    return detail::launchWith(kernel, grid, block, sharedBytes, stream, values, std::index_sequence_for<P...>{});
 }
 
-}  // namespace qis::gpu
+} // namespace qis::gpu

@@ -7,8 +7,8 @@
 namespace cudacpu::detail {
 
 enum class Context {
-  None,     // works without a device (queries of the device table)
-  Required  // needs a device and fails with its sticky error
+    None,    // works without a device (queries of the device table)
+    Required // needs a device and fails with its sticky error
 };
 
 cudaError_t enterApi(const char* name, Context context);
@@ -24,9 +24,11 @@ void clearInjectedFaults();
 void clearLastError();
 
 template <class Body>
-cudaError_t guarded(const char* name, Context context, Body&& body) {
-  if (cudaError_t e = enterApi(name, context); e != cudaSuccess) return recordError(e);
-  return recordError(body());
+cudaError_t guarded(const char* name, Context context, Body&& body)
+{
+    if (cudaError_t e = enterApi(name, context); e != cudaSuccess)
+        return recordError(e);
+    return recordError(body());
 }
 
-}  // namespace cudacpu::detail
+} // namespace cudacpu::detail

@@ -6,17 +6,17 @@
 #include <cuda_runtime.h>
 
 struct cudaArray {
-  cudaChannelFormatDesc desc;
-  std::size_t width;   // texels
-  std::size_t height;  // 0 for a 1D array
-  std::size_t depth;   // 0 for a 1D or 2D array
-  std::size_t elementSize;
-  unsigned char* data;
+    cudaChannelFormatDesc desc;
+    std::size_t width;  // texels
+    std::size_t height; // 0 for a 1D array
+    std::size_t depth;  // 0 for a 1D or 2D array
+    std::size_t elementSize;
+    unsigned char* data;
 
-  std::size_t rowBytes() const { return width * elementSize; }
-  std::size_t rows() const { return height == 0 ? 1 : height; }
-  std::size_t slices() const { return depth == 0 ? 1 : depth; }
-  std::size_t sliceBytes() const { return rowBytes() * rows(); }
+    std::size_t rowBytes() const { return width * elementSize; }
+    std::size_t rows() const { return height == 0 ? 1 : height; }
+    std::size_t slices() const { return depth == 0 ? 1 : depth; }
+    std::size_t sliceBytes() const { return rowBytes() * rows(); }
 };
 
 namespace cudacpu::detail {
@@ -25,4 +25,4 @@ namespace cudacpu::detail {
 bool channelLayout(const cudaChannelFormatDesc& d, int& channels, int& channelBytes);
 // The live array behind a handle, or null.
 cudaArray* findArray(cudaArray_const_t handle);
-}  // namespace cudacpu::detail
+} // namespace cudacpu::detail

@@ -11,118 +11,118 @@
 #include <memory>
 #include <vector>
 
-#include <cuda_runtime.h>
 #include "fiber_context.h"
 #include "fiber_stacks.h"
 #include "sanitizer_fibers.h"
+#include <cuda_runtime.h>
 
 namespace cudacpu::detail {
 
 struct KernelJob {
-  KernelThunk thunk;
-  std::shared_ptr<const void> closure;
-  dim3 grid;
-  dim3 block;
-  std::size_t sharedMem;
+    KernelThunk thunk;
+    std::shared_ptr<const void> closure;
+    dim3 grid;
+    dim3 block;
+    std::size_t sharedMem;
 };
 
 class BlockScheduler {
- public:
-  BlockScheduler() = default;
-  BlockScheduler(const BlockScheduler&) = delete;
-  BlockScheduler& operator=(const BlockScheduler&) = delete;
-  ~BlockScheduler();
+public:
+    BlockScheduler() = default;
+    BlockScheduler(const BlockScheduler&) = delete;
+    BlockScheduler& operator=(const BlockScheduler&) = delete;
+    ~BlockScheduler();
 
-  // The scheduler of the calling OS thread.
-  static BlockScheduler& local();
-  // The scheduler running a block on the calling OS thread, or null.
-  static BlockScheduler* active();
+    // The scheduler of the calling OS thread.
+    static BlockScheduler& local();
+    // The scheduler running a block on the calling OS thread, or null.
+    static BlockScheduler* active();
 
-  // Runs one block to its end; false when it failed (an exception left a thread, or its threads
-  // wait at barriers or warp operations that can never complete).
-  bool run(const KernelJob& job, uint3 blockIndex);
+    // Runs one block to its end; false when it failed (an exception left a thread, or its threads
+    // wait at barriers or warp operations that can never complete).
+    bool run(const KernelJob& job, uint3 blockIndex);
 
-  int barrier(int predicate, BarrierReduce reduce);
-  unsigned long long warpExchange(WarpOp op, unsigned mask, unsigned long long value, int param, int width);
-  unsigned activeMask(const void* site);
+    int barrier(int predicate, BarrierReduce reduce);
+    unsigned long long warpExchange(WarpOp op, unsigned mask, unsigned long long value, int param, int width);
+    unsigned activeMask(const void* site);
 
- private:
-  enum class Wait : unsigned char { None, Barrier, Warp, ActiveMask, Exited };
-  enum class RunnerState : unsigned char { Idle, Queued, Running, Suspended };
+private:
+    enum class Wait : unsigned char { None, Barrier, Warp, ActiveMask, Exited };
+    enum class RunnerState : unsigned char { Idle, Queued, Running, Suspended };
 
-  // A context the OS thread can run: index 0 is main, the others are runner fibers.
-  struct Context {
-    FiberContext machine;
-    FiberStack stack;  // none for main
-    SanitizerFiber san;
-    unsigned thread = 0;
-    RunnerState state = RunnerState::Idle;
-  };
+    // A context the OS thread can run: index 0 is main, the others are runner fibers.
+    struct Context {
+        FiberContext machine;
+        FiberStack stack; // none for main
+        SanitizerFiber san;
+        unsigned thread = 0;
+        RunnerState state = RunnerState::Idle;
+    };
 
-  struct ThreadState {
-    uint3 index{0, 0, 0};
-    Wait wait = Wait::None;
-    WarpOp op = WarpOp::Sync;
-    unsigned runner = 0;
-    unsigned mask = 0;
-    int param = 0;
-    int width = 32;
-    unsigned long long value = 0;
-    unsigned long long result = 0;
-    const void* site = nullptr;
-  };
+    struct ThreadState {
+        uint3 index{0, 0, 0};
+        Wait wait = Wait::None;
+        WarpOp op = WarpOp::Sync;
+        unsigned runner = 0;
+        unsigned mask = 0;
+        int param = 0;
+        int width = 32;
+        unsigned long long value = 0;
+        unsigned long long result = 0;
+        const void* site = nullptr;
+    };
 
-  struct WarpState {
-    unsigned alive = 0;
-    unsigned waiting = 0;
-  };
+    struct WarpState {
+        unsigned alive = 0;
+        unsigned waiting = 0;
+    };
 
-  static void runnerEntry(void* scheduler);
-  [[noreturn]] void runnerMain(unsigned runner);
-  void runThreads(unsigned runner);
-  unsigned idleRunner();
-  unsigned pickNext();
-  void prefetch(unsigned runner) const;
-  void switchTo(unsigned context);
-  void arrived();
-  void suspend();
-  void queue(unsigned thread);
-  void setThread(unsigned thread);
-  void threadExited(unsigned thread);
-  void releaseBarrier();
-  bool tryReleaseWarp(unsigned warp, unsigned lane);
-  void releaseWaitingWarps(unsigned warp);
-  bool releaseActiveMasks();
-  void abortBlock();
+    static void runnerEntry(void* scheduler);
+    [[noreturn]] void runnerMain(unsigned runner);
+    void runThreads(unsigned runner);
+    unsigned idleRunner();
+    unsigned pickNext();
+    void prefetch(unsigned runner) const;
+    void switchTo(unsigned context);
+    void arrived();
+    void suspend();
+    void queue(unsigned thread);
+    void setThread(unsigned thread);
+    void threadExited(unsigned thread);
+    void releaseBarrier();
+    bool tryReleaseWarp(unsigned warp, unsigned lane);
+    void releaseWaitingWarps(unsigned warp);
+    bool releaseActiveMasks();
+    void abortBlock();
 
-  StackPool m_stacks;
-  std::vector<Context> m_contexts{1};
-  std::vector<unsigned> m_idle;
-  std::vector<unsigned> m_runQueue;
-  std::size_t m_runHead = 0;
-  std::vector<unsigned> m_atBarrier;
-  std::vector<ThreadState> m_threads;
-  std::vector<WarpState> m_warps;
-  struct AlignedDelete {
-    void operator()(unsigned char* p) const;
-  };
-  std::unique_ptr<unsigned char[], AlignedDelete> m_shared;
-  std::size_t m_sharedCapacity = 0;
+    StackPool m_stacks;
+    std::vector<Context> m_contexts{1};
+    std::vector<unsigned> m_idle;
+    std::vector<unsigned> m_runQueue;
+    std::size_t m_runHead = 0;
+    std::vector<unsigned> m_atBarrier;
+    std::vector<ThreadState> m_threads;
+    std::vector<WarpState> m_warps;
+    struct AlignedDelete {
+        void operator()(unsigned char* p) const;
+    };
+    std::unique_ptr<unsigned char[], AlignedDelete> m_shared;
+    std::size_t m_sharedCapacity = 0;
 
-  const KernelJob* m_job = nullptr;
-  unsigned m_threadCount = 0;
-  unsigned m_nextThread = 0;
-  unsigned m_alive = 0;
-  unsigned m_inFlight = 0;  // threads started and not yet returned
-  unsigned m_current = 0;   // the context running now
-  unsigned m_from = 0;      // the context that switched to the current one
-  unsigned m_currentThread = 0;
-  unsigned m_barrierTrue = 0;
-  unsigned m_lastArrived = 0;
-  unsigned m_lastTrue = 0;
-  bool m_aborted = false;
-  bool m_failed = false;
-  bool m_shutdown = false;
+    const KernelJob* m_job = nullptr;
+    unsigned m_threadCount = 0;
+    unsigned m_nextThread = 0;
+    unsigned m_alive = 0;
+    unsigned m_inFlight = 0; // threads started and not yet returned
+    unsigned m_current = 0;  // the context running now
+    unsigned m_from = 0;     // the context that switched to the current one
+    unsigned m_currentThread = 0;
+    unsigned m_barrierTrue = 0;
+    unsigned m_lastArrived = 0;
+    unsigned m_lastTrue = 0;
+    bool m_aborted = false;
+    bool m_failed = false;
+    bool m_shutdown = false;
 };
 
-}  // namespace cudacpu::detail
+} // namespace cudacpu::detail

@@ -14,237 +14,296 @@ namespace cudacpu::detail {
 namespace {
 
 struct Surface {
-  unsigned char* base;  // first byte of the box
-  std::size_t pitch;    // bytes between rows
-  std::size_t slice;    // bytes between slices
-  bool device;          // the copy kind says this side is device memory
+    unsigned char* base; // first byte of the box
+    std::size_t pitch;   // bytes between rows
+    std::size_t slice;   // bytes between slices
+    bool device;         // the copy kind says this side is device memory
 };
 
 struct Box {
-  std::size_t width, height, depth;
+    std::size_t width, height, depth;
 };
 
-std::size_t spanBytes(const Surface& s, const Box& b) {
-  return (b.depth - 1) * s.slice + (b.height - 1) * s.pitch + b.width;
+std::size_t spanBytes(const Surface& s, const Box& b)
+{
+    return (b.depth - 1) * s.slice + (b.height - 1) * s.pitch + b.width;
 }
 
-bool validKind(cudaMemcpyKind kind) { return kind >= cudaMemcpyHostToHost && kind <= cudaMemcpyDefault; }
-bool deviceSource(cudaMemcpyKind k) { return k == cudaMemcpyDeviceToHost || k == cudaMemcpyDeviceToDevice; }
-bool deviceDestination(cudaMemcpyKind k) { return k == cudaMemcpyHostToDevice || k == cudaMemcpyDeviceToDevice; }
+bool validKind(cudaMemcpyKind kind)
+{
+    return kind >= cudaMemcpyHostToHost && kind <= cudaMemcpyDefault;
+}
+bool deviceSource(cudaMemcpyKind k)
+{
+    return k == cudaMemcpyDeviceToHost || k == cudaMemcpyDeviceToDevice;
+}
+bool deviceDestination(cudaMemcpyKind k)
+{
+    return k == cudaMemcpyHostToDevice || k == cudaMemcpyDeviceToDevice;
+}
 
-void copyBox(const Surface& dst, const Surface& src, const Box& b) {
-  for (std::size_t z = 0; z < b.depth; ++z) {
-    for (std::size_t y = 0; y < b.height; ++y) {
-      std::memmove(dst.base + z * dst.slice + y * dst.pitch, src.base + z * src.slice + y * src.pitch, b.width);
+void copyBox(const Surface& dst, const Surface& src, const Box& b)
+{
+    for (std::size_t z = 0; z < b.depth; ++z) {
+        for (std::size_t y = 0; y < b.height; ++y) {
+            std::memmove(dst.base + z * dst.slice + y * dst.pitch, src.base + z * src.slice + y * src.pitch, b.width);
+        }
     }
-  }
 }
 
-bool pageable(const void* p) { return !findAllocation(p).has_value(); }
-bool deviceMemory(const void* p) {
-  auto a = findAllocation(p);
-  return a && a->kind != AllocationKind::Host;
+bool pageable(const void* p)
+{
+    return !findAllocation(p).has_value();
+}
+bool deviceMemory(const void* p)
+{
+    auto a = findAllocation(p);
+    return a && a->kind != AllocationKind::Host;
 }
 
 // Checks, then queues the copy on `stream`. `async` is false for the host-synchronous forms.
-cudaError_t enqueueCopy(Surface dst, Surface src, Box box, cudaMemcpyKind kind, cudaStream_t stream, bool async) {
-  if (!validKind(kind)) return cudaErrorInvalidMemcpyDirection;
-  if (box.width == 0 || box.height == 0 || box.depth == 0) return cudaSuccess;
-  // A row wider than either pitch is refused even when there is only one row.
-  if (dst.pitch < box.width || src.pitch < box.width ||
-      (box.depth > 1 && (dst.slice < dst.pitch * box.height || src.slice < src.pitch * box.height))) {
-    return cudaErrorInvalidPitchValue;
-  }
-  if (cudaError_t e = checkSpan(dst.base, spanBytes(dst, box), dst.device); e != cudaSuccess) return e;
-  if (cudaError_t e = checkSpan(src.base, spanBytes(src, box), src.device); e != cudaSuccess) return e;
-  auto s = resolveStream(stream);
-  if (!s) return cudaErrorInvalidResourceHandle;
+cudaError_t enqueueCopy(Surface dst, Surface src, Box box, cudaMemcpyKind kind, cudaStream_t stream, bool async)
+{
+    if (!validKind(kind))
+        return cudaErrorInvalidMemcpyDirection;
+    if (box.width == 0 || box.height == 0 || box.depth == 0)
+        return cudaSuccess;
+    // A row wider than either pitch is refused even when there is only one row.
+    if (dst.pitch < box.width || src.pitch < box.width ||
+        (box.depth > 1 && (dst.slice < dst.pitch * box.height || src.slice < src.pitch * box.height))) {
+        return cudaErrorInvalidPitchValue;
+    }
+    if (cudaError_t e = checkSpan(dst.base, spanBytes(dst, box), dst.device); e != cudaSuccess)
+        return e;
+    if (cudaError_t e = checkSpan(src.base, spanBytes(src, box), src.device); e != cudaSuccess)
+        return e;
+    auto s = resolveStream(stream);
+    if (!s)
+        return cudaErrorInvalidResourceHandle;
 
-  const bool pageableSource = pageable(src.base);
-  const bool pageableDestination = pageable(dst.base);
-  std::shared_ptr<std::vector<unsigned char>> staged;
-  if (async && pageableSource) {
-    // A pageable source is staged now, so the caller may reuse it as soon as the call returns.
-    staged = std::make_shared<std::vector<unsigned char>>(box.width * box.height * box.depth);
-    Surface packed{staged->data(), box.width, box.width * box.height, false};
-    copyBox(packed, src, box);
-    src = packed;
-  }
-  std::uint64_t seq = submit(s, [dst, src, box, staged] { copyBox(dst, src, box); });
-  // Device-to-device copies do not wait for the host; other synchronous copies do.
-  const bool deviceToDevice = kind == cudaMemcpyDeviceToDevice ||
-                              (kind == cudaMemcpyDefault && deviceMemory(dst.base) && deviceMemory(src.base));
-  if ((!async && !deviceToDevice) || pageableDestination) s->waitFor(seq);
-  return cudaSuccess;
+    const bool pageableSource = pageable(src.base);
+    const bool pageableDestination = pageable(dst.base);
+    std::shared_ptr<std::vector<unsigned char>> staged;
+    if (async && pageableSource) {
+        // A pageable source is staged now, so the caller may reuse it as soon as the call returns.
+        staged = std::make_shared<std::vector<unsigned char>>(box.width * box.height * box.depth);
+        Surface packed{staged->data(), box.width, box.width * box.height, false};
+        copyBox(packed, src, box);
+        src = packed;
+    }
+    std::uint64_t seq = submit(s, [dst, src, box, staged] { copyBox(dst, src, box); });
+    // Device-to-device copies do not wait for the host; other synchronous copies do.
+    const bool deviceToDevice = kind == cudaMemcpyDeviceToDevice ||
+                                (kind == cudaMemcpyDefault && deviceMemory(dst.base) && deviceMemory(src.base));
+    if ((!async && !deviceToDevice) || pageableDestination)
+        s->waitFor(seq);
+    return cudaSuccess;
 }
 
-Surface linearSurface(const void* p, std::size_t pitch, bool device) {
-  return Surface{static_cast<unsigned char*>(const_cast<void*>(p)), pitch, 0, device};
+Surface linearSurface(const void* p, std::size_t pitch, bool device)
+{
+    return Surface{static_cast<unsigned char*>(const_cast<void*>(p)), pitch, 0, device};
 }
 
 // The box of an array starting at byte column `xBytes`, row `y`, slice `z`, checked against the array.
 cudaError_t arraySurface(cudaArray_const_t handle, std::size_t xBytes, std::size_t y, std::size_t z, const Box& b,
-                         Surface& out) {
-  cudaArray* a = findArray(handle);
-  if (a == nullptr) return cudaErrorInvalidResourceHandle;
-  if (xBytes > a->rowBytes() || b.width > a->rowBytes() - xBytes || y > a->rows() || b.height > a->rows() - y ||
-      z > a->slices() || b.depth > a->slices() - z) {
-    return cudaErrorInvalidValue;
-  }
-  out = Surface{a->data + z * a->sliceBytes() + y * a->rowBytes() + xBytes, a->rowBytes(), a->sliceBytes(), true};
-  return cudaSuccess;
+                         Surface& out)
+{
+    cudaArray* a = findArray(handle);
+    if (a == nullptr)
+        return cudaErrorInvalidResourceHandle;
+    if (xBytes > a->rowBytes() || b.width > a->rowBytes() - xBytes || y > a->rows() || b.height > a->rows() - y ||
+        z > a->slices() || b.depth > a->slices() - z) {
+        return cudaErrorInvalidValue;
+    }
+    out = Surface{a->data + z * a->sliceBytes() + y * a->rowBytes() + xBytes, a->rowBytes(), a->sliceBytes(), true};
+    return cudaSuccess;
 }
 
-cudaError_t copy3D(const cudaMemcpy3DParms* p, cudaStream_t stream, bool async) {
-  if (p == nullptr) return cudaErrorInvalidValue;
-  if ((p->srcArray != nullptr) == (p->srcPtr.ptr != nullptr) || (p->dstArray != nullptr) == (p->dstPtr.ptr != nullptr)) {
-    return cudaErrorInvalidValue;
-  }
-  const cudaArray* sa = p->srcArray ? findArray(p->srcArray) : nullptr;
-  const cudaArray* da = p->dstArray ? findArray(p->dstArray) : nullptr;
-  if ((p->srcArray && !sa) || (p->dstArray && !da)) return cudaErrorInvalidResourceHandle;
-  // Extents count elements of the array taking part, or bytes when only pointers do.
-  const std::size_t element = sa ? sa->elementSize : (da ? da->elementSize : 1);
-  if (sa && da && sa->elementSize != da->elementSize) return cudaErrorInvalidValue;
-  Box box{p->extent.width * element, p->extent.height, p->extent.depth};
-  if (box.width == 0 || box.height == 0 || box.depth == 0) return validKind(p->kind) ? cudaSuccess : cudaErrorInvalidMemcpyDirection;
+cudaError_t copy3D(const cudaMemcpy3DParms* p, cudaStream_t stream, bool async)
+{
+    if (p == nullptr)
+        return cudaErrorInvalidValue;
+    if ((p->srcArray != nullptr) == (p->srcPtr.ptr != nullptr) ||
+        (p->dstArray != nullptr) == (p->dstPtr.ptr != nullptr)) {
+        return cudaErrorInvalidValue;
+    }
+    const cudaArray* sa = p->srcArray ? findArray(p->srcArray) : nullptr;
+    const cudaArray* da = p->dstArray ? findArray(p->dstArray) : nullptr;
+    if ((p->srcArray && !sa) || (p->dstArray && !da))
+        return cudaErrorInvalidResourceHandle;
+    // Extents count elements of the array taking part, or bytes when only pointers do.
+    const std::size_t element = sa ? sa->elementSize : (da ? da->elementSize : 1);
+    if (sa && da && sa->elementSize != da->elementSize)
+        return cudaErrorInvalidValue;
+    Box box{p->extent.width * element, p->extent.height, p->extent.depth};
+    if (box.width == 0 || box.height == 0 || box.depth == 0)
+        return validKind(p->kind) ? cudaSuccess : cudaErrorInvalidMemcpyDirection;
 
-  auto side = [&](const cudaArray* a, cudaArray_t handle, const cudaPitchedPtr& ptr, const cudaPos& pos, bool device,
-                  Surface& out) -> cudaError_t {
-    if (a) return arraySurface(handle, pos.x * a->elementSize, pos.y, pos.z, box, out);
-    if (pos.x > ptr.pitch || box.width > ptr.pitch - pos.x) return cudaErrorInvalidValue;
-    if (box.depth > 1 && (pos.y > ptr.ysize || box.height > ptr.ysize - pos.y)) return cudaErrorInvalidValue;
-    std::size_t slice = ptr.pitch * ptr.ysize;
-    out = Surface{static_cast<unsigned char*>(ptr.ptr) + pos.z * slice + pos.y * ptr.pitch + pos.x, ptr.pitch, slice,
-                  device};
-    return cudaSuccess;
-  };
-  Surface dst{}, src{};
-  if (cudaError_t e = side(da, p->dstArray, p->dstPtr, p->dstPos, deviceDestination(p->kind), dst); e != cudaSuccess) {
-    return e;
-  }
-  if (cudaError_t e = side(sa, p->srcArray, p->srcPtr, p->srcPos, deviceSource(p->kind), src); e != cudaSuccess) {
-    return e;
-  }
-  return enqueueCopy(dst, src, box, p->kind, stream, async);
+    auto side = [&](const cudaArray* a, cudaArray_t handle, const cudaPitchedPtr& ptr, const cudaPos& pos, bool device,
+                    Surface& out) -> cudaError_t {
+        if (a)
+            return arraySurface(handle, pos.x * a->elementSize, pos.y, pos.z, box, out);
+        if (pos.x > ptr.pitch || box.width > ptr.pitch - pos.x)
+            return cudaErrorInvalidValue;
+        if (box.depth > 1 && (pos.y > ptr.ysize || box.height > ptr.ysize - pos.y))
+            return cudaErrorInvalidValue;
+        std::size_t slice = ptr.pitch * ptr.ysize;
+        out = Surface{static_cast<unsigned char*>(ptr.ptr) + pos.z * slice + pos.y * ptr.pitch + pos.x, ptr.pitch,
+                      slice, device};
+        return cudaSuccess;
+    };
+    Surface dst{}, src{};
+    if (cudaError_t e = side(da, p->dstArray, p->dstPtr, p->dstPos, deviceDestination(p->kind), dst);
+        e != cudaSuccess) {
+        return e;
+    }
+    if (cudaError_t e = side(sa, p->srcArray, p->srcPtr, p->srcPos, deviceSource(p->kind), src); e != cudaSuccess) {
+        return e;
+    }
+    return enqueueCopy(dst, src, box, p->kind, stream, async);
 }
 
 cudaError_t enqueueFill(void* devPtr, std::size_t pitch, int value, std::size_t width, std::size_t height,
-                        cudaStream_t stream, bool async) {
-  if (width == 0 || height == 0) return cudaSuccess;
-  if (height > 1 && pitch < width) return cudaErrorInvalidPitchValue;
-  if (cudaError_t e = checkSpan(devPtr, (height - 1) * pitch + width, true); e != cudaSuccess) return e;
-  auto s = resolveStream(stream);
-  if (!s) return cudaErrorInvalidResourceHandle;
-  auto* base = static_cast<unsigned char*>(devPtr);
-  std::uint64_t seq = submit(s, [=] {
-    for (std::size_t y = 0; y < height; ++y) std::memset(base + y * pitch, value, width);
-  });
-  auto a = findAllocation(devPtr);
-  if (!async && a && a->kind == AllocationKind::Host) s->waitFor(seq);
-  return cudaSuccess;
+                        cudaStream_t stream, bool async)
+{
+    if (width == 0 || height == 0)
+        return cudaSuccess;
+    if (height > 1 && pitch < width)
+        return cudaErrorInvalidPitchValue;
+    if (cudaError_t e = checkSpan(devPtr, (height - 1) * pitch + width, true); e != cudaSuccess)
+        return e;
+    auto s = resolveStream(stream);
+    if (!s)
+        return cudaErrorInvalidResourceHandle;
+    auto* base = static_cast<unsigned char*>(devPtr);
+    std::uint64_t seq = submit(s, [=] {
+        for (std::size_t y = 0; y < height; ++y)
+            std::memset(base + y * pitch, value, width);
+    });
+    auto a = findAllocation(devPtr);
+    if (!async && a && a->kind == AllocationKind::Host)
+        s->waitFor(seq);
+    return cudaSuccess;
 }
 
-}  // namespace
-}  // namespace cudacpu::detail
+} // namespace
+} // namespace cudacpu::detail
 
 using namespace cudacpu::detail;
 
-cudaError_t cudaMemcpy(void* dst, const void* src, size_t count, cudaMemcpyKind kind) {
-  return guarded("cudaMemcpy", Context::Required, [&] {
-    return enqueueCopy(linearSurface(dst, count, deviceDestination(kind)), linearSurface(src, count, deviceSource(kind)),
-                       Box{count, 1, 1}, kind, nullptr, false);
-  });
+cudaError_t cudaMemcpy(void* dst, const void* src, size_t count, cudaMemcpyKind kind)
+{
+    return guarded("cudaMemcpy", Context::Required, [&] {
+        return enqueueCopy(linearSurface(dst, count, deviceDestination(kind)),
+                           linearSurface(src, count, deviceSource(kind)), Box{count, 1, 1}, kind, nullptr, false);
+    });
 }
 
-cudaError_t cudaMemcpyAsync(void* dst, const void* src, size_t count, cudaMemcpyKind kind, cudaStream_t stream) {
-  return guarded("cudaMemcpyAsync", Context::Required, [&] {
-    return enqueueCopy(linearSurface(dst, count, deviceDestination(kind)), linearSurface(src, count, deviceSource(kind)),
-                       Box{count, 1, 1}, kind, stream, true);
-  });
+cudaError_t cudaMemcpyAsync(void* dst, const void* src, size_t count, cudaMemcpyKind kind, cudaStream_t stream)
+{
+    return guarded("cudaMemcpyAsync", Context::Required, [&] {
+        return enqueueCopy(linearSurface(dst, count, deviceDestination(kind)),
+                           linearSurface(src, count, deviceSource(kind)), Box{count, 1, 1}, kind, stream, true);
+    });
 }
 
 cudaError_t cudaMemcpy2D(void* dst, size_t dpitch, const void* src, size_t spitch, size_t width, size_t height,
-                         cudaMemcpyKind kind) {
-  return guarded("cudaMemcpy2D", Context::Required, [&] {
-    return enqueueCopy(linearSurface(dst, dpitch, deviceDestination(kind)), linearSurface(src, spitch, deviceSource(kind)),
-                       Box{width, height, 1}, kind, nullptr, false);
-  });
+                         cudaMemcpyKind kind)
+{
+    return guarded("cudaMemcpy2D", Context::Required, [&] {
+        return enqueueCopy(linearSurface(dst, dpitch, deviceDestination(kind)),
+                           linearSurface(src, spitch, deviceSource(kind)), Box{width, height, 1}, kind, nullptr, false);
+    });
 }
 
 cudaError_t cudaMemcpy2DAsync(void* dst, size_t dpitch, const void* src, size_t spitch, size_t width, size_t height,
-                              cudaMemcpyKind kind, cudaStream_t stream) {
-  return guarded("cudaMemcpy2DAsync", Context::Required, [&] {
-    return enqueueCopy(linearSurface(dst, dpitch, deviceDestination(kind)), linearSurface(src, spitch, deviceSource(kind)),
-                       Box{width, height, 1}, kind, stream, true);
-  });
+                              cudaMemcpyKind kind, cudaStream_t stream)
+{
+    return guarded("cudaMemcpy2DAsync", Context::Required, [&] {
+        return enqueueCopy(linearSurface(dst, dpitch, deviceDestination(kind)),
+                           linearSurface(src, spitch, deviceSource(kind)), Box{width, height, 1}, kind, stream, true);
+    });
 }
 
 namespace {
 cudaError_t toArray(cudaArray_t dst, size_t wOffset, size_t hOffset, const void* src, size_t spitch, size_t width,
-                    size_t height, cudaMemcpyKind kind, cudaStream_t stream, bool async) {
-  Box box{width, height, 1};
-  if (width == 0 || height == 0) return cudaSuccess;
-  Surface d{};
-  if (cudaError_t e = arraySurface(dst, wOffset, hOffset, 0, box, d); e != cudaSuccess) return e;
-  return enqueueCopy(d, linearSurface(src, spitch, deviceSource(kind)), box, kind, stream, async);
+                    size_t height, cudaMemcpyKind kind, cudaStream_t stream, bool async)
+{
+    Box box{width, height, 1};
+    if (width == 0 || height == 0)
+        return cudaSuccess;
+    Surface d{};
+    if (cudaError_t e = arraySurface(dst, wOffset, hOffset, 0, box, d); e != cudaSuccess)
+        return e;
+    return enqueueCopy(d, linearSurface(src, spitch, deviceSource(kind)), box, kind, stream, async);
 }
 
 cudaError_t fromArray(void* dst, size_t dpitch, cudaArray_const_t src, size_t wOffset, size_t hOffset, size_t width,
-                      size_t height, cudaMemcpyKind kind, cudaStream_t stream, bool async) {
-  Box box{width, height, 1};
-  if (width == 0 || height == 0) return cudaSuccess;
-  Surface s{};
-  if (cudaError_t e = arraySurface(src, wOffset, hOffset, 0, box, s); e != cudaSuccess) return e;
-  return enqueueCopy(linearSurface(dst, dpitch, deviceDestination(kind)), s, box, kind, stream, async);
+                      size_t height, cudaMemcpyKind kind, cudaStream_t stream, bool async)
+{
+    Box box{width, height, 1};
+    if (width == 0 || height == 0)
+        return cudaSuccess;
+    Surface s{};
+    if (cudaError_t e = arraySurface(src, wOffset, hOffset, 0, box, s); e != cudaSuccess)
+        return e;
+    return enqueueCopy(linearSurface(dst, dpitch, deviceDestination(kind)), s, box, kind, stream, async);
 }
-}  // namespace
+} // namespace
 
 cudaError_t cudaMemcpy2DToArray(cudaArray_t dst, size_t wOffset, size_t hOffset, const void* src, size_t spitch,
-                                size_t width, size_t height, cudaMemcpyKind kind) {
-  return guarded("cudaMemcpy2DToArray", Context::Required,
-                 [&] { return toArray(dst, wOffset, hOffset, src, spitch, width, height, kind, nullptr, false); });
+                                size_t width, size_t height, cudaMemcpyKind kind)
+{
+    return guarded("cudaMemcpy2DToArray", Context::Required,
+                   [&] { return toArray(dst, wOffset, hOffset, src, spitch, width, height, kind, nullptr, false); });
 }
 
 cudaError_t cudaMemcpy2DToArrayAsync(cudaArray_t dst, size_t wOffset, size_t hOffset, const void* src, size_t spitch,
-                                     size_t width, size_t height, cudaMemcpyKind kind, cudaStream_t stream) {
-  return guarded("cudaMemcpy2DToArrayAsync", Context::Required,
-                 [&] { return toArray(dst, wOffset, hOffset, src, spitch, width, height, kind, stream, true); });
+                                     size_t width, size_t height, cudaMemcpyKind kind, cudaStream_t stream)
+{
+    return guarded("cudaMemcpy2DToArrayAsync", Context::Required,
+                   [&] { return toArray(dst, wOffset, hOffset, src, spitch, width, height, kind, stream, true); });
 }
 
 cudaError_t cudaMemcpy2DFromArray(void* dst, size_t dpitch, cudaArray_const_t src, size_t wOffset, size_t hOffset,
-                                  size_t width, size_t height, cudaMemcpyKind kind) {
-  return guarded("cudaMemcpy2DFromArray", Context::Required,
-                 [&] { return fromArray(dst, dpitch, src, wOffset, hOffset, width, height, kind, nullptr, false); });
+                                  size_t width, size_t height, cudaMemcpyKind kind)
+{
+    return guarded("cudaMemcpy2DFromArray", Context::Required,
+                   [&] { return fromArray(dst, dpitch, src, wOffset, hOffset, width, height, kind, nullptr, false); });
 }
 
-cudaError_t cudaMemcpy2DFromArrayAsync(void* dst, size_t dpitch, cudaArray_const_t src, size_t wOffset,
-                                       size_t hOffset, size_t width, size_t height, cudaMemcpyKind kind,
-                                       cudaStream_t stream) {
-  return guarded("cudaMemcpy2DFromArrayAsync", Context::Required,
-                 [&] { return fromArray(dst, dpitch, src, wOffset, hOffset, width, height, kind, stream, true); });
+cudaError_t cudaMemcpy2DFromArrayAsync(void* dst, size_t dpitch, cudaArray_const_t src, size_t wOffset, size_t hOffset,
+                                       size_t width, size_t height, cudaMemcpyKind kind, cudaStream_t stream)
+{
+    return guarded("cudaMemcpy2DFromArrayAsync", Context::Required,
+                   [&] { return fromArray(dst, dpitch, src, wOffset, hOffset, width, height, kind, stream, true); });
 }
 
-cudaError_t cudaMemcpy3D(const cudaMemcpy3DParms* p) {
-  return guarded("cudaMemcpy3D", Context::Required, [&] { return copy3D(p, nullptr, false); });
+cudaError_t cudaMemcpy3D(const cudaMemcpy3DParms* p)
+{
+    return guarded("cudaMemcpy3D", Context::Required, [&] { return copy3D(p, nullptr, false); });
 }
 
-cudaError_t cudaMemcpy3DAsync(const cudaMemcpy3DParms* p, cudaStream_t stream) {
-  return guarded("cudaMemcpy3DAsync", Context::Required, [&] { return copy3D(p, stream, true); });
+cudaError_t cudaMemcpy3DAsync(const cudaMemcpy3DParms* p, cudaStream_t stream)
+{
+    return guarded("cudaMemcpy3DAsync", Context::Required, [&] { return copy3D(p, stream, true); });
 }
 
-cudaError_t cudaMemset(void* devPtr, int value, size_t count) {
-  return guarded("cudaMemset", Context::Required,
-                 [&] { return enqueueFill(devPtr, count, value, count, 1, nullptr, false); });
+cudaError_t cudaMemset(void* devPtr, int value, size_t count)
+{
+    return guarded("cudaMemset", Context::Required,
+                   [&] { return enqueueFill(devPtr, count, value, count, 1, nullptr, false); });
 }
 
-cudaError_t cudaMemsetAsync(void* devPtr, int value, size_t count, cudaStream_t stream) {
-  return guarded("cudaMemsetAsync", Context::Required,
-                 [&] { return enqueueFill(devPtr, count, value, count, 1, stream, true); });
+cudaError_t cudaMemsetAsync(void* devPtr, int value, size_t count, cudaStream_t stream)
+{
+    return guarded("cudaMemsetAsync", Context::Required,
+                   [&] { return enqueueFill(devPtr, count, value, count, 1, stream, true); });
 }
 
-cudaError_t cudaMemset2DAsync(void* devPtr, size_t pitch, int value, size_t width, size_t height,
-                              cudaStream_t stream) {
-  return guarded("cudaMemset2DAsync", Context::Required,
-                 [&] { return enqueueFill(devPtr, pitch, value, width, height, stream, true); });
+cudaError_t cudaMemset2DAsync(void* devPtr, size_t pitch, int value, size_t width, size_t height, cudaStream_t stream)
+{
+    return guarded("cudaMemset2DAsync", Context::Required,
+                   [&] { return enqueueFill(devPtr, pitch, value, width, height, stream, true); });
 }

@@ -13,178 +13,274 @@ namespace cudacpu::detail {
 namespace {
 
 std::mutex gDeviceMutex;
-std::vector<testing::DeviceSpec>& devices() {
-  static auto* table = new std::vector<testing::DeviceSpec>{testing::defaultDevice(0)};
-  return *table;
+std::vector<testing::DeviceSpec>& devices()
+{
+    static auto* table = new std::vector<testing::DeviceSpec>{testing::defaultDevice(0)};
+    return *table;
 }
 thread_local int tCurrentDevice = 0;
 
-}  // namespace
+} // namespace
 
-int deviceCount() {
-  std::lock_guard lock(gDeviceMutex);
-  return static_cast<int>(devices().size());
+int deviceCount()
+{
+    std::lock_guard lock(gDeviceMutex);
+    return static_cast<int>(devices().size());
 }
 
-bool deviceSpec(int device, testing::DeviceSpec& out) {
-  std::lock_guard lock(gDeviceMutex);
-  if (device < 0 || device >= static_cast<int>(devices().size())) return false;
-  out = devices()[device];
-  return true;
+bool deviceSpec(int device, testing::DeviceSpec& out)
+{
+    std::lock_guard lock(gDeviceMutex);
+    if (device < 0 || device >= static_cast<int>(devices().size()))
+        return false;
+    out = devices()[device];
+    return true;
 }
 
-int currentDevice() { return tCurrentDevice; }
-void setCurrentDevice(int device) { tCurrentDevice = device; }
+int currentDevice()
+{
+    return tCurrentDevice;
+}
+void setCurrentDevice(int device)
+{
+    tCurrentDevice = device;
+}
 
-}  // namespace cudacpu::detail
+} // namespace cudacpu::detail
 
 namespace cudacpu::testing {
 
-DeviceSpec defaultDevice(int ordinal) {
-  DeviceSpec spec{};
-  cudaDeviceProp& p = spec.properties;
-  std::snprintf(p.name, sizeof p.name, "cudacpu device %d", ordinal);
-  p.totalGlobalMem = std::size_t{8} << 30;
-  p.sharedMemPerBlock = 48 * 1024;
-  p.regsPerBlock = 65536;
-  p.warpSize = 32;
-  p.memPitch = 2147483647;
-  p.maxThreadsPerBlock = 1024;
-  p.maxThreadsDim[0] = 1024;
-  p.maxThreadsDim[1] = 1024;
-  p.maxThreadsDim[2] = 64;
-  p.maxGridSize[0] = 2147483647;
-  p.maxGridSize[1] = 65535;
-  p.maxGridSize[2] = 65535;
-  p.totalConstMem = 65536;
-  p.major = 8;
-  p.minor = 6;
-  p.textureAlignment = 512;
-  p.texturePitchAlignment = 32;
-  unsigned cores = std::thread::hardware_concurrency();
-  p.multiProcessorCount = cores == 0 ? 1 : static_cast<int>(cores);
-  p.canMapHostMemory = 1;
-  p.maxTexture1D = 131072;
-  p.maxTexture2D[0] = 131072;
-  p.maxTexture2D[1] = 65536;
-  p.maxTexture3D[0] = p.maxTexture3D[1] = p.maxTexture3D[2] = 16384;
-  p.concurrentKernels = 1;
-  p.pciBusID = ordinal + 1;
-  p.asyncEngineCount = 2;
-  p.unifiedAddressing = 1;
-  p.memoryBusWidth = 256;
-  p.l2CacheSize = 4 << 20;
-  p.maxThreadsPerMultiProcessor = 1536;
-  p.sharedMemPerMultiprocessor = 100 * 1024;
-  p.regsPerMultiprocessor = 65536;
-  p.managedMemory = 1;
-  p.sharedMemPerBlockOptin = 99 * 1024;
-  spec.clockRateKHz = 1500000;
-  return spec;
+DeviceSpec defaultDevice(int ordinal)
+{
+    DeviceSpec spec{};
+    cudaDeviceProp& p = spec.properties;
+    std::snprintf(p.name, sizeof p.name, "cudacpu device %d", ordinal);
+    p.totalGlobalMem = std::size_t{8} << 30;
+    p.sharedMemPerBlock = 48 * 1024;
+    p.regsPerBlock = 65536;
+    p.warpSize = 32;
+    p.memPitch = 2147483647;
+    p.maxThreadsPerBlock = 1024;
+    p.maxThreadsDim[0] = 1024;
+    p.maxThreadsDim[1] = 1024;
+    p.maxThreadsDim[2] = 64;
+    p.maxGridSize[0] = 2147483647;
+    p.maxGridSize[1] = 65535;
+    p.maxGridSize[2] = 65535;
+    p.totalConstMem = 65536;
+    p.major = 8;
+    p.minor = 6;
+    p.textureAlignment = 512;
+    p.texturePitchAlignment = 32;
+    unsigned cores = std::thread::hardware_concurrency();
+    p.multiProcessorCount = cores == 0 ? 1 : static_cast<int>(cores);
+    p.canMapHostMemory = 1;
+    p.maxTexture1D = 131072;
+    p.maxTexture2D[0] = 131072;
+    p.maxTexture2D[1] = 65536;
+    p.maxTexture3D[0] = p.maxTexture3D[1] = p.maxTexture3D[2] = 16384;
+    p.concurrentKernels = 1;
+    p.pciBusID = ordinal + 1;
+    p.asyncEngineCount = 2;
+    p.unifiedAddressing = 1;
+    p.memoryBusWidth = 256;
+    p.l2CacheSize = 4 << 20;
+    p.maxThreadsPerMultiProcessor = 1536;
+    p.sharedMemPerMultiprocessor = 100 * 1024;
+    p.regsPerMultiprocessor = 65536;
+    p.managedMemory = 1;
+    p.sharedMemPerBlockOptin = 99 * 1024;
+    spec.clockRateKHz = 1500000;
+    return spec;
 }
 
-void setDevices(const std::vector<DeviceSpec>& table) {
-  std::lock_guard lock(detail::gDeviceMutex);
-  detail::devices().assign(table.begin(), table.begin() + std::min<std::size_t>(table.size(), detail::kMaxDevices));
+void setDevices(const std::vector<DeviceSpec>& table)
+{
+    std::lock_guard lock(detail::gDeviceMutex);
+    detail::devices().assign(table.begin(), table.begin() + std::min<std::size_t>(table.size(), detail::kMaxDevices));
 }
 
-void setDeviceCount(int count) {
-  std::vector<DeviceSpec> table;
-  for (int i = 0; i < count; ++i) table.push_back(defaultDevice(i));
-  setDevices(table);
+void setDeviceCount(int count)
+{
+    std::vector<DeviceSpec> table;
+    for (int i = 0; i < count; ++i)
+        table.push_back(defaultDevice(i));
+    setDevices(table);
 }
 
-}  // namespace cudacpu::testing
+} // namespace cudacpu::testing
 
 using namespace cudacpu::detail;
 
-cudaError_t cudaGetDeviceCount(int* count) {
-  return guarded("cudaGetDeviceCount", Context::None, [&] {
-    if (count == nullptr) return cudaErrorInvalidValue;
-    *count = deviceCount();
-    return *count == 0 ? cudaErrorNoDevice : cudaSuccess;
-  });
+cudaError_t cudaGetDeviceCount(int* count)
+{
+    return guarded("cudaGetDeviceCount", Context::None, [&] {
+        if (count == nullptr)
+            return cudaErrorInvalidValue;
+        *count = deviceCount();
+        return *count == 0 ? cudaErrorNoDevice : cudaSuccess;
+    });
 }
 
-cudaError_t cudaGetDeviceProperties(cudaDeviceProp* prop, int device) {
-  return guarded("cudaGetDeviceProperties", Context::None, [&] {
-    if (deviceCount() == 0) return cudaErrorNoDevice;
-    cudacpu::testing::DeviceSpec spec;
-    if (!deviceSpec(device, spec)) return cudaErrorInvalidDevice;
-    if (prop == nullptr) return cudaErrorInvalidValue;
-    *prop = spec.properties;
-    return cudaSuccess;
-  });
+cudaError_t cudaGetDeviceProperties(cudaDeviceProp* prop, int device)
+{
+    return guarded("cudaGetDeviceProperties", Context::None, [&] {
+        if (deviceCount() == 0)
+            return cudaErrorNoDevice;
+        cudacpu::testing::DeviceSpec spec;
+        if (!deviceSpec(device, spec))
+            return cudaErrorInvalidDevice;
+        if (prop == nullptr)
+            return cudaErrorInvalidValue;
+        *prop = spec.properties;
+        return cudaSuccess;
+    });
 }
 
-cudaError_t cudaDeviceGetAttribute(int* value, cudaDeviceAttr attr, int device) {
-  return guarded("cudaDeviceGetAttribute", Context::None, [&] {
-    if (deviceCount() == 0) return cudaErrorNoDevice;
-    cudacpu::testing::DeviceSpec spec;
-    if (!deviceSpec(device, spec)) return cudaErrorInvalidDevice;
-    if (value == nullptr) return cudaErrorInvalidValue;
-    const cudaDeviceProp& p = spec.properties;
-    switch (attr) {
-      case cudaDevAttrMaxThreadsPerBlock: *value = p.maxThreadsPerBlock; break;
-      case cudaDevAttrMaxBlockDimX: *value = p.maxThreadsDim[0]; break;
-      case cudaDevAttrMaxBlockDimY: *value = p.maxThreadsDim[1]; break;
-      case cudaDevAttrMaxBlockDimZ: *value = p.maxThreadsDim[2]; break;
-      case cudaDevAttrMaxGridDimX: *value = p.maxGridSize[0]; break;
-      case cudaDevAttrMaxGridDimY: *value = p.maxGridSize[1]; break;
-      case cudaDevAttrMaxGridDimZ: *value = p.maxGridSize[2]; break;
-      case cudaDevAttrMaxSharedMemoryPerBlock: *value = static_cast<int>(p.sharedMemPerBlock); break;
-      case cudaDevAttrTotalConstantMemory: *value = static_cast<int>(p.totalConstMem); break;
-      case cudaDevAttrWarpSize: *value = p.warpSize; break;
-      case cudaDevAttrMaxPitch: *value = static_cast<int>(p.memPitch); break;
-      case cudaDevAttrMaxRegistersPerBlock: *value = p.regsPerBlock; break;
-      case cudaDevAttrClockRate: *value = spec.clockRateKHz; break;
-      case cudaDevAttrTextureAlignment: *value = static_cast<int>(p.textureAlignment); break;
-      case cudaDevAttrMultiProcessorCount: *value = p.multiProcessorCount; break;
-      case cudaDevAttrIntegrated: *value = p.integrated; break;
-      case cudaDevAttrCanMapHostMemory: *value = p.canMapHostMemory; break;
-      case cudaDevAttrConcurrentKernels: *value = p.concurrentKernels; break;
-      case cudaDevAttrPciBusId: *value = p.pciBusID; break;
-      case cudaDevAttrPciDeviceId: *value = p.pciDeviceID; break;
-      case cudaDevAttrMemoryClockRate: *value = spec.clockRateKHz; break;
-      case cudaDevAttrGlobalMemoryBusWidth: *value = p.memoryBusWidth; break;
-      case cudaDevAttrL2CacheSize: *value = p.l2CacheSize; break;
-      case cudaDevAttrMaxThreadsPerMultiProcessor: *value = p.maxThreadsPerMultiProcessor; break;
-      case cudaDevAttrAsyncEngineCount: *value = p.asyncEngineCount; break;
-      case cudaDevAttrUnifiedAddressing: *value = p.unifiedAddressing; break;
-      case cudaDevAttrTexturePitchAlignment: *value = static_cast<int>(p.texturePitchAlignment); break;
-      case cudaDevAttrComputeCapabilityMajor: *value = p.major; break;
-      case cudaDevAttrComputeCapabilityMinor: *value = p.minor; break;
-      case cudaDevAttrMaxSharedMemoryPerMultiprocessor: *value = static_cast<int>(p.sharedMemPerMultiprocessor); break;
-      case cudaDevAttrManagedMemory: *value = p.managedMemory; break;
-      case cudaDevAttrMaxSharedMemoryPerBlockOptin: *value = static_cast<int>(p.sharedMemPerBlockOptin); break;
-      default: return cudaErrorInvalidValue;
-    }
-    return cudaSuccess;
-  });
+cudaError_t cudaDeviceGetAttribute(int* value, cudaDeviceAttr attr, int device)
+{
+    return guarded("cudaDeviceGetAttribute", Context::None, [&] {
+        if (deviceCount() == 0)
+            return cudaErrorNoDevice;
+        cudacpu::testing::DeviceSpec spec;
+        if (!deviceSpec(device, spec))
+            return cudaErrorInvalidDevice;
+        if (value == nullptr)
+            return cudaErrorInvalidValue;
+        const cudaDeviceProp& p = spec.properties;
+        switch (attr) {
+        case cudaDevAttrMaxThreadsPerBlock:
+            *value = p.maxThreadsPerBlock;
+            break;
+        case cudaDevAttrMaxBlockDimX:
+            *value = p.maxThreadsDim[0];
+            break;
+        case cudaDevAttrMaxBlockDimY:
+            *value = p.maxThreadsDim[1];
+            break;
+        case cudaDevAttrMaxBlockDimZ:
+            *value = p.maxThreadsDim[2];
+            break;
+        case cudaDevAttrMaxGridDimX:
+            *value = p.maxGridSize[0];
+            break;
+        case cudaDevAttrMaxGridDimY:
+            *value = p.maxGridSize[1];
+            break;
+        case cudaDevAttrMaxGridDimZ:
+            *value = p.maxGridSize[2];
+            break;
+        case cudaDevAttrMaxSharedMemoryPerBlock:
+            *value = static_cast<int>(p.sharedMemPerBlock);
+            break;
+        case cudaDevAttrTotalConstantMemory:
+            *value = static_cast<int>(p.totalConstMem);
+            break;
+        case cudaDevAttrWarpSize:
+            *value = p.warpSize;
+            break;
+        case cudaDevAttrMaxPitch:
+            *value = static_cast<int>(p.memPitch);
+            break;
+        case cudaDevAttrMaxRegistersPerBlock:
+            *value = p.regsPerBlock;
+            break;
+        case cudaDevAttrClockRate:
+            *value = spec.clockRateKHz;
+            break;
+        case cudaDevAttrTextureAlignment:
+            *value = static_cast<int>(p.textureAlignment);
+            break;
+        case cudaDevAttrMultiProcessorCount:
+            *value = p.multiProcessorCount;
+            break;
+        case cudaDevAttrIntegrated:
+            *value = p.integrated;
+            break;
+        case cudaDevAttrCanMapHostMemory:
+            *value = p.canMapHostMemory;
+            break;
+        case cudaDevAttrConcurrentKernels:
+            *value = p.concurrentKernels;
+            break;
+        case cudaDevAttrPciBusId:
+            *value = p.pciBusID;
+            break;
+        case cudaDevAttrPciDeviceId:
+            *value = p.pciDeviceID;
+            break;
+        case cudaDevAttrMemoryClockRate:
+            *value = spec.clockRateKHz;
+            break;
+        case cudaDevAttrGlobalMemoryBusWidth:
+            *value = p.memoryBusWidth;
+            break;
+        case cudaDevAttrL2CacheSize:
+            *value = p.l2CacheSize;
+            break;
+        case cudaDevAttrMaxThreadsPerMultiProcessor:
+            *value = p.maxThreadsPerMultiProcessor;
+            break;
+        case cudaDevAttrAsyncEngineCount:
+            *value = p.asyncEngineCount;
+            break;
+        case cudaDevAttrUnifiedAddressing:
+            *value = p.unifiedAddressing;
+            break;
+        case cudaDevAttrTexturePitchAlignment:
+            *value = static_cast<int>(p.texturePitchAlignment);
+            break;
+        case cudaDevAttrComputeCapabilityMajor:
+            *value = p.major;
+            break;
+        case cudaDevAttrComputeCapabilityMinor:
+            *value = p.minor;
+            break;
+        case cudaDevAttrMaxSharedMemoryPerMultiprocessor:
+            *value = static_cast<int>(p.sharedMemPerMultiprocessor);
+            break;
+        case cudaDevAttrManagedMemory:
+            *value = p.managedMemory;
+            break;
+        case cudaDevAttrMaxSharedMemoryPerBlockOptin:
+            *value = static_cast<int>(p.sharedMemPerBlockOptin);
+            break;
+        default:
+            return cudaErrorInvalidValue;
+        }
+        return cudaSuccess;
+    });
 }
 
-cudaError_t cudaGetDevice(int* device) {
-  return guarded("cudaGetDevice", Context::None, [&] {
-    if (device == nullptr) return cudaErrorInvalidValue;
-    if (deviceCount() == 0) return cudaErrorNoDevice;
-    *device = currentDevice();
-    return cudaSuccess;
-  });
+cudaError_t cudaGetDevice(int* device)
+{
+    return guarded("cudaGetDevice", Context::None, [&] {
+        if (device == nullptr)
+            return cudaErrorInvalidValue;
+        if (deviceCount() == 0)
+            return cudaErrorNoDevice;
+        *device = currentDevice();
+        return cudaSuccess;
+    });
 }
 
-cudaError_t cudaSetDevice(int device) {
-  return guarded("cudaSetDevice", Context::None, [&] {
-    int count = deviceCount();
-    if (count == 0) return cudaErrorNoDevice;
-    if (device < 0 || device >= count) return cudaErrorInvalidDevice;
-    setCurrentDevice(device);
-    return cudaSuccess;
-  });
+cudaError_t cudaSetDevice(int device)
+{
+    return guarded("cudaSetDevice", Context::None, [&] {
+        int count = deviceCount();
+        if (count == 0)
+            return cudaErrorNoDevice;
+        if (device < 0 || device >= count)
+            return cudaErrorInvalidDevice;
+        setCurrentDevice(device);
+        return cudaSuccess;
+    });
 }
 
-cudaError_t cudaDeviceSynchronize() {
-  return guarded("cudaDeviceSynchronize", Context::Required, [&] {
-    synchronizeDevice(currentDevice());
-    return stickyError(currentDevice());
-  });
+cudaError_t cudaDeviceSynchronize()
+{
+    return guarded("cudaDeviceSynchronize", Context::Required, [&] {
+        synchronizeDevice(currentDevice());
+        return stickyError(currentDevice());
+    });
 }

@@ -13,4 +13,4 @@ bool deviceSpec(int device, testing::DeviceSpec& out);
 int currentDevice();
 void setCurrentDevice(int device);
 
-}  // namespace cudacpu::detail
+} // namespace cudacpu::detail

@@ -12,9 +12,9 @@ namespace cudacpu::detail {
 namespace {
 
 struct ErrorText {
-  cudaError_t code;
-  const char* name;
-  const char* description;
+    cudaError_t code;
+    const char* name;
+    const char* description;
 };
 
 constexpr ErrorText kErrors[] = {
@@ -31,15 +31,19 @@ constexpr ErrorText kErrors[] = {
     {cudaErrorInvalidTexture, "cudaErrorInvalidTexture", "invalid texture reference"},
     {cudaErrorInvalidChannelDescriptor, "cudaErrorInvalidChannelDescriptor", "invalid channel descriptor"},
     {cudaErrorInvalidMemcpyDirection, "cudaErrorInvalidMemcpyDirection", "invalid copy direction for memcpy"},
-    {cudaErrorInvalidFilterSetting, "cudaErrorInvalidFilterSetting", "linear filtering not supported for non-float type"},
-    {cudaErrorInvalidNormSetting, "cudaErrorInvalidNormSetting", "read as normalized float not supported for 32-bit non float type"},
-    {cudaErrorInsufficientDriver, "cudaErrorInsufficientDriver", "CUDA driver version is insufficient for CUDA runtime version"},
+    {cudaErrorInvalidFilterSetting, "cudaErrorInvalidFilterSetting",
+     "linear filtering not supported for non-float type"},
+    {cudaErrorInvalidNormSetting, "cudaErrorInvalidNormSetting",
+     "read as normalized float not supported for 32-bit non float type"},
+    {cudaErrorInsufficientDriver, "cudaErrorInsufficientDriver",
+     "CUDA driver version is insufficient for CUDA runtime version"},
     {cudaErrorMissingConfiguration, "cudaErrorMissingConfiguration", "__global__ function call is not configured"},
     {cudaErrorInvalidDeviceFunction, "cudaErrorInvalidDeviceFunction", "invalid device function"},
     {cudaErrorNoDevice, "cudaErrorNoDevice", "no CUDA-capable device is detected"},
     {cudaErrorInvalidDevice, "cudaErrorInvalidDevice", "invalid device ordinal"},
     {cudaErrorInvalidKernelImage, "cudaErrorInvalidKernelImage", "device kernel image is invalid"},
-    {cudaErrorNoKernelImageForDevice, "cudaErrorNoKernelImageForDevice", "no kernel image is available for execution on the device"},
+    {cudaErrorNoKernelImageForDevice, "cudaErrorNoKernelImageForDevice",
+     "no kernel image is available for execution on the device"},
     {cudaErrorInvalidResourceHandle, "cudaErrorInvalidResourceHandle", "invalid resource handle"},
     {cudaErrorIllegalState, "cudaErrorIllegalState", "the operation cannot be performed in the present state"},
     {cudaErrorNotReady, "cudaErrorNotReady", "device not ready"},
@@ -50,7 +54,8 @@ constexpr ErrorText kErrors[] = {
     {cudaErrorHardwareStackError, "cudaErrorHardwareStackError", "hardware stack error"},
     {cudaErrorIllegalInstruction, "cudaErrorIllegalInstruction", "an illegal instruction was encountered"},
     {cudaErrorMisalignedAddress, "cudaErrorMisalignedAddress", "misaligned address"},
-    {cudaErrorInvalidAddressSpace, "cudaErrorInvalidAddressSpace", "operation not supported on global/shared address space"},
+    {cudaErrorInvalidAddressSpace, "cudaErrorInvalidAddressSpace",
+     "operation not supported on global/shared address space"},
     {cudaErrorInvalidPc, "cudaErrorInvalidPc", "invalid program counter"},
     {cudaErrorLaunchFailure, "cudaErrorLaunchFailure", "unspecified launch failure"},
     {cudaErrorNotPermitted, "cudaErrorNotPermitted", "operation not permitted"},
@@ -58,11 +63,13 @@ constexpr ErrorText kErrors[] = {
     {cudaErrorUnknown, "cudaErrorUnknown", "unknown error"},
 };
 
-const ErrorText* findError(cudaError_t code) {
-  for (const auto& e : kErrors) {
-    if (e.code == code) return &e;
-  }
-  return nullptr;
+const ErrorText* findError(cudaError_t code)
+{
+    for (const auto& e : kErrors) {
+        if (e.code == code)
+            return &e;
+    }
+    return nullptr;
 }
 
 thread_local cudaError_t tLastError = cudaSuccess;
@@ -72,21 +79,25 @@ std::mutex gFaultMutex;
 std::multimap<std::string, cudaError_t> gFaults;
 std::atomic<bool> gAnyFault{false};
 
-cudaError_t takeInjectedFault(const char* name) {
-  if (!gAnyFault.load(std::memory_order_acquire)) return cudaSuccess;
-  std::lock_guard lock(gFaultMutex);
-  auto it = gFaults.find(name);
-  if (it == gFaults.end()) return cudaSuccess;
-  cudaError_t e = it->second;
-  gFaults.erase(it);
-  gAnyFault = !gFaults.empty();
-  return e;
+cudaError_t takeInjectedFault(const char* name)
+{
+    if (!gAnyFault.load(std::memory_order_acquire))
+        return cudaSuccess;
+    std::lock_guard lock(gFaultMutex);
+    auto it = gFaults.find(name);
+    if (it == gFaults.end())
+        return cudaSuccess;
+    cudaError_t e = it->second;
+    gFaults.erase(it);
+    gAnyFault = !gFaults.empty();
+    return e;
 }
 
-}  // namespace
+} // namespace
 
-bool isSticky(cudaError_t e) {
-  switch (e) {
+bool isSticky(cudaError_t e)
+{
+    switch (e) {
     case cudaErrorIllegalAddress:
     case cudaErrorLaunchTimeout:
     case cudaErrorAssert:
@@ -95,80 +106,104 @@ bool isSticky(cudaError_t e) {
     case cudaErrorMisalignedAddress:
     case cudaErrorInvalidAddressSpace:
     case cudaErrorInvalidPc:
-    case cudaErrorLaunchFailure: return true;
-    default: return false;
-  }
+    case cudaErrorLaunchFailure:
+        return true;
+    default:
+        return false;
+    }
 }
 
-void raiseSticky(int device, cudaError_t error) {
-  if (device < 0 || device >= kMaxDevices) return;
-  int expected = cudaSuccess;
-  gSticky[device].compare_exchange_strong(expected, error);
+void raiseSticky(int device, cudaError_t error)
+{
+    if (device < 0 || device >= kMaxDevices)
+        return;
+    int expected = cudaSuccess;
+    gSticky[device].compare_exchange_strong(expected, error);
 }
 
-cudaError_t stickyError(int device) {
-  if (device < 0 || device >= kMaxDevices) return cudaSuccess;
-  return static_cast<cudaError_t>(gSticky[device].load());
+cudaError_t stickyError(int device)
+{
+    if (device < 0 || device >= kMaxDevices)
+        return cudaSuccess;
+    return static_cast<cudaError_t>(gSticky[device].load());
 }
 
-void clearStickyErrors() {
-  for (auto& s : gSticky) s = cudaSuccess;
+void clearStickyErrors()
+{
+    for (auto& s : gSticky)
+        s = cudaSuccess;
 }
 
-void clearInjectedFaults() {
-  std::lock_guard lock(gFaultMutex);
-  gFaults.clear();
-  gAnyFault = false;
+void clearInjectedFaults()
+{
+    std::lock_guard lock(gFaultMutex);
+    gFaults.clear();
+    gAnyFault = false;
 }
 
-void clearLastError() { tLastError = cudaSuccess; }
-
-cudaError_t enterApi(const char* name, Context context) {
-  if (cudaError_t injected = takeInjectedFault(name); injected != cudaSuccess) {
-    if (isSticky(injected)) raiseSticky(currentDevice(), injected);
-    return injected;
-  }
-  if (context == Context::None) return cudaSuccess;
-  if (deviceCount() == 0) return cudaErrorNoDevice;
-  return stickyError(currentDevice());
+void clearLastError()
+{
+    tLastError = cudaSuccess;
 }
 
-cudaError_t recordError(cudaError_t error) {
-  if (error != cudaSuccess && error != cudaErrorNotReady) tLastError = error;
-  return error;
+cudaError_t enterApi(const char* name, Context context)
+{
+    if (cudaError_t injected = takeInjectedFault(name); injected != cudaSuccess) {
+        if (isSticky(injected))
+            raiseSticky(currentDevice(), injected);
+        return injected;
+    }
+    if (context == Context::None)
+        return cudaSuccess;
+    if (deviceCount() == 0)
+        return cudaErrorNoDevice;
+    return stickyError(currentDevice());
 }
 
-}  // namespace cudacpu::detail
+cudaError_t recordError(cudaError_t error)
+{
+    if (error != cudaSuccess && error != cudaErrorNotReady)
+        tLastError = error;
+    return error;
+}
+
+} // namespace cudacpu::detail
 
 namespace cudacpu::testing {
-void failNextCall(const std::string& function, cudaError_t error) {
-  std::lock_guard lock(detail::gFaultMutex);
-  detail::gFaults.emplace(function, error);
-  detail::gAnyFault = true;
+void failNextCall(const std::string& function, cudaError_t error)
+{
+    std::lock_guard lock(detail::gFaultMutex);
+    detail::gFaults.emplace(function, error);
+    detail::gAnyFault = true;
 }
-}  // namespace cudacpu::testing
+} // namespace cudacpu::testing
 
 using namespace cudacpu::detail;
 
-cudaError_t cudaGetLastError() {
-  cudaError_t sticky = deviceCount() > 0 ? stickyError(currentDevice()) : cudaSuccess;
-  if (sticky != cudaSuccess) return sticky;
-  cudaError_t e = tLastError;
-  tLastError = cudaSuccess;
-  return e;
+cudaError_t cudaGetLastError()
+{
+    cudaError_t sticky = deviceCount() > 0 ? stickyError(currentDevice()) : cudaSuccess;
+    if (sticky != cudaSuccess)
+        return sticky;
+    cudaError_t e = tLastError;
+    tLastError = cudaSuccess;
+    return e;
 }
 
-cudaError_t cudaPeekAtLastError() {
-  cudaError_t sticky = deviceCount() > 0 ? stickyError(currentDevice()) : cudaSuccess;
-  return sticky != cudaSuccess ? sticky : tLastError;
+cudaError_t cudaPeekAtLastError()
+{
+    cudaError_t sticky = deviceCount() > 0 ? stickyError(currentDevice()) : cudaSuccess;
+    return sticky != cudaSuccess ? sticky : tLastError;
 }
 
-const char* cudaGetErrorName(cudaError_t error) {
-  const ErrorText* e = findError(error);
-  return e ? e->name : "unrecognized error code";
+const char* cudaGetErrorName(cudaError_t error)
+{
+    const ErrorText* e = findError(error);
+    return e ? e->name : "unrecognized error code";
 }
 
-const char* cudaGetErrorString(cudaError_t error) {
-  const ErrorText* e = findError(error);
-  return e ? e->description : "unrecognized error code";
+const char* cudaGetErrorString(cudaError_t error)
+{
+    const ErrorText* e = findError(error);
+    return e ? e->description : "unrecognized error code";
 }

@@ -12,132 +12,162 @@ namespace cudacpu::detail {
 namespace {
 
 struct Event {
-  explicit Event(unsigned f) : flags(f) {}
-  const unsigned flags;
-  std::mutex mutex;
-  StreamPoint point;  // null stream: never recorded
-  std::uint64_t generation = 0;
-  std::chrono::steady_clock::time_point time{};
+    explicit Event(unsigned f)
+        : flags(f)
+    {
+    }
+    const unsigned flags;
+    std::mutex mutex;
+    StreamPoint point; // null stream: never recorded
+    std::uint64_t generation = 0;
+    std::chrono::steady_clock::time_point time{};
 };
 
 std::mutex gEventMutex;
-std::map<const void*, std::shared_ptr<Event>>& events() {
-  static auto* m = new std::map<const void*, std::shared_ptr<Event>>;
-  return *m;
+std::map<const void*, std::shared_ptr<Event>>& events()
+{
+    static auto* m = new std::map<const void*, std::shared_ptr<Event>>;
+    return *m;
 }
 
-std::shared_ptr<Event> findEvent(cudaEvent_t handle) {
-  std::lock_guard lock(gEventMutex);
-  auto it = events().find(handle);
-  return it == events().end() ? nullptr : it->second;
+std::shared_ptr<Event> findEvent(cudaEvent_t handle)
+{
+    std::lock_guard lock(gEventMutex);
+    auto it = events().find(handle);
+    return it == events().end() ? nullptr : it->second;
 }
 
-StreamPoint pointOf(Event& e) {
-  std::lock_guard lock(e.mutex);
-  return e.point;
+StreamPoint pointOf(Event& e)
+{
+    std::lock_guard lock(e.mutex);
+    return e.point;
 }
 
-}  // namespace
-}  // namespace cudacpu::detail
+} // namespace
+} // namespace cudacpu::detail
 
 using namespace cudacpu::detail;
 
-cudaError_t cudaEventCreateWithFlags(cudaEvent_t* event, unsigned int flags) {
-  return guarded("cudaEventCreateWithFlags", Context::Required, [&] {
-    if (event == nullptr || (flags & ~(cudaEventBlockingSync | cudaEventDisableTiming)) != 0) {
-      return cudaErrorInvalidValue;
-    }
-    auto e = std::make_shared<Event>(flags);
-    std::lock_guard lock(gEventMutex);
-    *event = reinterpret_cast<cudaEvent_t>(e.get());
-    events().emplace(e.get(), std::move(e));
-    return cudaSuccess;
-  });
-}
-
-cudaError_t cudaEventCreate(cudaEvent_t* event) { return cudaEventCreateWithFlags(event, cudaEventDefault); }
-
-cudaError_t cudaEventDestroy(cudaEvent_t event) {
-  return guarded("cudaEventDestroy", Context::Required, [&] {
-    std::shared_ptr<Event> e;
-    {
-      std::lock_guard lock(gEventMutex);
-      auto it = events().find(event);
-      if (it == events().end()) return cudaErrorInvalidResourceHandle;
-      e = std::move(it->second);
-      events().erase(it);
-    }
-    return cudaSuccess;
-  });
-}
-
-cudaError_t cudaEventRecord(cudaEvent_t event, cudaStream_t stream) {
-  return guarded("cudaEventRecord", Context::Required, [&] {
-    auto e = findEvent(event);
-    auto s = resolveStream(stream);
-    if (!e || !s) return cudaErrorInvalidResourceHandle;
-    std::lock_guard lock(e->mutex);
-    std::uint64_t generation = ++e->generation;
-    std::weak_ptr<Event> weak = e;
-    std::uint64_t seq = submit(s, [weak, generation] {
-      if (auto ev = weak.lock()) {
-        std::lock_guard l(ev->mutex);
-        if (ev->generation == generation) ev->time = std::chrono::steady_clock::now();
-      }
+cudaError_t cudaEventCreateWithFlags(cudaEvent_t* event, unsigned int flags)
+{
+    return guarded("cudaEventCreateWithFlags", Context::Required, [&] {
+        if (event == nullptr || (flags & ~(cudaEventBlockingSync | cudaEventDisableTiming)) != 0) {
+            return cudaErrorInvalidValue;
+        }
+        auto e = std::make_shared<Event>(flags);
+        std::lock_guard lock(gEventMutex);
+        *event = reinterpret_cast<cudaEvent_t>(e.get());
+        events().emplace(e.get(), std::move(e));
+        return cudaSuccess;
     });
-    e->point = StreamPoint{s, seq};
-    return cudaSuccess;
-  });
 }
 
-cudaError_t cudaEventQuery(cudaEvent_t event) {
-  return guarded("cudaEventQuery", Context::Required, [&] {
-    auto e = findEvent(event);
-    if (!e) return cudaErrorInvalidResourceHandle;
-    StreamPoint p = pointOf(*e);
-    return !p.stream || p.stream->reached(p.seq) ? cudaSuccess : cudaErrorNotReady;
-  });
+cudaError_t cudaEventCreate(cudaEvent_t* event)
+{
+    return cudaEventCreateWithFlags(event, cudaEventDefault);
 }
 
-cudaError_t cudaEventSynchronize(cudaEvent_t event) {
-  return guarded("cudaEventSynchronize", Context::Required, [&] {
-    auto e = findEvent(event);
-    if (!e) return cudaErrorInvalidResourceHandle;
-    StreamPoint p = pointOf(*e);
-    if (!p.stream) return cudaSuccess;
-    p.stream->waitFor(p.seq);
-    return stickyError(p.stream->device());
-  });
+cudaError_t cudaEventDestroy(cudaEvent_t event)
+{
+    return guarded("cudaEventDestroy", Context::Required, [&] {
+        std::shared_ptr<Event> e;
+        {
+            std::lock_guard lock(gEventMutex);
+            auto it = events().find(event);
+            if (it == events().end())
+                return cudaErrorInvalidResourceHandle;
+            e = std::move(it->second);
+            events().erase(it);
+        }
+        return cudaSuccess;
+    });
 }
 
-cudaError_t cudaEventElapsedTime(float* ms, cudaEvent_t start, cudaEvent_t end) {
-  return guarded("cudaEventElapsedTime", Context::Required, [&] {
-    auto a = findEvent(start);
-    auto b = findEvent(end);
-    if (!a || !b) return cudaErrorInvalidResourceHandle;
-    if (ms == nullptr) return cudaErrorInvalidValue;
-    if ((a->flags | b->flags) & cudaEventDisableTiming) return cudaErrorInvalidResourceHandle;
-    StreamPoint pa = pointOf(*a), pb = pointOf(*b);
-    if (!pa.stream || !pb.stream) return cudaErrorInvalidResourceHandle;
-    if (!pa.stream->reached(pa.seq) || !pb.stream->reached(pb.seq)) return cudaErrorNotReady;
-    if (a == b) {
-      *ms = 0.0f;
-      return cudaSuccess;
-    }
-    std::scoped_lock lock(a->mutex, b->mutex);
-    *ms = std::chrono::duration<float, std::milli>(b->time - a->time).count();
-    return cudaSuccess;
-  });
+cudaError_t cudaEventRecord(cudaEvent_t event, cudaStream_t stream)
+{
+    return guarded("cudaEventRecord", Context::Required, [&] {
+        auto e = findEvent(event);
+        auto s = resolveStream(stream);
+        if (!e || !s)
+            return cudaErrorInvalidResourceHandle;
+        std::lock_guard lock(e->mutex);
+        std::uint64_t generation = ++e->generation;
+        std::weak_ptr<Event> weak = e;
+        std::uint64_t seq = submit(s, [weak, generation] {
+            if (auto ev = weak.lock()) {
+                std::lock_guard l(ev->mutex);
+                if (ev->generation == generation)
+                    ev->time = std::chrono::steady_clock::now();
+            }
+        });
+        e->point = StreamPoint{s, seq};
+        return cudaSuccess;
+    });
 }
 
-cudaError_t cudaStreamWaitEvent(cudaStream_t stream, cudaEvent_t event, unsigned int flags) {
-  return guarded("cudaStreamWaitEvent", Context::Required, [&] {
-    auto s = resolveStream(stream);
-    auto e = findEvent(event);
-    if (!s || !e) return cudaErrorInvalidResourceHandle;
-    if (flags != 0) return cudaErrorInvalidValue;
-    StreamPoint p = pointOf(*e);
-    if (p.stream) submit(s, [] {}, {p});
-    return cudaSuccess;
-  });
+cudaError_t cudaEventQuery(cudaEvent_t event)
+{
+    return guarded("cudaEventQuery", Context::Required, [&] {
+        auto e = findEvent(event);
+        if (!e)
+            return cudaErrorInvalidResourceHandle;
+        StreamPoint p = pointOf(*e);
+        return !p.stream || p.stream->reached(p.seq) ? cudaSuccess : cudaErrorNotReady;
+    });
+}
+
+cudaError_t cudaEventSynchronize(cudaEvent_t event)
+{
+    return guarded("cudaEventSynchronize", Context::Required, [&] {
+        auto e = findEvent(event);
+        if (!e)
+            return cudaErrorInvalidResourceHandle;
+        StreamPoint p = pointOf(*e);
+        if (!p.stream)
+            return cudaSuccess;
+        p.stream->waitFor(p.seq);
+        return stickyError(p.stream->device());
+    });
+}
+
+cudaError_t cudaEventElapsedTime(float* ms, cudaEvent_t start, cudaEvent_t end)
+{
+    return guarded("cudaEventElapsedTime", Context::Required, [&] {
+        auto a = findEvent(start);
+        auto b = findEvent(end);
+        if (!a || !b)
+            return cudaErrorInvalidResourceHandle;
+        if (ms == nullptr)
+            return cudaErrorInvalidValue;
+        if ((a->flags | b->flags) & cudaEventDisableTiming)
+            return cudaErrorInvalidResourceHandle;
+        StreamPoint pa = pointOf(*a), pb = pointOf(*b);
+        if (!pa.stream || !pb.stream)
+            return cudaErrorInvalidResourceHandle;
+        if (!pa.stream->reached(pa.seq) || !pb.stream->reached(pb.seq))
+            return cudaErrorNotReady;
+        if (a == b) {
+            *ms = 0.0f;
+            return cudaSuccess;
+        }
+        std::scoped_lock lock(a->mutex, b->mutex);
+        *ms = std::chrono::duration<float, std::milli>(b->time - a->time).count();
+        return cudaSuccess;
+    });
+}
+
+cudaError_t cudaStreamWaitEvent(cudaStream_t stream, cudaEvent_t event, unsigned int flags)
+{
+    return guarded("cudaStreamWaitEvent", Context::Required, [&] {
+        auto s = resolveStream(stream);
+        auto e = findEvent(event);
+        if (!s || !e)
+            return cudaErrorInvalidResourceHandle;
+        if (flags != 0)
+            return cudaErrorInvalidValue;
+        StreamPoint p = pointOf(*e);
+        if (p.stream)
+            submit(s, [] {}, {p});
+        return cudaSuccess;
+    });
 }

@@ -80,21 +80,25 @@ cudacpu_start_fiber:
   .size cudacpu_start_fiber, .-cudacpu_start_fiber
 )");
 
-FiberContext makeFiberContext(char* top, std::size_t, void (*entry)(void*), void* arg) {
-  // On the first switch the pops take six register slots and `ret` jumps to the start routine,
-  // which must see a 16-byte aligned stack to call the entry.
-  auto* frame = reinterpret_cast<void**>((reinterpret_cast<std::uintptr_t>(top) & ~std::uintptr_t{15}) - 16);
-  *--frame = reinterpret_cast<void*>(&cudacpu_start_fiber);
-  *--frame = nullptr;                                // rbp
-  *--frame = nullptr;                                // rbx
-  *--frame = reinterpret_cast<void*>(entry);         // r12
-  *--frame = arg;                                    // r13
-  *--frame = nullptr;                                // r14
-  *--frame = nullptr;                                // r15
-  return FiberContext{frame};
+FiberContext makeFiberContext(char* top, std::size_t, void (*entry)(void*), void* arg)
+{
+    // On the first switch the pops take six register slots and `ret` jumps to the start routine,
+    // which must see a 16-byte aligned stack to call the entry.
+    auto* frame = reinterpret_cast<void**>((reinterpret_cast<std::uintptr_t>(top) & ~std::uintptr_t{15}) - 16);
+    *--frame = reinterpret_cast<void*>(&cudacpu_start_fiber);
+    *--frame = nullptr;                        // rbp
+    *--frame = nullptr;                        // rbx
+    *--frame = reinterpret_cast<void*>(entry); // r12
+    *--frame = arg;                            // r13
+    *--frame = nullptr;                        // r14
+    *--frame = nullptr;                        // r15
+    return FiberContext{frame};
 }
 
-void switchFiber(FiberContext& from, FiberContext& to) { cudacpu_switch_fiber(&from.sp, to.sp); }
+void switchFiber(FiberContext& from, FiberContext& to)
+{
+    cudacpu_switch_fiber(&from.sp, to.sp);
+}
 
 #else
 
@@ -104,28 +108,31 @@ namespace fc = boost::context::detail;
 
 // What a switch hands to the fiber it continues: where to keep the context it came from.
 struct Hop {
-  FiberContext* from;
-  FiberContext* to;
+    FiberContext* from;
+    FiberContext* to;
 };
 
-void startFiber(fc::transfer_t t) {
-  auto* hop = static_cast<Hop*>(t.data);
-  hop->from->sp = t.fctx;
-  hop->to->entry(hop->to->arg);
+void startFiber(fc::transfer_t t)
+{
+    auto* hop = static_cast<Hop*>(t.data);
+    hop->from->sp = t.fctx;
+    hop->to->entry(hop->to->arg);
 }
 
-}  // namespace
+} // namespace
 
-FiberContext makeFiberContext(char* top, std::size_t size, void (*entry)(void*), void* arg) {
-  return FiberContext{fc::make_fcontext(top, size, &startFiber), entry, arg};
+FiberContext makeFiberContext(char* top, std::size_t size, void (*entry)(void*), void* arg)
+{
+    return FiberContext{fc::make_fcontext(top, size, &startFiber), entry, arg};
 }
 
-void switchFiber(FiberContext& from, FiberContext& to) {
-  Hop hop{&from, &to};
-  fc::transfer_t t = fc::jump_fcontext(to.sp, &hop);
-  static_cast<Hop*>(t.data)->from->sp = t.fctx;
+void switchFiber(FiberContext& from, FiberContext& to)
+{
+    Hop hop{&from, &to};
+    fc::transfer_t t = fc::jump_fcontext(to.sp, &hop);
+    static_cast<Hop*>(t.data)->from->sp = t.fctx;
 }
 
 #endif
 
-}  // namespace cudacpu::detail
+} // namespace cudacpu::detail

@@ -8,10 +8,10 @@
 namespace cudacpu::detail {
 
 struct FiberContext {
-  void* sp = nullptr;  // where the fiber's saved registers are while it does not run
+    void* sp = nullptr; // where the fiber's saved registers are while it does not run
 #if !defined(__x86_64__)
-  void (*entry)(void*) = nullptr;
-  void* arg = nullptr;
+    void (*entry)(void*) = nullptr;
+    void* arg = nullptr;
 #endif
 };
 
@@ -22,4 +22,4 @@ FiberContext makeFiberContext(char* top, std::size_t size, void (*entry)(void*),
 // Saves the running fiber into `from` and continues `to`; returns when something switches back.
 void switchFiber(FiberContext& from, FiberContext& to);
 
-}  // namespace cudacpu::detail
+} // namespace cudacpu::detail

@@ -8,25 +8,25 @@
 namespace cudacpu::detail {
 
 struct FiberStack {
-  char* top = nullptr;  // the stack grows down from here
-  std::size_t size = 0;
-  char* bottom() const { return top - size; }
+    char* top = nullptr; // the stack grows down from here
+    std::size_t size = 0;
+    char* bottom() const { return top - size; }
 };
 
 class StackPool {
- public:
-  StackPool() = default;
-  StackPool(const StackPool&) = delete;
-  StackPool& operator=(const StackPool&) = delete;
-  ~StackPool();
+public:
+    StackPool() = default;
+    StackPool(const StackPool&) = delete;
+    StackPool& operator=(const StackPool&) = delete;
+    ~StackPool();
 
-  FiberStack take();
-  void give(const FiberStack& stack);
-  static std::size_t stackSize();
+    FiberStack take();
+    void give(const FiberStack& stack);
+    static std::size_t stackSize();
 
- private:
-  std::vector<FiberStack> m_free;
-  std::size_t m_created = 0;
+private:
+    std::vector<FiberStack> m_free;
+    std::size_t m_created = 0;
 };
 
-}  // namespace cudacpu::detail
+} // namespace cudacpu::detail

@@ -15,191 +15,247 @@ namespace {
 
 constexpr std::size_t kMaxHostAllocation = std::size_t{1} << 40;
 
-void* allocateAligned(std::size_t size) {
-  return ::operator new(size, std::align_val_t{kAllocationAlignment}, std::nothrow);
+void* allocateAligned(std::size_t size)
+{
+    return ::operator new (size, std::align_val_t{kAllocationAlignment}, std::nothrow);
 }
-void releaseAligned(const void* p) { ::operator delete(const_cast<void*>(p), std::align_val_t{kAllocationAlignment}); }
+void releaseAligned(const void* p)
+{
+    ::operator delete (const_cast<void*>(p), std::align_val_t{kAllocationAlignment});
+}
 
 // Device memory for `size` bytes on the current device, within the device's capacity.
-cudaError_t allocateDevice(void** out, std::size_t size, AllocationKind kind) {
-  int device = currentDevice();
-  cudacpu::testing::DeviceSpec spec;
-  if (!deviceSpec(device, spec)) return cudaErrorInvalidDevice;
-  std::size_t used = deviceBytesInUse(device);
-  if (size > spec.properties.totalGlobalMem || used > spec.properties.totalGlobalMem - size) {
-    return cudaErrorMemoryAllocation;
-  }
-  void* p = allocateAligned(size);
-  if (p == nullptr) return cudaErrorMemoryAllocation;
-  trackAllocation({static_cast<unsigned char*>(p), size, kind, device, 0});
-  *out = p;
-  return cudaSuccess;
+cudaError_t allocateDevice(void** out, std::size_t size, AllocationKind kind)
+{
+    int device = currentDevice();
+    cudacpu::testing::DeviceSpec spec;
+    if (!deviceSpec(device, spec))
+        return cudaErrorInvalidDevice;
+    std::size_t used = deviceBytesInUse(device);
+    if (size > spec.properties.totalGlobalMem || used > spec.properties.totalGlobalMem - size) {
+        return cudaErrorMemoryAllocation;
+    }
+    void* p = allocateAligned(size);
+    if (p == nullptr)
+        return cudaErrorMemoryAllocation;
+    trackAllocation({static_cast<unsigned char*>(p), size, kind, device, 0});
+    *out = p;
+    return cudaSuccess;
 }
 
 std::mutex gArrayMutex;
-std::set<const cudaArray*>& arrays() {
-  static auto* s = new std::set<const cudaArray*>;
-  return *s;
+std::set<const cudaArray*>& arrays()
+{
+    static auto* s = new std::set<const cudaArray*>;
+    return *s;
 }
 
-}  // namespace
+} // namespace
 
-bool channelLayout(const cudaChannelFormatDesc& d, int& channels, int& channelBytes) {
-  const int bits[4] = {d.x, d.y, d.z, d.w};
-  channels = 0;
-  while (channels < 4 && bits[channels] != 0) ++channels;
-  for (int c = channels; c < 4; ++c) {
-    if (bits[c] != 0) return false;
-  }
-  for (int c = 1; c < channels; ++c) {
-    if (bits[c] != bits[0]) return false;
-  }
-  if (channels == 0 || channels == 3) return false;
-  if (d.x != 8 && d.x != 16 && d.x != 32) return false;
-  if (d.f == cudaChannelFormatKindNone || (d.f == cudaChannelFormatKindFloat && d.x == 8)) return false;
-  if (d.f != cudaChannelFormatKindSigned && d.f != cudaChannelFormatKindUnsigned && d.f != cudaChannelFormatKindFloat) {
-    return false;
-  }
-  channelBytes = d.x / 8;
-  return true;
+bool channelLayout(const cudaChannelFormatDesc& d, int& channels, int& channelBytes)
+{
+    const int bits[4] = {d.x, d.y, d.z, d.w};
+    channels = 0;
+    while (channels < 4 && bits[channels] != 0)
+        ++channels;
+    for (int c = channels; c < 4; ++c) {
+        if (bits[c] != 0)
+            return false;
+    }
+    for (int c = 1; c < channels; ++c) {
+        if (bits[c] != bits[0])
+            return false;
+    }
+    if (channels == 0 || channels == 3)
+        return false;
+    if (d.x != 8 && d.x != 16 && d.x != 32)
+        return false;
+    if (d.f == cudaChannelFormatKindNone || (d.f == cudaChannelFormatKindFloat && d.x == 8))
+        return false;
+    if (d.f != cudaChannelFormatKindSigned && d.f != cudaChannelFormatKindUnsigned &&
+        d.f != cudaChannelFormatKindFloat) {
+        return false;
+    }
+    channelBytes = d.x / 8;
+    return true;
 }
 
-cudaArray* findArray(cudaArray_const_t handle) {
-  std::lock_guard lock(gArrayMutex);
-  return arrays().count(handle) ? const_cast<cudaArray*>(handle) : nullptr;
+cudaArray* findArray(cudaArray_const_t handle)
+{
+    std::lock_guard lock(gArrayMutex);
+    return arrays().count(handle) ? const_cast<cudaArray*>(handle) : nullptr;
 }
 
-}  // namespace cudacpu::detail
+} // namespace cudacpu::detail
 
 using namespace cudacpu::detail;
 
-cudaError_t cudaMalloc(void** devPtr, size_t size) {
-  return guarded("cudaMalloc", Context::Required, [&] {
-    if (devPtr == nullptr) return cudaErrorInvalidValue;
-    *devPtr = nullptr;
-    return size == 0 ? cudaSuccess : allocateDevice(devPtr, size, AllocationKind::Device);
-  });
+cudaError_t cudaMalloc(void** devPtr, size_t size)
+{
+    return guarded("cudaMalloc", Context::Required, [&] {
+        if (devPtr == nullptr)
+            return cudaErrorInvalidValue;
+        *devPtr = nullptr;
+        return size == 0 ? cudaSuccess : allocateDevice(devPtr, size, AllocationKind::Device);
+    });
 }
 
-cudaError_t cudaMallocPitch(void** devPtr, size_t* pitch, size_t width, size_t height) {
-  return guarded("cudaMallocPitch", Context::Required, [&] {
-    if (devPtr == nullptr || pitch == nullptr) return cudaErrorInvalidValue;
-    *devPtr = nullptr;
-    if (width > SIZE_MAX - cudacpu::kPitchAlignment) return cudaErrorMemoryAllocation;
-    std::size_t rowPitch = (width + cudacpu::kPitchAlignment - 1) / cudacpu::kPitchAlignment * cudacpu::kPitchAlignment;
-    if (width == 0 || height == 0) {
-      *pitch = rowPitch;
-      return cudaSuccess;
-    }
-    if (height > SIZE_MAX / rowPitch) return cudaErrorMemoryAllocation;
-    cudaError_t e = allocateDevice(devPtr, rowPitch * height, AllocationKind::Device);
-    if (e == cudaSuccess) *pitch = rowPitch;
-    return e;
-  });
+cudaError_t cudaMallocPitch(void** devPtr, size_t* pitch, size_t width, size_t height)
+{
+    return guarded("cudaMallocPitch", Context::Required, [&] {
+        if (devPtr == nullptr || pitch == nullptr)
+            return cudaErrorInvalidValue;
+        *devPtr = nullptr;
+        if (width > SIZE_MAX - cudacpu::kPitchAlignment)
+            return cudaErrorMemoryAllocation;
+        std::size_t rowPitch =
+            (width + cudacpu::kPitchAlignment - 1) / cudacpu::kPitchAlignment * cudacpu::kPitchAlignment;
+        if (width == 0 || height == 0) {
+            *pitch = rowPitch;
+            return cudaSuccess;
+        }
+        if (height > SIZE_MAX / rowPitch)
+            return cudaErrorMemoryAllocation;
+        cudaError_t e = allocateDevice(devPtr, rowPitch * height, AllocationKind::Device);
+        if (e == cudaSuccess)
+            *pitch = rowPitch;
+        return e;
+    });
 }
 
-cudaError_t cudaFree(void* devPtr) {
-  return guarded("cudaFree", Context::Required, [&] {
-    if (devPtr == nullptr) return cudaSuccess;
-    auto a = findAllocation(devPtr);
-    if (!a || a->base != devPtr || a->kind != AllocationKind::Device) return cudaErrorInvalidValue;
-    synchronizeDevice(a->device);
-    if (!untrackAllocation(devPtr, AllocationKind::Device)) return cudaErrorInvalidValue;
-    releaseAligned(devPtr);
-    return cudaSuccess;
-  });
+cudaError_t cudaFree(void* devPtr)
+{
+    return guarded("cudaFree", Context::Required, [&] {
+        if (devPtr == nullptr)
+            return cudaSuccess;
+        auto a = findAllocation(devPtr);
+        if (!a || a->base != devPtr || a->kind != AllocationKind::Device)
+            return cudaErrorInvalidValue;
+        synchronizeDevice(a->device);
+        if (!untrackAllocation(devPtr, AllocationKind::Device))
+            return cudaErrorInvalidValue;
+        releaseAligned(devPtr);
+        return cudaSuccess;
+    });
 }
 
-cudaError_t cudaHostAlloc(void** ptr, size_t size, unsigned int flags) {
-  return guarded("cudaHostAlloc", Context::Required, [&] {
-    constexpr unsigned kKnown = cudaHostAllocPortable | cudaHostAllocMapped | cudaHostAllocWriteCombined;
-    if (ptr == nullptr || (flags & ~kKnown) != 0) return cudaErrorInvalidValue;
-    *ptr = nullptr;
-    if (size == 0) return cudaSuccess;
-    if (size > kMaxHostAllocation) return cudaErrorMemoryAllocation;
-    void* p = allocateAligned(size);
-    if (p == nullptr) return cudaErrorMemoryAllocation;
-    trackAllocation({static_cast<unsigned char*>(p), size, AllocationKind::Host, currentDevice(), flags});
-    *ptr = p;
-    return cudaSuccess;
-  });
+cudaError_t cudaHostAlloc(void** ptr, size_t size, unsigned int flags)
+{
+    return guarded("cudaHostAlloc", Context::Required, [&] {
+        constexpr unsigned kKnown = cudaHostAllocPortable | cudaHostAllocMapped | cudaHostAllocWriteCombined;
+        if (ptr == nullptr || (flags & ~kKnown) != 0)
+            return cudaErrorInvalidValue;
+        *ptr = nullptr;
+        if (size == 0)
+            return cudaSuccess;
+        if (size > kMaxHostAllocation)
+            return cudaErrorMemoryAllocation;
+        void* p = allocateAligned(size);
+        if (p == nullptr)
+            return cudaErrorMemoryAllocation;
+        trackAllocation({static_cast<unsigned char*>(p), size, AllocationKind::Host, currentDevice(), flags});
+        *ptr = p;
+        return cudaSuccess;
+    });
 }
 
-cudaError_t cudaMallocHost(void** ptr, size_t size) { return cudaHostAlloc(ptr, size, cudaHostAllocDefault); }
-
-cudaError_t cudaFreeHost(void* ptr) {
-  return guarded("cudaFreeHost", Context::Required, [&] {
-    if (ptr == nullptr) return cudaSuccess;
-    auto a = findAllocation(ptr);
-    if (!a || a->base != ptr || a->kind != AllocationKind::Host) return cudaErrorInvalidValue;
-    synchronizeAllDevices();
-    if (!untrackAllocation(ptr, AllocationKind::Host)) return cudaErrorInvalidValue;
-    releaseAligned(ptr);
-    return cudaSuccess;
-  });
+cudaError_t cudaMallocHost(void** ptr, size_t size)
+{
+    return cudaHostAlloc(ptr, size, cudaHostAllocDefault);
 }
 
-cudaError_t cudaHostGetFlags(unsigned int* flags, void* host) {
-  return guarded("cudaHostGetFlags", Context::Required, [&] {
-    auto a = findAllocation(host);
-    if (flags == nullptr || !a || a->kind != AllocationKind::Host) return cudaErrorInvalidValue;
-    *flags = a->flags;
-    return cudaSuccess;
-  });
+cudaError_t cudaFreeHost(void* ptr)
+{
+    return guarded("cudaFreeHost", Context::Required, [&] {
+        if (ptr == nullptr)
+            return cudaSuccess;
+        auto a = findAllocation(ptr);
+        if (!a || a->base != ptr || a->kind != AllocationKind::Host)
+            return cudaErrorInvalidValue;
+        synchronizeAllDevices();
+        if (!untrackAllocation(ptr, AllocationKind::Host))
+            return cudaErrorInvalidValue;
+        releaseAligned(ptr);
+        return cudaSuccess;
+    });
+}
+
+cudaError_t cudaHostGetFlags(unsigned int* flags, void* host)
+{
+    return guarded("cudaHostGetFlags", Context::Required, [&] {
+        auto a = findAllocation(host);
+        if (flags == nullptr || !a || a->kind != AllocationKind::Host)
+            return cudaErrorInvalidValue;
+        *flags = a->flags;
+        return cudaSuccess;
+    });
 }
 
 // With unified addressing a pinned host allocation has the same address on the device.
-cudaError_t cudaHostGetDevicePointer(void** devPtr, void* host, unsigned int flags) {
-  return guarded("cudaHostGetDevicePointer", Context::Required, [&] {
-    auto a = findAllocation(host);
-    if (devPtr == nullptr || flags != 0 || !a || a->kind != AllocationKind::Host) return cudaErrorInvalidValue;
-    *devPtr = host;
-    return cudaSuccess;
-  });
+cudaError_t cudaHostGetDevicePointer(void** devPtr, void* host, unsigned int flags)
+{
+    return guarded("cudaHostGetDevicePointer", Context::Required, [&] {
+        auto a = findAllocation(host);
+        if (devPtr == nullptr || flags != 0 || !a || a->kind != AllocationKind::Host)
+            return cudaErrorInvalidValue;
+        *devPtr = host;
+        return cudaSuccess;
+    });
 }
 
-cudaChannelFormatDesc cudaCreateChannelDesc(int x, int y, int z, int w, cudaChannelFormatKind f) {
-  return cudaChannelFormatDesc{x, y, z, w, f};
+cudaChannelFormatDesc cudaCreateChannelDesc(int x, int y, int z, int w, cudaChannelFormatKind f)
+{
+    return cudaChannelFormatDesc{x, y, z, w, f};
 }
 
 cudaError_t cudaMalloc3DArray(cudaArray_t* array, const cudaChannelFormatDesc* desc, cudaExtent extent,
-                              unsigned int flags) {
-  return guarded("cudaMalloc3DArray", Context::Required, [&] {
-    if (array == nullptr || desc == nullptr || flags != cudaArrayDefault) return cudaErrorInvalidValue;
-    int channels = 0, channelBytes = 0;
-    if (!channelLayout(*desc, channels, channelBytes)) return cudaErrorInvalidChannelDescriptor;
-    if (extent.width == 0 || (extent.height == 0 && extent.depth != 0)) return cudaErrorInvalidValue;
-    auto a = std::make_unique<cudaArray>(cudaArray{*desc, extent.width, extent.height, extent.depth,
-                                                   static_cast<std::size_t>(channels * channelBytes), nullptr});
-    constexpr std::size_t kMaxDim = std::size_t{1} << 20;
-    if (a->width > kMaxDim || a->rows() > kMaxDim || a->slices() > kMaxDim) return cudaErrorInvalidValue;
-    std::size_t bytes = a->sliceBytes() * a->slices();
-    void* data = nullptr;
-    if (cudaError_t e = allocateDevice(&data, bytes, AllocationKind::Array); e != cudaSuccess) return e;
-    a->data = static_cast<unsigned char*>(data);
-    std::lock_guard lock(gArrayMutex);
-    *array = a.get();
-    arrays().insert(a.release());
-    return cudaSuccess;
-  });
+                              unsigned int flags)
+{
+    return guarded("cudaMalloc3DArray", Context::Required, [&] {
+        if (array == nullptr || desc == nullptr || flags != cudaArrayDefault)
+            return cudaErrorInvalidValue;
+        int channels = 0, channelBytes = 0;
+        if (!channelLayout(*desc, channels, channelBytes))
+            return cudaErrorInvalidChannelDescriptor;
+        if (extent.width == 0 || (extent.height == 0 && extent.depth != 0))
+            return cudaErrorInvalidValue;
+        auto a = std::make_unique<cudaArray>(cudaArray{*desc, extent.width, extent.height, extent.depth,
+                                                       static_cast<std::size_t>(channels * channelBytes), nullptr});
+        constexpr std::size_t kMaxDim = std::size_t{1} << 20;
+        if (a->width > kMaxDim || a->rows() > kMaxDim || a->slices() > kMaxDim)
+            return cudaErrorInvalidValue;
+        std::size_t bytes = a->sliceBytes() * a->slices();
+        void* data = nullptr;
+        if (cudaError_t e = allocateDevice(&data, bytes, AllocationKind::Array); e != cudaSuccess)
+            return e;
+        a->data = static_cast<unsigned char*>(data);
+        std::lock_guard lock(gArrayMutex);
+        *array = a.get();
+        arrays().insert(a.release());
+        return cudaSuccess;
+    });
 }
 
 cudaError_t cudaMallocArray(cudaArray_t* array, const cudaChannelFormatDesc* desc, size_t width, size_t height,
-                            unsigned int flags) {
-  return cudaMalloc3DArray(array, desc, make_cudaExtent(width, height, 0), flags);
+                            unsigned int flags)
+{
+    return cudaMalloc3DArray(array, desc, make_cudaExtent(width, height, 0), flags);
 }
 
-cudaError_t cudaFreeArray(cudaArray_t array) {
-  return guarded("cudaFreeArray", Context::Required, [&] {
-    if (array == nullptr) return cudaSuccess;
-    {
-      std::lock_guard lock(gArrayMutex);
-      if (arrays().erase(array) == 0) return cudaErrorInvalidValue;
-    }
-    std::unique_ptr<cudaArray> owned(array);
-    synchronizeAllDevices();
-    untrackAllocation(owned->data, AllocationKind::Array);
-    releaseAligned(owned->data);
-    return cudaSuccess;
-  });
+cudaError_t cudaFreeArray(cudaArray_t array)
+{
+    return guarded("cudaFreeArray", Context::Required, [&] {
+        if (array == nullptr)
+            return cudaSuccess;
+        {
+            std::lock_guard lock(gArrayMutex);
+            if (arrays().erase(array) == 0)
+                return cudaErrorInvalidValue;
+        }
+        std::unique_ptr<cudaArray> owned(array);
+        synchronizeAllDevices();
+        untrackAllocation(owned->data, AllocationKind::Array);
+        releaseAligned(owned->data);
+        return cudaSuccess;
+    });
 }

@@ -13,100 +13,123 @@ namespace cudacpu::detail {
 namespace {
 
 struct Registry {
-  std::mutex mutex;
-  std::map<std::uintptr_t, Allocation> live;
-  std::vector<testing::FreeRecord> frees;
+    std::mutex mutex;
+    std::map<std::uintptr_t, Allocation> live;
+    std::vector<testing::FreeRecord> frees;
 };
 
-Registry& registry() {
-  static auto* r = new Registry;
-  return *r;
+Registry& registry()
+{
+    static auto* r = new Registry;
+    return *r;
 }
 
-std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-
-const Allocation* containing(Registry& r, std::uintptr_t p) {
-  auto it = r.live.upper_bound(p);
-  if (it == r.live.begin()) return nullptr;
-  --it;
-  const Allocation& a = it->second;
-  return p < address(a.base) + a.size ? &a : nullptr;
+std::uintptr_t address(const void* p)
+{
+    return reinterpret_cast<std::uintptr_t>(p);
 }
 
-}  // namespace
-
-void trackAllocation(const Allocation& a) {
-  auto& r = registry();
-  std::lock_guard lock(r.mutex);
-  r.live[address(a.base)] = a;
+const Allocation* containing(Registry& r, std::uintptr_t p)
+{
+    auto it = r.live.upper_bound(p);
+    if (it == r.live.begin())
+        return nullptr;
+    --it;
+    const Allocation& a = it->second;
+    return p < address(a.base) + a.size ? &a : nullptr;
 }
 
-std::optional<Allocation> untrackAllocation(const void* base, AllocationKind kind) {
-  auto& r = registry();
-  std::lock_guard lock(r.mutex);
-  auto it = r.live.find(address(base));
-  if (it == r.live.end() || it->second.kind != kind) return std::nullopt;
-  Allocation a = it->second;
-  r.live.erase(it);
-  r.frees.push_back({base, a.device, currentDevice()});
-  return a;
+} // namespace
+
+void trackAllocation(const Allocation& a)
+{
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.live[address(a.base)] = a;
 }
 
-std::optional<Allocation> findAllocation(const void* p) {
-  auto& r = registry();
-  std::lock_guard lock(r.mutex);
-  const Allocation* a = containing(r, address(p));
-  return a ? std::optional<Allocation>(*a) : std::nullopt;
+std::optional<Allocation> untrackAllocation(const void* base, AllocationKind kind)
+{
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.live.find(address(base));
+    if (it == r.live.end() || it->second.kind != kind)
+        return std::nullopt;
+    Allocation a = it->second;
+    r.live.erase(it);
+    r.frees.push_back({base, a.device, currentDevice()});
+    return a;
 }
 
-std::size_t deviceBytesInUse(int device) {
-  auto& r = registry();
-  std::lock_guard lock(r.mutex);
-  std::size_t total = 0;
-  for (const auto& [base, a] : r.live) {
-    if (a.device == device && a.kind != AllocationKind::Host) total += a.size;
-  }
-  return total;
+std::optional<Allocation> findAllocation(const void* p)
+{
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    const Allocation* a = containing(r, address(p));
+    return a ? std::optional<Allocation>(*a) : std::nullopt;
 }
 
-cudaError_t checkSpan(const void* p, std::size_t bytes, bool mustBeTracked) {
-  if (bytes == 0) return cudaSuccess;
-  std::uintptr_t start = address(p);
-  if (p == nullptr || bytes > UINTPTR_MAX - start) return cudaErrorInvalidValue;
-  auto& r = registry();
-  std::lock_guard lock(r.mutex);
-  if (const Allocation* a = containing(r, start)) {
-    return start + bytes <= address(a->base) + a->size ? cudaSuccess : cudaErrorInvalidValue;
-  }
-  if (mustBeTracked) return cudaErrorInvalidValue;
-  auto next = r.live.upper_bound(start);
-  return next == r.live.end() || next->first >= start + bytes ? cudaSuccess : cudaErrorInvalidValue;
+std::size_t deviceBytesInUse(int device)
+{
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    std::size_t total = 0;
+    for (const auto& [base, a] : r.live) {
+        if (a.device == device && a.kind != AllocationKind::Host)
+            total += a.size;
+    }
+    return total;
 }
 
-void clearFreeLogEntries() {
-  auto& r = registry();
-  std::lock_guard lock(r.mutex);
-  r.frees.clear();
+cudaError_t checkSpan(const void* p, std::size_t bytes, bool mustBeTracked)
+{
+    if (bytes == 0)
+        return cudaSuccess;
+    std::uintptr_t start = address(p);
+    if (p == nullptr || bytes > UINTPTR_MAX - start)
+        return cudaErrorInvalidValue;
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    if (const Allocation* a = containing(r, start)) {
+        return start + bytes <= address(a->base) + a->size ? cudaSuccess : cudaErrorInvalidValue;
+    }
+    if (mustBeTracked)
+        return cudaErrorInvalidValue;
+    auto next = r.live.upper_bound(start);
+    return next == r.live.end() || next->first >= start + bytes ? cudaSuccess : cudaErrorInvalidValue;
 }
 
-}  // namespace cudacpu::detail
+void clearFreeLogEntries()
+{
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.frees.clear();
+}
+
+} // namespace cudacpu::detail
 
 namespace cudacpu::testing {
 
-std::size_t liveAllocations(int device) {
-  auto& r = detail::registry();
-  std::lock_guard lock(r.mutex);
-  std::size_t n = 0;
-  for (const auto& [base, a] : r.live) n += a.device == device ? 1 : 0;
-  return n;
+std::size_t liveAllocations(int device)
+{
+    auto& r = detail::registry();
+    std::lock_guard lock(r.mutex);
+    std::size_t n = 0;
+    for (const auto& [base, a] : r.live)
+        n += a.device == device ? 1 : 0;
+    return n;
 }
 
-std::vector<FreeRecord> freeLog() {
-  auto& r = detail::registry();
-  std::lock_guard lock(r.mutex);
-  return r.frees;
+std::vector<FreeRecord> freeLog()
+{
+    auto& r = detail::registry();
+    std::lock_guard lock(r.mutex);
+    return r.frees;
 }
 
-void clearFreeLog() { detail::clearFreeLogEntries(); }
+void clearFreeLog()
+{
+    detail::clearFreeLogEntries();
+}
 
-}  // namespace cudacpu::testing
+} // namespace cudacpu::testing

@@ -12,11 +12,11 @@ namespace cudacpu::detail {
 enum class AllocationKind { Device, Host, Array };
 
 struct Allocation {
-  const unsigned char* base = nullptr;
-  std::size_t size = 0;
-  AllocationKind kind = AllocationKind::Device;
-  int device = 0;
-  unsigned flags = 0;
+    const unsigned char* base = nullptr;
+    std::size_t size = 0;
+    AllocationKind kind = AllocationKind::Device;
+    int device = 0;
+    unsigned flags = 0;
 };
 
 void trackAllocation(const Allocation& a);
@@ -33,4 +33,4 @@ cudaError_t checkSpan(const void* p, std::size_t bytes, bool mustBeTracked);
 
 void clearFreeLogEntries();
 
-}  // namespace cudacpu::detail
+} // namespace cudacpu::detail

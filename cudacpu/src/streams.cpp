@@ -9,201 +9,247 @@
 namespace cudacpu::detail {
 
 Stream::Stream(int device, unsigned flags, bool legacy)
-    : m_device(device), m_flags(flags), m_legacy(legacy), m_thread([this] { run(); }) {}
-
-Stream::~Stream() {
-  {
-    std::lock_guard lock(m_mutex);
-    m_stopping = true;
-    m_paused = false;
-  }
-  m_changed.notify_all();
-  // The last reference can go with a finished task on the stream's own thread.
-  if (m_thread.get_id() == std::this_thread::get_id()) {
-    m_thread.detach();
-  } else {
-    m_thread.join();
-  }
+    : m_device(device)
+    , m_flags(flags)
+    , m_legacy(legacy)
+    , m_thread([this] { run(); })
+{
 }
 
-std::uint64_t Stream::enqueue(std::function<void()> work, std::vector<StreamPoint> after) {
-  std::uint64_t seq;
-  {
-    std::lock_guard lock(m_mutex);
-    seq = ++m_enqueued;
-    m_queue.push_back(Task{seq, std::move(work), std::move(after)});
-  }
-  m_changed.notify_all();
-  return seq;
-}
-
-std::uint64_t Stream::lastEnqueued() {
-  std::lock_guard lock(m_mutex);
-  return m_enqueued;
-}
-
-bool Stream::reached(std::uint64_t seq) {
-  std::lock_guard lock(m_mutex);
-  return m_completed >= seq;
-}
-
-void Stream::waitFor(std::uint64_t seq) {
-  std::unique_lock lock(m_mutex);
-  m_changed.wait(lock, [&] { return m_completed >= seq; });
-}
-
-void Stream::setPaused(bool paused) {
-  {
-    std::lock_guard lock(m_mutex);
-    m_paused = paused;
-  }
-  m_changed.notify_all();
-}
-
-void Stream::run() {
-  for (;;) {
-    Task task;
+Stream::~Stream()
+{
     {
-      std::unique_lock lock(m_mutex);
-      m_changed.wait(lock, [&] { return (!m_queue.empty() && !m_paused) || (m_stopping && m_queue.empty()); });
-      if (m_queue.empty()) return;
-      task = std::move(m_queue.front());
-      m_queue.pop_front();
-    }
-    for (const StreamPoint& p : task.after) p.stream->waitFor(p.seq);
-    task.work();
-    {
-      std::lock_guard lock(m_mutex);
-      m_completed = task.seq;
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_paused = false;
     }
     m_changed.notify_all();
-  }
+    // The last reference can go with a finished task on the stream's own thread.
+    if (m_thread.get_id() == std::this_thread::get_id()) {
+        m_thread.detach();
+    } else {
+        m_thread.join();
+    }
+}
+
+std::uint64_t Stream::enqueue(std::function<void()> work, std::vector<StreamPoint> after)
+{
+    std::uint64_t seq;
+    {
+        std::lock_guard lock(m_mutex);
+        seq = ++m_enqueued;
+        m_queue.push_back(Task{seq, std::move(work), std::move(after)});
+    }
+    m_changed.notify_all();
+    return seq;
+}
+
+std::uint64_t Stream::lastEnqueued()
+{
+    std::lock_guard lock(m_mutex);
+    return m_enqueued;
+}
+
+bool Stream::reached(std::uint64_t seq)
+{
+    std::lock_guard lock(m_mutex);
+    return m_completed >= seq;
+}
+
+void Stream::waitFor(std::uint64_t seq)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_completed >= seq; });
+}
+
+void Stream::setPaused(bool paused)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_paused = paused;
+    }
+    m_changed.notify_all();
+}
+
+void Stream::run()
+{
+    for (;;) {
+        Task task;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return (!m_queue.empty() && !m_paused) || (m_stopping && m_queue.empty()); });
+            if (m_queue.empty())
+                return;
+            task = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        for (const StreamPoint& p : task.after)
+            p.stream->waitFor(p.seq);
+        task.work();
+        {
+            std::lock_guard lock(m_mutex);
+            m_completed = task.seq;
+        }
+        m_changed.notify_all();
+    }
 }
 
 namespace {
 
 struct StreamRegistry {
-  std::mutex mutex;  // also serialises submissions, so cross-stream ordering is consistent
-  std::map<const void*, std::shared_ptr<Stream>> streams;
-  std::map<int, std::shared_ptr<Stream>> legacy;
+    std::mutex mutex; // also serialises submissions, so cross-stream ordering is consistent
+    std::map<const void*, std::shared_ptr<Stream>> streams;
+    std::map<int, std::shared_ptr<Stream>> legacy;
 };
 
-StreamRegistry& registry() {
-  static auto* r = new StreamRegistry;  // lives until exit: stream threads may still run then
-  return *r;
+StreamRegistry& registry()
+{
+    static auto* r = new StreamRegistry; // lives until exit: stream threads may still run then
+    return *r;
 }
 
-std::shared_ptr<Stream> legacyStreamLocked(StreamRegistry& r, int device) {
-  auto& s = r.legacy[device];
-  if (!s) s = std::make_shared<Stream>(device, cudaStreamDefault, true);
-  return s;
+std::shared_ptr<Stream> legacyStreamLocked(StreamRegistry& r, int device)
+{
+    auto& s = r.legacy[device];
+    if (!s)
+        s = std::make_shared<Stream>(device, cudaStreamDefault, true);
+    return s;
 }
 
-std::vector<std::shared_ptr<Stream>> streamsOf(int device) {
-  auto& r = registry();
-  std::lock_guard lock(r.mutex);
-  std::vector<std::shared_ptr<Stream>> out;
-  for (auto& [handle, s] : r.streams) {
-    if (device < 0 || s->device() == device) out.push_back(s);
-  }
-  for (auto& [d, s] : r.legacy) {
-    if (device < 0 || d == device) out.push_back(s);
-  }
-  return out;
-}
-
-}  // namespace
-
-std::shared_ptr<Stream> resolveStream(cudaStream_t handle) {
-  auto& r = registry();
-  std::lock_guard lock(r.mutex);
-  if (handle == nullptr || handle == cudaStreamLegacy) return legacyStreamLocked(r, currentDevice());
-  auto it = r.streams.find(handle);
-  return it == r.streams.end() ? nullptr : it->second;
-}
-
-std::uint64_t submit(const std::shared_ptr<Stream>& stream, std::function<void()> work,
-                     std::vector<StreamPoint> extra) {
-  auto& r = registry();
-  std::lock_guard lock(r.mutex);
-  std::vector<StreamPoint> after = std::move(extra);
-  if (stream->legacy()) {
+std::vector<std::shared_ptr<Stream>> streamsOf(int device)
+{
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    std::vector<std::shared_ptr<Stream>> out;
     for (auto& [handle, s] : r.streams) {
-      if (s->blocking() && s->device() == stream->device()) after.push_back({s, s->lastEnqueued()});
+        if (device < 0 || s->device() == device)
+            out.push_back(s);
     }
-  } else if (stream->blocking()) {
-    auto it = r.legacy.find(stream->device());
-    if (it != r.legacy.end()) after.push_back({it->second, it->second->lastEnqueued()});
-  }
-  return stream->enqueue(std::move(work), std::move(after));
+    for (auto& [d, s] : r.legacy) {
+        if (device < 0 || d == device)
+            out.push_back(s);
+    }
+    return out;
 }
 
-void synchronizeDevice(int device) {
-  for (auto& s : streamsOf(device)) s->drain();
+} // namespace
+
+std::shared_ptr<Stream> resolveStream(cudaStream_t handle)
+{
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    if (handle == nullptr || handle == cudaStreamLegacy)
+        return legacyStreamLocked(r, currentDevice());
+    auto it = r.streams.find(handle);
+    return it == r.streams.end() ? nullptr : it->second;
 }
 
-void synchronizeAllDevices() { synchronizeDevice(-1); }
-
-void resumeAllStreams() {
-  for (auto& s : streamsOf(-1)) s->setPaused(false);
+std::uint64_t submit(const std::shared_ptr<Stream>& stream, std::function<void()> work, std::vector<StreamPoint> extra)
+{
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    std::vector<StreamPoint> after = std::move(extra);
+    if (stream->legacy()) {
+        for (auto& [handle, s] : r.streams) {
+            if (s->blocking() && s->device() == stream->device())
+                after.push_back({s, s->lastEnqueued()});
+        }
+    } else if (stream->blocking()) {
+        auto it = r.legacy.find(stream->device());
+        if (it != r.legacy.end())
+            after.push_back({it->second, it->second->lastEnqueued()});
+    }
+    return stream->enqueue(std::move(work), std::move(after));
 }
 
-}  // namespace cudacpu::detail
+void synchronizeDevice(int device)
+{
+    for (auto& s : streamsOf(device))
+        s->drain();
+}
+
+void synchronizeAllDevices()
+{
+    synchronizeDevice(-1);
+}
+
+void resumeAllStreams()
+{
+    for (auto& s : streamsOf(-1))
+        s->setPaused(false);
+}
+
+} // namespace cudacpu::detail
 
 namespace cudacpu::testing {
-void pauseStream(cudaStream_t stream) {
-  if (auto s = detail::resolveStream(stream)) s->setPaused(true);
+void pauseStream(cudaStream_t stream)
+{
+    if (auto s = detail::resolveStream(stream))
+        s->setPaused(true);
 }
-void resumeStream(cudaStream_t stream) {
-  if (auto s = detail::resolveStream(stream)) s->setPaused(false);
+void resumeStream(cudaStream_t stream)
+{
+    if (auto s = detail::resolveStream(stream))
+        s->setPaused(false);
 }
-}  // namespace cudacpu::testing
+} // namespace cudacpu::testing
 
 using namespace cudacpu::detail;
 
-cudaError_t cudaStreamCreateWithFlags(cudaStream_t* stream, unsigned int flags) {
-  return guarded("cudaStreamCreateWithFlags", Context::Required, [&] {
-    if (stream == nullptr || (flags & ~cudaStreamNonBlocking) != 0) return cudaErrorInvalidValue;
-    auto s = std::make_shared<Stream>(currentDevice(), flags, false);
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    *stream = reinterpret_cast<cudaStream_t>(s.get());
-    r.streams.emplace(s.get(), std::move(s));
-    return cudaSuccess;
-  });
+cudaError_t cudaStreamCreateWithFlags(cudaStream_t* stream, unsigned int flags)
+{
+    return guarded("cudaStreamCreateWithFlags", Context::Required, [&] {
+        if (stream == nullptr || (flags & ~cudaStreamNonBlocking) != 0)
+            return cudaErrorInvalidValue;
+        auto s = std::make_shared<Stream>(currentDevice(), flags, false);
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        *stream = reinterpret_cast<cudaStream_t>(s.get());
+        r.streams.emplace(s.get(), std::move(s));
+        return cudaSuccess;
+    });
 }
 
-cudaError_t cudaStreamCreate(cudaStream_t* stream) { return cudaStreamCreateWithFlags(stream, cudaStreamDefault); }
-
-cudaError_t cudaStreamDestroy(cudaStream_t stream) {
-  return guarded("cudaStreamDestroy", Context::Required, [&] {
-    std::shared_ptr<Stream> s;
-    {
-      auto& r = registry();
-      std::lock_guard lock(r.mutex);
-      auto it = r.streams.find(stream);
-      if (it == r.streams.end()) return cudaErrorInvalidResourceHandle;
-      s = std::move(it->second);
-      r.streams.erase(it);
-    }
-    // Queued work still completes; the stream's thread ends with the last reference.
-    return cudaSuccess;
-  });
+cudaError_t cudaStreamCreate(cudaStream_t* stream)
+{
+    return cudaStreamCreateWithFlags(stream, cudaStreamDefault);
 }
 
-cudaError_t cudaStreamSynchronize(cudaStream_t stream) {
-  return guarded("cudaStreamSynchronize", Context::Required, [&] {
-    auto s = resolveStream(stream);
-    if (!s) return cudaErrorInvalidResourceHandle;
-    s->drain();
-    return stickyError(s->device());
-  });
+cudaError_t cudaStreamDestroy(cudaStream_t stream)
+{
+    return guarded("cudaStreamDestroy", Context::Required, [&] {
+        std::shared_ptr<Stream> s;
+        {
+            auto& r = registry();
+            std::lock_guard lock(r.mutex);
+            auto it = r.streams.find(stream);
+            if (it == r.streams.end())
+                return cudaErrorInvalidResourceHandle;
+            s = std::move(it->second);
+            r.streams.erase(it);
+        }
+        // Queued work still completes; the stream's thread ends with the last reference.
+        return cudaSuccess;
+    });
 }
 
-cudaError_t cudaStreamQuery(cudaStream_t stream) {
-  return guarded("cudaStreamQuery", Context::Required, [&] {
-    auto s = resolveStream(stream);
-    if (!s) return cudaErrorInvalidResourceHandle;
-    return s->reached(s->lastEnqueued()) ? cudaSuccess : cudaErrorNotReady;
-  });
+cudaError_t cudaStreamSynchronize(cudaStream_t stream)
+{
+    return guarded("cudaStreamSynchronize", Context::Required, [&] {
+        auto s = resolveStream(stream);
+        if (!s)
+            return cudaErrorInvalidResourceHandle;
+        s->drain();
+        return stickyError(s->device());
+    });
+}
+
+cudaError_t cudaStreamQuery(cudaStream_t stream)
+{
+    return guarded("cudaStreamQuery", Context::Required, [&] {
+        auto s = resolveStream(stream);
+        if (!s)
+            return cudaErrorInvalidResourceHandle;
+        return s->reached(s->lastEnqueued()) ? cudaSuccess : cudaErrorNotReady;
+    });
 }

@@ -19,48 +19,48 @@ class Stream;
 
 // "Stream `stream` has completed its work number `seq`."
 struct StreamPoint {
-  std::shared_ptr<Stream> stream;
-  std::uint64_t seq = 0;
+    std::shared_ptr<Stream> stream;
+    std::uint64_t seq = 0;
 };
 
 class Stream {
- public:
-  Stream(int device, unsigned flags, bool legacy);
-  ~Stream();
-  Stream(const Stream&) = delete;
-  Stream& operator=(const Stream&) = delete;
+public:
+    Stream(int device, unsigned flags, bool legacy);
+    ~Stream();
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
 
-  int device() const { return m_device; }
-  bool legacy() const { return m_legacy; }
-  bool blocking() const { return !m_legacy && (m_flags & cudaStreamNonBlocking) == 0; }
+    int device() const { return m_device; }
+    bool legacy() const { return m_legacy; }
+    bool blocking() const { return !m_legacy && (m_flags & cudaStreamNonBlocking) == 0; }
 
-  // Appends work that starts once `after` are reached; returns its sequence number.
-  std::uint64_t enqueue(std::function<void()> work, std::vector<StreamPoint> after);
-  std::uint64_t lastEnqueued();
-  bool reached(std::uint64_t seq);
-  void waitFor(std::uint64_t seq);
-  void drain() { waitFor(lastEnqueued()); }
-  void setPaused(bool paused);
+    // Appends work that starts once `after` are reached; returns its sequence number.
+    std::uint64_t enqueue(std::function<void()> work, std::vector<StreamPoint> after);
+    std::uint64_t lastEnqueued();
+    bool reached(std::uint64_t seq);
+    void waitFor(std::uint64_t seq);
+    void drain() { waitFor(lastEnqueued()); }
+    void setPaused(bool paused);
 
- private:
-  struct Task {
-    std::uint64_t seq;
-    std::function<void()> work;
-    std::vector<StreamPoint> after;
-  };
-  void run();
+private:
+    struct Task {
+        std::uint64_t seq;
+        std::function<void()> work;
+        std::vector<StreamPoint> after;
+    };
+    void run();
 
-  const int m_device;
-  const unsigned m_flags;
-  const bool m_legacy;
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::deque<Task> m_queue;
-  std::uint64_t m_enqueued = 0;
-  std::uint64_t m_completed = 0;
-  bool m_paused = false;
-  bool m_stopping = false;
-  std::thread m_thread;
+    const int m_device;
+    const unsigned m_flags;
+    const bool m_legacy;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Task> m_queue;
+    std::uint64_t m_enqueued = 0;
+    std::uint64_t m_completed = 0;
+    bool m_paused = false;
+    bool m_stopping = false;
+    std::thread m_thread;
 };
 
 // The stream a handle names (0 and cudaStreamLegacy: the current device's legacy stream); null
@@ -75,4 +75,4 @@ void synchronizeDevice(int device);
 void synchronizeAllDevices();
 void resumeAllStreams();
 
-}  // namespace cudacpu::detail
+} // namespace cudacpu::detail

@@ -7,15 +7,16 @@
 
 namespace cudacpu::testing {
 
-void reset() {
-  detail::clearInjectedFaults();
-  detail::resumeAllStreams();
-  detail::synchronizeAllDevices();
-  setDeviceCount(1);
-  detail::clearStickyErrors();
-  detail::clearFreeLogEntries();
-  detail::clearLastError();
-  detail::setCurrentDevice(0);
+void reset()
+{
+    detail::clearInjectedFaults();
+    detail::resumeAllStreams();
+    detail::synchronizeAllDevices();
+    setDeviceCount(1);
+    detail::clearStickyErrors();
+    detail::clearFreeLogEntries();
+    detail::clearLastError();
+    detail::setCurrentDevice(0);
 }
 
-}  // namespace cudacpu::testing
+} // namespace cudacpu::testing

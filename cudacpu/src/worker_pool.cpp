@@ -12,81 +12,90 @@ namespace cudacpu::detail {
 namespace {
 
 struct Job {
-  const std::function<void(std::uint64_t)>* body;
-  std::uint64_t count;
-  std::atomic<std::uint64_t> next{0};
-  std::atomic<std::uint64_t> done{0};
-  std::mutex mutex;
-  std::condition_variable finished;
+    const std::function<void(std::uint64_t)>* body;
+    std::uint64_t count;
+    std::atomic<std::uint64_t> next{0};
+    std::atomic<std::uint64_t> done{0};
+    std::mutex mutex;
+    std::condition_variable finished;
 };
 
 // Claims items of `job` until none is left; true when this call finished the last one.
-void work(Job& job) {
-  for (;;) {
-    std::uint64_t i = job.next.fetch_add(1, std::memory_order_relaxed);
-    if (i >= job.count) return;
-    (*job.body)(i);
-    if (job.done.fetch_add(1, std::memory_order_acq_rel) + 1 == job.count) {
-      std::lock_guard lock(job.mutex);
-      job.finished.notify_all();
+void work(Job& job)
+{
+    for (;;) {
+        std::uint64_t i = job.next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= job.count)
+            return;
+        (*job.body)(i);
+        if (job.done.fetch_add(1, std::memory_order_acq_rel) + 1 == job.count) {
+            std::lock_guard lock(job.mutex);
+            job.finished.notify_all();
+        }
     }
-  }
 }
 
 class Pool {
- public:
-  Pool() {
-    unsigned n = std::thread::hardware_concurrency();
-    for (unsigned i = 0; i < (n == 0 ? 1 : n); ++i) {
-      std::thread([this] { serve(); }).detach();  // the pool lives until the process exits
-    }
-  }
-
-  void run(const std::shared_ptr<Job>& job) {
+public:
+    Pool()
     {
-      std::lock_guard lock(m_mutex);
-      m_jobs.push_back(job);
+        unsigned n = std::thread::hardware_concurrency();
+        for (unsigned i = 0; i < (n == 0 ? 1 : n); ++i) {
+            std::thread([this] { serve(); }).detach(); // the pool lives until the process exits
+        }
     }
-    m_available.notify_all();
-    work(*job);
-    std::unique_lock lock(job->mutex);
-    job->finished.wait(lock, [&] { return job->done.load() == job->count; });
-  }
 
- private:
-  void serve() {
-    for (;;) {
-      std::shared_ptr<Job> job;
-      {
-        std::unique_lock lock(m_mutex);
-        m_available.wait(lock, [&] {
-          while (!m_jobs.empty() && m_jobs.front()->next.load() >= m_jobs.front()->count) m_jobs.pop_front();
-          return !m_jobs.empty();
-        });
-        job = m_jobs.front();
-      }
-      work(*job);
+    void run(const std::shared_ptr<Job>& job)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(job);
+        }
+        m_available.notify_all();
+        work(*job);
+        std::unique_lock lock(job->mutex);
+        job->finished.wait(lock, [&] { return job->done.load() == job->count; });
     }
-  }
 
-  std::mutex m_mutex;
-  std::condition_variable m_available;
-  std::deque<std::shared_ptr<Job>> m_jobs;
+private:
+    void serve()
+    {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_available.wait(lock, [&] {
+                    while (!m_jobs.empty() && m_jobs.front()->next.load() >= m_jobs.front()->count)
+                        m_jobs.pop_front();
+                    return !m_jobs.empty();
+                });
+                job = m_jobs.front();
+            }
+            work(*job);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_available;
+    std::deque<std::shared_ptr<Job>> m_jobs;
 };
 
-Pool& pool() {
-  static auto* p = new Pool;
-  return *p;
+Pool& pool()
+{
+    static auto* p = new Pool;
+    return *p;
 }
 
-}  // namespace
+} // namespace
 
-void parallelFor(std::uint64_t count, const std::function<void(std::uint64_t)>& body) {
-  if (count == 0) return;
-  auto job = std::make_shared<Job>();
-  job->body = &body;
-  job->count = count;
-  pool().run(job);
+void parallelFor(std::uint64_t count, const std::function<void(std::uint64_t)>& body)
+{
+    if (count == 0)
+        return;
+    auto job = std::make_shared<Job>();
+    job->body = &body;
+    job->count = count;
+    pool().run(job);
 }
 
-}  // namespace cudacpu::detail
+} // namespace cudacpu::detail

@@ -11,4 +11,4 @@ namespace cudacpu::detail {
 // returns when all calls have returned. `body` must not throw.
 void parallelFor(std::uint64_t count, const std::function<void(std::uint64_t)>& body);
 
-}  // namespace cudacpu::detail
+} // namespace cudacpu::detail

@@ -10,106 +10,111 @@ namespace {
 
 class StreamTest : public GpuTest {};
 
-TEST_F(StreamTest, PausedStreamIsNotReadyUntilResumed) {
-  cudaStream_t s;
-  ASSERT_CUDA_OK(cudaStreamCreate(&s));
-  cudaEvent_t done;
-  ASSERT_CUDA_OK(cudaEventCreateWithFlags(&done, cudaEventDisableTiming));
-  EXPECT_EQ(cudaSuccess, cudaEventQuery(done)) << "an event never recorded counts as reached";
-  DeviceBuffer<float> buf(16);
-  cudacpu::testing::pauseStream(s);
-  ASSERT_CUDA_OK(cudaMemsetAsync(buf.get(), 0, buf.bytes(), s));
-  ASSERT_CUDA_OK(cudaEventRecord(done, s));
-  EXPECT_EQ(cudaErrorNotReady, cudaStreamQuery(s));
-  EXPECT_EQ(cudaErrorNotReady, cudaEventQuery(done));
-  EXPECT_EQ(cudaSuccess, cudaGetLastError()) << "not ready is not an error";
-  cudacpu::testing::resumeStream(s);
-  ASSERT_CUDA_OK(cudaEventSynchronize(done));
-  EXPECT_EQ(cudaSuccess, cudaEventQuery(done));
-  EXPECT_EQ(cudaSuccess, cudaStreamQuery(s));
-  EXPECT_CUDA_OK(cudaEventDestroy(done));
-  EXPECT_CUDA_OK(cudaStreamDestroy(s));
+TEST_F(StreamTest, PausedStreamIsNotReadyUntilResumed)
+{
+    cudaStream_t s;
+    ASSERT_CUDA_OK(cudaStreamCreate(&s));
+    cudaEvent_t done;
+    ASSERT_CUDA_OK(cudaEventCreateWithFlags(&done, cudaEventDisableTiming));
+    EXPECT_EQ(cudaSuccess, cudaEventQuery(done)) << "an event never recorded counts as reached";
+    DeviceBuffer<float> buf(16);
+    cudacpu::testing::pauseStream(s);
+    ASSERT_CUDA_OK(cudaMemsetAsync(buf.get(), 0, buf.bytes(), s));
+    ASSERT_CUDA_OK(cudaEventRecord(done, s));
+    EXPECT_EQ(cudaErrorNotReady, cudaStreamQuery(s));
+    EXPECT_EQ(cudaErrorNotReady, cudaEventQuery(done));
+    EXPECT_EQ(cudaSuccess, cudaGetLastError()) << "not ready is not an error";
+    cudacpu::testing::resumeStream(s);
+    ASSERT_CUDA_OK(cudaEventSynchronize(done));
+    EXPECT_EQ(cudaSuccess, cudaEventQuery(done));
+    EXPECT_EQ(cudaSuccess, cudaStreamQuery(s));
+    EXPECT_CUDA_OK(cudaEventDestroy(done));
+    EXPECT_CUDA_OK(cudaStreamDestroy(s));
 }
 
-TEST_F(StreamTest, WorkRunsInStreamOrderAndWaitsAcrossStreams) {
-  const int width = 256, height = 64, n = width * height;
-  std::vector<float> ones(n, 1.0f);
-  DeviceBuffer<float> a(ones), b(n), c(n);
-  cudaStream_t producer, consumer;
-  ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&producer, cudaStreamNonBlocking));
-  ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&consumer, cudaStreamNonBlocking));
-  cudaEvent_t produced;
-  ASSERT_CUDA_OK(cudaEventCreate(&produced));
+TEST_F(StreamTest, WorkRunsInStreamOrderAndWaitsAcrossStreams)
+{
+    const int width = 256, height = 64, n = width * height;
+    std::vector<float> ones(n, 1.0f);
+    DeviceBuffer<float> a(ones), b(n), c(n);
+    cudaStream_t producer, consumer;
+    ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&producer, cudaStreamNonBlocking));
+    ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&consumer, cudaStreamNonBlocking));
+    cudaEvent_t produced;
+    ASSERT_CUDA_OK(cudaEventCreate(&produced));
 
-  cudacpu::testing::pauseStream(producer);
-  // producer: b = a * 2 + 1, then b = b * 3; consumer waits for both, then c = b + 1.
-  ASSERT_CUDA_OK(testkernels::scalePixels(a.get(), b.get(), width, height, 2.0f, 1.0f, producer));
-  ASSERT_CUDA_OK(testkernels::scalePixels(b.get(), b.get(), width, height, 3.0f, 0.0f, producer));
-  ASSERT_CUDA_OK(cudaEventRecord(produced, producer));
-  ASSERT_CUDA_OK(cudaStreamWaitEvent(consumer, produced, 0));
-  ASSERT_CUDA_OK(testkernels::scalePixels(b.get(), c.get(), width, height, 1.0f, 1.0f, consumer));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(cudaErrorNotReady, cudaStreamQuery(consumer)) << "the consumer must wait for the paused producer";
-  cudacpu::testing::resumeStream(producer);
-  ASSERT_CUDA_OK(cudaStreamSynchronize(consumer));
-  EXPECT_EQ(std::vector<float>(n, 10.0f), c.download());
+    cudacpu::testing::pauseStream(producer);
+    // producer: b = a * 2 + 1, then b = b * 3; consumer waits for both, then c = b + 1.
+    ASSERT_CUDA_OK(testkernels::scalePixels(a.get(), b.get(), width, height, 2.0f, 1.0f, producer));
+    ASSERT_CUDA_OK(testkernels::scalePixels(b.get(), b.get(), width, height, 3.0f, 0.0f, producer));
+    ASSERT_CUDA_OK(cudaEventRecord(produced, producer));
+    ASSERT_CUDA_OK(cudaStreamWaitEvent(consumer, produced, 0));
+    ASSERT_CUDA_OK(testkernels::scalePixels(b.get(), c.get(), width, height, 1.0f, 1.0f, consumer));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(cudaErrorNotReady, cudaStreamQuery(consumer)) << "the consumer must wait for the paused producer";
+    cudacpu::testing::resumeStream(producer);
+    ASSERT_CUDA_OK(cudaStreamSynchronize(consumer));
+    EXPECT_EQ(std::vector<float>(n, 10.0f), c.download());
 
-  float ms = -1.0f;
-  EXPECT_CUDA_OK(cudaEventElapsedTime(&ms, produced, produced));
-  EXPECT_EQ(0.0f, ms);
-  EXPECT_CUDA_OK(cudaEventDestroy(produced));
-  EXPECT_CUDA_OK(cudaStreamDestroy(producer));
-  EXPECT_CUDA_OK(cudaStreamDestroy(consumer));
+    float ms = -1.0f;
+    EXPECT_CUDA_OK(cudaEventElapsedTime(&ms, produced, produced));
+    EXPECT_EQ(0.0f, ms);
+    EXPECT_CUDA_OK(cudaEventDestroy(produced));
+    EXPECT_CUDA_OK(cudaStreamDestroy(producer));
+    EXPECT_CUDA_OK(cudaStreamDestroy(consumer));
 }
 
-TEST_F(StreamTest, LegacyDefaultStreamOrdersWithBlockingStreamsOnly) {
-  cudaStream_t blocking, nonBlocking;
-  ASSERT_CUDA_OK(cudaStreamCreate(&blocking));
-  ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&nonBlocking, cudaStreamNonBlocking));
-  DeviceBuffer<int> buf(4);
+TEST_F(StreamTest, LegacyDefaultStreamOrdersWithBlockingStreamsOnly)
+{
+    cudaStream_t blocking, nonBlocking;
+    ASSERT_CUDA_OK(cudaStreamCreate(&blocking));
+    ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&nonBlocking, cudaStreamNonBlocking));
+    DeviceBuffer<int> buf(4);
 
-  cudacpu::testing::pauseStream(blocking);
-  ASSERT_CUDA_OK(cudaMemsetAsync(buf.get(), 1, buf.bytes(), blocking));
-  ASSERT_CUDA_OK(cudaMemsetAsync(buf.get(), 2, buf.bytes(), 0));
-  ASSERT_CUDA_OK(cudaMemsetAsync(buf.get(), 3, buf.bytes(), nonBlocking));
-  ASSERT_CUDA_OK(cudaStreamSynchronize(nonBlocking));
-  EXPECT_EQ(cudaErrorNotReady, cudaStreamQuery(0)) << "the legacy stream waits for the blocking stream";
-  cudacpu::testing::resumeStream(blocking);
-  ASSERT_CUDA_OK(cudaStreamSynchronize(0));
-  EXPECT_EQ(std::vector<int>(4, 0x02020202), buf.download());
-  EXPECT_CUDA_OK(cudaStreamDestroy(blocking));
-  EXPECT_CUDA_OK(cudaStreamDestroy(nonBlocking));
+    cudacpu::testing::pauseStream(blocking);
+    ASSERT_CUDA_OK(cudaMemsetAsync(buf.get(), 1, buf.bytes(), blocking));
+    ASSERT_CUDA_OK(cudaMemsetAsync(buf.get(), 2, buf.bytes(), 0));
+    ASSERT_CUDA_OK(cudaMemsetAsync(buf.get(), 3, buf.bytes(), nonBlocking));
+    ASSERT_CUDA_OK(cudaStreamSynchronize(nonBlocking));
+    EXPECT_EQ(cudaErrorNotReady, cudaStreamQuery(0)) << "the legacy stream waits for the blocking stream";
+    cudacpu::testing::resumeStream(blocking);
+    ASSERT_CUDA_OK(cudaStreamSynchronize(0));
+    EXPECT_EQ(std::vector<int>(4, 0x02020202), buf.download());
+    EXPECT_CUDA_OK(cudaStreamDestroy(blocking));
+    EXPECT_CUDA_OK(cudaStreamDestroy(nonBlocking));
 }
 
-TEST_F(StreamTest, PageableSourceOfAnAsyncCopyIsCapturedAtTheCall) {
-  cudaStream_t s;
-  ASSERT_CUDA_OK(cudaStreamCreate(&s));
-  DeviceBuffer<int> buf(3);
-  std::vector<int> host = {1, 2, 3};
-  cudacpu::testing::pauseStream(s);
-  ASSERT_CUDA_OK(cudaMemcpyAsync(buf.get(), host.data(), buf.bytes(), cudaMemcpyHostToDevice, s));
-  host = {7, 8, 9};
-  cudacpu::testing::resumeStream(s);
-  ASSERT_CUDA_OK(cudaStreamSynchronize(s));
-  EXPECT_EQ((std::vector<int>{1, 2, 3}), buf.download());
-  EXPECT_CUDA_OK(cudaStreamDestroy(s));
+TEST_F(StreamTest, PageableSourceOfAnAsyncCopyIsCapturedAtTheCall)
+{
+    cudaStream_t s;
+    ASSERT_CUDA_OK(cudaStreamCreate(&s));
+    DeviceBuffer<int> buf(3);
+    std::vector<int> host = {1, 2, 3};
+    cudacpu::testing::pauseStream(s);
+    ASSERT_CUDA_OK(cudaMemcpyAsync(buf.get(), host.data(), buf.bytes(), cudaMemcpyHostToDevice, s));
+    host = {7, 8, 9};
+    cudacpu::testing::resumeStream(s);
+    ASSERT_CUDA_OK(cudaStreamSynchronize(s));
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), buf.download());
+    EXPECT_CUDA_OK(cudaStreamDestroy(s));
 }
 
-TEST_F(StreamTest, InvalidHandlesAreRefused) {
-  cudaStream_t s;
-  ASSERT_CUDA_OK(cudaStreamCreate(&s));
-  ASSERT_CUDA_OK(cudaStreamDestroy(s));
-  EXPECT_EQ(cudaErrorInvalidResourceHandle, cudaStreamSynchronize(s));
-  EXPECT_EQ(cudaErrorInvalidResourceHandle, cudaStreamDestroy(s));
-  EXPECT_EQ(cudaErrorInvalidValue, cudaStreamCreateWithFlags(&s, 0x80));
-  cudaEvent_t e;
-  ASSERT_CUDA_OK(cudaEventCreateWithFlags(&e, cudaEventDisableTiming));
-  ASSERT_CUDA_OK(cudaEventRecord(e, 0));
-  ASSERT_CUDA_OK(cudaEventSynchronize(e));
-  float ms;
-  EXPECT_EQ(cudaErrorInvalidResourceHandle, cudaEventElapsedTime(&ms, e, e)) << "timing disabled";
-  EXPECT_CUDA_OK(cudaEventDestroy(e));
-  EXPECT_EQ(cudaErrorInvalidResourceHandle, cudaEventQuery(e));
+TEST_F(StreamTest, InvalidHandlesAreRefused)
+{
+    cudaStream_t s;
+    ASSERT_CUDA_OK(cudaStreamCreate(&s));
+    ASSERT_CUDA_OK(cudaStreamDestroy(s));
+    EXPECT_EQ(cudaErrorInvalidResourceHandle, cudaStreamSynchronize(s));
+    EXPECT_EQ(cudaErrorInvalidResourceHandle, cudaStreamDestroy(s));
+    EXPECT_EQ(cudaErrorInvalidValue, cudaStreamCreateWithFlags(&s, 0x80));
+    cudaEvent_t e;
+    ASSERT_CUDA_OK(cudaEventCreateWithFlags(&e, cudaEventDisableTiming));
+    ASSERT_CUDA_OK(cudaEventRecord(e, 0));
+    ASSERT_CUDA_OK(cudaEventSynchronize(e));
+    float ms;
+    EXPECT_EQ(cudaErrorInvalidResourceHandle, cudaEventElapsedTime(&ms, e, e)) << "timing disabled";
+    EXPECT_CUDA_OK(cudaEventDestroy(e));
+    EXPECT_EQ(cudaErrorInvalidResourceHandle, cudaEventQuery(e));
 }
 
-}  // namespace
+} // namespace

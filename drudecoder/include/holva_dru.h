@@ -36,40 +36,40 @@ extern "C" {
 /* Result codes. */
 typedef int32_t holva_dru_error;
 enum {
-  HOLVA_DRU_OK = 0,
-  HOLVA_DRU_ERROR_NOT_DRU = 101,
-  HOLVA_DRU_ERROR_VERSION_TOO_HIGH = 102,
-  HOLVA_DRU_ERROR_INVALID_BITSTREAM = 104,
-  /* The frame decodes with losses: the context or the decoded rows are still delivered. */
-  HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM = 105,
-  HOLVA_DRU_ERROR_VERSION_TOO_LOW = 106,
-  HOLVA_DRU_ERROR_INVALID_ARGUMENTS = 201,
-  HOLVA_DRU_ERROR_BUFFER_TOO_SMALL = 202,
-  HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED = 203,
-  HOLVA_DRU_ERROR_HEADERS_NOT_UNDERSTOOD = 204,
-  HOLVA_DRU_ERROR_OUT_OF_MEMORY = 205,
-  HOLVA_DRU_ERROR_INTERNAL = 300,
-  HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID = 301,
-  HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID = 302,
-  HOLVA_DRU_ERROR_METAL_DEVICE_INVALID = 401,
-  HOLVA_DRU_ERROR_METAL_GPU_NOT_SUPPORTED = 402
+    HOLVA_DRU_OK = 0,
+    HOLVA_DRU_ERROR_NOT_DRU = 101,
+    HOLVA_DRU_ERROR_VERSION_TOO_HIGH = 102,
+    HOLVA_DRU_ERROR_INVALID_BITSTREAM = 104,
+    /* The frame decodes with losses: the context or the decoded rows are still delivered. */
+    HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM = 105,
+    HOLVA_DRU_ERROR_VERSION_TOO_LOW = 106,
+    HOLVA_DRU_ERROR_INVALID_ARGUMENTS = 201,
+    HOLVA_DRU_ERROR_BUFFER_TOO_SMALL = 202,
+    HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED = 203,
+    HOLVA_DRU_ERROR_HEADERS_NOT_UNDERSTOOD = 204,
+    HOLVA_DRU_ERROR_OUT_OF_MEMORY = 205,
+    HOLVA_DRU_ERROR_INTERNAL = 300,
+    HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID = 301,
+    HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID = 302,
+    HOLVA_DRU_ERROR_METAL_DEVICE_INVALID = 401,
+    HOLVA_DRU_ERROR_METAL_GPU_NOT_SUPPORTED = 402
 };
 
 /* Output image types. */
 typedef uint32_t holva_dru_image_type;
 enum {
-  HOLVA_DRU_IMAGE_PACKED12 = 0,
-  HOLVA_DRU_IMAGE_PACKED12_LE = 1,
-  HOLVA_DRU_IMAGE_PACKED13_LE = 2,
-  HOLVA_DRU_IMAGE_16BIT = 3,
-  HOLVA_DRU_IMAGE_15BIT_IN_16 = 4,
-  HOLVA_DRU_IMAGE_15BIT_IN_16_ALT = 5,
-  HOLVA_DRU_IMAGE_PACKED12_BE = 6,
-  HOLVA_DRU_IMAGE_10BIT_3IN32 = 7,
-  HOLVA_DRU_IMAGE_8BIT = 8,
-  HOLVA_DRU_IMAGE_12BIT_IN_16 = 9,
-  HOLVA_DRU_IMAGE_PACKED10 = 10,
-  HOLVA_DRU_IMAGE_14BIT_IN_16 = 11
+    HOLVA_DRU_IMAGE_PACKED12 = 0,
+    HOLVA_DRU_IMAGE_PACKED12_LE = 1,
+    HOLVA_DRU_IMAGE_PACKED13_LE = 2,
+    HOLVA_DRU_IMAGE_16BIT = 3,
+    HOLVA_DRU_IMAGE_15BIT_IN_16 = 4,
+    HOLVA_DRU_IMAGE_15BIT_IN_16_ALT = 5,
+    HOLVA_DRU_IMAGE_PACKED12_BE = 6,
+    HOLVA_DRU_IMAGE_10BIT_3IN32 = 7,
+    HOLVA_DRU_IMAGE_8BIT = 8,
+    HOLVA_DRU_IMAGE_12BIT_IN_16 = 9,
+    HOLVA_DRU_IMAGE_PACKED10 = 10,
+    HOLVA_DRU_IMAGE_14BIT_IN_16 = 11
 };
 
 /* Opaque, read-only after creation. */
@@ -100,8 +100,7 @@ HOLVA_DRU_API uint64_t holva_dru_decode_sizeof_output_buffer(holva_dru_image_typ
  * image would reach 2^32 bits, and image widths whose packed rows would share bytes with their
  * neighbours, are refused with HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED. */
 HOLVA_DRU_API holva_dru_error holva_dru_decode_ctx_new(holva_dru_decode_ctx** ctx, const uint8_t* frame,
-                                                       uint64_t frame_size, holva_dru_image_type type,
-                                                       uint32_t parts);
+                                                       uint64_t frame_size, holva_dru_image_type type, uint32_t parts);
 /* Image width and height in samples (twice the plane size). */
 HOLVA_DRU_API holva_dru_error holva_dru_decode_image_size(const holva_dru_decode_ctx* ctx, uint32_t* width,
                                                           uint32_t* height);
@@ -117,9 +116,8 @@ HOLVA_DRU_API void holva_dru_decode_destroy(holva_dru_decode_ctx* ctx);
  * HOLVA_DRU_OK the context is stored through ctx; on HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM only when
  * accept_corrupted is set; otherwise *ctx is null. */
 HOLVA_DRU_API holva_dru_error holva_dru_file_decode_ctx_new_from_encoded_file(holva_dru_file_decode_ctx** ctx,
-                                                                              const uint8_t* file,
-                                                                              uint64_t file_size, uint32_t parts,
-                                                                              bool accept_corrupted);
+                                                                              const uint8_t* file, uint64_t file_size,
+                                                                              uint32_t parts, bool accept_corrupted);
 /* Bytes of the uncoded file: header, decoded image and trailer; 0 for a null context. */
 HOLVA_DRU_API uint64_t holva_dru_file_decode_sizeof_output_vendor_file(const holva_dru_file_decode_ctx* ctx);
 /* Writes one part of the uncoded file: part 0 also writes the rewritten header and the trailer. */

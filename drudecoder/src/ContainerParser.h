@@ -12,4 +12,4 @@ namespace dru {
 // failure code, with its detail recorded. Never reads outside [file, file + size).
 int32_t recogniseContainer(const uint8_t* file, uint64_t size, holva_dru_file_decode_ctx& ctx);
 
-}  // namespace dru
+} // namespace dru

@@ -13,4 +13,4 @@ namespace dru {
 // code, with its detail recorded.
 int32_t writeContainerFrame(const holva_dru_file_decode_ctx& ctx, uint64_t imageBytes, uint8_t* output);
 
-}  // namespace dru
+} // namespace dru

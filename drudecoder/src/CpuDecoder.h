@@ -11,4 +11,4 @@ namespace dru {
 // the part was damaged; every row of the part is written either way.
 int32_t decodePart(const holva_dru_decode_ctx& ctx, uint8_t* output, uint32_t part);
 
-}  // namespace dru
+} // namespace dru

@@ -12,121 +12,158 @@
 
 namespace {
 
-int32_t fail(int32_t code, uint32_t number) { return dru::failWithDetail(code, dru::kAreaCudaEntry, number); }
+int32_t fail(int32_t code, uint32_t number)
+{
+    return dru::failWithDetail(code, dru::kAreaCudaEntry, number);
+}
 
-bool isAligned4(const void* p) { return reinterpret_cast<uintptr_t>(p) % 4 == 0; }
+bool isAligned4(const void* p)
+{
+    return reinterpret_cast<uintptr_t>(p) % 4 == 0;
+}
 
 // The device packers store whole 32-bit words (16-bit units for output type 2) at the row starts;
 // plane widths that leave a row without a whole number of such units cannot be stored.
-bool deviceStoresWidth(uint32_t type, uint32_t planeWidth) {
-  switch (type) {
+bool deviceStoresWidth(uint32_t type, uint32_t planeWidth)
+{
+    switch (type) {
     case HOLVA_DRU_IMAGE_PACKED12:
     case HOLVA_DRU_IMAGE_PACKED12_LE:
-    case HOLVA_DRU_IMAGE_PACKED12_BE: return planeWidth % 4 == 0;
+    case HOLVA_DRU_IMAGE_PACKED12_BE:
+        return planeWidth % 4 == 0;
     case HOLVA_DRU_IMAGE_PACKED13_LE:
-    case HOLVA_DRU_IMAGE_PACKED10: return planeWidth % 8 == 0;
-    default: return true;
-  }
+    case HOLVA_DRU_IMAGE_PACKED10:
+        return planeWidth % 8 == 0;
+    default:
+        return true;
+    }
 }
 
 // One entry per plane row, plane by plane: the offset of the row's first payload byte in the
 // frame, 0 for a missing row.
-void writeRowEntries(const holva_dru_decode_ctx& ctx, uint32_t* entries) {
-  const uint32_t height = ctx.planes[0].height;
-  for (uint32_t p = 0; p < ctx.planes.size(); ++p)
-    for (uint32_t k = 0; k < height; ++k)
-      entries[uint64_t{p} * height + k] = static_cast<uint32_t>(ctx.planes[p].rows[k].start);
+void writeRowEntries(const holva_dru_decode_ctx& ctx, uint32_t* entries)
+{
+    const uint32_t height = ctx.planes[0].height;
+    for (uint32_t p = 0; p < ctx.planes.size(); ++p)
+        for (uint32_t k = 0; k < height; ++k)
+            entries[uint64_t{p} * height + k] = static_cast<uint32_t>(ctx.planes[p].rows[k].start);
 }
 
 int32_t decodeOnDevice(const holva_dru_decode_ctx* ctx, int32_t device, cudaStream_t stream, void* parameterBuffer,
                        uint64_t parameterBufferSize, const void* deviceInput, uint64_t deviceInputSize,
-                       void* deviceOutput, uint64_t deviceOutputSize, bool synchronous) {
-  int count = 0;
-  if (cudaGetDeviceCount(&count) != cudaSuccess) return fail(HOLVA_DRU_ERROR_INTERNAL, 99);
-  if (device < 0 || device >= count) return fail(HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, 106);
-  if (cudaSetDevice(device) != cudaSuccess) return fail(HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, 113);
-  if (stream == nullptr || parameterBuffer == nullptr || deviceInput == nullptr || deviceOutput == nullptr)
-    return HOLVA_DRU_ERROR_INVALID_ARGUMENTS;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  if (const int32_t result = holva_dru_decode_image_size(ctx, &width, &height); result != HOLVA_DRU_OK) return result;
+                       void* deviceOutput, uint64_t deviceOutputSize, bool synchronous)
+{
+    int count = 0;
+    if (cudaGetDeviceCount(&count) != cudaSuccess)
+        return fail(HOLVA_DRU_ERROR_INTERNAL, 99);
+    if (device < 0 || device >= count)
+        return fail(HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, 106);
+    if (cudaSetDevice(device) != cudaSuccess)
+        return fail(HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, 113);
+    if (stream == nullptr || parameterBuffer == nullptr || deviceInput == nullptr || deviceOutput == nullptr)
+        return HOLVA_DRU_ERROR_INVALID_ARGUMENTS;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (const int32_t result = holva_dru_decode_image_size(ctx, &width, &height); result != HOLVA_DRU_OK)
+        return result;
 
-  const uint64_t parameterSize = holva_dru_decode_cuda_sizeof_parameter_buffer(ctx);
-  if (parameterSize == 0) return fail(HOLVA_DRU_ERROR_INTERNAL, 135);
-  if (parameterSize > parameterBufferSize) return fail(HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, 140);
-  if (!isAligned4(parameterBuffer)) return fail(HOLVA_DRU_ERROR_INVALID_ARGUMENTS, 145);
-  unsigned int flags = 0;
-  if (cudaHostGetFlags(&flags, parameterBuffer) != cudaSuccess) {
-    cudaGetLastError();  // the failed query leaves no error behind for the caller
-    return fail(HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID, 159);
-  }
-  if ((flags & cudaHostAllocMapped) == 0) return fail(HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID, 165);
-  // The entries are 32-bit offsets, and the row tables are walked only in a sound context.
-  if (ctx->streamSize > UINT32_MAX) return HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED;
-  if (!dru::isConsistent(*ctx)) return HOLVA_DRU_ERROR_INTERNAL;
-  writeRowEntries(*ctx, static_cast<uint32_t*>(parameterBuffer));
+    const uint64_t parameterSize = holva_dru_decode_cuda_sizeof_parameter_buffer(ctx);
+    if (parameterSize == 0)
+        return fail(HOLVA_DRU_ERROR_INTERNAL, 135);
+    if (parameterSize > parameterBufferSize)
+        return fail(HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, 140);
+    if (!isAligned4(parameterBuffer))
+        return fail(HOLVA_DRU_ERROR_INVALID_ARGUMENTS, 145);
+    unsigned int flags = 0;
+    if (cudaHostGetFlags(&flags, parameterBuffer) != cudaSuccess) {
+        cudaGetLastError(); // the failed query leaves no error behind for the caller
+        return fail(HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID, 159);
+    }
+    if ((flags & cudaHostAllocMapped) == 0)
+        return fail(HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID, 165);
+    // The entries are 32-bit offsets, and the row tables are walked only in a sound context.
+    if (ctx->streamSize > UINT32_MAX)
+        return HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED;
+    if (!dru::isConsistent(*ctx))
+        return HOLVA_DRU_ERROR_INTERNAL;
+    writeRowEntries(*ctx, static_cast<uint32_t*>(parameterBuffer));
 
-  if (ctx->streamSize == 0) return fail(HOLVA_DRU_ERROR_INTERNAL, 183);
-  if (ctx->streamSize > deviceInputSize) return fail(HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, 188);
-  const uint64_t outputSize = dru::outputSize(ctx->outputType, width, height);
-  if (outputSize == 0) return fail(HOLVA_DRU_ERROR_INTERNAL, 196);
-  if (outputSize > deviceOutputSize) return fail(HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, 201);
-  if (!isAligned4(deviceOutput)) return fail(HOLVA_DRU_ERROR_INVALID_ARGUMENTS, 206);
-  if (!deviceStoresWidth(ctx->outputType, ctx->planes[0].width)) return HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED;
+    if (ctx->streamSize == 0)
+        return fail(HOLVA_DRU_ERROR_INTERNAL, 183);
+    if (ctx->streamSize > deviceInputSize)
+        return fail(HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, 188);
+    const uint64_t outputSize = dru::outputSize(ctx->outputType, width, height);
+    if (outputSize == 0)
+        return fail(HOLVA_DRU_ERROR_INTERNAL, 196);
+    if (outputSize > deviceOutputSize)
+        return fail(HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, 201);
+    if (!isAligned4(deviceOutput))
+        return fail(HOLVA_DRU_ERROR_INVALID_ARGUMENTS, 206);
+    if (!deviceStoresWidth(ctx->outputType, ctx->planes[0].width))
+        return HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED;
 
-  void* entries = nullptr;
-  if (cudaHostGetDevicePointer(&entries, parameterBuffer, 0) != cudaSuccess) return fail(HOLVA_DRU_ERROR_INTERNAL, 218);
+    void* entries = nullptr;
+    if (cudaHostGetDevicePointer(&entries, parameterBuffer, 0) != cudaSuccess)
+        return fail(HOLVA_DRU_ERROR_INTERNAL, 218);
 
-  const dru::DeviceDecodeJob job{ctx->profile == dru::kProfileHvs0,
-                                 ctx->planes[0].bits,
-                                 width / 2,
-                                 height / 2,
-                                 ctx->outputType,
-                                 static_cast<const uint32_t*>(entries),
-                                 static_cast<const uint8_t*>(deviceInput),
-                                 ctx->streamSize,
-                                 static_cast<uint8_t*>(deviceOutput)};
-  const int32_t launched = dru::startDecodeKernel(device, stream, job);
-  if (launched != HOLVA_DRU_OK) {
-    if (synchronous && cudaStreamSynchronize(stream) == cudaSuccess) cudaGetLastError();
-    return launched;
-  }
-  if (!synchronous) return HOLVA_DRU_OK;
-  if (cudaStreamSynchronize(stream) != cudaSuccess || cudaGetLastError() != cudaSuccess)
-    return fail(HOLVA_DRU_ERROR_INTERNAL, 250);
-  return HOLVA_DRU_OK;
+    const dru::DeviceDecodeJob job{ctx->profile == dru::kProfileHvs0,
+                                   ctx->planes[0].bits,
+                                   width / 2,
+                                   height / 2,
+                                   ctx->outputType,
+                                   static_cast<const uint32_t*>(entries),
+                                   static_cast<const uint8_t*>(deviceInput),
+                                   ctx->streamSize,
+                                   static_cast<uint8_t*>(deviceOutput)};
+    const int32_t launched = dru::startDecodeKernel(device, stream, job);
+    if (launched != HOLVA_DRU_OK) {
+        if (synchronous && cudaStreamSynchronize(stream) == cudaSuccess)
+            cudaGetLastError();
+        return launched;
+    }
+    if (!synchronous)
+        return HOLVA_DRU_OK;
+    if (cudaStreamSynchronize(stream) != cudaSuccess || cudaGetLastError() != cudaSuccess)
+        return fail(HOLVA_DRU_ERROR_INTERNAL, 250);
+    return HOLVA_DRU_OK;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
-uint64_t holva_dru_decode_cuda_sizeof_parameter_buffer(const holva_dru_decode_ctx* ctx) {
-  if (ctx == nullptr || ctx->planes.empty()) return 0;
-  return uint64_t{ctx->planes.size()} * ctx->planes[0].height * 4;
+uint64_t holva_dru_decode_cuda_sizeof_parameter_buffer(const holva_dru_decode_ctx* ctx)
+{
+    if (ctx == nullptr || ctx->planes.empty())
+        return 0;
+    return uint64_t{ctx->planes.size()} * ctx->planes[0].height * 4;
 }
 
-uint64_t holva_dru_decode_cuda_recommended_sizeof_input_buffer(const holva_dru_decode_ctx* ctx) {
-  if (ctx == nullptr || ctx->planes.empty()) return 0;
-  const dru::DruPlane& plane = ctx->planes[0];
-  if (plane.width == 0 || plane.height == 0 || plane.bits == 0) return 0;
-  // A frame whose every group is raw: chunk headers of the four planes and, per group, the mode
-  // byte and two lists of `bits` bytes. Formed in 64 bits, which cannot overflow here.
-  const uint64_t groups = (uint64_t{plane.width} + 15) / 16;
-  return dru::kFirstChunkOffset + 32 * uint64_t{plane.height} +
-         4 * uint64_t{plane.height} * groups * (2 * uint64_t{plane.bits} + 1);
+uint64_t holva_dru_decode_cuda_recommended_sizeof_input_buffer(const holva_dru_decode_ctx* ctx)
+{
+    if (ctx == nullptr || ctx->planes.empty())
+        return 0;
+    const dru::DruPlane& plane = ctx->planes[0];
+    if (plane.width == 0 || plane.height == 0 || plane.bits == 0)
+        return 0;
+    // A frame whose every group is raw: chunk headers of the four planes and, per group, the mode
+    // byte and two lists of `bits` bytes. Formed in 64 bits, which cannot overflow here.
+    const uint64_t groups = (uint64_t{plane.width} + 15) / 16;
+    return dru::kFirstChunkOffset + 32 * uint64_t{plane.height} +
+           4 * uint64_t{plane.height} * groups * (2 * uint64_t{plane.bits} + 1);
 }
 
 holva_dru_error holva_dru_decode_cuda_do(const holva_dru_decode_ctx* ctx, int32_t device, struct CUstream_st* stream,
                                          void* parameter_buffer, uint64_t parameter_buffer_size,
                                          const void* device_input, uint64_t device_input_size, void* device_output,
-                                         uint64_t device_output_size, bool synchronous) {
-  try {
-    return decodeOnDevice(ctx, device, stream, parameter_buffer, parameter_buffer_size, device_input,
-                          device_input_size, device_output, device_output_size, synchronous);
-  } catch (...) {
-    return HOLVA_DRU_ERROR_INTERNAL;
-  }
+                                         uint64_t device_output_size, bool synchronous)
+{
+    try {
+        return decodeOnDevice(ctx, device, stream, parameter_buffer, parameter_buffer_size, device_input,
+                              device_input_size, device_output, device_output_size, synchronous);
+    } catch (...) {
+        return HOLVA_DRU_ERROR_INTERNAL;
+    }
 }
 
-}  // extern "C"
+} // extern "C"

@@ -15,69 +15,74 @@ namespace dru {
 // missing row (no chunk can start before byte 53). Offsets rather than pointers, because the end
 // of a cut-short last chunk lies past the frame.
 struct RowSpan {
-  uint64_t start;
-  uint64_t end;
-  bool missing() const { return start == 0; }
+    uint64_t start;
+    uint64_t end;
+    bool missing() const { return start == 0; }
 };
 
 struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
+    void operator()(void* p) const { std::free(p); }
 };
 
 // A zero-filled table of row spans. calloc hands out fresh pages for large tables without
 // touching them, so a frame declaring a huge height commits memory only for rows it really has.
 class RowTable {
- public:
-  RowTable() = default;
-  explicit RowTable(uint32_t count) : m_rows(static_cast<RowSpan*>(std::calloc(count, sizeof(RowSpan)))), m_count(count) {
-    if (count != 0 && !m_rows) throw std::bad_alloc();
-  }
-  uint32_t size() const { return m_count; }
-  bool present() const { return m_rows != nullptr; }
-  RowSpan& operator[](uint32_t i) { return m_rows.get()[i]; }
-  const RowSpan& operator[](uint32_t i) const { return m_rows.get()[i]; }
+public:
+    RowTable() = default;
+    explicit RowTable(uint32_t count)
+        : m_rows(static_cast<RowSpan*>(std::calloc(count, sizeof(RowSpan))))
+        , m_count(count)
+    {
+        if (count != 0 && !m_rows)
+            throw std::bad_alloc();
+    }
+    uint32_t size() const { return m_count; }
+    bool present() const { return m_rows != nullptr; }
+    RowSpan& operator[](uint32_t i) { return m_rows.get()[i]; }
+    const RowSpan& operator[](uint32_t i) const { return m_rows.get()[i]; }
 
- private:
-  std::unique_ptr<RowSpan, FreeDeleter> m_rows;
-  uint32_t m_count = 0;
+private:
+    std::unique_ptr<RowSpan, FreeDeleter> m_rows;
+    uint32_t m_count = 0;
 };
 
 struct DruPlane {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  uint8_t bits = 0;
-  RowTable rows;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint8_t bits = 0;
+    RowTable rows;
 };
 
 inline constexpr uint32_t kPlaneCount = 4;
 inline constexpr uint64_t kStreamHeaderSize = 13;
 inline constexpr uint64_t kComponentRecordSize = 10;
-inline constexpr uint64_t kFirstChunkOffset = kStreamHeaderSize + kPlaneCount * kComponentRecordSize;  // 53
+inline constexpr uint64_t kFirstChunkOffset = kStreamHeaderSize + kPlaneCount * kComponentRecordSize; // 53
 inline constexpr uint64_t kChunkHeaderSize = 8;
 
 // Image rows [first, first + count) of one part.
 struct PartRows {
-  uint64_t first;
-  uint64_t count;
+    uint64_t first;
+    uint64_t count;
 };
 
 // Every part gets floor(H/P) rows, the first H mod P parts one more.
-inline PartRows partRows(uint64_t imageHeight, uint32_t parts, uint32_t part) {
-  const uint64_t base = imageHeight / parts;
-  const uint64_t extra = imageHeight % parts;
-  return {part * base + (part < extra ? part : extra), base + (part < extra ? 1 : 0)};
+inline PartRows partRows(uint64_t imageHeight, uint32_t parts, uint32_t part)
+{
+    const uint64_t base = imageHeight / parts;
+    const uint64_t extra = imageHeight % parts;
+    return {part * base + (part < extra ? part : extra), base + (part < extra ? 1 : 0)};
 }
 
-}  // namespace dru
+} // namespace dru
 
 struct holva_dru_decode_ctx {
-  std::vector<dru::DruPlane> planes;
-  uint32_t profile = 0;
-  uint8_t layout = 0;
-  uint32_t outputType = 0;
-  const uint8_t* stream = nullptr;
-  uint64_t streamSize = 0;
-  uint32_t parts = 0;
+    std::vector<dru::DruPlane> planes;
+    uint32_t profile = 0;
+    uint8_t layout = 0;
+    uint32_t outputType = 0;
+    const uint8_t* stream = nullptr;
+    uint64_t streamSize = 0;
+    uint32_t parts = 0;
 };
 
 namespace dru {
@@ -86,4 +91,4 @@ namespace dru {
 // output type and a part count.
 bool isConsistent(const holva_dru_decode_ctx& ctx);
 
-}  // namespace dru
+} // namespace dru

@@ -10,14 +10,15 @@ namespace dru {
 
 // Runs `body`; an allocation failure becomes 205, any other exception 300.
 template <typename Body>
-int32_t guarded(Body&& body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return HOLVA_DRU_ERROR_OUT_OF_MEMORY;
-  } catch (...) {
-    return HOLVA_DRU_ERROR_INTERNAL;
-  }
+int32_t guarded(Body&& body)
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return HOLVA_DRU_ERROR_OUT_OF_MEMORY;
+    } catch (...) {
+        return HOLVA_DRU_ERROR_INTERNAL;
+    }
 }
 
-}  // namespace dru
+} // namespace dru

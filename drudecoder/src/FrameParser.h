@@ -17,4 +17,4 @@ bool isValidChunkHeader(uint64_t header);
 int32_t parseFrame(const uint8_t* frame, uint64_t frameSize, uint32_t outputType, uint32_t parts,
                    std::unique_ptr<holva_dru_decode_ctx>& out);
 
-}  // namespace dru
+} // namespace dru

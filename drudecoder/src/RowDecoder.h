@@ -10,14 +10,17 @@ namespace dru {
 
 inline constexpr uint32_t kGroupSamples = 16;
 
-inline uint64_t groupCount(uint32_t width) { return (uint64_t{width} + kGroupSamples - 1) / kGroupSamples; }
+inline uint64_t groupCount(uint32_t width)
+{
+    return (uint64_t{width} + kGroupSamples - 1) / kGroupSamples;
+}
 
 struct PlaneRowInput {
-  const uint8_t* frame;
-  uint64_t frameSize;
-  RowSpan span;
-  uint32_t width;
-  uint8_t bits;
+    const uint8_t* frame;
+    uint64_t frameSize;
+    RowSpan span;
+    uint32_t width;
+    uint8_t bits;
 };
 
 // Decodes the rows of the two planes that make one image row (both of `a.width` samples), each
@@ -32,4 +35,4 @@ bool decodePlaneRowPair(const PlaneRowInput& a, uint16_t* samplesA, const PlaneR
 extern template bool decodePlaneRowPair<false>(const PlaneRowInput&, uint16_t*, const PlaneRowInput&, uint16_t*);
 extern template bool decodePlaneRowPair<true>(const PlaneRowInput&, uint16_t*, const PlaneRowInput&, uint16_t*);
 
-}  // namespace dru
+} // namespace dru

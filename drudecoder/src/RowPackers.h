@@ -10,11 +10,11 @@ namespace dru {
 using RowPacker = void (*)(const uint16_t* first, const uint16_t* second, uint32_t pairs, uint8_t* dst);
 
 struct RowPacking {
-  RowPacker packer;
-  bool oddPlaneFirst;  // the stream order of a pair is (B, A)
+    RowPacker packer;
+    bool oddPlaneFirst; // the stream order of a pair is (B, A)
 };
 
 // For an output type below 12. The pair count must keep rows byte-disjoint (see ImageTypeInfo).
 RowPacking selectRowPacking(uint32_t type, bool hvs0Profile);
 
-}  // namespace dru
+} // namespace dru

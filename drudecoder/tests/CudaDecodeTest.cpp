@@ -26,251 +26,315 @@ namespace {
 constexpr uint8_t kMaxSourceBits[12] = {12, 12, 13, 16, 15, 15, 12, 10, 8, 12, 10, 14};
 constexpr uint32_t kHvs0 = 0x48565330;
 
-uint64_t detailWord(uint16_t area, uint16_t number) { return 0x0005020000000000ull | (uint32_t{area} << 16) | number; }
+uint64_t detailWord(uint16_t area, uint16_t number)
+{
+    return 0x0005020000000000ull | (uint32_t{area} << 16) | number;
+}
 
 using CudaDecode = GpuTest;
 
 // A decode context with the stream, parameter buffer and device buffers a decode needs. The
 // buffers carry 8 bytes of slack so that misaligned and short variants can be carved from them.
 struct DeviceDecode {
-  holva_dru_decode_ctx* ctx = nullptr;
-  int32_t contextResult = 0;
-  cudaStream_t stream = nullptr;
-  void* parameters = nullptr;
-  uint8_t* input = nullptr;
-  uint8_t* output = nullptr;
-  uint64_t parameterSize = 0;
-  uint64_t frameSize = 0;
-  uint64_t outputSize = 0;
+    holva_dru_decode_ctx* ctx = nullptr;
+    int32_t contextResult = 0;
+    cudaStream_t stream = nullptr;
+    void* parameters = nullptr;
+    uint8_t* input = nullptr;
+    uint8_t* output = nullptr;
+    uint64_t parameterSize = 0;
+    uint64_t frameSize = 0;
+    uint64_t outputSize = 0;
 
-  DeviceDecode(const std::vector<uint8_t>& frame, uint32_t type, unsigned parameterFlags = cudaHostAllocMapped) {
-    contextResult = holva_dru_decode_ctx_new(&ctx, frame.data(), frame.size(), type, 1);
-    if (ctx == nullptr) return;
-    uint32_t width = 0, height = 0;
-    holva_dru_decode_image_size(ctx, &width, &height);
-    outputSize = holva_dru_decode_sizeof_output_buffer(type, width, height);
-    parameterSize = holva_dru_decode_cuda_sizeof_parameter_buffer(ctx);
-    frameSize = frame.size();
-    EXPECT_EQ(cudaStreamCreate(&stream), cudaSuccess);
-    EXPECT_EQ(cudaHostAlloc(&parameters, parameterSize + 8, parameterFlags), cudaSuccess);
-    EXPECT_EQ(cudaMalloc(&input, frameSize + 8), cudaSuccess);
-    EXPECT_EQ(cudaMemcpy(input, frame.data(), frameSize, cudaMemcpyHostToDevice), cudaSuccess);
-    EXPECT_EQ(cudaMalloc(&output, outputSize + 8), cudaSuccess);
-    EXPECT_EQ(cudaMemset(output, 0xA5, outputSize + 8), cudaSuccess);
-  }
-  ~DeviceDecode() {
-    if (stream != nullptr) cudaStreamSynchronize(stream), cudaStreamDestroy(stream);
-    cudaFreeHost(parameters);
-    cudaFree(input);
-    cudaFree(output);
-    holva_dru_decode_destroy(ctx);
-  }
+    DeviceDecode(const std::vector<uint8_t>& frame, uint32_t type, unsigned parameterFlags = cudaHostAllocMapped)
+    {
+        contextResult = holva_dru_decode_ctx_new(&ctx, frame.data(), frame.size(), type, 1);
+        if (ctx == nullptr)
+            return;
+        uint32_t width = 0, height = 0;
+        holva_dru_decode_image_size(ctx, &width, &height);
+        outputSize = holva_dru_decode_sizeof_output_buffer(type, width, height);
+        parameterSize = holva_dru_decode_cuda_sizeof_parameter_buffer(ctx);
+        frameSize = frame.size();
+        EXPECT_EQ(cudaStreamCreate(&stream), cudaSuccess);
+        EXPECT_EQ(cudaHostAlloc(&parameters, parameterSize + 8, parameterFlags), cudaSuccess);
+        EXPECT_EQ(cudaMalloc(&input, frameSize + 8), cudaSuccess);
+        EXPECT_EQ(cudaMemcpy(input, frame.data(), frameSize, cudaMemcpyHostToDevice), cudaSuccess);
+        EXPECT_EQ(cudaMalloc(&output, outputSize + 8), cudaSuccess);
+        EXPECT_EQ(cudaMemset(output, 0xA5, outputSize + 8), cudaSuccess);
+    }
+    ~DeviceDecode()
+    {
+        if (stream != nullptr)
+            cudaStreamSynchronize(stream), cudaStreamDestroy(stream);
+        cudaFreeHost(parameters);
+        cudaFree(input);
+        cudaFree(output);
+        holva_dru_decode_destroy(ctx);
+    }
 
-  int32_t run(bool synchronous = true) {
-    return holva_dru_decode_cuda_do(ctx, 0, stream, parameters, parameterSize, input, frameSize, output, outputSize,
-                                    synchronous);
-  }
-  std::vector<uint8_t> image() const {
-    std::vector<uint8_t> host(outputSize);
-    EXPECT_EQ(cudaMemcpy(host.data(), output, outputSize, cudaMemcpyDeviceToHost), cudaSuccess);
-    return host;
-  }
+    int32_t run(bool synchronous = true)
+    {
+        return holva_dru_decode_cuda_do(ctx, 0, stream, parameters, parameterSize, input, frameSize, output, outputSize,
+                                        synchronous);
+    }
+    std::vector<uint8_t> image() const
+    {
+        std::vector<uint8_t> host(outputSize);
+        EXPECT_EQ(cudaMemcpy(host.data(), output, outputSize, cudaMemcpyDeviceToHost), cudaSuccess);
+        return host;
+    }
 };
 
 // Plane widths whose image rows the device packers store in whole units.
-bool deviceStoresWidth(uint32_t type, uint32_t planeWidth) {
-  if (type == 0 || type == 1 || type == 6) return planeWidth % 4 == 0;
-  if (type == 2 || type == 10) return planeWidth % 8 == 0;
-  return true;
+bool deviceStoresWidth(uint32_t type, uint32_t planeWidth)
+{
+    if (type == 0 || type == 1 || type == 6)
+        return planeWidth % 4 == 0;
+    if (type == 2 || type == 10)
+        return planeWidth % 8 == 0;
+    return true;
 }
 
 struct Instance {
-  uint32_t type;
-  bool hvs0;
+    uint32_t type;
+    bool hvs0;
 };
-constexpr Instance kInstances[] = {{0, false}, {0, true}, {1, false}, {2, false}, {3, false}, {4, false}, {5, false},
-                                   {5, true},  {6, false}, {7, false}, {8, false}, {9, false}, {10, false}, {11, false}};
+constexpr Instance kInstances[] = {{0, false}, {0, true},  {1, false},  {2, false}, {3, false},
+                                   {4, false}, {5, false}, {5, true},   {6, false}, {7, false},
+                                   {8, false}, {9, false}, {10, false}, {11, false}};
 
-TEST_F(CudaDecode, EveryInstanceEqualsTheCpuDecoder) {
-  const EncodeOptions codings[] = {
-      {GroupCoding::Auto, true}, {GroupCoding::Explicit, true}, {GroupCoding::Raw, true}, {GroupCoding::Table, false}};
-  uint32_t seed = 1;
-  for (const Instance& instance : kInstances) {
-    const uint8_t bits = kMaxSourceBits[instance.type];
-    // Plane width 4 gives one short group per row (type 7: rows of 12 bytes, the last word partial).
-    for (uint32_t width : {4u, 16u, 20u, 24u, 64u}) {
-      ++seed;
-      const Planes planes = makePlanes(width, 3, bits, seed, seed % 2 ? 300 : 4);
-      FrameBuilder builder = FrameBuilder::fromPlanes(planes, bits, seed % 3 == 0 ? 1 : 0, codings[seed % 4]);
-      builder.header.profile = instance.hvs0 ? kHvs0 : 0;
-      const std::vector<uint8_t> frame = builder.build().bytes;
-      const std::string where = "type " + std::to_string(instance.type) + (instance.hvs0 ? " HVS0" : "") +
-                                " plane width " + std::to_string(width);
-      const DecodeRun cpu = decodeFrame(frame, instance.type);
-      if (cpu.contextResult != HOLVA_DRU_OK) continue;  // a width the type refuses altogether
-      DeviceDecode device(frame, instance.type);
-      if (!deviceStoresWidth(instance.type, width)) {
-        EXPECT_EQ(device.run(), HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED) << where;
-        continue;
-      }
-      ASSERT_EQ(device.run(), HOLVA_DRU_OK) << where;
-      EXPECT_EQ(device.image(), cpu.image) << where;
+TEST_F(CudaDecode, EveryInstanceEqualsTheCpuDecoder)
+{
+    const EncodeOptions codings[] = {{GroupCoding::Auto, true},
+                                     {GroupCoding::Explicit, true},
+                                     {GroupCoding::Raw, true},
+                                     {GroupCoding::Table, false}};
+    uint32_t seed = 1;
+    for (const Instance& instance : kInstances) {
+        const uint8_t bits = kMaxSourceBits[instance.type];
+        // Plane width 4 gives one short group per row (type 7: rows of 12 bytes, the last word partial).
+        for (uint32_t width : {4u, 16u, 20u, 24u, 64u}) {
+            ++seed;
+            const Planes planes = makePlanes(width, 3, bits, seed, seed % 2 ? 300 : 4);
+            FrameBuilder builder = FrameBuilder::fromPlanes(planes, bits, seed % 3 == 0 ? 1 : 0, codings[seed % 4]);
+            builder.header.profile = instance.hvs0 ? kHvs0 : 0;
+            const std::vector<uint8_t> frame = builder.build().bytes;
+            const std::string where = "type " + std::to_string(instance.type) + (instance.hvs0 ? " HVS0" : "") +
+                                      " plane width " + std::to_string(width);
+            const DecodeRun cpu = decodeFrame(frame, instance.type);
+            if (cpu.contextResult != HOLVA_DRU_OK)
+                continue; // a width the type refuses altogether
+            DeviceDecode device(frame, instance.type);
+            if (!deviceStoresWidth(instance.type, width)) {
+                EXPECT_EQ(device.run(), HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED) << where;
+                continue;
+            }
+            ASSERT_EQ(device.run(), HOLVA_DRU_OK) << where;
+            EXPECT_EQ(device.image(), cpu.image) << where;
+        }
     }
-  }
 }
 
-TEST_F(CudaDecode, MissingRowsDecodeAsZerosAndTheCallSucceeds) {
-  const Planes planes = makePlanes(32, 4, 16, 9);
-  Frame frame = FrameBuilder::fromPlanes(planes, 16).build();
-  dropChunk(frame, 6);  // plane 1, row 2
-  const DecodeRun cpu = decodeFrame(frame.bytes, HOLVA_DRU_IMAGE_16BIT);
-  ASSERT_EQ(cpu.contextResult, HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM);
+TEST_F(CudaDecode, MissingRowsDecodeAsZerosAndTheCallSucceeds)
+{
+    const Planes planes = makePlanes(32, 4, 16, 9);
+    Frame frame = FrameBuilder::fromPlanes(planes, 16).build();
+    dropChunk(frame, 6); // plane 1, row 2
+    const DecodeRun cpu = decodeFrame(frame.bytes, HOLVA_DRU_IMAGE_16BIT);
+    ASSERT_EQ(cpu.contextResult, HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM);
 
-  DeviceDecode device(frame.bytes, HOLVA_DRU_IMAGE_16BIT);
-  ASSERT_EQ(device.contextResult, HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM);
-  ASSERT_EQ(device.run(), HOLVA_DRU_OK);
-  DecodeRun gpu = cpu;
-  gpu.image = device.image();
-  EXPECT_EQ(gpu.image, cpu.image);
-  EXPECT_EQ(planeRowOf16BitImage(gpu, 1, 2), std::vector<uint16_t>(32, 0));
-  EXPECT_EQ(planeRowOf16BitImage(gpu, 1, 1),
-            std::vector<uint16_t>(planes[1].samples.begin() + 32, planes[1].samples.begin() + 64));
+    DeviceDecode device(frame.bytes, HOLVA_DRU_IMAGE_16BIT);
+    ASSERT_EQ(device.contextResult, HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM);
+    ASSERT_EQ(device.run(), HOLVA_DRU_OK);
+    DecodeRun gpu = cpu;
+    gpu.image = device.image();
+    EXPECT_EQ(gpu.image, cpu.image);
+    EXPECT_EQ(planeRowOf16BitImage(gpu, 1, 2), std::vector<uint16_t>(32, 0));
+    EXPECT_EQ(planeRowOf16BitImage(gpu, 1, 1),
+              std::vector<uint16_t>(planes[1].samples.begin() + 32, planes[1].samples.begin() + 64));
 }
 
-TEST(CudaBufferSizes, ParameterAndRecommendedInputSizes) {
-  const Planes planes = makePlanes(20, 3, 12, 4);
-  const std::vector<uint8_t> rawFrame = FrameBuilder::fromPlanes(planes, 12, 0, {GroupCoding::Raw, false}).build().bytes;
-  holva_dru_decode_ctx* ctx = nullptr;
-  ASSERT_EQ(holva_dru_decode_ctx_new(&ctx, rawFrame.data(), rawFrame.size(), HOLVA_DRU_IMAGE_16BIT, 1), 0);
-  EXPECT_EQ(holva_dru_decode_cuda_sizeof_parameter_buffer(ctx), 4u * 3 * 4);
-  // 53 + 32 h + 4 h ceil(w/16) (2 b + 1): exactly a frame whose every group is raw.
-  EXPECT_EQ(holva_dru_decode_cuda_recommended_sizeof_input_buffer(ctx), 53u + 96 + 4 * 3 * 2 * 25);
-  EXPECT_EQ(holva_dru_decode_cuda_recommended_sizeof_input_buffer(ctx), rawFrame.size());
-  holva_dru_decode_destroy(ctx);
-  EXPECT_EQ(holva_dru_decode_cuda_sizeof_parameter_buffer(nullptr), 0u);
-  EXPECT_EQ(holva_dru_decode_cuda_recommended_sizeof_input_buffer(nullptr), 0u);
+TEST(CudaBufferSizes, ParameterAndRecommendedInputSizes)
+{
+    const Planes planes = makePlanes(20, 3, 12, 4);
+    const std::vector<uint8_t> rawFrame =
+        FrameBuilder::fromPlanes(planes, 12, 0, {GroupCoding::Raw, false}).build().bytes;
+    holva_dru_decode_ctx* ctx = nullptr;
+    ASSERT_EQ(holva_dru_decode_ctx_new(&ctx, rawFrame.data(), rawFrame.size(), HOLVA_DRU_IMAGE_16BIT, 1), 0);
+    EXPECT_EQ(holva_dru_decode_cuda_sizeof_parameter_buffer(ctx), 4u * 3 * 4);
+    // 53 + 32 h + 4 h ceil(w/16) (2 b + 1): exactly a frame whose every group is raw.
+    EXPECT_EQ(holva_dru_decode_cuda_recommended_sizeof_input_buffer(ctx), 53u + 96 + 4 * 3 * 2 * 25);
+    EXPECT_EQ(holva_dru_decode_cuda_recommended_sizeof_input_buffer(ctx), rawFrame.size());
+    holva_dru_decode_destroy(ctx);
+    EXPECT_EQ(holva_dru_decode_cuda_sizeof_parameter_buffer(nullptr), 0u);
+    EXPECT_EQ(holva_dru_decode_cuda_recommended_sizeof_input_buffer(nullptr), 0u);
 
-  // One-sample-wide planes of 2^24 rows: the recommended size passes 2^31 and stays exact.
-  FrameBuilder tall = FrameBuilder::empty(1, 1u << 24, 16);
-  const std::vector<uint8_t> header = tall.build().bytes;
-  ASSERT_EQ(holva_dru_decode_ctx_new(&ctx, header.data(), header.size(), HOLVA_DRU_IMAGE_16BIT, 1),
-            HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM);
-  EXPECT_EQ(holva_dru_decode_cuda_recommended_sizeof_input_buffer(ctx), 53u + (32u << 24) + 4ull * (1u << 24) * 33);
-  holva_dru_decode_destroy(ctx);
+    // One-sample-wide planes of 2^24 rows: the recommended size passes 2^31 and stays exact.
+    FrameBuilder tall = FrameBuilder::empty(1, 1u << 24, 16);
+    const std::vector<uint8_t> header = tall.build().bytes;
+    ASSERT_EQ(holva_dru_decode_ctx_new(&ctx, header.data(), header.size(), HOLVA_DRU_IMAGE_16BIT, 1),
+              HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM);
+    EXPECT_EQ(holva_dru_decode_cuda_recommended_sizeof_input_buffer(ctx), 53u + (32u << 24) + 4ull * (1u << 24) * 33);
+    holva_dru_decode_destroy(ctx);
 }
 
 struct HostCheckCase {
-  const char* name;
-  std::function<int32_t(DeviceDecode&)> call;
-  int32_t code;
-  uint64_t detail;  // 0: not checked
+    const char* name;
+    std::function<int32_t(DeviceDecode&)> call;
+    int32_t code;
+    uint64_t detail; // 0: not checked
 };
 
 int32_t callWith(DeviceDecode& d, int32_t device, void* parameters, uint64_t parameterSize, uint64_t inputSize,
-                 void* output, uint64_t outputSize, cudaStream_t stream) {
-  return holva_dru_decode_cuda_do(d.ctx, device, stream, parameters, parameterSize, d.input, inputSize, output,
-                                  outputSize, true);
+                 void* output, uint64_t outputSize, cudaStream_t stream)
+{
+    return holva_dru_decode_cuda_do(d.ctx, device, stream, parameters, parameterSize, d.input, inputSize, output,
+                                    outputSize, true);
 }
 
 const HostCheckCase kHostChecks[] = {
-    {"DeviceMinusOne", [](DeviceDecode& d) { return callWith(d, -1, d.parameters, d.parameterSize, d.frameSize, d.output, d.outputSize, d.stream); },
+    {"DeviceMinusOne",
+     [](DeviceDecode& d) {
+         return callWith(d, -1, d.parameters, d.parameterSize, d.frameSize, d.output, d.outputSize, d.stream);
+     },
      HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, detailWord(6, 106)},
-    {"DevicePastTheCount", [](DeviceDecode& d) { int n = 0; cudaGetDeviceCount(&n); return callWith(d, n, d.parameters, d.parameterSize, d.frameSize, d.output, d.outputSize, d.stream); },
+    {"DevicePastTheCount",
+     [](DeviceDecode& d) {
+         int n = 0;
+         cudaGetDeviceCount(&n);
+         return callWith(d, n, d.parameters, d.parameterSize, d.frameSize, d.output, d.outputSize, d.stream);
+     },
      HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, detailWord(6, 106)},
-    {"NullStream", [](DeviceDecode& d) { return callWith(d, 0, d.parameters, d.parameterSize, d.frameSize, d.output, d.outputSize, nullptr); },
+    {"NullStream",
+     [](DeviceDecode& d) {
+         return callWith(d, 0, d.parameters, d.parameterSize, d.frameSize, d.output, d.outputSize, nullptr);
+     },
      HOLVA_DRU_ERROR_INVALID_ARGUMENTS, 0},
-    {"NullContext", [](DeviceDecode& d) { return holva_dru_decode_cuda_do(nullptr, 0, d.stream, d.parameters, d.parameterSize, d.input, d.frameSize, d.output, d.outputSize, true); },
+    {"NullContext",
+     [](DeviceDecode& d) {
+         return holva_dru_decode_cuda_do(nullptr, 0, d.stream, d.parameters, d.parameterSize, d.input, d.frameSize,
+                                         d.output, d.outputSize, true);
+     },
      HOLVA_DRU_ERROR_INVALID_ARGUMENTS, 0},
-    {"ParameterBufferOneByteShort", [](DeviceDecode& d) { return callWith(d, 0, d.parameters, d.parameterSize - 1, d.frameSize, d.output, d.outputSize, d.stream); },
+    {"ParameterBufferOneByteShort",
+     [](DeviceDecode& d) {
+         return callWith(d, 0, d.parameters, d.parameterSize - 1, d.frameSize, d.output, d.outputSize, d.stream);
+     },
      HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, detailWord(6, 140)},
-    {"ParameterBufferMisaligned", [](DeviceDecode& d) { return callWith(d, 0, static_cast<uint8_t*>(d.parameters) + 2, d.parameterSize, d.frameSize, d.output, d.outputSize, d.stream); },
+    {"ParameterBufferMisaligned",
+     [](DeviceDecode& d) {
+         return callWith(d, 0, static_cast<uint8_t*>(d.parameters) + 2, d.parameterSize, d.frameSize, d.output,
+                         d.outputSize, d.stream);
+     },
      HOLVA_DRU_ERROR_INVALID_ARGUMENTS, detailWord(6, 145)},
-    {"ParameterBufferNotPinned", [](DeviceDecode& d) { std::vector<uint32_t> plain(d.parameterSize / 4); return callWith(d, 0, plain.data(), d.parameterSize, d.frameSize, d.output, d.outputSize, d.stream); },
+    {"ParameterBufferNotPinned",
+     [](DeviceDecode& d) {
+         std::vector<uint32_t> plain(d.parameterSize / 4);
+         return callWith(d, 0, plain.data(), d.parameterSize, d.frameSize, d.output, d.outputSize, d.stream);
+     },
      HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID, detailWord(6, 159)},
-    {"DeviceInputOneByteShort", [](DeviceDecode& d) { return callWith(d, 0, d.parameters, d.parameterSize, d.frameSize - 1, d.output, d.outputSize, d.stream); },
+    {"DeviceInputOneByteShort",
+     [](DeviceDecode& d) {
+         return callWith(d, 0, d.parameters, d.parameterSize, d.frameSize - 1, d.output, d.outputSize, d.stream);
+     },
      HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, detailWord(6, 188)},
-    {"DeviceOutputOneByteShort", [](DeviceDecode& d) { return callWith(d, 0, d.parameters, d.parameterSize, d.frameSize, d.output, d.outputSize - 1, d.stream); },
+    {"DeviceOutputOneByteShort",
+     [](DeviceDecode& d) {
+         return callWith(d, 0, d.parameters, d.parameterSize, d.frameSize, d.output, d.outputSize - 1, d.stream);
+     },
      HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, detailWord(6, 201)},
-    {"DeviceOutputMisaligned", [](DeviceDecode& d) { return callWith(d, 0, d.parameters, d.parameterSize, d.frameSize, d.output + 2, d.outputSize, d.stream); },
+    {"DeviceOutputMisaligned",
+     [](DeviceDecode& d) {
+         return callWith(d, 0, d.parameters, d.parameterSize, d.frameSize, d.output + 2, d.outputSize, d.stream);
+     },
      HOLVA_DRU_ERROR_INVALID_ARGUMENTS, detailWord(6, 206)},
 };
 
-void PrintTo(const HostCheckCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HostCheckCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CudaHostChecks : public CudaDecode, public ::testing::WithParamInterface<HostCheckCase> {};
 
-TEST_P(CudaHostChecks, RefuseWithCodeAndDetail) {
-  const std::vector<uint8_t> frame = FrameBuilder::fromPlanes(makePlanes(16, 2, 12, 5), 12).build().bytes;
-  DeviceDecode d(frame, HOLVA_DRU_IMAGE_16BIT);
-  ASSERT_EQ(d.contextResult, HOLVA_DRU_OK);
-  EXPECT_EQ(GetParam().call(d), GetParam().code);
-  if (GetParam().detail != 0) {
-    EXPECT_EQ(holva_dru_error_detail_code(), GetParam().detail);
-  }
+TEST_P(CudaHostChecks, RefuseWithCodeAndDetail)
+{
+    const std::vector<uint8_t> frame = FrameBuilder::fromPlanes(makePlanes(16, 2, 12, 5), 12).build().bytes;
+    DeviceDecode d(frame, HOLVA_DRU_IMAGE_16BIT);
+    ASSERT_EQ(d.contextResult, HOLVA_DRU_OK);
+    EXPECT_EQ(GetParam().call(d), GetParam().code);
+    if (GetParam().detail != 0) {
+        EXPECT_EQ(holva_dru_error_detail_code(), GetParam().detail);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CudaHostChecks, ::testing::ValuesIn(kHostChecks),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CudaDecode, UnmappedParameterBufferIsRefused) {
-  const std::vector<uint8_t> frame = FrameBuilder::fromPlanes(makePlanes(16, 2, 12, 5), 12).build().bytes;
-  DeviceDecode d(frame, HOLVA_DRU_IMAGE_16BIT, cudaHostAllocDefault);
-  EXPECT_EQ(d.run(), HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID);
-  EXPECT_EQ(holva_dru_error_detail_code(), detailWord(6, 165));
+TEST_F(CudaDecode, UnmappedParameterBufferIsRefused)
+{
+    const std::vector<uint8_t> frame = FrameBuilder::fromPlanes(makePlanes(16, 2, 12, 5), 12).build().bytes;
+    DeviceDecode d(frame, HOLVA_DRU_IMAGE_16BIT, cudaHostAllocDefault);
+    EXPECT_EQ(d.run(), HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID);
+    EXPECT_EQ(holva_dru_error_detail_code(), detailWord(6, 165));
 }
 
 #if defined(CUDACPU_STANDIN)
 
 struct InjectedCase {
-  const char* function;
-  cudaError_t error;
-  int32_t code;
-  uint64_t detail;
+    const char* function;
+    cudaError_t error;
+    int32_t code;
+    uint64_t detail;
 };
 
-TEST_F(CudaDecode, InjectedRuntimeFailures) {
-  const InjectedCase cases[] = {
-      {"cudaGetDeviceCount", cudaErrorNoDevice, HOLVA_DRU_ERROR_INTERNAL, detailWord(6, 99)},
-      {"cudaSetDevice", cudaErrorInvalidDevice, HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, detailWord(6, 113)},
-      {"cudaHostGetDevicePointer", cudaErrorInvalidValue, HOLVA_DRU_ERROR_INTERNAL, detailWord(6, 218)},
-      {"cudaLaunchKernel", cudaErrorLaunchFailure, HOLVA_DRU_ERROR_INTERNAL, detailWord(7, 1465)},
-      {"cudaStreamSynchronize", cudaErrorLaunchFailure, HOLVA_DRU_ERROR_INTERNAL, detailWord(6, 250)},
-  };
-  const std::vector<uint8_t> frame = FrameBuilder::fromPlanes(makePlanes(16, 2, 12, 5), 12).build().bytes;
-  for (const InjectedCase& c : cases) {
-    cudacpu::testing::reset();
+TEST_F(CudaDecode, InjectedRuntimeFailures)
+{
+    const InjectedCase cases[] = {
+        {"cudaGetDeviceCount", cudaErrorNoDevice, HOLVA_DRU_ERROR_INTERNAL, detailWord(6, 99)},
+        {"cudaSetDevice", cudaErrorInvalidDevice, HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, detailWord(6, 113)},
+        {"cudaHostGetDevicePointer", cudaErrorInvalidValue, HOLVA_DRU_ERROR_INTERNAL, detailWord(6, 218)},
+        {"cudaLaunchKernel", cudaErrorLaunchFailure, HOLVA_DRU_ERROR_INTERNAL, detailWord(7, 1465)},
+        {"cudaStreamSynchronize", cudaErrorLaunchFailure, HOLVA_DRU_ERROR_INTERNAL, detailWord(6, 250)},
+    };
+    const std::vector<uint8_t> frame = FrameBuilder::fromPlanes(makePlanes(16, 2, 12, 5), 12).build().bytes;
+    for (const InjectedCase& c : cases) {
+        cudacpu::testing::reset();
+        DeviceDecode d(frame, HOLVA_DRU_IMAGE_16BIT);
+        cudacpu::testing::failNextCall(c.function, c.error);
+        EXPECT_EQ(d.run(), c.code) << c.function;
+        EXPECT_EQ(holva_dru_error_detail_code(), c.detail) << c.function;
+        cudacpu::testing::reset();
+    }
+}
+
+TEST_F(CudaDecode, FailedFlagQueryGives302AndLeavesNoError)
+{
+    const std::vector<uint8_t> frame = FrameBuilder::fromPlanes(makePlanes(16, 2, 12, 5), 12).build().bytes;
     DeviceDecode d(frame, HOLVA_DRU_IMAGE_16BIT);
-    cudacpu::testing::failNextCall(c.function, c.error);
-    EXPECT_EQ(d.run(), c.code) << c.function;
-    EXPECT_EQ(holva_dru_error_detail_code(), c.detail) << c.function;
-    cudacpu::testing::reset();
-  }
+    cudacpu::testing::failNextCall("cudaHostGetFlags", cudaErrorInvalidValue);
+    EXPECT_EQ(d.run(), HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID);
+    EXPECT_EQ(holva_dru_error_detail_code(), detailWord(6, 159));
+    EXPECT_EQ(cudaGetLastError(), cudaSuccess);
 }
 
-TEST_F(CudaDecode, FailedFlagQueryGives302AndLeavesNoError) {
-  const std::vector<uint8_t> frame = FrameBuilder::fromPlanes(makePlanes(16, 2, 12, 5), 12).build().bytes;
-  DeviceDecode d(frame, HOLVA_DRU_IMAGE_16BIT);
-  cudacpu::testing::failNextCall("cudaHostGetFlags", cudaErrorInvalidValue);
-  EXPECT_EQ(d.run(), HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID);
-  EXPECT_EQ(holva_dru_error_detail_code(), detailWord(6, 159));
-  EXPECT_EQ(cudaGetLastError(), cudaSuccess);
-}
-
-TEST_F(CudaDecode, AsynchronousCallReturnsOnceQueued) {
-  const Planes planes = makePlanes(48, 3, 12, 6);
-  const std::vector<uint8_t> frame = FrameBuilder::fromPlanes(planes, 12).build().bytes;
-  DeviceDecode d(frame, HOLVA_DRU_IMAGE_PACKED12);
-  const std::vector<uint8_t> before = d.image();
-  cudacpu::testing::pauseStream(d.stream);
-  EXPECT_EQ(d.run(false), HOLVA_DRU_OK);
-  // The stand-in's device memory is host memory: the output is untouched while the stream waits.
-  EXPECT_EQ(std::memcmp(d.output, before.data(), before.size()), 0);
-  cudacpu::testing::resumeStream(d.stream);
-  ASSERT_EQ(cudaStreamSynchronize(d.stream), cudaSuccess);
-  EXPECT_EQ(d.image(), decodeFrame(frame, HOLVA_DRU_IMAGE_PACKED12).image);
-  EXPECT_NE(d.image(), before);
+TEST_F(CudaDecode, AsynchronousCallReturnsOnceQueued)
+{
+    const Planes planes = makePlanes(48, 3, 12, 6);
+    const std::vector<uint8_t> frame = FrameBuilder::fromPlanes(planes, 12).build().bytes;
+    DeviceDecode d(frame, HOLVA_DRU_IMAGE_PACKED12);
+    const std::vector<uint8_t> before = d.image();
+    cudacpu::testing::pauseStream(d.stream);
+    EXPECT_EQ(d.run(false), HOLVA_DRU_OK);
+    // The stand-in's device memory is host memory: the output is untouched while the stream waits.
+    EXPECT_EQ(std::memcmp(d.output, before.data(), before.size()), 0);
+    cudacpu::testing::resumeStream(d.stream);
+    ASSERT_EQ(cudaStreamSynchronize(d.stream), cudaSuccess);
+    EXPECT_EQ(d.image(), decodeFrame(frame, HOLVA_DRU_IMAGE_PACKED12).image);
+    EXPECT_NE(d.image(), before);
 }
 
 #endif
 
-}  // namespace
+} // namespace

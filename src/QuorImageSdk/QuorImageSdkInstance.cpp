@@ -125,7 +125,8 @@ Result bringUp(SharedPtr<ILogger> logger, const std::function<Result(Plugin::Hos
     try {
         setLogger(logger.get());
         state.logger = std::move(logger);
-        cpuDeviceManager = SharedPtr<Platform::Cpu::CpuComputeDeviceManager>(new Platform::Cpu::CpuComputeDeviceManager());
+        cpuDeviceManager =
+            SharedPtr<Platform::Cpu::CpuComputeDeviceManager>(new Platform::Cpu::CpuComputeDeviceManager());
         cpuDeviceManagerRegistered = state.host.registerComputeDeviceManager(cpuDeviceManager.get()).isSuccess();
         auto resources = std::make_shared<GlobalResources>();
         resources->build();
@@ -144,15 +145,13 @@ Result bringUp(SharedPtr<ILogger> logger, const std::function<Result(Plugin::Hos
 Result initialize(const Types::UUID* platforms, size_t platformCount, SharedPtr<ILogger> logger,
                   const char* pluginFolder)
 {
-    return bringUp(std::move(logger), [&](Plugin::Host& host) {
-        return host.loadPlugins(platforms, platformCount, pluginFolder);
-    });
+    return bringUp(std::move(logger),
+                   [&](Plugin::Host& host) { return host.loadPlugins(platforms, platformCount, pluginFolder); });
 }
 
 Result initialize(const char* const* pluginPaths, size_t pathCount, SharedPtr<ILogger> logger)
 {
-    return bringUp(std::move(logger),
-                   [&](Plugin::Host& host) { return host.loadPluginFiles(pluginPaths, pathCount); });
+    return bringUp(std::move(logger), [&](Plugin::Host& host) { return host.loadPluginFiles(pluginPaths, pathCount); });
 }
 
 void uninitialize()

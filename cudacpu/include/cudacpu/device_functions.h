@@ -7,11 +7,11 @@
 #include <bit>
 #include <climits>
 #include <cmath>
-#include <math.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <math.h>
 #include <type_traits>
 
 #include "cudacpu/detail/exec_state.h"
@@ -34,63 +34,94 @@
 inline constexpr int warpSize = 32;
 
 // Barriers.
-inline void __syncthreads() { cudacpu::detail::blockBarrier(0, cudacpu::detail::BarrierReduce::None); }
-inline int __syncthreads_count(int p) { return cudacpu::detail::blockBarrier(p, cudacpu::detail::BarrierReduce::Count); }
-inline int __syncthreads_and(int p) { return cudacpu::detail::blockBarrier(p, cudacpu::detail::BarrierReduce::And); }
-inline int __syncthreads_or(int p) { return cudacpu::detail::blockBarrier(p, cudacpu::detail::BarrierReduce::Or); }
-inline void __threadfence() { std::atomic_thread_fence(std::memory_order_seq_cst); }
-inline void __threadfence_block() { std::atomic_thread_fence(std::memory_order_seq_cst); }
+inline void __syncthreads()
+{
+    cudacpu::detail::blockBarrier(0, cudacpu::detail::BarrierReduce::None);
+}
+inline int __syncthreads_count(int p)
+{
+    return cudacpu::detail::blockBarrier(p, cudacpu::detail::BarrierReduce::Count);
+}
+inline int __syncthreads_and(int p)
+{
+    return cudacpu::detail::blockBarrier(p, cudacpu::detail::BarrierReduce::And);
+}
+inline int __syncthreads_or(int p)
+{
+    return cudacpu::detail::blockBarrier(p, cudacpu::detail::BarrierReduce::Or);
+}
+inline void __threadfence()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+inline void __threadfence_block()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
 
 // Warp operations.
 namespace cudacpu::detail {
 template <class T>
-inline unsigned long long toLaneBits(T v) {
-  static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8, "warp shuffles move values of up to 8 bytes");
-  unsigned long long bits = 0;
-  std::memcpy(&bits, &v, sizeof(T));
-  return bits;
+inline unsigned long long toLaneBits(T v)
+{
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8, "warp shuffles move values of up to 8 bytes");
+    unsigned long long bits = 0;
+    std::memcpy(&bits, &v, sizeof(T));
+    return bits;
 }
 template <class T>
-inline T fromLaneBits(unsigned long long bits) {
-  T v;
-  std::memcpy(&v, &bits, sizeof(T));
-  return v;
+inline T fromLaneBits(unsigned long long bits)
+{
+    T v;
+    std::memcpy(&v, &bits, sizeof(T));
+    return v;
 }
 template <class T>
-inline T shuffle(WarpOp op, unsigned mask, T var, int param, int width) {
-  return fromLaneBits<T>(warpExchange(op, mask, toLaneBits(var), param, width));
+inline T shuffle(WarpOp op, unsigned mask, T var, int param, int width)
+{
+    return fromLaneBits<T>(warpExchange(op, mask, toLaneBits(var), param, width));
 }
-}  // namespace cudacpu::detail
+} // namespace cudacpu::detail
 
-inline void __syncwarp(unsigned mask = 0xffffffffu) {
-  cudacpu::detail::warpExchange(cudacpu::detail::WarpOp::Sync, mask, 0, 0, warpSize);
+inline void __syncwarp(unsigned mask = 0xffffffffu)
+{
+    cudacpu::detail::warpExchange(cudacpu::detail::WarpOp::Sync, mask, 0, 0, warpSize);
 }
 template <class T>
-inline T __shfl_sync(unsigned mask, T var, int srcLane, int width = warpSize) {
-  return cudacpu::detail::shuffle(cudacpu::detail::WarpOp::ShflIdx, mask, var, srcLane, width);
+inline T __shfl_sync(unsigned mask, T var, int srcLane, int width = warpSize)
+{
+    return cudacpu::detail::shuffle(cudacpu::detail::WarpOp::ShflIdx, mask, var, srcLane, width);
 }
 template <class T>
-inline T __shfl_up_sync(unsigned mask, T var, unsigned delta, int width = warpSize) {
-  return cudacpu::detail::shuffle(cudacpu::detail::WarpOp::ShflUp, mask, var, static_cast<int>(delta), width);
+inline T __shfl_up_sync(unsigned mask, T var, unsigned delta, int width = warpSize)
+{
+    return cudacpu::detail::shuffle(cudacpu::detail::WarpOp::ShflUp, mask, var, static_cast<int>(delta), width);
 }
 template <class T>
-inline T __shfl_down_sync(unsigned mask, T var, unsigned delta, int width = warpSize) {
-  return cudacpu::detail::shuffle(cudacpu::detail::WarpOp::ShflDown, mask, var, static_cast<int>(delta), width);
+inline T __shfl_down_sync(unsigned mask, T var, unsigned delta, int width = warpSize)
+{
+    return cudacpu::detail::shuffle(cudacpu::detail::WarpOp::ShflDown, mask, var, static_cast<int>(delta), width);
 }
 template <class T>
-inline T __shfl_xor_sync(unsigned mask, T var, int laneMask, int width = warpSize) {
-  return cudacpu::detail::shuffle(cudacpu::detail::WarpOp::ShflXor, mask, var, laneMask, width);
+inline T __shfl_xor_sync(unsigned mask, T var, int laneMask, int width = warpSize)
+{
+    return cudacpu::detail::shuffle(cudacpu::detail::WarpOp::ShflXor, mask, var, laneMask, width);
 }
-inline unsigned __ballot_sync(unsigned mask, int predicate) {
-  return static_cast<unsigned>(
-      cudacpu::detail::warpExchange(cudacpu::detail::WarpOp::Ballot, mask, predicate != 0, 0, warpSize));
+inline unsigned __ballot_sync(unsigned mask, int predicate)
+{
+    return static_cast<unsigned>(
+        cudacpu::detail::warpExchange(cudacpu::detail::WarpOp::Ballot, mask, predicate != 0, 0, warpSize));
 }
-inline int __any_sync(unsigned mask, int predicate) { return __ballot_sync(mask, predicate) != 0; }
-inline int __all_sync(unsigned mask, int predicate) {
-  // Every participating lane voted; the ballot has exactly the lanes that voted true.
-  unsigned votes = __ballot_sync(mask, predicate);
-  unsigned voters = __ballot_sync(mask, 1);
-  return votes == voters;
+inline int __any_sync(unsigned mask, int predicate)
+{
+    return __ballot_sync(mask, predicate) != 0;
+}
+inline int __all_sync(unsigned mask, int predicate)
+{
+    // Every participating lane voted; the ballot has exactly the lanes that voted true.
+    unsigned votes = __ballot_sync(mask, predicate);
+    unsigned voters = __ballot_sync(mask, 1);
+    return votes == voters;
 }
 // The call site tells apart lanes that diverged to different __activemask() calls.
 #define CUDACPU_STRINGIFY_(x) #x
@@ -100,148 +131,315 @@ inline int __all_sync(unsigned mask, int predicate) {
 // Atomics on global and shared memory.
 namespace cudacpu::detail {
 template <class T, class F>
-inline T atomicUpdate(T* address, F f) {
-  std::atomic_ref<T> ref(*address);
-  T old = ref.load(std::memory_order_relaxed);
-  while (!ref.compare_exchange_weak(old, f(old), std::memory_order_seq_cst, std::memory_order_relaxed)) {
-  }
-  return old;
+inline T atomicUpdate(T* address, F f)
+{
+    std::atomic_ref<T> ref(*address);
+    T old = ref.load(std::memory_order_relaxed);
+    while (!ref.compare_exchange_weak(old, f(old), std::memory_order_seq_cst, std::memory_order_relaxed)) {
+    }
+    return old;
 }
-}  // namespace cudacpu::detail
+} // namespace cudacpu::detail
 
-#define CUDACPU_ATOMIC_ARITH(T)                                                                            \
-  inline T atomicAdd(T* a, T v) { return std::atomic_ref<T>(*a).fetch_add(v); }                            \
-  inline T atomicExch(T* a, T v) { return std::atomic_ref<T>(*a).exchange(v); }
-#define CUDACPU_ATOMIC_INTEGER(T)                                                                          \
-  CUDACPU_ATOMIC_ARITH(T)                                                                                  \
-  inline T atomicAnd(T* a, T v) { return std::atomic_ref<T>(*a).fetch_and(v); }                            \
-  inline T atomicOr(T* a, T v) { return std::atomic_ref<T>(*a).fetch_or(v); }                              \
-  inline T atomicXor(T* a, T v) { return std::atomic_ref<T>(*a).fetch_xor(v); }                            \
-  inline T atomicMin(T* a, T v) { return cudacpu::detail::atomicUpdate(a, [v](T o) { return std::min(o, v); }); } \
-  inline T atomicMax(T* a, T v) { return cudacpu::detail::atomicUpdate(a, [v](T o) { return std::max(o, v); }); } \
-  inline T atomicCAS(T* a, T compare, T v) {                                                               \
-    std::atomic_ref<T>(*a).compare_exchange_strong(compare, v);                                            \
-    return compare;                                                                                        \
-  }
+#define CUDACPU_ATOMIC_ARITH(T)                                                                                        \
+    inline T atomicAdd(T* a, T v)                                                                                      \
+    {                                                                                                                  \
+        return std::atomic_ref<T>(*a).fetch_add(v);                                                                    \
+    }                                                                                                                  \
+    inline T atomicExch(T* a, T v)                                                                                     \
+    {                                                                                                                  \
+        return std::atomic_ref<T>(*a).exchange(v);                                                                     \
+    }
+#define CUDACPU_ATOMIC_INTEGER(T)                                                                                      \
+    CUDACPU_ATOMIC_ARITH(T)                                                                                            \
+    inline T atomicAnd(T* a, T v)                                                                                      \
+    {                                                                                                                  \
+        return std::atomic_ref<T>(*a).fetch_and(v);                                                                    \
+    }                                                                                                                  \
+    inline T atomicOr(T* a, T v)                                                                                       \
+    {                                                                                                                  \
+        return std::atomic_ref<T>(*a).fetch_or(v);                                                                     \
+    }                                                                                                                  \
+    inline T atomicXor(T* a, T v)                                                                                      \
+    {                                                                                                                  \
+        return std::atomic_ref<T>(*a).fetch_xor(v);                                                                    \
+    }                                                                                                                  \
+    inline T atomicMin(T* a, T v)                                                                                      \
+    {                                                                                                                  \
+        return cudacpu::detail::atomicUpdate(a, [v](T o) { return std::min(o, v); });                                  \
+    }                                                                                                                  \
+    inline T atomicMax(T* a, T v)                                                                                      \
+    {                                                                                                                  \
+        return cudacpu::detail::atomicUpdate(a, [v](T o) { return std::max(o, v); });                                  \
+    }                                                                                                                  \
+    inline T atomicCAS(T* a, T compare, T v)                                                                           \
+    {                                                                                                                  \
+        std::atomic_ref<T>(*a).compare_exchange_strong(compare, v);                                                    \
+        return compare;                                                                                                \
+    }
 CUDACPU_ATOMIC_INTEGER(int)
 CUDACPU_ATOMIC_INTEGER(unsigned int)
 CUDACPU_ATOMIC_INTEGER(unsigned long long)
 CUDACPU_ATOMIC_ARITH(float)
 CUDACPU_ATOMIC_ARITH(double)
-inline long long atomicMin(long long* a, long long v) {
-  return cudacpu::detail::atomicUpdate(a, [v](long long o) { return std::min(o, v); });
+inline long long atomicMin(long long* a, long long v)
+{
+    return cudacpu::detail::atomicUpdate(a, [v](long long o) { return std::min(o, v); });
 }
-inline long long atomicMax(long long* a, long long v) {
-  return cudacpu::detail::atomicUpdate(a, [v](long long o) { return std::max(o, v); });
+inline long long atomicMax(long long* a, long long v)
+{
+    return cudacpu::detail::atomicUpdate(a, [v](long long o) { return std::max(o, v); });
 }
-inline int atomicSub(int* a, int v) { return std::atomic_ref<int>(*a).fetch_sub(v); }
-inline unsigned int atomicSub(unsigned int* a, unsigned int v) { return std::atomic_ref<unsigned int>(*a).fetch_sub(v); }
+inline int atomicSub(int* a, int v)
+{
+    return std::atomic_ref<int>(*a).fetch_sub(v);
+}
+inline unsigned int atomicSub(unsigned int* a, unsigned int v)
+{
+    return std::atomic_ref<unsigned int>(*a).fetch_sub(v);
+}
 #undef CUDACPU_ATOMIC_INTEGER
 #undef CUDACPU_ATOMIC_ARITH
 
 // Integer intrinsics.
-inline int __popc(unsigned int x) { return std::popcount(x); }
-inline int __popcll(unsigned long long x) { return std::popcount(x); }
-inline int __clz(int x) { return std::countl_zero(static_cast<unsigned int>(x)); }
-inline int __clzll(long long x) { return std::countl_zero(static_cast<unsigned long long>(x)); }
-inline int __ffs(int x) { return x == 0 ? 0 : std::countr_zero(static_cast<unsigned int>(x)) + 1; }
-inline int __ffsll(long long x) { return x == 0 ? 0 : std::countr_zero(static_cast<unsigned long long>(x)) + 1; }
-inline unsigned int __brev(unsigned int x) {
-  x = ((x >> 1) & 0x55555555u) | ((x & 0x55555555u) << 1);
-  x = ((x >> 2) & 0x33333333u) | ((x & 0x33333333u) << 2);
-  x = ((x >> 4) & 0x0f0f0f0fu) | ((x & 0x0f0f0f0fu) << 4);
-  x = ((x >> 8) & 0x00ff00ffu) | ((x & 0x00ff00ffu) << 8);
-  return (x >> 16) | (x << 16);
+inline int __popc(unsigned int x)
+{
+    return std::popcount(x);
 }
-inline unsigned long long __brevll(unsigned long long x) {
-  return (static_cast<unsigned long long>(__brev(static_cast<unsigned int>(x))) << 32) |
-         __brev(static_cast<unsigned int>(x >> 32));
+inline int __popcll(unsigned long long x)
+{
+    return std::popcount(x);
+}
+inline int __clz(int x)
+{
+    return std::countl_zero(static_cast<unsigned int>(x));
+}
+inline int __clzll(long long x)
+{
+    return std::countl_zero(static_cast<unsigned long long>(x));
+}
+inline int __ffs(int x)
+{
+    return x == 0 ? 0 : std::countr_zero(static_cast<unsigned int>(x)) + 1;
+}
+inline int __ffsll(long long x)
+{
+    return x == 0 ? 0 : std::countr_zero(static_cast<unsigned long long>(x)) + 1;
+}
+inline unsigned int __brev(unsigned int x)
+{
+    x = ((x >> 1) & 0x55555555u) | ((x & 0x55555555u) << 1);
+    x = ((x >> 2) & 0x33333333u) | ((x & 0x33333333u) << 2);
+    x = ((x >> 4) & 0x0f0f0f0fu) | ((x & 0x0f0f0f0fu) << 4);
+    x = ((x >> 8) & 0x00ff00ffu) | ((x & 0x00ff00ffu) << 8);
+    return (x >> 16) | (x << 16);
+}
+inline unsigned long long __brevll(unsigned long long x)
+{
+    return (static_cast<unsigned long long>(__brev(static_cast<unsigned int>(x))) << 32) |
+           __brev(static_cast<unsigned int>(x >> 32));
 }
 // Byte n of the result is byte (s >> 4n) & 7 of the eight bytes {y, x}, x being the low four.
-inline unsigned int __byte_perm(unsigned int x, unsigned int y, unsigned int s) {
-  unsigned long long bytes = (static_cast<unsigned long long>(y) << 32) | x;
-  unsigned int r = 0;
-  for (int n = 0; n < 4; ++n) {
-    unsigned int sel = (s >> (4 * n)) & 7u;
-    r |= static_cast<unsigned int>((bytes >> (8 * sel)) & 0xffu) << (8 * n);
-  }
-  return r;
+inline unsigned int __byte_perm(unsigned int x, unsigned int y, unsigned int s)
+{
+    unsigned long long bytes = (static_cast<unsigned long long>(y) << 32) | x;
+    unsigned int r = 0;
+    for (int n = 0; n < 4; ++n) {
+        unsigned int sel = (s >> (4 * n)) & 7u;
+        r |= static_cast<unsigned int>((bytes >> (8 * sel)) & 0xffu) << (8 * n);
+    }
+    return r;
 }
-inline unsigned int __umulhi(unsigned int x, unsigned int y) {
-  return static_cast<unsigned int>((static_cast<unsigned long long>(x) * y) >> 32);
+inline unsigned int __umulhi(unsigned int x, unsigned int y)
+{
+    return static_cast<unsigned int>((static_cast<unsigned long long>(x) * y) >> 32);
 }
-inline int __mulhi(int x, int y) { return static_cast<int>((static_cast<long long>(x) * y) >> 32); }
-inline unsigned long long __umul64hi(unsigned long long x, unsigned long long y) {
-  return static_cast<unsigned long long>((static_cast<unsigned __int128>(x) * y) >> 64);
+inline int __mulhi(int x, int y)
+{
+    return static_cast<int>((static_cast<long long>(x) * y) >> 32);
+}
+inline unsigned long long __umul64hi(unsigned long long x, unsigned long long y)
+{
+    return static_cast<unsigned long long>((static_cast<unsigned __int128>(x) * y) >> 64);
 }
 // 24-bit multiplies: the low 24 bits of each operand (sign-extended for __mul24), low 32 bits of the product.
-inline int __mul24(int x, int y) {
-  long long a = static_cast<int>(static_cast<unsigned int>(x) << 8) >> 8;
-  long long b = static_cast<int>(static_cast<unsigned int>(y) << 8) >> 8;
-  return static_cast<int>(static_cast<unsigned int>(a * b));
+inline int __mul24(int x, int y)
+{
+    long long a = static_cast<int>(static_cast<unsigned int>(x) << 8) >> 8;
+    long long b = static_cast<int>(static_cast<unsigned int>(y) << 8) >> 8;
+    return static_cast<int>(static_cast<unsigned int>(a * b));
 }
-inline unsigned int __umul24(unsigned int x, unsigned int y) { return (x & 0xffffffu) * (y & 0xffffffu); }
+inline unsigned int __umul24(unsigned int x, unsigned int y)
+{
+    return (x & 0xffffffu) * (y & 0xffffffu);
+}
 
 // Float intrinsics.
-inline float __fmaf_rn(float a, float b, float c) { return std::fma(a, b, c); }
-inline float __frcp_rn(float x) { return 1.0f / x; }
+inline float __fmaf_rn(float a, float b, float c)
+{
+    return std::fma(a, b, c);
+}
+inline float __frcp_rn(float x)
+{
+    return 1.0f / x;
+}
 // As on the hardware: for 2^126 < |y| < 2^128 the quotient is 0 (NaN for an infinite x).
-inline float __fdividef(float x, float y) {
-  float ay = std::fabs(y);
-  if (ay > 0x1p126f && ay < INFINITY) return std::isinf(x) ? NAN : 0.0f;
-  return x / y;
+inline float __fdividef(float x, float y)
+{
+    float ay = std::fabs(y);
+    if (ay > 0x1p126f && ay < INFINITY)
+        return std::isinf(x) ? NAN : 0.0f;
+    return x / y;
 }
 // Clamps to [0, 1]; NaN gives 0.
-inline float __saturatef(float x) { return x >= 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f); }
-inline float __expf(float x) { return std::exp(x); }
-inline float __logf(float x) { return std::log(x); }
-inline float __powf(float x, float y) { return std::pow(x, y); }
-inline float rsqrtf(float x) { return 1.0f / std::sqrt(x); }
+inline float __saturatef(float x)
+{
+    return x >= 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f);
+}
+inline float __expf(float x)
+{
+    return std::exp(x);
+}
+inline float __logf(float x)
+{
+    return std::log(x);
+}
+inline float __powf(float x, float y)
+{
+    return std::pow(x, y);
+}
+inline float rsqrtf(float x)
+{
+    return 1.0f / std::sqrt(x);
+}
 
 namespace cudacpu::detail {
 // Saturating conversion of an already rounded float: NaN gives 0.
 template <class I>
-inline I saturateToInteger(float r) {
-  if (std::isnan(r)) return 0;
-  constexpr float lo = static_cast<float>(std::numeric_limits<I>::min());
-  constexpr float hiExclusive = std::is_signed_v<I> ? 0x1p31f : 0x1p32f;
-  if (r <= lo) return std::numeric_limits<I>::min();
-  if (r >= hiExclusive) return std::numeric_limits<I>::max();
-  return static_cast<I>(r);
+inline I saturateToInteger(float r)
+{
+    if (std::isnan(r))
+        return 0;
+    constexpr float lo = static_cast<float>(std::numeric_limits<I>::min());
+    constexpr float hiExclusive = std::is_signed_v<I> ? 0x1p31f : 0x1p32f;
+    if (r <= lo)
+        return std::numeric_limits<I>::min();
+    if (r >= hiExclusive)
+        return std::numeric_limits<I>::max();
+    return static_cast<I>(r);
 }
-}  // namespace cudacpu::detail
+} // namespace cudacpu::detail
 
-inline int __float2int_rn(float x) { return cudacpu::detail::saturateToInteger<int>(std::nearbyint(x)); }
-inline int __float2int_rz(float x) { return cudacpu::detail::saturateToInteger<int>(std::trunc(x)); }
-inline int __float2int_rd(float x) { return cudacpu::detail::saturateToInteger<int>(std::floor(x)); }
-inline int __float2int_ru(float x) { return cudacpu::detail::saturateToInteger<int>(std::ceil(x)); }
-inline unsigned int __float2uint_rn(float x) { return cudacpu::detail::saturateToInteger<unsigned int>(std::nearbyint(x)); }
-inline unsigned int __float2uint_rz(float x) { return cudacpu::detail::saturateToInteger<unsigned int>(std::trunc(x)); }
-inline unsigned int __float2uint_rd(float x) { return cudacpu::detail::saturateToInteger<unsigned int>(std::floor(x)); }
-inline unsigned int __float2uint_ru(float x) { return cudacpu::detail::saturateToInteger<unsigned int>(std::ceil(x)); }
-inline float __int2float_rn(int x) { return static_cast<float>(x); }
-inline float __uint2float_rn(unsigned int x) { return static_cast<float>(x); }
-inline int __float_as_int(float x) { return std::bit_cast<int>(x); }
-inline unsigned int __float_as_uint(float x) { return std::bit_cast<unsigned int>(x); }
-inline float __int_as_float(int x) { return std::bit_cast<float>(x); }
-inline float __uint_as_float(unsigned int x) { return std::bit_cast<float>(x); }
-inline long long __double_as_longlong(double x) { return std::bit_cast<long long>(x); }
-inline double __longlong_as_double(long long x) { return std::bit_cast<double>(x); }
+inline int __float2int_rn(float x)
+{
+    return cudacpu::detail::saturateToInteger<int>(std::nearbyint(x));
+}
+inline int __float2int_rz(float x)
+{
+    return cudacpu::detail::saturateToInteger<int>(std::trunc(x));
+}
+inline int __float2int_rd(float x)
+{
+    return cudacpu::detail::saturateToInteger<int>(std::floor(x));
+}
+inline int __float2int_ru(float x)
+{
+    return cudacpu::detail::saturateToInteger<int>(std::ceil(x));
+}
+inline unsigned int __float2uint_rn(float x)
+{
+    return cudacpu::detail::saturateToInteger<unsigned int>(std::nearbyint(x));
+}
+inline unsigned int __float2uint_rz(float x)
+{
+    return cudacpu::detail::saturateToInteger<unsigned int>(std::trunc(x));
+}
+inline unsigned int __float2uint_rd(float x)
+{
+    return cudacpu::detail::saturateToInteger<unsigned int>(std::floor(x));
+}
+inline unsigned int __float2uint_ru(float x)
+{
+    return cudacpu::detail::saturateToInteger<unsigned int>(std::ceil(x));
+}
+inline float __int2float_rn(int x)
+{
+    return static_cast<float>(x);
+}
+inline float __uint2float_rn(unsigned int x)
+{
+    return static_cast<float>(x);
+}
+inline int __float_as_int(float x)
+{
+    return std::bit_cast<int>(x);
+}
+inline unsigned int __float_as_uint(float x)
+{
+    return std::bit_cast<unsigned int>(x);
+}
+inline float __int_as_float(int x)
+{
+    return std::bit_cast<float>(x);
+}
+inline float __uint_as_float(unsigned int x)
+{
+    return std::bit_cast<float>(x);
+}
+inline long long __double_as_longlong(double x)
+{
+    return std::bit_cast<long long>(x);
+}
+inline double __longlong_as_double(long long x)
+{
+    return std::bit_cast<double>(x);
+}
 
 // min/max overloads of the device language; floats follow fminf/fmaxf (a NaN operand yields the other).
-inline int min(int a, int b) { return a < b ? a : b; }
-inline int max(int a, int b) { return a > b ? a : b; }
-inline unsigned int min(unsigned int a, unsigned int b) { return a < b ? a : b; }
-inline unsigned int max(unsigned int a, unsigned int b) { return a > b ? a : b; }
-inline long long min(long long a, long long b) { return a < b ? a : b; }
-inline long long max(long long a, long long b) { return a > b ? a : b; }
-inline float min(float a, float b) { return std::fmin(a, b); }
-inline float max(float a, float b) { return std::fmax(a, b); }
-inline double min(double a, double b) { return std::fmin(a, b); }
-inline double max(double a, double b) { return std::fmax(a, b); }
+inline int min(int a, int b)
+{
+    return a < b ? a : b;
+}
+inline int max(int a, int b)
+{
+    return a > b ? a : b;
+}
+inline unsigned int min(unsigned int a, unsigned int b)
+{
+    return a < b ? a : b;
+}
+inline unsigned int max(unsigned int a, unsigned int b)
+{
+    return a > b ? a : b;
+}
+inline long long min(long long a, long long b)
+{
+    return a < b ? a : b;
+}
+inline long long max(long long a, long long b)
+{
+    return a > b ? a : b;
+}
+inline float min(float a, float b)
+{
+    return std::fmin(a, b);
+}
+inline float max(float a, float b)
+{
+    return std::fmax(a, b);
+}
+inline double min(double a, double b)
+{
+    return std::fmin(a, b);
+}
+inline double max(double a, double b)
+{
+    return std::fmax(a, b);
+}
 
 // Read-only cached load.
 template <class T>
-inline T __ldg(const T* p) {
-  return *p;
+inline T __ldg(const T* p)
+{
+    return *p;
 }

@@ -11,7 +11,7 @@ inline constexpr std::size_t kPitchAlignment = 512;
 // Alignment of every device allocation, in bytes: the texture alignment, so that any allocation
 // can back a texture over linear memory.
 inline constexpr std::size_t kAllocationAlignment = 512;
-}  // namespace cudacpu
+} // namespace cudacpu
 
 // Devices and errors.
 cudaError_t cudaGetDeviceCount(int* count);
@@ -49,30 +49,27 @@ cudaError_t cudaMallocHost(void** ptr, size_t size);
 cudaError_t cudaFreeHost(void* ptr);
 cudaError_t cudaHostGetFlags(unsigned int* flags, void* host);
 cudaError_t cudaHostGetDevicePointer(void** devPtr, void* host, unsigned int flags);
-cudaError_t cudaMallocArray(cudaArray_t* array, const cudaChannelFormatDesc* desc, size_t width,
-                            size_t height = 0, unsigned int flags = 0);
+cudaError_t cudaMallocArray(cudaArray_t* array, const cudaChannelFormatDesc* desc, size_t width, size_t height = 0,
+                            unsigned int flags = 0);
 cudaError_t cudaMalloc3DArray(cudaArray_t* array, const cudaChannelFormatDesc* desc, cudaExtent extent,
                               unsigned int flags = 0);
 cudaError_t cudaFreeArray(cudaArray_t array);
 cudaChannelFormatDesc cudaCreateChannelDesc(int x, int y, int z, int w, cudaChannelFormatKind f);
 
 cudaError_t cudaMemcpy(void* dst, const void* src, size_t count, cudaMemcpyKind kind);
-cudaError_t cudaMemcpyAsync(void* dst, const void* src, size_t count, cudaMemcpyKind kind,
-                            cudaStream_t stream = 0);
+cudaError_t cudaMemcpyAsync(void* dst, const void* src, size_t count, cudaMemcpyKind kind, cudaStream_t stream = 0);
 cudaError_t cudaMemcpy2D(void* dst, size_t dpitch, const void* src, size_t spitch, size_t width, size_t height,
                          cudaMemcpyKind kind);
-cudaError_t cudaMemcpy2DAsync(void* dst, size_t dpitch, const void* src, size_t spitch, size_t width,
-                              size_t height, cudaMemcpyKind kind, cudaStream_t stream = 0);
+cudaError_t cudaMemcpy2DAsync(void* dst, size_t dpitch, const void* src, size_t spitch, size_t width, size_t height,
+                              cudaMemcpyKind kind, cudaStream_t stream = 0);
 cudaError_t cudaMemcpy2DToArray(cudaArray_t dst, size_t wOffset, size_t hOffset, const void* src, size_t spitch,
                                 size_t width, size_t height, cudaMemcpyKind kind);
-cudaError_t cudaMemcpy2DToArrayAsync(cudaArray_t dst, size_t wOffset, size_t hOffset, const void* src,
-                                     size_t spitch, size_t width, size_t height, cudaMemcpyKind kind,
-                                     cudaStream_t stream = 0);
+cudaError_t cudaMemcpy2DToArrayAsync(cudaArray_t dst, size_t wOffset, size_t hOffset, const void* src, size_t spitch,
+                                     size_t width, size_t height, cudaMemcpyKind kind, cudaStream_t stream = 0);
 cudaError_t cudaMemcpy2DFromArray(void* dst, size_t dpitch, cudaArray_const_t src, size_t wOffset, size_t hOffset,
                                   size_t width, size_t height, cudaMemcpyKind kind);
-cudaError_t cudaMemcpy2DFromArrayAsync(void* dst, size_t dpitch, cudaArray_const_t src, size_t wOffset,
-                                       size_t hOffset, size_t width, size_t height, cudaMemcpyKind kind,
-                                       cudaStream_t stream = 0);
+cudaError_t cudaMemcpy2DFromArrayAsync(void* dst, size_t dpitch, cudaArray_const_t src, size_t wOffset, size_t hOffset,
+                                       size_t width, size_t height, cudaMemcpyKind kind, cudaStream_t stream = 0);
 cudaError_t cudaMemcpy3D(const cudaMemcpy3DParms* p);
 cudaError_t cudaMemcpy3DAsync(const cudaMemcpy3DParms* p, cudaStream_t stream = 0);
 cudaError_t cudaMemset(void* devPtr, int value, size_t count);
@@ -92,24 +89,29 @@ cudaError_t cudaFuncSetAttribute(const void* func, cudaFuncAttribute attr, int v
 
 // Typed conveniences, as the runtime header offers them.
 template <class T>
-inline cudaError_t cudaMalloc(T** devPtr, size_t size) {
-  return cudaMalloc(reinterpret_cast<void**>(devPtr), size);
+inline cudaError_t cudaMalloc(T** devPtr, size_t size)
+{
+    return cudaMalloc(reinterpret_cast<void**>(devPtr), size);
 }
 template <class T>
-inline cudaError_t cudaMallocPitch(T** devPtr, size_t* pitch, size_t width, size_t height) {
-  return cudaMallocPitch(reinterpret_cast<void**>(devPtr), pitch, width, height);
+inline cudaError_t cudaMallocPitch(T** devPtr, size_t* pitch, size_t width, size_t height)
+{
+    return cudaMallocPitch(reinterpret_cast<void**>(devPtr), pitch, width, height);
 }
 template <class T>
-inline cudaError_t cudaHostAlloc(T** ptr, size_t size, unsigned int flags) {
-  return cudaHostAlloc(reinterpret_cast<void**>(ptr), size, flags);
+inline cudaError_t cudaHostAlloc(T** ptr, size_t size, unsigned int flags)
+{
+    return cudaHostAlloc(reinterpret_cast<void**>(ptr), size, flags);
 }
 template <class T>
-inline cudaError_t cudaMallocHost(T** ptr, size_t size) {
-  return cudaMallocHost(reinterpret_cast<void**>(ptr), size);
+inline cudaError_t cudaMallocHost(T** ptr, size_t size)
+{
+    return cudaMallocHost(reinterpret_cast<void**>(ptr), size);
 }
 template <class T>
-inline cudaError_t cudaHostGetDevicePointer(T** devPtr, void* host, unsigned int flags) {
-  return cudaHostGetDevicePointer(reinterpret_cast<void**>(devPtr), host, flags);
+inline cudaError_t cudaHostGetDevicePointer(T** devPtr, void* host, unsigned int flags)
+{
+    return cudaHostGetDevicePointer(reinterpret_cast<void**>(devPtr), host, flags);
 }
 
 namespace cudacpu::detail {
@@ -117,22 +119,24 @@ template <class T>
 struct ChannelOf;
 template <class C, int N>
 struct ChannelShape {
-  static cudaChannelFormatDesc desc() {
-    constexpr int bits = static_cast<int>(sizeof(C) * 8);
-    constexpr cudaChannelFormatKind kind = static_cast<C>(0.5) != 0 ? cudaChannelFormatKindFloat
-                                           : static_cast<C>(-1) < 0 ? cudaChannelFormatKindSigned
-                                                                    : cudaChannelFormatKindUnsigned;
-    return cudaChannelFormatDesc{bits, N > 1 ? bits : 0, N > 2 ? bits : 0, N > 3 ? bits : 0, kind};
-  }
+    static cudaChannelFormatDesc desc()
+    {
+        constexpr int bits = static_cast<int>(sizeof(C) * 8);
+        constexpr cudaChannelFormatKind kind = static_cast<C>(0.5) != 0 ? cudaChannelFormatKindFloat
+                                               : static_cast<C>(-1) < 0 ? cudaChannelFormatKindSigned
+                                                                        : cudaChannelFormatKindUnsigned;
+        return cudaChannelFormatDesc{bits, N > 1 ? bits : 0, N > 2 ? bits : 0, N > 3 ? bits : 0, kind};
+    }
 };
-#define CUDACPU_CHANNEL(T, C, N) \
-  template <>                    \
-  struct ChannelOf<T> : ChannelShape<C, N> {};
-#define CUDACPU_CHANNEL_FAMILY(scalar, prefix) \
-  CUDACPU_CHANNEL(scalar, scalar, 1)           \
-  CUDACPU_CHANNEL(prefix##1, scalar, 1)        \
-  CUDACPU_CHANNEL(prefix##2, scalar, 2)        \
-  CUDACPU_CHANNEL(prefix##4, scalar, 4)
+#define CUDACPU_CHANNEL(T, C, N)                                                                                       \
+    template <>                                                                                                        \
+    struct ChannelOf<T> : ChannelShape<C, N> {                                                                         \
+    };
+#define CUDACPU_CHANNEL_FAMILY(scalar, prefix)                                                                         \
+    CUDACPU_CHANNEL(scalar, scalar, 1)                                                                                 \
+    CUDACPU_CHANNEL(prefix##1, scalar, 1)                                                                              \
+    CUDACPU_CHANNEL(prefix##2, scalar, 2)                                                                              \
+    CUDACPU_CHANNEL(prefix##4, scalar, 4)
 CUDACPU_CHANNEL_FAMILY(signed char, char)
 CUDACPU_CHANNEL_FAMILY(unsigned char, uchar)
 CUDACPU_CHANNEL_FAMILY(short, short)
@@ -143,9 +147,10 @@ CUDACPU_CHANNEL_FAMILY(float, float)
 CUDACPU_CHANNEL(char, signed char, 1)
 #undef CUDACPU_CHANNEL_FAMILY
 #undef CUDACPU_CHANNEL
-}  // namespace cudacpu::detail
+} // namespace cudacpu::detail
 
 template <class T>
-inline cudaChannelFormatDesc cudaCreateChannelDesc() {
-  return cudacpu::detail::ChannelOf<T>::desc();
+inline cudaChannelFormatDesc cudaCreateChannelDesc()
+{
+    return cudacpu::detail::ChannelOf<T>::desc();
 }

@@ -10,8 +10,8 @@
 namespace cudacpu::testing {
 
 struct DeviceSpec {
-  cudaDeviceProp properties;
-  int clockRateKHz;  // what cudaDevAttrClockRate reports
+    cudaDeviceProp properties;
+    int clockRateKHz; // what cudaDevAttrClockRate reports
 };
 
 // The description the runtime starts with for device `ordinal` ("cudacpu device <ordinal>").
@@ -34,9 +34,9 @@ void resumeStream(cudaStream_t stream);
 std::size_t liveAllocations(int device);
 
 struct FreeRecord {
-  const void* pointer;
-  int allocationDevice;  // device current when the memory was allocated
-  int currentDevice;     // device current in the freeing thread
+    const void* pointer;
+    int allocationDevice; // device current when the memory was allocated
+    int currentDevice;    // device current in the freeing thread
 };
 // Every free since the last clearFreeLog(), in order.
 std::vector<FreeRecord> freeLog();
@@ -47,4 +47,4 @@ void clearFreeLog();
 // and current device. Live allocations stay live.
 void reset();
 
-}  // namespace cudacpu::testing
+} // namespace cudacpu::testing

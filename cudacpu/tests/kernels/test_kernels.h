@@ -38,16 +38,16 @@ cudaError_t scaleWithConfig(float* data, dim3 grid, dim3 block, size_t sharedByt
 
 // Texture reads at coordinates (x, y, z) into one float4 per coordinate (unused components 0).
 enum class Fetch {
-  Fetch1D,             // tex1Dfetch<float>
-  Fetch1DNormalized2,  // tex1Dfetch<float2>
-  Tex1D,               // tex1D<float>
-  Tex2D,               // tex2D<float>
-  Tex3D,               // tex3D<float>
-  Tex2DNormalized4,    // tex2D<float4>
-  Tex2DElement4,       // tex2D<uchar4>
-  Fetch1DInt           // tex1Dfetch<int>
+    Fetch1D,            // tex1Dfetch<float>
+    Fetch1DNormalized2, // tex1Dfetch<float2>
+    Tex1D,              // tex1D<float>
+    Tex2D,              // tex2D<float>
+    Tex3D,              // tex3D<float>
+    Tex2DNormalized4,   // tex2D<float4>
+    Tex2DElement4,      // tex2D<uchar4>
+    Fetch1DInt          // tex1Dfetch<int>
 };
 cudaError_t sampleTexture(cudaTextureObject_t tex, Fetch fetch, const float4* coords, float4* out, int n,
                           cudaStream_t stream);
 
-}  // namespace testkernels
+} // namespace testkernels

@@ -9,29 +9,32 @@
 namespace drutest {
 
 enum class GroupCoding {
-  Auto,      // the shorter of raw and table coding
-  Raw,       // mode 0
-  Table,     // modes 1 to the depth's highest mode
-  Explicit,  // mode 255 with the two widths spelled out
+    Auto,     // the shorter of raw and table coding
+    Raw,      // mode 0
+    Table,    // modes 1 to the depth's highest mode
+    Explicit, // mode 255 with the two widths spelled out
 };
 
 struct EncodeOptions {
-  GroupCoding coding = GroupCoding::Auto;
-  bool allowMask = true;  // split the group into a wide and a narrow list when that is shorter
+    GroupCoding coding = GroupCoding::Auto;
+    bool allowMask = true; // split the group into a wide and a narrow list when that is shorter
 };
 
 // Appends values MSB-first.
 class BitWriter {
- public:
-  explicit BitWriter(std::vector<uint8_t>& out) : m_out(out) {}
-  ~BitWriter() { flush(); }
-  void put(uint32_t value, unsigned width);
-  void flush();
+public:
+    explicit BitWriter(std::vector<uint8_t>& out)
+        : m_out(out)
+    {
+    }
+    ~BitWriter() { flush(); }
+    void put(uint32_t value, unsigned width);
+    void flush();
 
- private:
-  std::vector<uint8_t>& m_out;
-  uint64_t m_acc = 0;
-  unsigned m_fill = 0;
+private:
+    std::vector<uint8_t>& m_out;
+    uint64_t m_acc = 0;
+    unsigned m_fill = 0;
 };
 
 uint32_t zigzagEncode(uint16_t difference);
@@ -48,4 +51,4 @@ std::array<uint8_t, 8> chunkHeader(uint16_t sequence, uint32_t payloadLength);
 // The check byte for the first seven header bytes (given as the top 56 bits of `header`).
 uint8_t chunkCheckByte(uint64_t header);
 
-}  // namespace drutest
+} // namespace drutest

@@ -13,4 +13,4 @@ namespace drutest {
 // size. Each sample's low N bits are packed (N the type's sample width).
 std::vector<uint8_t> referenceImage(uint32_t type, bool hvs0Profile, const Planes& planes);
 
-}  // namespace drutest
+} // namespace drutest

@@ -183,10 +183,7 @@ public:
         return true;
     }
 
-    bool removeSubElement(const char* tag, size_t nth) override
-    {
-        return removeSubElement(findSubElement(tag, nth));
-    }
+    bool removeSubElement(const char* tag, size_t nth) override { return removeSubElement(findSubElement(tag, nth)); }
 
 private:
     struct Property {

@@ -65,7 +65,8 @@ IMetaElement& MetaElementPath::getElement() const
     for (const Step& step : m_path) {
         element = step.isName ? element->getSubElement(step.name, 0) : element->getSubElement(size_t(step.index));
         if (!element) {
-            fail("Element '" + std::string(m_root->getTag()) + "' does not contain sub element '" + formatPath() + "'.");
+            fail("Element '" + std::string(m_root->getTag()) + "' does not contain sub element '" + formatPath() +
+                 "'.");
         }
     }
     return *element;

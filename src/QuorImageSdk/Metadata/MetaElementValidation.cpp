@@ -31,8 +31,8 @@ bool acceptsAnything(const IMetaDescriptor& descriptor)
 
 const char* categoryName(int category)
 {
-    static const char* const names[] = {"Int",    "Float",     "Rational",   "Bool",        "String",
-                                        "Blob",   "BlobArray", "FloatArray", "UInt16Array", "UUID"};
+    static const char* const names[] = {"Int",  "Float",     "Rational",   "Bool",        "String",
+                                        "Blob", "BlobArray", "FloatArray", "UInt16Array", "UUID"};
     if (category < PropertyTypeCategoryInt || category > PropertyTypeCategoryUUID) {
         const std::string message = "Unexpected type category: " + std::to_string(category) + ".";
         throw Result(ResultCodeInvalidValue, message.c_str());
@@ -51,14 +51,14 @@ Result validateSubElements(const IMetaElement& element, const IMetaDescriptor& d
             if (acceptsAnything(descriptor)) {
                 continue;
             }
-            return failure(ResultCodeInvalidFormat, "Element '" + std::string(sub.getTag()) +
-                                                        "' is not allowed in the parent '" + tag + "'.");
+            return failure(ResultCodeInvalidFormat,
+                           "Element '" + std::string(sub.getTag()) + "' is not allowed in the parent '" + tag + "'.");
         }
         if (strict || !d->isOptional()) {
             if (!d->isEnabled()) {
-                return failure(ResultCodeInvalidFormat, "Element '" + std::string(d->getName()) +
-                                                            "' occurred but has been explicitly disabled in the parent '" +
-                                                            tag + "'.");
+                return failure(ResultCodeInvalidFormat,
+                               "Element '" + std::string(d->getName()) +
+                                   "' occurred but has been explicitly disabled in the parent '" + tag + "'.");
             }
             if (!seen.insert(Reflect::choiceKey(*d)).second && !d->isMultiple()) {
                 return failure(ResultCodeInvalidFormat,
@@ -108,11 +108,10 @@ Result validateProperties(const IMetaElement& element, const IMetaDescriptor& de
                                tag + "'.");
         }
         if (d->getTypeCategory() != value->getTypeCategory()) {
-            return failure(ResultCodeInvalidFormat, "Property '" + std::string(name) + "' has type category '" +
-                                                        value->getTypeName() +
-                                                        "' which does not match required type category '" +
-                                                        categoryName(d->getTypeCategory()) + "' in the parent '" +
-                                                        tag + "'.");
+            return failure(ResultCodeInvalidFormat,
+                           "Property '" + std::string(name) + "' has type category '" + value->getTypeName() +
+                               "' which does not match required type category '" + categoryName(d->getTypeCategory()) +
+                               "' in the parent '" + tag + "'.");
         }
         Visitors::PropertyCheckConstraintVisitor check(*value);
         d->acceptConstraintVisitor(check);
@@ -126,8 +125,7 @@ Result validateProperties(const IMetaElement& element, const IMetaDescriptor& de
     return Result::success();
 }
 
-Result validateRequiredItems(const IMetaElement& element, const IMetaDescriptor& descriptor,
-                             const OccurrenceSet& seen)
+Result validateRequiredItems(const IMetaElement& element, const IMetaDescriptor& descriptor, const OccurrenceSet& seen)
 {
     for (size_t i = 0; i < descriptor.getSubDescriptorCount(); ++i) {
         const IMetaDescriptor& d = *descriptor.getSubDescriptor(i);

@@ -59,8 +59,8 @@ Result readChildren(const XMLElement& parent, const IMetaDescriptor* descriptor,
             continue;
         }
         if (member && text) {
-            return failure(ResultCodeInvalidFormat,
-                           "XML element '" + std::string(name) + "' must not have text value as it should be a meta element.");
+            return failure(ResultCodeInvalidFormat, "XML element '" + std::string(name) +
+                                                        "' must not have text value as it should be a meta element.");
         }
         if (!member && text) {
             target.setProperty(name, makePropertyValue(text));

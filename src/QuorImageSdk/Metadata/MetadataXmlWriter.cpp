@@ -26,8 +26,8 @@ public:
 
     void writeDeclaration() { m_text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"; }
 
-    void writeElement(const IMetaElement& element, const IMetaDescriptor* descriptor,
-                      std::string_view targetNamespace, size_t indent)
+    void writeElement(const IMetaElement& element, const IMetaDescriptor* descriptor, std::string_view targetNamespace,
+                      size_t indent)
     {
         m_text.append(indent, ' ');
         m_text += '<';
@@ -55,7 +55,8 @@ public:
         for (size_t i = 0; i < element.getSubElementCount(); ++i) {
             const IMetaElement& sub = *element.getSubElement(i);
             if (!listed.count(hashText(sub.getTag()))) {
-                const IMetaDescriptor* subDescriptor = descriptor ? descriptor->findSubDescriptor(sub.getTag()) : nullptr;
+                const IMetaDescriptor* subDescriptor =
+                    descriptor ? descriptor->findSubDescriptor(sub.getTag()) : nullptr;
                 writeElement(sub, subDescriptor, {}, inner);
             }
         }

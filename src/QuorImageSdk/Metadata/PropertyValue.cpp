@@ -11,11 +11,11 @@ namespace {
 template <typename T>
 struct ValueCategory;
 
-#define QIS_VALUE_CATEGORY(Type, Code, Name)                                                                   \
-    template <>                                                                                                \
-    struct ValueCategory<Type> {                                                                               \
-        static constexpr int code = Code;                                                                      \
-        static constexpr const char* name = Name;                                                              \
+#define QIS_VALUE_CATEGORY(Type, Code, Name)                                                                           \
+    template <>                                                                                                        \
+    struct ValueCategory<Type> {                                                                                       \
+        static constexpr int code = Code;                                                                              \
+        static constexpr const char* name = Name;                                                                      \
     };
 
 QIS_VALUE_CATEGORY(bool, PropertyTypeCategoryBool, "Bool")
@@ -74,22 +74,70 @@ SharedPtr<IPropertyValue> makeValue(T value)
 
 } // namespace
 
-SharedPtr<IPropertyValue> makePropertyValue(bool value) { return makeValue(value); }
-SharedPtr<IPropertyValue> makePropertyValue(signed char value) { return makeValue(value); }
-SharedPtr<IPropertyValue> makePropertyValue(unsigned char value) { return makeValue(value); }
-SharedPtr<IPropertyValue> makePropertyValue(short value) { return makeValue(value); }
-SharedPtr<IPropertyValue> makePropertyValue(unsigned short value) { return makeValue(value); }
-SharedPtr<IPropertyValue> makePropertyValue(int value) { return makeValue(value); }
-SharedPtr<IPropertyValue> makePropertyValue(unsigned int value) { return makeValue(value); }
-SharedPtr<IPropertyValue> makePropertyValue(long value) { return makeValue(value); }
-SharedPtr<IPropertyValue> makePropertyValue(unsigned long value) { return makeValue(value); }
-SharedPtr<IPropertyValue> makePropertyValue(float value) { return makeValue(value); }
-SharedPtr<IPropertyValue> makePropertyValue(const Types::Rational& value) { return makeValue(value); }
-SharedPtr<IPropertyValue> makePropertyValue(const Types::Blob& value) { return makeValue(value); }
-SharedPtr<IPropertyValue> makePropertyValue(const Types::BlobArray& value) { return makeValue(value); }
-SharedPtr<IPropertyValue> makePropertyValue(const Types::FloatArray& value) { return makeValue(value); }
-SharedPtr<IPropertyValue> makePropertyValue(const Types::UInt16Array& value) { return makeValue(value); }
-SharedPtr<IPropertyValue> makePropertyValue(const Types::UUID& value) { return makeValue(value); }
+SharedPtr<IPropertyValue> makePropertyValue(bool value)
+{
+    return makeValue(value);
+}
+SharedPtr<IPropertyValue> makePropertyValue(signed char value)
+{
+    return makeValue(value);
+}
+SharedPtr<IPropertyValue> makePropertyValue(unsigned char value)
+{
+    return makeValue(value);
+}
+SharedPtr<IPropertyValue> makePropertyValue(short value)
+{
+    return makeValue(value);
+}
+SharedPtr<IPropertyValue> makePropertyValue(unsigned short value)
+{
+    return makeValue(value);
+}
+SharedPtr<IPropertyValue> makePropertyValue(int value)
+{
+    return makeValue(value);
+}
+SharedPtr<IPropertyValue> makePropertyValue(unsigned int value)
+{
+    return makeValue(value);
+}
+SharedPtr<IPropertyValue> makePropertyValue(long value)
+{
+    return makeValue(value);
+}
+SharedPtr<IPropertyValue> makePropertyValue(unsigned long value)
+{
+    return makeValue(value);
+}
+SharedPtr<IPropertyValue> makePropertyValue(float value)
+{
+    return makeValue(value);
+}
+SharedPtr<IPropertyValue> makePropertyValue(const Types::Rational& value)
+{
+    return makeValue(value);
+}
+SharedPtr<IPropertyValue> makePropertyValue(const Types::Blob& value)
+{
+    return makeValue(value);
+}
+SharedPtr<IPropertyValue> makePropertyValue(const Types::BlobArray& value)
+{
+    return makeValue(value);
+}
+SharedPtr<IPropertyValue> makePropertyValue(const Types::FloatArray& value)
+{
+    return makeValue(value);
+}
+SharedPtr<IPropertyValue> makePropertyValue(const Types::UInt16Array& value)
+{
+    return makeValue(value);
+}
+SharedPtr<IPropertyValue> makePropertyValue(const Types::UUID& value)
+{
+    return makeValue(value);
+}
 
 SharedPtr<IPropertyValue> makePropertyValue(const char* text)
 {

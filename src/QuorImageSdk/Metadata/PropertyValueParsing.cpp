@@ -22,13 +22,19 @@ struct TextParser;
 template <>
 struct TextParser<long> {
     static constexpr const char* token = "l";
-    static bool parse(size_t length, const char* text, long& value) { return Types::parseInt64Text(length, text, value); }
+    static bool parse(size_t length, const char* text, long& value)
+    {
+        return Types::parseInt64Text(length, text, value);
+    }
 };
 
 template <>
 struct TextParser<float> {
     static constexpr const char* token = "f";
-    static bool parse(size_t length, const char* text, float& value) { return Types::parseFloatText(length, text, value); }
+    static bool parse(size_t length, const char* text, float& value)
+    {
+        return Types::parseFloatText(length, text, value);
+    }
 };
 
 template <>
@@ -43,7 +49,10 @@ struct TextParser<Types::Rational> {
 template <>
 struct TextParser<bool> {
     static constexpr const char* token = "b";
-    static bool parse(size_t length, const char* text, bool& value) { return Types::parseBoolText(length, text, value); }
+    static bool parse(size_t length, const char* text, bool& value)
+    {
+        return Types::parseBoolText(length, text, value);
+    }
 };
 
 template <>
@@ -93,8 +102,8 @@ struct TextParser<Types::UUID> {
 
 [[noreturn]] void throwParseFailure(size_t length, const char* text, const char* token)
 {
-    const std::string message = "Failed to parse '" + std::string(text, std::min(length, kQuotedTextLimit)) +
-                                "' to '" + token + "'.";
+    const std::string message =
+        "Failed to parse '" + std::string(text, std::min(length, kQuotedTextLimit)) + "' to '" + token + "'.";
     throw Result(ResultCodeInvalidFormat, message.c_str());
 }
 

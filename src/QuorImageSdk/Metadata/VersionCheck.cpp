@@ -61,10 +61,7 @@ private:
         }
     }
 
-    static bool isSpace(char c)
-    {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-    }
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
     std::string_view m_text;
     size_t m_position = 0;

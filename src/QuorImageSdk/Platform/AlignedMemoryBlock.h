@@ -2,8 +2,8 @@
 
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Platform/IMemoryBlock.h"
-#include "QuorImageSdk/Types/Result.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/Types/Result.h"
 
 #include <cstddef>
 #include <memory>

@@ -48,8 +48,8 @@ Result CachedMemoryAllocator::allocatePitched(uint64_t widthBytes, uint64_t heig
     return guardInterfaceCall([&] { return m_cache->allocatePitched(*m_inner, widthBytes, height, pitch, block); });
 }
 
-Result CachedMemoryAllocator::allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch,
-                                              uint64_t& offset, SharedPtr<IMemoryBlock>& block)
+Result CachedMemoryAllocator::allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch, uint64_t& offset,
+                                              SharedPtr<IMemoryBlock>& block)
 {
     return guardInterfaceCall(
         [&] { return m_cache->allocatePitched(*m_inner, widthBytes, height, pitch, offset, block); });

@@ -58,8 +58,8 @@ public:
     // Answers a request of bytes (> 0) from a held block with an equal key or through
     // allocateBlock(block, layout), the allocator's operation of the request's form.
     template <typename AllocateBlock>
-    Result allocate(IMemoryAllocator& allocator, const RequestKey& key, uint64_t bytes,
-                    AllocateBlock&& allocateBlock, SharedPtr<IMemoryBlock>& out, BlockLayout& layout)
+    Result allocate(IMemoryAllocator& allocator, const RequestKey& key, uint64_t bytes, AllocateBlock&& allocateBlock,
+                    SharedPtr<IMemoryBlock>& out, BlockLayout& layout)
     {
         const Types::UUID platform = allocator.getPlatformId();
         if (CacheEntry held; takeHeld(key, held)) {

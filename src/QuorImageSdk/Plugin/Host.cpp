@@ -269,8 +269,8 @@ Result Host::loadPluginFiles(const char* const* pluginPaths, size_t pathCount)
     size_t loaded = 0;
     for (size_t i = 0; i < pathCount; ++i) {
         const std::string path = pluginPaths[i] ? pluginPaths[i] : "";
-        Result attempt = pluginPaths[i] ? m_impl->attach(path)
-                                        : Result(ResultCodeInvalidArgument, "Plugin path cannot be null.");
+        Result attempt =
+            pluginPaths[i] ? m_impl->attach(path) : Result(ResultCodeInvalidArgument, "Plugin path cannot be null.");
         if (attempt.isSuccess()) {
             ++loaded;
             continue;
@@ -352,12 +352,11 @@ void Host::Impl::rollBack(const RegistrySnapshot& before)
     std::vector<std::pair<Types::UUID, Types::UUID>> addedBuilders;
     for (const TransformEntry& transform : transforms->entries()) {
         for (const PlatformBuilderEntry& platform : transform.platforms) {
-            bool kept = std::any_of(before.builders.begin(), before.builders.end(),
-                                    [&](const RegistrySnapshot::Builder& old) {
-                                        return old.transformId == transform.transformId &&
-                                               old.platformId == platform.platformId &&
-                                               old.builder == platform.builder.get();
-                                    });
+            bool kept =
+                std::any_of(before.builders.begin(), before.builders.end(), [&](const RegistrySnapshot::Builder& old) {
+                    return old.transformId == transform.transformId && old.platformId == platform.platformId &&
+                           old.builder == platform.builder.get();
+                });
             if (!kept) {
                 addedBuilders.emplace_back(transform.transformId, platform.platformId);
             }

@@ -67,8 +67,7 @@ SharedPtr<Transform::ITransformInstance> MetaTransformInstanceBuilder::createIns
                                              streamLength, streaming, hash);
 }
 
-bool MetaTransformInstanceBuilder::supportsPlatform(const Types::UUID& transformId,
-                                                    const Types::UUID& platformId) const
+bool MetaTransformInstanceBuilder::supportsPlatform(const Types::UUID& transformId, const Types::UUID& platformId) const
 {
     const TransformEntry* transform = find(transformId);
     return transform && transform->findPlatform(platformId);
@@ -80,8 +79,7 @@ uint64_t MetaTransformInstanceBuilder::getPlatformCount(const Types::UUID& trans
     return transform ? transform->platforms.size() : 0;
 }
 
-const Types::UUID& MetaTransformInstanceBuilder::getPlatformId(const Types::UUID& transformId,
-                                                               uint64_t index) const
+const Types::UUID& MetaTransformInstanceBuilder::getPlatformId(const Types::UUID& transformId, uint64_t index) const
 {
     const TransformEntry* transform = find(transformId);
     if (!transform || index >= transform->platforms.size()) {

@@ -37,12 +37,10 @@ public:
     void destroy() override;
     // Throws code 5 for a transform or platform without an entry; what the registered builder
     // throws passes unchanged.
-    SharedPtr<Transform::ITransformInstance> createInstance(const Types::UUID& transformId,
-                                                            const Types::UUID& platformId,
-                                                            SharedPtr<Metadata::IMetaElement> inputMetadata,
-                                                            SharedPtr<Metadata::IMetaElement> parameters,
-                                                            uint64_t streamLength, bool streaming,
-                                                            uint64_t hash) override;
+    SharedPtr<Transform::ITransformInstance>
+    createInstance(const Types::UUID& transformId, const Types::UUID& platformId,
+                   SharedPtr<Metadata::IMetaElement> inputMetadata, SharedPtr<Metadata::IMetaElement> parameters,
+                   uint64_t streamLength, bool streaming, uint64_t hash) override;
     bool supportsPlatform(const Types::UUID& transformId, const Types::UUID& platformId) const override;
     uint64_t getPlatformCount(const Types::UUID& transformId) const override;
     const Types::UUID& getPlatformId(const Types::UUID& transformId, uint64_t index) const override;

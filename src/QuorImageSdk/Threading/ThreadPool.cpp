@@ -55,9 +55,7 @@ Result ThreadPool::enqueue(SharedPtr<IHostAsyncTask> task, int32_t priority, Sha
     });
 }
 
-void ThreadPool::cancel(int32_t)
-{
-}
+void ThreadPool::cancel(int32_t) {}
 
 size_t ThreadPool::getWorkerCount() const
 {

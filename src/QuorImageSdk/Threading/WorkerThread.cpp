@@ -88,8 +88,7 @@ Result WorkerThread::enqueue(SharedPtr<IHostAsyncTask> task, int32_t priority, S
 void WorkerThread::cancel(int32_t taskId)
 {
     std::lock_guard lock(m_mutex);
-    m_cancelledTaskIds.insert(std::lower_bound(m_cancelledTaskIds.begin(), m_cancelledTaskIds.end(), taskId),
-                              taskId);
+    m_cancelledTaskIds.insert(std::lower_bound(m_cancelledTaskIds.begin(), m_cancelledTaskIds.end(), taskId), taskId);
 }
 
 bool WorkerThread::isIdle() const

@@ -33,7 +33,8 @@ public:
     // Slot 11.
     virtual bool hasDecompressionPart() const = 0;
     // Slot 12.
-    virtual Result createDecompressionInstance(const Types::UUID& platform, SharedPtr<ITransformInstance>& instance) = 0;
+    virtual Result createDecompressionInstance(const Types::UUID& platform,
+                                               SharedPtr<ITransformInstance>& instance) = 0;
     // Slot 13.
     virtual uint64_t getInstanceHash() const = 0;
     // Slot 14: an instance whose input, processing and output platform is platform.

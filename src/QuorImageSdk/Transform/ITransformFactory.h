@@ -33,8 +33,7 @@ public:
     // Slot 10.
     virtual Result getOutputCapability(uint64_t index, SharedPtr<Metadata::IMetaElement>& capability) = 0;
     // Slot 11: on success writes a new abstraction for the chosen output capability.
-    virtual Result createTransform(Metadata::IMetaElement* capability,
-                                   SharedPtr<ITransformAbstraction>& transform) = 0;
+    virtual Result createTransform(Metadata::IMetaElement* capability, SharedPtr<ITransformAbstraction>& transform) = 0;
     // Slot 12.
     virtual Result createTransformSequence(Metadata::IMetaElement* capability,
                                            SharedPtr<IInterfaceObject>& sequence) = 0;

@@ -6,7 +6,6 @@ namespace {
 
 using Holder = std::shared_ptr<std::vector<Blob>>;
 
-
 } // namespace
 
 BlobArray::BlobArray()

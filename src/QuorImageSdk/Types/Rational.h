@@ -45,16 +45,46 @@ private:
     int64_t m_denominator = 1;
 };
 
-inline Rational operator+(Rational a, const Rational& b) { return a += b; }
-inline Rational operator-(Rational a, const Rational& b) { return a -= b; }
-inline Rational operator*(Rational a, const Rational& b) { return a *= b; }
-inline Rational operator/(Rational a, const Rational& b) { return a /= b; }
+inline Rational operator+(Rational a, const Rational& b)
+{
+    return a += b;
+}
+inline Rational operator-(Rational a, const Rational& b)
+{
+    return a -= b;
+}
+inline Rational operator*(Rational a, const Rational& b)
+{
+    return a *= b;
+}
+inline Rational operator/(Rational a, const Rational& b)
+{
+    return a /= b;
+}
 
-inline bool operator==(const Rational& a, const Rational& b) { return a.compare(b) == 0; }
-inline bool operator!=(const Rational& a, const Rational& b) { return a.compare(b) != 0; }
-inline bool operator<(const Rational& a, const Rational& b) { return a.compare(b) < 0; }
-inline bool operator<=(const Rational& a, const Rational& b) { return a.compare(b) <= 0; }
-inline bool operator>(const Rational& a, const Rational& b) { return a.compare(b) > 0; }
-inline bool operator>=(const Rational& a, const Rational& b) { return a.compare(b) >= 0; }
+inline bool operator==(const Rational& a, const Rational& b)
+{
+    return a.compare(b) == 0;
+}
+inline bool operator!=(const Rational& a, const Rational& b)
+{
+    return a.compare(b) != 0;
+}
+inline bool operator<(const Rational& a, const Rational& b)
+{
+    return a.compare(b) < 0;
+}
+inline bool operator<=(const Rational& a, const Rational& b)
+{
+    return a.compare(b) <= 0;
+}
+inline bool operator>(const Rational& a, const Rational& b)
+{
+    return a.compare(b) > 0;
+}
+inline bool operator>=(const Rational& a, const Rational& b)
+{
+    return a.compare(b) >= 0;
+}
 
 } // namespace QuorImageSdk::Types

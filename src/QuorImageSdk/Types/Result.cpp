@@ -9,22 +9,17 @@ namespace QuorImageSdk {
 namespace {
 
 const char* const kCodeNames[] = {
-    "SUCCESS",
-    "UNKNOWN_ERROR",
-    "UNKNOWN_EXCEPTION",
-    "NO_MORE_ITEMS",
-    "INDEX_OUT_OF_BOUNDS",
-    "INVALID_ARGUMENT",
-    "INVALID_FORMAT",
-    "INVALID_VALUE",
-    "INVALID_STATE",
-    "NOT_IMPLEMENTED",
-    "OPERATION_NOT_SUPPORTED",
-    "MEMORY_ACCESS_ERROR",
+    "SUCCESS",         "UNKNOWN_ERROR",           "UNKNOWN_EXCEPTION",
+    "NO_MORE_ITEMS",   "INDEX_OUT_OF_BOUNDS",     "INVALID_ARGUMENT",
+    "INVALID_FORMAT",  "INVALID_VALUE",           "INVALID_STATE",
+    "NOT_IMPLEMENTED", "OPERATION_NOT_SUPPORTED", "MEMORY_ACCESS_ERROR",
     "NOT_FOUND",
 };
 
-const char* orEmpty(const char* text) { return text ? text : ""; }
+const char* orEmpty(const char* text)
+{
+    return text ? text : "";
+}
 
 } // namespace
 

@@ -53,7 +53,8 @@ void writeArray(std::ostream& stream, const T* elements, size_t count, bool abbr
 
 FloatText::FloatText(float value) noexcept
     : m_length(static_cast<size_t>(
-          std::to_chars(m_chars, m_chars + sizeof(m_chars), static_cast<double>(value), std::chars_format::fixed, 6).ptr -
+          std::to_chars(m_chars, m_chars + sizeof(m_chars), static_cast<double>(value), std::chars_format::fixed, 6)
+              .ptr -
           m_chars))
 {
 }

@@ -16,9 +16,14 @@ int main(int argc, char** argv)
     using namespace QuorImageSdk::Metadata;
     using namespace QuorImageSdk::Metadata::testing;
     const SharedPtr<IMetaElement> trees[] = {
-        makeRawPictureTrackDescriptor(true), makeRawPictureTrackDescriptor(false), makeRawFrameCaptureSet(),
-        makeCorePictureTrackDescriptor(),    makeCoreFrameCaptureSet(true),        makeCoreFrameCaptureSet(false),
-        makeMinimalUncompressedPictureTrackDescriptor(), makeLookDescriptor({"cdl", "matrix"}),
+        makeRawPictureTrackDescriptor(true),
+        makeRawPictureTrackDescriptor(false),
+        makeRawFrameCaptureSet(),
+        makeCorePictureTrackDescriptor(),
+        makeCoreFrameCaptureSet(true),
+        makeCoreFrameCaptureSet(false),
+        makeMinimalUncompressedPictureTrackDescriptor(),
+        makeLookDescriptor({"cdl", "matrix"}),
     };
     std::vector<Types::SdkString> documents;
     for (const SharedPtr<IMetaElement>& tree : trees) {

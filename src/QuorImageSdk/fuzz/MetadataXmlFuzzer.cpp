@@ -26,7 +26,8 @@ std::string toXml(const IMetaElement& root, bool abbreviate)
 SharedPtr<IMetaElement> readBack(const std::string& text)
 {
     SharedPtr<IMetaElement> tree;
-    if (!metaElementFromXml(text.data(), text.size(), tree).isSuccess() || !tree) __builtin_trap();
+    if (!metaElementFromXml(text.data(), text.size(), tree).isSuccess() || !tree)
+        __builtin_trap();
     return tree;
 }
 
@@ -75,17 +76,21 @@ bool sameContent(const IMetaElement& a, const IMetaElement& b)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SharedPtr<IMetaElement> tree;
-    if (!metaElementFromXml(reinterpret_cast<const char*>(data), size, tree).isSuccess()) return 0;
+    if (!metaElementFromXml(reinterpret_cast<const char*>(data), size, tree).isSuccess())
+        return 0;
     validateMetaElementBySchema(*tree);
     toXml(*tree, true);
 
     const std::string written = toXml(*tree, false);
     const SharedPtr<IMetaElement> reread = readBack(written);
-    if (!sameContent(*tree, *reread)) __builtin_trap();
+    if (!sameContent(*tree, *reread))
+        __builtin_trap();
 
     const std::string rewritten = toXml(*reread, false);
     const SharedPtr<IMetaElement> again = readBack(rewritten);
-    if (rewritten != written) __builtin_trap();
-    if (computeMetaElementHash(*again) != computeMetaElementHash(*reread)) __builtin_trap();
+    if (rewritten != written)
+        __builtin_trap();
+    if (computeMetaElementHash(*again) != computeMetaElementHash(*reread))
+        __builtin_trap();
     return 0;
 }

@@ -23,7 +23,8 @@ void walk(const IMetaDescriptor& descriptor)
     }
     for (size_t i = 0; i < descriptor.getSubDescriptorCount(); ++i) {
         const IMetaDescriptor* sub = descriptor.getSubDescriptor(i);
-        if (!sub || !descriptor.findSubDescriptor(sub->getName())) __builtin_trap();
+        if (!sub || !descriptor.findSubDescriptor(sub->getName()))
+            __builtin_trap();
         walk(*sub);
     }
 }
@@ -37,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         schema.getTargetNamespace();
         for (size_t i = 0; i < schema.getElementCount(); ++i) {
             const MetaDescriptor& element = schema.getElementDescriptor(i);
-            if (schema.findElementDescriptor(element.getName()) != &element) __builtin_trap();
+            if (schema.findElementDescriptor(element.getName()) != &element)
+                __builtin_trap();
             walk(element);
         }
     } catch (const Result&) {

@@ -102,9 +102,9 @@ std::vector<SchemaGolden> goldenShapes()
          {{"cdl", "cdl" + kCdl},
           {"colorSpaceTransform", "colorSpaceTransform" + kColorSpaceTransform},
           {"lookDescriptor", "lookDescriptor{operatorList{lut1d*@0{data:8},lut3d*@0" + kLut3d +
-                                 ",matrix*@0{data:8},cdl*@0" + kCdl + ",colorSpaceTransform*@0" +
-                                 kColorSpaceTransform + "},description:5?,sourceColorSpace" + kColorSpace +
-                                 ",targetColorSpace" + kColorSpace + ",videoRenderingVersion:5?}"},
+                                 ",matrix*@0{data:8},cdl*@0" + kCdl + ",colorSpaceTransform*@0" + kColorSpaceTransform +
+                                 "},description:5?,sourceColorSpace" + kColorSpace + ",targetColorSpace" + kColorSpace +
+                                 ",videoRenderingVersion:5?}"},
           {"lut1d", "lut1d{data:8}"},
           {"lut3d", "lut3d" + kLut3d},
           {"matrix", "matrix{data:8}"}}},
@@ -271,14 +271,18 @@ std::vector<std::string> goldenConstraints(size_t textIndex)
                       p + "/inputCrop/displayYOffsetOverride " + kNonNegative,
                       p + "/inputCrop/displayWidthOverride " + kPositive,
                       p + "/inputCrop/displayHeightOverride " + kPositive,
-                      p + "/outputScaling/targetWidth " + kPositive, p + "/outputScaling/targetHeight " + kPositive,
-                      p + "/applyFlip none", p + "/applyFlop none",
+                      p + "/outputScaling/targetWidth " + kPositive,
+                      p + "/outputScaling/targetHeight " + kPositive,
+                      p + "/applyFlip none",
+                      p + "/applyFlop none",
                       p + "/textureGen1Override/noiseReductionModeOverride enum(s:off,s:SARN-1)",
                       p + "/textureGen1Override/noiseReductionStrengthOverride range(f:1..f:3.5)",
                       p + "/textureGen1Override/sharpnessOverride range(f:-5..f:35)",
                       p + "/textureGen1Override/detailOverride range(f:-5..f:5)",
-                      p + "/colorTemperatureOverride " + kCct, p + "/tintOverride " + kTint,
-                      p + "/exposureIndexOverride " + kPositive, p + "/transferCurveOverride " + kTransferCurves,
+                      p + "/colorTemperatureOverride " + kCct,
+                      p + "/tintOverride " + kTint,
+                      p + "/exposureIndexOverride " + kPositive,
+                      p + "/transferCurveOverride " + kTransferCurves,
                       p + "/inputBinning enum(s:off,s:2x2,s:4x4)",
                       p + "/userPixelMask/pixelCoordinate/xPos " + kNonNegative,
                       p + "/userPixelMask/pixelCoordinate/yPos " + kNonNegative,
@@ -293,12 +297,12 @@ std::vector<std::string> goldenConstraints(size_t textIndex)
                           "12bit reverse,s:QUORRAW Picture Coding 13bit)",
                       p + "/colorFilterArrayLayout enum(s:none,s:grbg,s:gbrg,s:bggr,s:rggb)"});
         append(rows, geometryConstraints(p));
-        append(rows, {p + "/clipStartFrameNumber " + kUnsignedInt, p + "/flip " + kUnsignedByte,
-                      p + "/flop " + kUnsignedByte, p + "/exposureIndex " + kPositive,
-                      p + "/maxSampleValue " + kUnsignedInt, p + "/sensorName " + kSensors,
-                      p + "/colorimetricDataSetIdentifier " + kDataSets, p + "/unitCalibrationData length(0..16384)",
-                      p + "/imageProcessingModel " + kModels, p + "/minimumRequiredImageProcessingVersion " + kText,
-                      p + "/bitPackingType enum(s:Packed,s:Unpacked LSB 16bit)"});
+        append(rows,
+               {p + "/clipStartFrameNumber " + kUnsignedInt, p + "/flip " + kUnsignedByte, p + "/flop " + kUnsignedByte,
+                p + "/exposureIndex " + kPositive, p + "/maxSampleValue " + kUnsignedInt, p + "/sensorName " + kSensors,
+                p + "/colorimetricDataSetIdentifier " + kDataSets, p + "/unitCalibrationData length(0..16384)",
+                p + "/imageProcessingModel " + kModels, p + "/minimumRequiredImageProcessingVersion " + kText,
+                p + "/bitPackingType enum(s:Packed,s:Unpacked LSB 16bit)"});
         append(rows, textureGen1Constraints(p + "/textureGen1"));
         append(rows, textureGen2Constraints(p + "/textureGen2"));
         append(rows, {p + "/tbccForwardFilterMap length(1..16)", p + "/tbccForwardDataSets length(1..16)",
@@ -308,33 +312,33 @@ std::vector<std::string> goldenConstraints(size_t textIndex)
     }
     case 2: {
         const std::string p = "quorCoreDecoderParameters";
-        append(rows, {p + "/proxyMode enum(s:none,s:fullBase,s:halfBase,s:quarterBase)",
-                      p + "/inputCrop/displayXOffsetOverride " + kNonNegative,
-                      p + "/inputCrop/displayYOffsetOverride " + kNonNegative,
-                      p + "/inputCrop/displayWidthOverride " + kPositive,
-                      p + "/inputCrop/displayHeightOverride " + kPositive, p + "/colorTemperatureOverride " + kCct,
-                      p + "/tintOverride " + kTint, p + "/exposureIndexOverride " + kPositive,
-                      p + "/outputScaling/targetWidth " + kPositive, p + "/outputScaling/targetHeight " + kPositive,
-                      p + "/applyFlip none", p + "/applyFlop none"});
+        append(rows,
+               {p + "/proxyMode enum(s:none,s:fullBase,s:halfBase,s:quarterBase)",
+                p + "/inputCrop/displayXOffsetOverride " + kNonNegative,
+                p + "/inputCrop/displayYOffsetOverride " + kNonNegative,
+                p + "/inputCrop/displayWidthOverride " + kPositive, p + "/inputCrop/displayHeightOverride " + kPositive,
+                p + "/colorTemperatureOverride " + kCct, p + "/tintOverride " + kTint,
+                p + "/exposureIndexOverride " + kPositive, p + "/outputScaling/targetWidth " + kPositive,
+                p + "/outputScaling/targetHeight " + kPositive, p + "/applyFlip none", p + "/applyFlop none"});
         break;
     }
     case 3: {
         const std::string f = "quorCoreFrameCaptureSet";
-        append(rows, {f + "/internal/ditherFrameOffset " + kNonNegative,
-                      f + "/internal/ditherLineOffsetSeed " + kNonNegative, f + "/internal/ditherSigma " + kFloat,
-                      f + "/internal/ditherSaturation " + kFloat, f + "/internal/detailScale " + kFloat,
-                      f + "/internal/detailOffset " + kPositive});
+        append(rows,
+               {f + "/internal/ditherFrameOffset " + kNonNegative, f + "/internal/ditherLineOffsetSeed " + kNonNegative,
+                f + "/internal/ditherSigma " + kFloat, f + "/internal/ditherSaturation " + kFloat,
+                f + "/internal/detailScale " + kFloat, f + "/internal/detailOffset " + kPositive});
         append(rows, frameValueConstraints(f));
         const std::string p = "quorCorePictureTrackDescriptor";
         append(rows, geometryConstraints(p));
-        append(rows, {p + "/baseImageStoredWidth " + kPositive, p + "/baseImageStoredHeight " + kPositive,
-                      p + "/baseImageSampledXOffset " + kNonNegative, p + "/baseImageSampledYOffset " + kNonNegative,
-                      p + "/baseImageSampledWidth " + kPositive, p + "/baseImageSampledHeight " + kPositive,
-                      p + "/clipStartFrameNumber " + kUnsignedInt, p + "/flip " + kUnsignedByte,
-                      p + "/flop " + kUnsignedByte, p + "/exposureIndex " + kPositive,
-                      p + "/maxSampleValue " + kUnsignedInt, p + "/sensorName " + kSensors,
-                      p + "/unitCalibrationData length(0..16384)", p + "/imageProcessingModel " + kModels,
-                      p + "/minimumRequiredImageProcessingVersion " + kText});
+        append(rows,
+               {p + "/baseImageStoredWidth " + kPositive, p + "/baseImageStoredHeight " + kPositive,
+                p + "/baseImageSampledXOffset " + kNonNegative, p + "/baseImageSampledYOffset " + kNonNegative,
+                p + "/baseImageSampledWidth " + kPositive, p + "/baseImageSampledHeight " + kPositive,
+                p + "/clipStartFrameNumber " + kUnsignedInt, p + "/flip " + kUnsignedByte, p + "/flop " + kUnsignedByte,
+                p + "/exposureIndex " + kPositive, p + "/maxSampleValue " + kUnsignedInt, p + "/sensorName " + kSensors,
+                p + "/unitCalibrationData length(0..16384)", p + "/imageProcessingModel " + kModels,
+                p + "/minimumRequiredImageProcessingVersion " + kText});
         append(rows, textureGen2Constraints(p + "/textureGen2"));
         append(rows, {p + "/tbccForwardFilterMap length(1..16)", p + "/tbccForwardDataSets length(1..16)",
                       p + "/imageProcessingModelParametersDataArray length(1..512)"});
@@ -366,12 +370,12 @@ std::vector<std::string> goldenConstraints(size_t textIndex)
         const std::string p = "uncompressedPictureTrackDescriptor";
         append(rows, {p + "/pixelFormat " + kPixelFormats});
         append(rows, geometryConstraints(p));
-        append(rows, {p + "/clipStartFrameNumber " + kUnsignedInt, p + "/flip " + kUnsignedByte,
-                      p + "/flop " + kUnsignedByte, p + "/exposureIndex " + kPositive,
-                      p + "/videoRenderingVersion " + kText, p + "/maxSampleValue " + kUnsignedInt,
-                      p + "/sensorName " + kSensors, p + "/colorimetricDataSetIdentifier " + kDataSets,
-                      p + "/unitCalibrationData length(0..16384)", p + "/imageProcessingModel " + kModels,
-                      p + "/minimumRequiredImageProcessingVersion " + kText});
+        append(rows,
+               {p + "/clipStartFrameNumber " + kUnsignedInt, p + "/flip " + kUnsignedByte, p + "/flop " + kUnsignedByte,
+                p + "/exposureIndex " + kPositive, p + "/videoRenderingVersion " + kText,
+                p + "/maxSampleValue " + kUnsignedInt, p + "/sensorName " + kSensors,
+                p + "/colorimetricDataSetIdentifier " + kDataSets, p + "/unitCalibrationData length(0..16384)",
+                p + "/imageProcessingModel " + kModels, p + "/minimumRequiredImageProcessingVersion " + kText});
         append(rows, textureGen1Constraints(p + "/textureGen1"));
         append(rows, textureGen2Constraints(p + "/textureGen2"));
         append(rows, {p + "/tbccForwardFilterMap length(1..16)", p + "/tbccForwardDataSets length(1..16)"});

@@ -274,7 +274,8 @@ TEST_F(CpuPlatformTest, TransferAndFillCopyByteForByte)
     EXPECT_EQ(std::memcmp(source->data(), target->data(), 100), 0);
 
     SharedPtr<IMemoryBlock> smaller = patterned(99, 0);
-    expectRefusal(device->enqueueMemoryTransfer(*queue, source, smaller, future), 5, "Target block is too small: 99 < 100");
+    expectRefusal(device->enqueueMemoryTransfer(*queue, source, smaller, future), 5,
+                  "Target block is too small: 99 < 100");
 
     ASSERT_TRUE(device->enqueueFillBuffer(*queue, target, 0x5a, future).isSuccess());
     EXPECT_EQ(future->wait(), TaskStatus::Done);
@@ -312,8 +313,10 @@ TEST_F(CpuPlatformTest, Transfer2DCopiesTheRectangleAndRefusesRowsOutsideEitherB
          "Target or Source block is too small for pitch & height & offset"},
         {"one row too many in the target", 8, 9, 0, 0, 8, 0, 0, 9, 5,
          "Target or Source block is too small for pitch & height & offset"},
-        {"source column beyond the pitch", 4, 1, 0, 5, 8, 0, 0, 8, 5, "Column offset and width exceed the pitch: 5 + 4 > 8"},
-        {"target column beyond the pitch", 4, 1, 0, 0, 8, 0, 7, 8, 5, "Column offset and width exceed the pitch: 7 + 4 > 8"},
+        {"source column beyond the pitch", 4, 1, 0, 5, 8, 0, 0, 8, 5,
+         "Column offset and width exceed the pitch: 5 + 4 > 8"},
+        {"target column beyond the pitch", 4, 1, 0, 0, 8, 0, 7, 8, 5,
+         "Column offset and width exceed the pitch: 7 + 4 > 8"},
         {"column offset that wraps around", 4, 1, 0, 0, 8, 0, SIZE_MAX - 1, 8, 5,
          "Column offset and width exceed the pitch: 18446744073709551614 + 4 > 8"},
         {"row times pitch that wraps around", 8, 4, huge, 0, 8, 0, 0, 8, 5,
@@ -324,7 +327,8 @@ TEST_F(CpuPlatformTest, Transfer2DCopiesTheRectangleAndRefusesRowsOutsideEitherB
         SharedPtr<IMemoryBlock> to = patterned(80, 0);
         SharedPtr<ITaskFuture> result;
         expectRefusal(device->enqueueMemoryTransfer2D(*queue, from, to, c.width, c.height, c.sourceRow, c.sourceColumn,
-                                                      c.sourcePitch, c.targetRow, c.targetColumn, c.targetPitch, result),
+                                                      c.sourcePitch, c.targetRow, c.targetColumn, c.targetPitch,
+                                                      result),
                       c.code, c.message);
         SCOPED_TRACE(c.name);
         if (c.code == 0) {

@@ -67,7 +67,8 @@ public:
     {
         return make(size, block);
     }
-    Result allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch, SharedPtr<IMemoryBlock>& block) override
+    Result allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch,
+                           SharedPtr<IMemoryBlock>& block) override
     {
         uint64_t offset = 0;
         return allocatePitched(widthBytes, height, pitch, offset, block);

@@ -55,7 +55,8 @@ TEST(MemoryBlockTemplates, FreeThroughTheSharedStateAndLogAFailedFree)
     impl->refused = bytes + 1;
     SharedPtr<IMemoryBlock>(new MemoryBlock<RefusingImpl>(bytes + 1, impl, 8)).reset();
     ASSERT_EQ(logger.lines().size(), 2u);
-    EXPECT_EQ(logger.lines()[1].text, "[QUOR Image SDK]MemoryBlock: error while freeing: MEMORY_ACCESS_ERROR: device lost");
+    EXPECT_EQ(logger.lines()[1].text,
+              "[QUOR Image SDK]MemoryBlock: error while freeing: MEMORY_ACCESS_ERROR: device lost");
     EXPECT_NE(logger.lines()[1].sourceFile.find("src/QuorImageSdk/Platform/MemoryBlock"), std::string::npos);
 }
 

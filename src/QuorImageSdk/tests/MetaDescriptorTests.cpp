@@ -211,13 +211,19 @@ struct RemoveEnumCase {
 TEST(Constraints, RemoveEnumValueDropsOnlyEqualValues)
 {
     const std::vector<RemoveEnumCase> cases{
-        {"removes every equal text", {makePropertyValue("a"), makePropertyValue("b"), makePropertyValue("a")}, "a",
+        {"removes every equal text",
+         {makePropertyValue("a"), makePropertyValue("b"), makePropertyValue("a")},
+         "a",
          "enum(s:b)"},
         {"absent text keeps all", {makePropertyValue("a"), makePropertyValue("b")}, "c", "enum(s:a,s:b)"},
         {"null is the empty text", {makePropertyValue(""), makePropertyValue("x")}, nullptr, "enum(s:x)"},
         {"integers cannot be compared and stay",
-         {makePropertyValue(1), makePropertyValue(2L), makePropertyValue(3u)}, "1", "enum(i32:1,i64:2,u32:3)"},
-        {"floats and flags stay", {makePropertyValue(0.0f), makePropertyValue(false), makePropertyValue("")}, "",
+         {makePropertyValue(1), makePropertyValue(2L), makePropertyValue(3u)},
+         "1",
+         "enum(i32:1,i64:2,u32:3)"},
+        {"floats and flags stay",
+         {makePropertyValue(0.0f), makePropertyValue(false), makePropertyValue("")},
+         "",
          "enum(f:0,b:false)"},
     };
     for (const RemoveEnumCase& c : cases) {

@@ -74,8 +74,7 @@ TEST(MetaElementPath, Failures)
     descriptor->setPropertyAs("cameraSerial", "X-17");
     SharedPtr<IMetaElement> own = createMetaElement("ownRoot");
 
-    EXPECT_EQ(thrownMessage([&] { MetaElementPath path(*own); }),
-              "Failed to find a constraint for element 'ownRoot'.");
+    EXPECT_EQ(thrownMessage([&] { MetaElementPath path(*own); }), "Failed to find a constraint for element 'ownRoot'.");
     const MetaElementPath root(*descriptor);
     EXPECT_EQ(thrownMessage([&] { root.getSubDescriptor("cameraSerial"); }),
               "Could not find constraint for sub element 'cameraSerial'.")

@@ -85,8 +85,9 @@ TEST_F(MetaElementTypedAccess, EveryReadTypeIsNamedByItsFixedName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typeName);
-        EXPECT_EQ(thrownMessage([&] { c.read(*element, c.key); }),
-                  "Element's 'colorSpace' property '" + std::string(c.key) + "' cannot be casted to '" + c.typeName + "'.");
+        EXPECT_EQ(thrownMessage([&] { c.read(*element, c.key); }), "Element's 'colorSpace' property '" +
+                                                                       std::string(c.key) + "' cannot be casted to '" +
+                                                                       c.typeName + "'.");
     }
 }
 

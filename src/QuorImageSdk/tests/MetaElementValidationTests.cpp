@@ -110,7 +110,9 @@ TEST_F(Validation, ViolationsAndTheirMessages)
              r.setPropertyAs("i", 99);
              r.getSubElement("x", 0)->setPropertyAs("v", "text");
          },
-         6, "Property 'v' has type category 'String' which does not match required type category 'Int' in the parent 'x'."},
+         6,
+         "Property 'v' has type category 'String' which does not match required type category 'Int' in the parent "
+         "'x'."},
         {"Int value for a Float property", [](IMetaElement& r) { r.setPropertyAs("f", 1); }, 6,
          "Property 'f' has type category 'Int' which does not match required type category 'Float' in the parent 'r'."},
         {"range minimum passes", [](IMetaElement& r) { r.setPropertyAs("i", 1); }, 0, ""},
@@ -146,7 +148,8 @@ TEST_F(Validation, DisabledItemsFailOnlyWhenPresent)
     EXPECT_TRUE(validate(*r).isSuccess());
 
     r->setPropertyAs("b", true);
-    EXPECT_STREQ(validate(*r).getMessage(), "Property 'b' occurred but has been explicitly disabled in the parent 'r'.");
+    EXPECT_STREQ(validate(*r).getMessage(),
+                 "Property 'b' occurred but has been explicitly disabled in the parent 'r'.");
     r->removeProperty("b");
     r->addSubElement("o")->setPropertyAs("v", 1);
     EXPECT_STREQ(validate(*r).getMessage(), "Element 'o' occurred but has been explicitly disabled in the parent 'r'.");
@@ -159,8 +162,9 @@ TEST_F(Validation, LenientModeStillChecksInsideOptionalElements)
     r->setPropertyAs("b", 3.0f);
     r->addSubElement("o")->setPropertyAs("v", "text");
     const Result result = validate(*r, false);
-    EXPECT_STREQ(result.getMessage(),
-                 "Property 'v' has type category 'String' which does not match required type category 'Int' in the parent 'o'.");
+    EXPECT_STREQ(
+        result.getMessage(),
+        "Property 'v' has type category 'String' which does not match required type category 'Int' in the parent 'o'.");
     r->removeSubElement("o", 0);
     EXPECT_TRUE(validate(*r, false).isSuccess()) << "the optional property of the wrong type is not looked at";
     EXPECT_EQ(validate(*r, true).getCode(), 6);
@@ -228,9 +232,9 @@ TEST(VersionCheck, ParseVersion)
         int major;
         int minor;
     };
-    const Row rows[] = {{"5.4.1", true, 5, 4},    {"5.4.", true, 5, 4},  {" 5 . 4 .x", true, 5, 4},
-                        {"+5.4.0", true, 5, 4},   {"5.4", false, 0, 0},  {"-1.4.0", false, 0, 0},
-                        {"5.-4.0", false, 0, 0},  {"5,4,0", false, 0, 0}, {".4.0", false, 0, 0},
+    const Row rows[] = {{"5.4.1", true, 5, 4},           {"5.4.", true, 5, 4},   {" 5 . 4 .x", true, 5, 4},
+                        {"+5.4.0", true, 5, 4},          {"5.4", false, 0, 0},   {"-1.4.0", false, 0, 0},
+                        {"5.-4.0", false, 0, 0},         {"5,4,0", false, 0, 0}, {".4.0", false, 0, 0},
                         {"2147483648.0.0", false, 0, 0}, {"", false, 0, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

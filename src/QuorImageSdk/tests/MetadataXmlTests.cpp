@@ -159,11 +159,13 @@ TEST(MetadataXml, TextsTheParserWouldChangeRoundTrip)
         {"blank-only text of an unknown item", frame + "<foo>&#32;</foo>" + frameEnd, "<foo>&#32;</foo>"},
         {"blank-only text of a String item", frame + "<cameraKey>&#32;&#9;</cameraKey>" + frameEnd,
          "<cameraKey>&#32;&#9;</cameraKey>"},
-        {"every kind of blank", frame + "<foo>&#10;&#11;&#12;&#13;</foo>" + frameEnd, "<foo>&#10;&#11;&#12;&#13;</foo>"},
+        {"every kind of blank", frame + "<foo>&#10;&#11;&#12;&#13;</foo>" + frameEnd,
+         "<foo>&#10;&#11;&#12;&#13;</foo>"},
         {"carriage returns", frame + "<foo>a&#13;b&#13;&#10;c</foo>" + frameEnd, "<foo>a&#13;b&#13;\nc</foo>"},
         {"empty text of an unknown item", frame + "<foo><![CDATA[]]></foo>" + frameEnd, "<foo><![CDATA[]]></foo>"},
-        {"empty Blob", "<quorRawPictureTrackDescriptor><unitCalibrationData><![CDATA[]]></unitCalibrationData>"
-                       "</quorRawPictureTrackDescriptor>",
+        {"empty Blob",
+         "<quorRawPictureTrackDescriptor><unitCalibrationData><![CDATA[]]></unitCalibrationData>"
+         "</quorRawPictureTrackDescriptor>",
          "<unitCalibrationData><![CDATA[]]></unitCalibrationData>"},
     };
     for (const TextKeptByTheWriter& entry : cases) {
@@ -218,8 +220,12 @@ TEST(MetadataXml, FloatTextsDoNotDependOnTheGlobalLocale)
 TEST(MetadataXml, WholeDescriptorsRoundTrip)
 {
     const std::vector<SharedPtr<IMetaElement>> trees{
-        makeRawPictureTrackDescriptor(true), makeRawPictureTrackDescriptor(false), makeRawFrameCaptureSet(),
-        makeCorePictureTrackDescriptor(),    makeCoreFrameCaptureSet(true),        makeMinimalUncompressedPictureTrackDescriptor(),
+        makeRawPictureTrackDescriptor(true),
+        makeRawPictureTrackDescriptor(false),
+        makeRawFrameCaptureSet(),
+        makeCorePictureTrackDescriptor(),
+        makeCoreFrameCaptureSet(true),
+        makeMinimalUncompressedPictureTrackDescriptor(),
         makeLookDescriptor({"lut3d", "cdl"}),
     };
     for (const SharedPtr<IMetaElement>& tree : trees) {
@@ -254,8 +260,8 @@ TEST(MetadataXmlReader, Failures)
         {"empty text", "", 6, "Failed to parse XML string. XML parsing error: XML_ERROR_EMPTY_DOCUMENT."},
         {"mismatched end tag", "<a><b></a>", 6,
          "Failed to parse XML string. XML parsing error: XML_ERROR_MISMATCHED_ELEMENT."},
-        {"nesting beyond the parser's limit", nestedStartTags(101),
-         6, "Failed to parse XML string. XML parsing error: XML_ELEMENT_DEPTH_EXCEEDED."},
+        {"nesting beyond the parser's limit", nestedStartTags(101), 6,
+         "Failed to parse XML string. XML parsing error: XML_ELEMENT_DEPTH_EXCEEDED."},
         {"no element at all", "<?xml version=\"1.0\"?><!-- nothing -->", 6,
          "Provided XML buffer does not contain root element."},
         {"root of no built-in schema", "<ownRoot/>", 5, "Unknown XML root element 'ownRoot'."},
@@ -266,8 +272,9 @@ TEST(MetadataXmlReader, Failures)
         {"element of the schema with text",
          "<quorRawPictureTrackDescriptor><colorSpace>Rec.709</colorSpace></quorRawPictureTrackDescriptor>", 6,
          "XML element 'colorSpace' must not have text value as it should be a meta element."},
-        {"Int text with a trailing blank", "<quorRawFrameCaptureSet><exposureIndex>42 </exposureIndex></quorRawFrameCaptureSet>",
-         6, "Failed to parse '42 ' to 'l'."},
+        {"Int text with a trailing blank",
+         "<quorRawFrameCaptureSet><exposureIndex>42 </exposureIndex></quorRawFrameCaptureSet>", 6,
+         "Failed to parse '42 ' to 'l'."},
     };
     for (const ReaderFailure& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -303,17 +310,17 @@ TEST(MetadataXmlReader, TypingAndStructure)
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->getPropertyCount() + empty->getSubElementCount(), 0u);
 
-    const SharedPtr<IMetaElement> root = read(
-        "<?xml version=\"1.0\"?>\n<quorRawPictureTrackDescriptor>\n"
-        "  <exposureIndex>+42</exposureIndex>\n"
-        "  <sensorName/>\n"
-        "  <maxSampleValue>1</maxSampleValue>\n"
-        "  <clipStartFrameNumber><!-- first frame -->7</clipStartFrameNumber>\n"
-        "  <maxSampleValue>4095</maxSampleValue>\n"
-        "  <minimumRequiredImageProcessingVersion><![CDATA[5.<4>.1]]></minimumRequiredImageProcessingVersion>\n"
-        "  <lens><storedWidth>wide</storedWidth><mount/></lens>\n"
-        "  <colorSpace><primaries>P3</primaries><unknown>1.5</unknown></colorSpace>\n"
-        "</quorRawPictureTrackDescriptor>\n");
+    const SharedPtr<IMetaElement> root =
+        read("<?xml version=\"1.0\"?>\n<quorRawPictureTrackDescriptor>\n"
+             "  <exposureIndex>+42</exposureIndex>\n"
+             "  <sensorName/>\n"
+             "  <maxSampleValue>1</maxSampleValue>\n"
+             "  <clipStartFrameNumber><!-- first frame -->7</clipStartFrameNumber>\n"
+             "  <maxSampleValue>4095</maxSampleValue>\n"
+             "  <minimumRequiredImageProcessingVersion><![CDATA[5.<4>.1]]></minimumRequiredImageProcessingVersion>\n"
+             "  <lens><storedWidth>wide</storedWidth><mount/></lens>\n"
+             "  <colorSpace><primaries>P3</primaries><unknown>1.5</unknown></colorSpace>\n"
+             "</quorRawPictureTrackDescriptor>\n");
     ASSERT_TRUE(root);
     const char* names[] = {"exposureIndex", "sensorName", "maxSampleValue", "clipStartFrameNumber",
                            "minimumRequiredImageProcessingVersion"};

@@ -3,9 +3,9 @@
 #include "PluginFixtureIds.h"
 
 #include <cstdlib>
-#include <stdexcept>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,8 +37,8 @@ public:
     std::string add(const std::string& fixture, const std::string& fileName) const
     {
         const std::filesystem::path target = m_path / fileName;
-        std::filesystem::copy_file(std::filesystem::path(QIS_PLUGIN_FIXTURE_DIR) / ("libfixture_" + fixture + ".9.0.1.so"),
-                                   target);
+        std::filesystem::copy_file(
+            std::filesystem::path(QIS_PLUGIN_FIXTURE_DIR) / ("libfixture_" + fixture + ".9.0.1.so"), target);
         return target.string();
     }
     // The same under the file name that the host gives the module base name.

@@ -83,7 +83,8 @@ TEST(PluginHostDeviceManagers, RegisterRefusalsAndUnregister)
         {nullptr, 5, "Cannot register null device manager."},
         {&none, 5, "Plug-in device manager shall support a single compute platform."},
         {&two, 5, "Plug-in device manager shall support a single compute platform."},
-        {&secondCpu, 8, std::string("PluginHost has already registered device manager for platform '") + kCpuText + "'."},
+        {&secondCpu, 8,
+         std::string("PluginHost has already registered device manager for platform '") + kCpuText + "'."},
     };
     for (const Refusal& refusal : refusals) {
         Result result = host.registerComputeDeviceManager(refusal.manager);
@@ -187,16 +188,13 @@ TEST(PluginHostTransforms, RegisterAndUnregisterTable)
     EXPECT_EQ(host.getTransformCount(), 0u);
 
     const std::string id = kTransform.toString().c_str();
-    expectInformationLines(logger, {
-                                       "Registered transform factory for transform '" + id + "', platform: '" +
-                                           kCpuText + "'.",
-                                       "Registered transform factory for transform '" + id + "', platform: '" +
-                                           kCudaText + "'.",
-                                       "Unregistered transform factory for transform '" + id + "', platform: '" +
-                                           kCpuText + "'.",
-                                       "Unregistered transform factory for transform '" + id + "', platform: '" +
-                                           kCudaText + "'.",
-                                   });
+    expectInformationLines(
+        logger, {
+                    "Registered transform factory for transform '" + id + "', platform: '" + kCpuText + "'.",
+                    "Registered transform factory for transform '" + id + "', platform: '" + kCudaText + "'.",
+                    "Unregistered transform factory for transform '" + id + "', platform: '" + kCpuText + "'.",
+                    "Unregistered transform factory for transform '" + id + "', platform: '" + kCudaText + "'.",
+                });
 }
 
 TEST(PluginHostTransforms, FactoriesCreateInstancesThroughTheBuilderOfTheRequestedPlatform)
@@ -246,9 +244,8 @@ TEST(PluginHostTransforms, FactoriesCreateInstancesThroughTheBuilderOfTheRequest
          "Transform '" + id + "' does not support processing platform '0c928efa-6d1a-11ea-bc55-0242ac130004'."},
     };
     for (const Refusal& refusal : refusals) {
-        EXPECT_EQ(thrownResult([&] {
-                      builder->createInstance(refusal.transform, refusal.platform, metadata, {}, 0, false, 0);
-                  }),
+        EXPECT_EQ(thrownResult(
+                      [&] { builder->createInstance(refusal.transform, refusal.platform, metadata, {}, 0, false, 0); }),
                   Result(5, refusal.message.c_str()));
     }
 }

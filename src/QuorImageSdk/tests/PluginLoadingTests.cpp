@@ -47,9 +47,10 @@ TEST(PluginLoading, CpuRowTriesItsTwoModulesInOrder)
     const Types::UUID platforms[] = {cpuPlatformId()};
     EXPECT_TRUE(host.loadPlugins(platforms, 1, folder.path().c_str()).isSuccess());
 
-    EXPECT_EQ(folder.trace(), (Lines{"refusing initialize", "refusing register", "accepting initialize",
-                                     "accepting register"}));
-    EXPECT_EQ(linesOfLevel(logger, 2), (Lines{"Couldn't load '" + refused + "' dynamic plugin: Platform incompatible."}));
+    EXPECT_EQ(folder.trace(),
+              (Lines{"refusing initialize", "refusing register", "accepting initialize", "accepting register"}));
+    EXPECT_EQ(linesOfLevel(logger, 2),
+              (Lines{"Couldn't load '" + refused + "' dynamic plugin: Platform incompatible."}));
     const Lines information = linesOfLevel(logger, 4);
     ASSERT_FALSE(information.empty());
     EXPECT_EQ(information.back(), "Successfully loaded plugin '" + accepted + "'.");
@@ -90,8 +91,8 @@ TEST(PluginLoading, RequestedPlatformsAndTheirResult)
         }
         CapturingLogger logger;
         Host host;
-        Result result =
-            host.loadPlugins(c.platforms.empty() ? nullptr : c.platforms.data(), c.platforms.size(), folder.path().c_str());
+        Result result = host.loadPlugins(c.platforms.empty() ? nullptr : c.platforms.data(), c.platforms.size(),
+                                         folder.path().c_str());
         EXPECT_EQ(result.getCode(), c.code);
         EXPECT_EQ(result.getMessage(), c.message);
         size_t registrations = 0;
@@ -120,7 +121,8 @@ TEST(PluginLoading, WholeTableIsTriedInTableOrder)
     const char* names[] = {"gputransforms", "opencltransforms", "cpufmatransforms", "cputransforms", "metaltransforms"};
     ASSERT_EQ(warnings.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
-        const std::string start = "Couldn't load '" + dir + "lib" + names[i] + ".9.0.1.so' dynamic plugin: Error while loading plugin (";
+        const std::string start =
+            "Couldn't load '" + dir + "lib" + names[i] + ".9.0.1.so' dynamic plugin: Error while loading plugin (";
         EXPECT_EQ(warnings[i].rfind(start, 0), 0u) << warnings[i];
     }
 }

@@ -23,7 +23,7 @@ TEST(PluginModuleFileName, FolderPrefixAndFileName)
         const char* prefix;
     };
     const Case cases[] = {
-        {nullptr, ""},                  // the loader searches its own path
+        {nullptr, ""}, // the loader searches its own path
         {"", ""},
         {"plugins", "plugins/"},
         {"plugins/", "plugins//"},      // the slash is appended even after one

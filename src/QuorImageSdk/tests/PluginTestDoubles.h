@@ -77,13 +77,16 @@ public:
     uint64_t getInputCount() const override { return 1; }
     Transform::InputAccessPolicy getInputAccessPolicy(uint64_t) const override { return 1; }
     Transform::InputAccessPolicy getAccessPolicy() const override { return 1; }
-    Result setInputAccessPolicy(Transform::InputAccessPolicy) override { return Result(ResultCodeUnknownError, "stub"); }
+    Result setInputAccessPolicy(Transform::InputAccessPolicy) override
+    {
+        return Result(ResultCodeUnknownError, "stub");
+    }
     uint64_t getExtraBufferSize() const override { return 0; }
     uint64_t getIntermediateBufferSize() const override { return 0; }
     uint64_t getOutputBufferSize() const override { return 0; }
     bool isStreaming() const override { return false; }
-    Result push(const SharedPtr<Transform::IAsyncSample>&, Platform::ICommandQueueProvider*, Platform::IMemoryAllocator&,
-                Platform::IMemoryAllocator&, SharedPtr<Transform::IAsyncSample>&) override
+    Result push(const SharedPtr<Transform::IAsyncSample>&, Platform::ICommandQueueProvider*,
+                Platform::IMemoryAllocator&, Platform::IMemoryAllocator&, SharedPtr<Transform::IAsyncSample>&) override
     {
         return Result(ResultCodeNotImplemented, "stub");
     }

@@ -55,8 +55,8 @@ TEST(PropertyValueCompare, CrossTypeTable)
         {"int8 -1 with uint8 1", makePropertyValue(static_cast<signed char>(-1)),
          makePropertyValue(static_cast<unsigned char>(1)), 1, false},
         {"uint32 wrapped with int32", makePropertyValue(3000000000u), makePropertyValue(-1294967296), 1, true},
-        {"int16 with uint16", makePropertyValue(static_cast<short>(3)), makePropertyValue(static_cast<unsigned short>(4)),
-         -1, true},
+        {"int16 with uint16", makePropertyValue(static_cast<short>(3)),
+         makePropertyValue(static_cast<unsigned short>(4)), -1, true},
         {"bool false with true", makePropertyValue(false), makePropertyValue(true), -1, true},
         {"int32 2 with bool true", makePropertyValue(2), makePropertyValue(true), 0, true},
         {"Rational 1/2 with 2/3", makePropertyValue(Rational(1, 2)), makePropertyValue(Rational(2, 3)), -1, true},
@@ -93,10 +93,17 @@ TEST(PropertyValueCompare, OperatorsFollowTheThreeWayResult)
     const uint16_t numbers[] = {1, 2};
     const Blob blobs[] = {bytesOf({1})};
     const SharedPtr<IPropertyValue> values[] = {
-        makePropertyValue(true),           makePropertyValue(static_cast<signed char>(-3)), makePropertyValue(7UL),
-        makePropertyValue(Rational(2, 3)), makePropertyValue(0.25f),                        makePropertyValue("text"),
-        makePropertyValue(bytesOf({1})),   makePropertyValue(BlobArray(blobs, 1)),         makePropertyValue(floatsOf({1})),
-        makePropertyValue(UInt16Array(numbers, 2)), makePropertyValue(UUID("fa7d96e2-6d19-11ea-bc55-0242ac130003")),
+        makePropertyValue(true),
+        makePropertyValue(static_cast<signed char>(-3)),
+        makePropertyValue(7UL),
+        makePropertyValue(Rational(2, 3)),
+        makePropertyValue(0.25f),
+        makePropertyValue("text"),
+        makePropertyValue(bytesOf({1})),
+        makePropertyValue(BlobArray(blobs, 1)),
+        makePropertyValue(floatsOf({1})),
+        makePropertyValue(UInt16Array(numbers, 2)),
+        makePropertyValue(UUID("fa7d96e2-6d19-11ea-bc55-0242ac130003")),
     };
     for (const SharedPtr<IPropertyValue>& value : values) {
         SCOPED_TRACE(value->getTypeName());
@@ -132,7 +139,8 @@ TEST(PropertyValueHash, ValuesHashByTheirContent)
     EXPECT_EQ(hashOf(*makePropertyValue(0.1f)), hashText("0.100000"));
     EXPECT_EQ(hashOf(*makePropertyValue("abc")), std::hash<std::string>{}("abc"));
     EXPECT_EQ(hashOf(*makePropertyValue(Rational(-2, 3))),
-              static_cast<uint64_t>(-2) ^ (3 + 0x9e3779b9ULL + (static_cast<uint64_t>(-2) << 6) + (static_cast<uint64_t>(-2) >> 2)));
+              static_cast<uint64_t>(-2) ^
+                  (3 + 0x9e3779b9ULL + (static_cast<uint64_t>(-2) << 6) + (static_cast<uint64_t>(-2) >> 2)));
     EXPECT_EQ(hashOf(*makePropertyValue(BlobArray())), 0u);
     const Blob blobs[] = {bytesOf({1, 2}), Blob()};
     EXPECT_EQ(hashOf(*makePropertyValue(BlobArray(blobs, 2))),
@@ -145,10 +153,17 @@ TEST(PropertyValueHash, EqualValuesMadeSeparatelyHashAlike)
         const uint16_t numbers[] = {1, 2};
         const Blob blobs[] = {bytesOf({1, 2})};
         return std::vector<SharedPtr<IPropertyValue>>{
-            makePropertyValue(false),        makePropertyValue(static_cast<short>(-9)),      makePropertyValue(9u),
-            makePropertyValue(Rational(3, 4)), makePropertyValue(-2.5f),                     makePropertyValue("text"),
-            makePropertyValue(bytesOf({7})), makePropertyValue(BlobArray(blobs, 1)),         makePropertyValue(floatsOf({1, 2})),
-            makePropertyValue(UInt16Array(numbers, 2)), makePropertyValue(UUID("fa7d96e2-6d19-11ea-bc55-0242ac130003")),
+            makePropertyValue(false),
+            makePropertyValue(static_cast<short>(-9)),
+            makePropertyValue(9u),
+            makePropertyValue(Rational(3, 4)),
+            makePropertyValue(-2.5f),
+            makePropertyValue("text"),
+            makePropertyValue(bytesOf({7})),
+            makePropertyValue(BlobArray(blobs, 1)),
+            makePropertyValue(floatsOf({1, 2})),
+            makePropertyValue(UInt16Array(numbers, 2)),
+            makePropertyValue(UUID("fa7d96e2-6d19-11ea-bc55-0242ac130003")),
         };
     };
     const auto first = makeAll();

@@ -231,9 +231,9 @@ TEST_F(ProxyStorageTaskFutureTest, EmptyFutureGivesEmptyHandleAndLeavesStorageWi
 
 TEST_F(ProxyStorageTaskFutureTest, ConstructorRefusesAnEmptyFuture)
 {
-    EXPECT_EQ(thrownResult([&] { ProxyStorageTaskFuture proxy(SharedPtr<ITaskFuture>(), std::move(m_storage)); })
-                  .getCode(),
-              ResultCodeInvalidArgument)
+    EXPECT_EQ(
+        thrownResult([&] { ProxyStorageTaskFuture proxy(SharedPtr<ITaskFuture>(), std::move(m_storage)); }).getCode(),
+        ResultCodeInvalidArgument)
         << "an empty future is refused";
     EXPECT_EQ(m_storage.size(), 5u);
     EXPECT_TRUE(m_log.names().empty());

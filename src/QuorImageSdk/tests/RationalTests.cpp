@@ -174,8 +174,8 @@ TEST(Rational, IntegerConversionsAreChecked)
     expectFailure([] { Rational(3000000000LL, 1).numeratorAsInt(); }, castFailure, "numerator above int");
     expectFailure([] { Rational(1, 3000000000LL).denominatorAsInt(); }, castFailure, "denominator above int");
     expectFailure([] { Rational(5999999999LL, 2).roundToInt(); }, castFailure, "rounded value above int");
-    expectFailure([] { Rational(-4294967296LL, 1).toInt(); },
-                  Result(1, "Failed to cast value '-4294967296' to i."), "value below int");
+    expectFailure([] { Rational(-4294967296LL, 1).toInt(); }, Result(1, "Failed to cast value '-4294967296' to i."),
+                  "value below int");
 }
 
 TEST(Rational, ToFloatIsTheSinglePrecisionQuotient)

@@ -16,11 +16,21 @@ TEST(Result, CodeNamesCoverEveryCodeAndNameOthersUnknown)
         int32_t code;
         const char* name;
     } cases[] = {
-        {0, "SUCCESS"},          {1, "UNKNOWN_ERROR"},           {2, "UNKNOWN_EXCEPTION"},
-        {3, "NO_MORE_ITEMS"},    {4, "INDEX_OUT_OF_BOUNDS"},     {5, "INVALID_ARGUMENT"},
-        {6, "INVALID_FORMAT"},   {7, "INVALID_VALUE"},           {8, "INVALID_STATE"},
-        {9, "NOT_IMPLEMENTED"},  {10, "OPERATION_NOT_SUPPORTED"}, {11, "MEMORY_ACCESS_ERROR"},
-        {12, "NOT_FOUND"},       {13, "UNKNOWN_ERROR_CODE"},     {-1, "UNKNOWN_ERROR_CODE"},
+        {0, "SUCCESS"},
+        {1, "UNKNOWN_ERROR"},
+        {2, "UNKNOWN_EXCEPTION"},
+        {3, "NO_MORE_ITEMS"},
+        {4, "INDEX_OUT_OF_BOUNDS"},
+        {5, "INVALID_ARGUMENT"},
+        {6, "INVALID_FORMAT"},
+        {7, "INVALID_VALUE"},
+        {8, "INVALID_STATE"},
+        {9, "NOT_IMPLEMENTED"},
+        {10, "OPERATION_NOT_SUPPORTED"},
+        {11, "MEMORY_ACCESS_ERROR"},
+        {12, "NOT_FOUND"},
+        {13, "UNKNOWN_ERROR_CODE"},
+        {-1, "UNKNOWN_ERROR_CODE"},
         {INT32_MIN, "UNKNOWN_ERROR_CODE"},
     };
     for (const auto& c : cases) {

@@ -102,8 +102,8 @@ TEST_F(SampleTest, FailuresComeInOrderAndTakeNothing)
         {"buffer empty", true, false, "Sample's buffer cannot be null."},
     };
     SharedPtr<IAsyncSample> previous;
-    ASSERT_TRUE(createSample(1, Types::Rational(1, 1), metadata->clone(nullptr), SharedPtr<IMemoryBlock>(new FakeBlock(log)),
-                             previous)
+    ASSERT_TRUE(createSample(1, Types::Rational(1, 1), metadata->clone(nullptr),
+                             SharedPtr<IMemoryBlock>(new FakeBlock(log)), previous)
                     .isSuccess());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,13 +131,13 @@ TEST_F(SampleTest, SuccessTakesTheHandlesOverAndTheGettersReturnThem)
     ITaskFuture* futureObject = future.get();
     SharedPtr<IAsyncSample> sample;
     SharedPtr<IAsyncSample> replaced;
-    ASSERT_TRUE(createSample(0, Types::Rational(0, 1), metadata->clone(nullptr), SharedPtr<IMemoryBlock>(new FakeBlock(log)),
-                             replaced)
+    ASSERT_TRUE(createSample(0, Types::Rational(0, 1), metadata->clone(nullptr),
+                             SharedPtr<IMemoryBlock>(new FakeBlock(log)), replaced)
                     .isSuccess());
     sample = replaced;
 
-    ASSERT_TRUE(createSample(-1, Types::Rational(24000, 1001), std::move(metadata), std::move(buffer), std::move(future),
-                             sample)
+    ASSERT_TRUE(createSample(-1, Types::Rational(24000, 1001), std::move(metadata), std::move(buffer),
+                             std::move(future), sample)
                     .isSuccess());
     EXPECT_FALSE(metadata);
     EXPECT_FALSE(buffer);
@@ -164,7 +164,8 @@ TEST_F(SampleTest, SuccessTakesTheHandlesOverAndTheGettersReturnThem)
 TEST_F(SampleTest, AnEmptyTaskFutureIsAccepted)
 {
     SharedPtr<IAsyncSample> withoutFuture;
-    ASSERT_TRUE(createSample(3, Types::Rational(1, 1), std::move(metadata), std::move(buffer), withoutFuture).isSuccess());
+    ASSERT_TRUE(
+        createSample(3, Types::Rational(1, 1), std::move(metadata), std::move(buffer), withoutFuture).isSuccess());
     EXPECT_FALSE(withoutFuture->getTaskFuture());
 
     SharedPtr<IAsyncSample> withEmptyFuture;

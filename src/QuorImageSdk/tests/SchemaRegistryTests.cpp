@@ -148,7 +148,8 @@ TEST(SchemaRegistry, BrokenTextSetLogsStaysUnbuiltAndIsRetried)
     const auto lines = logger.lines();
     ASSERT_EQ(lines.size(), 2u) << "each failed build is logged";
     EXPECT_EQ(lines[0].level, 1);
-    EXPECT_EQ(lines[0].text, "[QUOR Image SDK]findMetaDescriptor error: Unsupported XSD fundamental type 'inX (line 1).");
+    EXPECT_EQ(lines[0].text,
+              "[QUOR Image SDK]findMetaDescriptor error: Unsupported XSD fundamental type 'inX (line 1).");
     EXPECT_EQ(lines[1].text, lines[0].text);
 
     repairable[typeAt] = 't';

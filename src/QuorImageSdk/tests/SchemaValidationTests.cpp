@@ -131,20 +131,17 @@ std::vector<SchemaCase> schemaCases()
         {"decoder parameters without any item", [] { return createMetaElement("quorRawDecoderParameters"); }, 0, ""},
         // RAW picture track descriptor and frame capture set.
         {"complete RAW descriptor", rawDescriptor, 0, ""},
-        {"RAW descriptor with the second texture generation", [] { return makeRawPictureTrackDescriptor(false); },
-         0, ""},
-        {"both texture generations",
-         changed(rawDescriptor, [](IMetaElement& e) { e.addSubElement("textureGen2"); }), 6,
+        {"RAW descriptor with the second texture generation", [] { return makeRawPictureTrackDescriptor(false); }, 0,
+         ""},
+        {"both texture generations", changed(rawDescriptor, [](IMetaElement& e) { e.addSubElement("textureGen2"); }), 6,
          "Element 'textureGen2' or others from its substitution group (i.e. choice) occurs more than once in the "
          "parent 'quorRawPictureTrackDescriptor'."},
-        {"no texture generation",
-         changed(rawDescriptor, [](IMetaElement& e) { e.removeSubElement("textureGen1", 0); }), 6,
-         "Required element 'textureGen1' was not found in the parent 'quorRawPictureTrackDescriptor'."},
+        {"no texture generation", changed(rawDescriptor, [](IMetaElement& e) { e.removeSubElement("textureGen1", 0); }),
+         6, "Required element 'textureGen1' was not found in the parent 'quorRawPictureTrackDescriptor'."},
         {"camera-specific key passes the wildcard",
          changed(rawDescriptor, [](IMetaElement& e) { e.setPropertyAs("cameraSerial", "X-17"); }), 0, ""},
         {"camera-specific element passes the wildcard",
-         changed(rawDescriptor, [](IMetaElement& e) { e.addSubElement("lens")->setPropertyAs("focal", 1.5f); }), 0,
-         ""},
+         changed(rawDescriptor, [](IMetaElement& e) { e.addSubElement("lens")->setPropertyAs("focal", 1.5f); }), 0, ""},
         {"colour temperature below range",
          changed(rawFrame, [](IMetaElement& e) { e.setPropertyAs("colorTemperature", 1999u); }), 7,
          "Property 'colorTemperature' does not match its constraints in the parent 'quorRawFrameCaptureSet'. Value "
@@ -184,7 +181,7 @@ std::vector<SchemaCase> schemaCases()
         {"core frame with internal values", [] { return makeCoreFrameCaptureSet(true); }, 0, ""},
         {"internal values without dither sigma",
          changed([] { return makeCoreFrameCaptureSet(true); },
-             [](IMetaElement& e) { e.getSubElement("internal", 0)->removeProperty("ditherSigma"); }),
+                 [](IMetaElement& e) { e.getSubElement("internal", 0)->removeProperty("ditherSigma"); }),
          6, "Required property 'ditherSigma' was not found in the parent 'internal'."},
         {"complete core descriptor", coreDescriptor, 0, ""},
         {"core descriptor without data sets",
@@ -193,7 +190,11 @@ std::vector<SchemaCase> schemaCases()
         // Colour transforms.
         {"look with an empty operator list", [] { return makeLookDescriptor({}); }, 6,
          "Required element 'lut1d' was not found in the parent 'operatorList'."},
-        {"look with two 3D LUTs and a CDL", [] { return makeLookDescriptor({"lut3d", "cdl", "lut3d"}); }, 0, ""},
+        {"look with two 3D LUTs and a CDL",
+         [] {
+             return makeLookDescriptor({"lut3d", "cdl", "lut3d"});
+         },
+         0, ""},
         {"matrix of nine values", [] { return matrixOf(9); }, 0, ""},
         {"matrix of eight values", [] { return matrixOf(8); }, 7,
          "Property 'data' does not match its constraints in the parent 'matrix'. Value length must be in [9, 9] "

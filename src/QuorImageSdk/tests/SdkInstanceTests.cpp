@@ -1,10 +1,10 @@
 #include "PluginFixtureFolder.h"
 #include "PluginTestDoubles.h"
-#include "ThrownResult.h"
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "QuorImageSdk/Threading/HardwareThreads.h"
+#include "ThrownResult.h"
 
 #include <gtest/gtest.h>
 

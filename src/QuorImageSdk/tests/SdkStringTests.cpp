@@ -16,12 +16,8 @@ TEST(SdkString, ByteWiseOrderAndEquality)
         bool less;
         bool equal;
     } cases[] = {
-        {"abc", "abd", true, false},
-        {"ab", "abc", true, false},
-        {"abc", "ab", false, false},
-        {"abc", "abc", false, true},
-        {"", "a", true, false},
-        {"a", "\xff", true, false},
+        {"abc", "abd", true, false}, {"ab", "abc", true, false}, {"abc", "ab", false, false},
+        {"abc", "abc", false, true}, {"", "a", true, false},     {"a", "\xff", true, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SdkString(c.a) < SdkString(c.b), c.less) << c.a << " < " << c.b;

@@ -165,7 +165,8 @@ TEST(WorkerThread, QueuedTasksRunByPriority)
     EXPECT_FALSE(worker->isIdle());
     std::vector<SharedPtr<ITaskFuture>> futures;
     for (int priority : {1, 5, 3}) {
-        futures.push_back(enqueue(*worker, [&log, priority](int32_t) { log.add(priority); }, 0, priority));
+        futures.push_back(enqueue(
+            *worker, [&log, priority](int32_t) { log.add(priority); }, 0, priority));
         EXPECT_EQ(futures.back()->getStatus(), TaskStatus::Queued);
     }
     EXPECT_EQ(blocker->getStatus(), TaskStatus::Running);
@@ -183,15 +184,24 @@ TEST(WorkerThread, CancelSkipsTheNextTasksWithThatId)
     SharedPtr<WorkerThread> worker(new WorkerThread());
     // Task 7 is running: cancelling 7 now does not touch it but hits the next task 7.
     SharedPtr<ITaskFuture> running = enqueue(
-        *worker, [&](int32_t id) { gate.enter(); log.add(id); }, 7);
+        *worker,
+        [&](int32_t id) {
+            gate.enter();
+            log.add(id);
+        },
+        7);
     gate.waitForEntered(1);
     worker->cancel(7);
     worker->cancel(7);
     worker->cancel(9);
-    SharedPtr<ITaskFuture> first = enqueue(*worker, [&](int32_t id) { log.add(id); }, 7);
-    SharedPtr<ITaskFuture> second = enqueue(*worker, [&](int32_t id) { log.add(id); }, 7, -1);
-    SharedPtr<ITaskFuture> third = enqueue(*worker, [&](int32_t id) { log.add(id * 10); }, 7, -2);
-    SharedPtr<ITaskFuture> other = enqueue(*worker, [&](int32_t id) { log.add(id); }, 8, -3);
+    SharedPtr<ITaskFuture> first = enqueue(
+        *worker, [&](int32_t id) { log.add(id); }, 7);
+    SharedPtr<ITaskFuture> second = enqueue(
+        *worker, [&](int32_t id) { log.add(id); }, 7, -1);
+    SharedPtr<ITaskFuture> third = enqueue(
+        *worker, [&](int32_t id) { log.add(id * 10); }, 7, -2);
+    SharedPtr<ITaskFuture> other = enqueue(
+        *worker, [&](int32_t id) { log.add(id); }, 8, -3);
     gate.open();
     EXPECT_EQ(running->wait(), TaskStatus::Done);
     EXPECT_EQ(first->wait(), TaskStatus::Cancelled);

@@ -165,13 +165,15 @@ TEST(ValueTextParsers, AcceptExactlyTheDocumentedTexts)
         {"blob", parserOf<Blob>(parseBlobText, [](std::ostream& s, const Blob& v) { writeBlobText(s, v, false); })},
         {"int64", parserOf<int64_t>(parseInt64Text, [](std::ostream& s, int64_t v) { writeIntegerText(s, v); })},
         {"rational", parserOf<Rational>(parseRationalText, writeRationalText)},
-        {"uint16s", parserOf<UInt16Array>(parseUInt16ArrayText,
-                                          [](std::ostream& s, const UInt16Array& v) { writeUInt16ArrayText(s, v, false); })},
+        {"uint16s",
+         parserOf<UInt16Array>(parseUInt16ArrayText,
+                               [](std::ostream& s, const UInt16Array& v) { writeUInt16ArrayText(s, v, false); })},
         {"blobs", parserOf<BlobArray>(parseBlobArrayText,
                                       [](std::ostream& s, const BlobArray& v) { writeBlobArrayText(s, v, false); })},
         {"float", parserOf<float>(parseFloatText, writeFloatText)},
-        {"floats", parserOf<FloatArray>(parseFloatArrayText,
-                                        [](std::ostream& s, const FloatArray& v) { writeFloatArrayText(s, v, false); })},
+        {"floats",
+         parserOf<FloatArray>(parseFloatArrayText,
+                              [](std::ostream& s, const FloatArray& v) { writeFloatArrayText(s, v, false); })},
     };
     const ParseCase cases[] = {
         {"bool", "true", "true"},
@@ -261,12 +263,14 @@ TEST(ValueTextParsers, WrittenFormsReadBack)
     const uint16_t numbers[] = {1, 65535, 0};
 
     BlobArray blobArray;
-    const std::string blobArrayText = written([&](std::ostream& s) { writeBlobArrayText(s, BlobArray(blobs, 2), false); });
+    const std::string blobArrayText =
+        written([&](std::ostream& s) { writeBlobArrayText(s, BlobArray(blobs, 2), false); });
     ASSERT_TRUE(parseBlobArrayText(blobArrayText.size(), blobArrayText.c_str(), blobArray));
     EXPECT_EQ(blobArray, BlobArray(blobs, 2));
 
     FloatArray floatArray;
-    const std::string floatText = written([&](std::ostream& s) { writeFloatArrayText(s, FloatArray(floats, 3), false); });
+    const std::string floatText =
+        written([&](std::ostream& s) { writeFloatArrayText(s, FloatArray(floats, 3), false); });
     ASSERT_TRUE(parseFloatArrayText(floatText.size(), floatText.c_str(), floatArray));
     EXPECT_EQ(floatArray, FloatArray(floats, 3));
 

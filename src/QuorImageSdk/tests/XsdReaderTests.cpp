@@ -17,8 +17,8 @@ using testing::describeConstraint;
 using testing::describeDescriptors;
 using testing::describeShape;
 using testing::readSchemaInto;
-using testing::wrapSchema;
 using Testing::thrownResult;
+using testing::wrapSchema;
 
 const std::string kRootOpen = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"";
 
@@ -39,10 +39,12 @@ TEST(XsdReader, RejectedSchemaTexts)
         {"no root element", "<!-- nothing -->", 6, "Error parsing xsd. XML parsing error: XML_ERROR_EMPTY_DOCUMENT."},
         {"conflicting namespaces", kRootOpen + "\n targetNamespace=\"urn:a\"\n xmlns=\"urn:b\"/>", 6,
          "Conflicting schema target namespace definitions: 'urn:a' vs 'urn:b' (line 3)."},
-        {"xmlns-like attribute without colon", kRootOpen + " xmlnsx=\"urn:a\"/>", 6, "Invalid schema attribute (line1)."},
+        {"xmlns-like attribute without colon", kRootOpen + " xmlnsx=\"urn:a\"/>", 6,
+         "Invalid schema attribute (line1)."},
         {"other namespace prefix", kRootOpen + " xmlns:q=\"urn:q\"/>", 6,
          "Schema is not allowed to reference external namespaces except for the W3C XML Schema."},
-        {"attribute at the root", wrapSchema("<xs:attribute name=\"a\"/>"), 6, "Unsupported 'schema' sub element (line 2)."},
+        {"attribute at the root", wrapSchema("<xs:attribute name=\"a\"/>"), 6,
+         "Unsupported 'schema' sub element (line 2)."},
         {"element by reference", wrapSchema("<xs:element ref=\"a\"/>"), 10, "xsd:ref is not supported (line 2)."},
         {"element without type", wrapSchema("<xs:element name=\"a\"/>"), 6,
          "Failed to detect XSD element node type (line 2)."},
@@ -85,8 +87,9 @@ TEST(XsdReader, RejectedSchemaTexts)
         {"list item outside the fundamental table",
          wrapSchema("<xs:simpleType name=\"L\"><xs:list itemType=\"xs:double\"/></xs:simpleType>"), 6,
          "Unsupported XSD fundamental type 'double (line -1)."},
-        {"attribute in a complex type", wrapSchema("<xs:complexType name=\"C\">\n<xs:attribute name=\"a\"/></xs:complexType>"),
-         6, "Unsupported 'complexType' sub element (line 3)."},
+        {"attribute in a complex type",
+         wrapSchema("<xs:complexType name=\"C\">\n<xs:attribute name=\"a\"/></xs:complexType>"), 6,
+         "Unsupported 'complexType' sub element (line 3)."},
         {"simple content", wrapSchema("<xs:complexType name=\"C\">\n<xs:simpleContent/></xs:complexType>"), 10,
          "xsd:simpleContent element is not supported (line 3). Use 'xsd:simpleType' instead."},
         {"restriction of complex content",
@@ -116,8 +119,7 @@ TEST(XsdReader, RejectedSchemaTexts)
          7, "Failed to parse XML simple value 'x' (line 3)."},
         {"default outside the value syntax", wrapSchema("<xs:element name=\"a\" type=\"xs:int\" default=\"abc\"/>"), 6,
          "Failed to parse XML simple value 'abc' (line 2)."},
-        {"restriction without base",
-         wrapSchema("<xs:simpleType name=\"T\"><xs:restriction/></xs:simpleType>"), 10,
+        {"restriction without base", wrapSchema("<xs:simpleType name=\"T\"><xs:restriction/></xs:simpleType>"), 10,
          "xsd:restriction has no base (line 2)."},
     };
     for (const FailureCase& c : cases) {
@@ -137,9 +139,10 @@ struct ShapeCase {
 
 TEST(XsdReader, DescriptorShapes)
 {
-    const std::string baseOfThree = "<xs:complexType name=\"Base\"><xs:sequence><xs:element name=\"a\" type=\"xs:int\"/>"
-                                    "<xs:element name=\"b\" type=\"xs:int\"/><xs:element name=\"c\" type=\"xs:int\"/>"
-                                    "</xs:sequence></xs:complexType>";
+    const std::string baseOfThree =
+        "<xs:complexType name=\"Base\"><xs:sequence><xs:element name=\"a\" type=\"xs:int\"/>"
+        "<xs:element name=\"b\" type=\"xs:int\"/><xs:element name=\"c\" type=\"xs:int\"/>"
+        "</xs:sequence></xs:complexType>";
     const std::vector<ShapeCase> cases{
         {"property with occurrence and default",
          "<xs:element name=\"p\" type=\"xs:int\" minOccurs=\"0\" maxOccurs=\"unbounded\" default=\"7\"/>",
@@ -147,23 +150,26 @@ TEST(XsdReader, DescriptorShapes)
         {"explicit single occurrence", "<xs:element name=\"p\" type=\"xs:string\" minOccurs=\"1\" maxOccurs=\"1\"/>",
          "p:5", ""},
         {"anonymous complex type in schema order",
-         "<xs:element name=\"r\"><xs:annotation/><xs:complexType><xs:sequence><xs:element name=\"z\" type=\"xs:string\"/>"
+         "<xs:element name=\"r\"><xs:annotation/><xs:complexType><xs:sequence><xs:element name=\"z\" "
+         "type=\"xs:string\"/>"
          "<xs:element name=\"y\" type=\"xs:boolean\" minOccurs=\"0\"/></xs:sequence></xs:complexType></xs:element>",
          "r{z:5,y:4?}", ""},
         {"element names are read by local name",
          "<element name=\"a\" type=\"xs:int\"/><q:element name=\"b\" type=\"xs:int\"/>", "a:1;b:1", ""},
-        {"list type", "<xs:simpleType name=\"Floats\"><xs:list itemType=\"xs:float\"/></xs:simpleType>\n"
-                      "<xs:element name=\"f\" type=\"Floats\" minOccurs=\"0\"/>",
+        {"list type",
+         "<xs:simpleType name=\"Floats\"><xs:list itemType=\"xs:float\"/></xs:simpleType>\n"
+         "<xs:element name=\"f\" type=\"Floats\" minOccurs=\"0\"/>",
          "f?{sequence*{item:2}}", "Floats{sequence*{item:2}}"},
         {"predefined array type ignores its content",
          "<xs:simpleType name=\"FloatArray\"><xs:list itemType=\"xs:float\"/></xs:simpleType>"
          "<xs:element name=\"v\" type=\"FloatArray\"/>",
          "v:8", "FloatArray:8"},
         {"extension puts the base's children first",
-         baseOfThree + "<xs:complexType name=\"Derived\"><xs:annotation/><xs:complexContent><xs:extension base=\"Base\">"
-                       "<xs:sequence><xs:element name=\"d\" type=\"xs:int\"/><xs:element name=\"e\" type=\"xs:int\"/>"
-                       "</xs:sequence></xs:extension></xs:complexContent><xs:attribute/></xs:complexType>"
-                       "<xs:element name=\"x\" type=\"Derived\"/>",
+         baseOfThree +
+             "<xs:complexType name=\"Derived\"><xs:annotation/><xs:complexContent><xs:extension base=\"Base\">"
+             "<xs:sequence><xs:element name=\"d\" type=\"xs:int\"/><xs:element name=\"e\" type=\"xs:int\"/>"
+             "</xs:sequence></xs:extension></xs:complexContent><xs:attribute/></xs:complexType>"
+             "<xs:element name=\"x\" type=\"Derived\"/>",
          "x{a:1,b:1,c:1,d:1,e:1}", "Base{a:1,b:1,c:1};Derived{a:1,b:1,c:1,d:1,e:1}"},
         {"choice members share the group of the parent's count and lose their value",
          "<xs:element name=\"r\"><xs:complexType><xs:sequence><xs:element name=\"a\" type=\"xs:int\"/>"
@@ -176,8 +182,9 @@ TEST(XsdReader, DescriptorShapes)
          "<xs:complexType name=\"C\"><xs:choice><xs:element name=\"a\" type=\"xs:int\"/>"
          "<xs:element name=\"b\" type=\"xs:int\"/></xs:choice></xs:complexType>",
          "", "C{a@0,b@0}"},
-        {"wildcard", "<xs:complexType name=\"C\"><xs:sequence><xs:any minOccurs=\"0\" maxOccurs=\"unbounded\"/><xs:any/>"
-                     "</xs:sequence></xs:complexType>",
+        {"wildcard",
+         "<xs:complexType name=\"C\"><xs:sequence><xs:any minOccurs=\"0\" maxOccurs=\"unbounded\"/><xs:any/>"
+         "</xs:sequence></xs:complexType>",
          "", "C{__any__?*,__any__}"},
         {"nested sequences and groups are flattened",
          "<xs:group name=\"G\"><xs:sequence><xs:element name=\"g\" type=\"xs:int\"/></xs:sequence></xs:group>"
@@ -254,15 +261,17 @@ TEST(XsdReader, RootNamespaceAndPrefixDeclarations)
     };
     const std::vector<Row> rows{
         {"same namespace twice, other root attributes ignored",
-         "<xsd:schema xmlns:xsd=" + xs + " xmlns=\"urn:a\" targetNamespace=\"urn:a\" elementFormDefault=\"q\">"
-         "<xsd:element name=\"e\" type=\"xsd:int\"/></xsd:schema>",
+         "<xsd:schema xmlns:xsd=" + xs +
+             " xmlns=\"urn:a\" targetNamespace=\"urn:a\" elementFormDefault=\"q\">"
+             "<xsd:element name=\"e\" type=\"xsd:int\"/></xsd:schema>",
          "urn:a", "xsd", "e:1", ""},
         {"a later prefix declaration wins; look-alike names are ignored",
          "<s xmlns:a=" + xs + " xmlns:b=" + xs + " xmlnt=\"x\" axmlns=\"y\"><element name=\"e\" type=\"b:int\"/></s>",
          "", "b", "e:1", ""},
         {"a list item needs the literal xs prefix, bound or not",
-         "<xsd:schema xmlns:xsd=" + xs + "><xsd:simpleType name=\"L\"><xsd:list itemType=\"xs:float\"/>"
-         "</xsd:simpleType></xsd:schema>",
+         "<xsd:schema xmlns:xsd=" + xs +
+             "><xsd:simpleType name=\"L\"><xsd:list itemType=\"xs:float\"/>"
+             "</xsd:simpleType></xsd:schema>",
          "", "xsd", "", "L{sequence*{item:2}}"},
     };
     for (const Row& row : rows) {

@@ -7,16 +7,19 @@
 namespace cudacpu::detail {
 
 struct ExecState {
-  uint3 threadIndex{0, 0, 0};
-  uint3 blockIndex{0, 0, 0};
-  dim3 blockSize{1, 1, 1};
-  dim3 gridSize{1, 1, 1};
-  unsigned char* dynamicShared = nullptr;
+    uint3 threadIndex{0, 0, 0};
+    uint3 blockIndex{0, 0, 0};
+    dim3 blockSize{1, 1, 1};
+    dim3 gridSize{1, 1, 1};
+    unsigned char* dynamicShared = nullptr;
 };
 
 extern thread_local constinit ExecState tExec;
 
-inline const ExecState& exec() { return tExec; }
+inline const ExecState& exec()
+{
+    return tExec;
+}
 
 enum class BarrierReduce { None, Count, And, Or };
 // Waits until every live thread of the block has arrived; returns the reduction of the predicates.
@@ -28,4 +31,4 @@ unsigned long long warpExchange(WarpOp op, unsigned mask, unsigned long long val
 // The lanes of this warp that reached the same call site together.
 unsigned warpActiveMask(const void* site);
 
-}  // namespace cudacpu::detail
+} // namespace cudacpu::detail

@@ -109,8 +109,8 @@ MetaDescriptor& MetaDescriptor::getRequiredSubDescriptor(const char* name)
 
 void MetaDescriptor::throwChildNotFound(const char* name) const
 {
-    const std::string message = "Meta sub descriptor '" + std::string(name ? name : "") +
-                                "' was not found in the parent '" + m_name + "'.";
+    const std::string message =
+        "Meta sub descriptor '" + std::string(name ? name : "") + "' was not found in the parent '" + m_name + "'.";
     throw Result(ResultCodeInvalidFormat, message.c_str());
 }
 

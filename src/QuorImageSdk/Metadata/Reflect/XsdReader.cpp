@@ -59,8 +59,8 @@ void readOccurrence(const XMLElement& element, MetaDescriptor& target)
             fail(ResultCodeInvalidFormat, "Failed to parse minOccurs attribute (line" + std::to_string(line) + ").");
         }
         if (count != 0 && count != 1) {
-            fail(ResultCodeInvalidValue, "Unsupported minOccurs value '" + std::to_string(count) + "' (line " +
-                                             std::to_string(line) + "'");
+            fail(ResultCodeInvalidValue,
+                 "Unsupported minOccurs value '" + std::to_string(count) + "' (line " + std::to_string(line) + "'");
         }
         optional = count == 0;
     }
@@ -72,11 +72,12 @@ void readOccurrence(const XMLElement& element, MetaDescriptor& target)
         } else {
             int count = 0;
             if (maxOccurs->QueryIntValue(&count) != tinyxml2::XML_SUCCESS) {
-                fail(ResultCodeInvalidFormat, "Failed to parse maxOccurs attribute (line" + std::to_string(line) + ").");
+                fail(ResultCodeInvalidFormat,
+                     "Failed to parse maxOccurs attribute (line" + std::to_string(line) + ").");
             }
             if (count != 1) {
-                fail(ResultCodeInvalidValue, "Unsupported maxOccurs value '" + std::to_string(count) + "' (line " +
-                                                 std::to_string(line) + "'");
+                fail(ResultCodeInvalidValue,
+                     "Unsupported maxOccurs value '" + std::to_string(count) + "' (line " + std::to_string(line) + "'");
             }
         }
     }
@@ -98,7 +99,8 @@ const MetaDescriptor& resolveTypeReference(XsdSchema::Impl& schema, std::string_
     }
     const auto entry = schema.types.find(local);
     if (entry == schema.types.end()) {
-        fail(ResultCodeInvalidFormat, "Failed to find definition for type '" + std::string(local) + "'" + lineSuffix(line));
+        fail(ResultCodeInvalidFormat,
+             "Failed to find definition for type '" + std::string(local) + "'" + lineSuffix(line));
     }
     return entry->second;
 }
@@ -395,7 +397,8 @@ void readSchemaText(XsdSchema::Impl& schema, const char* text, size_t length)
 {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(text, length) != tinyxml2::XML_SUCCESS) {
-        fail(ResultCodeInvalidFormat, std::string("Error parsing xsd. XML parsing error: ") + document.ErrorName() + ".");
+        fail(ResultCodeInvalidFormat,
+             std::string("Error parsing xsd. XML parsing error: ") + document.ErrorName() + ".");
     }
     const XMLElement* root = document.FirstChildElement();
     if (!root) {

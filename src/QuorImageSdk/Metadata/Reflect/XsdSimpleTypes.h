@@ -32,7 +32,6 @@ SharedPtr<IPropertyValue> parseFacetValue(const tinyxml2::XMLElement& facet, con
 
 // Reads the facets of a restriction into a range, enumeration or length constraint on target,
 // which has already been merged from base. Without facets target keeps base's constraint.
-void readRestrictionFacets(const tinyxml2::XMLElement& restriction, MetaDescriptor& target,
-                           const MetaDescriptor& base);
+void readRestrictionFacets(const tinyxml2::XMLElement& restriction, MetaDescriptor& target, const MetaDescriptor& base);
 
 } // namespace QuorImageSdk::Metadata::Reflect

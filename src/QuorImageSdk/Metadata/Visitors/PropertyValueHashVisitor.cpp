@@ -14,15 +14,42 @@ uint64_t fromSigned(int64_t value) noexcept
 
 } // namespace
 
-void PropertyValueHashVisitor::visit(bool value) { m_hash = value ? 1 : 0; }
-void PropertyValueHashVisitor::visit(int8_t value) { m_hash = fromSigned(value); }
-void PropertyValueHashVisitor::visit(uint8_t value) { m_hash = value; }
-void PropertyValueHashVisitor::visit(int16_t value) { m_hash = fromSigned(value); }
-void PropertyValueHashVisitor::visit(uint16_t value) { m_hash = value; }
-void PropertyValueHashVisitor::visit(int32_t value) { m_hash = fromSigned(value); }
-void PropertyValueHashVisitor::visit(uint32_t value) { m_hash = value; }
-void PropertyValueHashVisitor::visit(int64_t value) { m_hash = fromSigned(value); }
-void PropertyValueHashVisitor::visit(uint64_t value) { m_hash = value; }
+void PropertyValueHashVisitor::visit(bool value)
+{
+    m_hash = value ? 1 : 0;
+}
+void PropertyValueHashVisitor::visit(int8_t value)
+{
+    m_hash = fromSigned(value);
+}
+void PropertyValueHashVisitor::visit(uint8_t value)
+{
+    m_hash = value;
+}
+void PropertyValueHashVisitor::visit(int16_t value)
+{
+    m_hash = fromSigned(value);
+}
+void PropertyValueHashVisitor::visit(uint16_t value)
+{
+    m_hash = value;
+}
+void PropertyValueHashVisitor::visit(int32_t value)
+{
+    m_hash = fromSigned(value);
+}
+void PropertyValueHashVisitor::visit(uint32_t value)
+{
+    m_hash = value;
+}
+void PropertyValueHashVisitor::visit(int64_t value)
+{
+    m_hash = fromSigned(value);
+}
+void PropertyValueHashVisitor::visit(uint64_t value)
+{
+    m_hash = value;
+}
 
 void PropertyValueHashVisitor::visit(const Types::Rational& value)
 {

@@ -12,17 +12,50 @@ PropertyValueToStringVisitor::PropertyValueToStringVisitor(bool abbreviate)
     m_stream.imbue(std::locale::classic());
 }
 
-void PropertyValueToStringVisitor::visit(bool value) { Types::writeBoolText(m_stream, value); }
-void PropertyValueToStringVisitor::visit(int8_t value) { Types::writeIntegerText(m_stream, value); }
-void PropertyValueToStringVisitor::visit(uint8_t value) { Types::writeIntegerText(m_stream, value); }
-void PropertyValueToStringVisitor::visit(int16_t value) { Types::writeIntegerText(m_stream, value); }
-void PropertyValueToStringVisitor::visit(uint16_t value) { Types::writeIntegerText(m_stream, value); }
-void PropertyValueToStringVisitor::visit(int32_t value) { Types::writeIntegerText(m_stream, value); }
-void PropertyValueToStringVisitor::visit(uint32_t value) { Types::writeIntegerText(m_stream, value); }
-void PropertyValueToStringVisitor::visit(int64_t value) { Types::writeIntegerText(m_stream, value); }
-void PropertyValueToStringVisitor::visit(uint64_t value) { Types::writeIntegerText(m_stream, value); }
-void PropertyValueToStringVisitor::visit(const Types::Rational& value) { Types::writeRationalText(m_stream, value); }
-void PropertyValueToStringVisitor::visit(float value) { Types::writeFloatText(m_stream, value); }
+void PropertyValueToStringVisitor::visit(bool value)
+{
+    Types::writeBoolText(m_stream, value);
+}
+void PropertyValueToStringVisitor::visit(int8_t value)
+{
+    Types::writeIntegerText(m_stream, value);
+}
+void PropertyValueToStringVisitor::visit(uint8_t value)
+{
+    Types::writeIntegerText(m_stream, value);
+}
+void PropertyValueToStringVisitor::visit(int16_t value)
+{
+    Types::writeIntegerText(m_stream, value);
+}
+void PropertyValueToStringVisitor::visit(uint16_t value)
+{
+    Types::writeIntegerText(m_stream, value);
+}
+void PropertyValueToStringVisitor::visit(int32_t value)
+{
+    Types::writeIntegerText(m_stream, value);
+}
+void PropertyValueToStringVisitor::visit(uint32_t value)
+{
+    Types::writeIntegerText(m_stream, value);
+}
+void PropertyValueToStringVisitor::visit(int64_t value)
+{
+    Types::writeIntegerText(m_stream, value);
+}
+void PropertyValueToStringVisitor::visit(uint64_t value)
+{
+    Types::writeIntegerText(m_stream, value);
+}
+void PropertyValueToStringVisitor::visit(const Types::Rational& value)
+{
+    Types::writeRationalText(m_stream, value);
+}
+void PropertyValueToStringVisitor::visit(float value)
+{
+    Types::writeFloatText(m_stream, value);
+}
 
 void PropertyValueToStringVisitor::visit(const char* chars, size_t length)
 {

@@ -171,7 +171,8 @@ Result CpuComputeDevice::enqueueMemoryTransfer2D(ICommandQueueProvider& queue, S
                            " or " + std::to_string(targetPitch));
         }
         // Every row must stay within its pitch, so that the row checks below cover each byte.
-        for (const auto& [column, pitch] : {std::pair{sourceColumnBytes, sourcePitch}, {targetColumnBytes, targetPitch}}) {
+        for (const auto& [column, pitch] :
+             {std::pair{sourceColumnBytes, sourcePitch}, {targetColumnBytes, targetPitch}}) {
             if (!columnsFit(column, widthBytes, pitch)) {
                 return refusal("Column offset and width exceed the pitch: " + std::to_string(column) + " + " +
                                std::to_string(widthBytes) + " > " + std::to_string(pitch));
@@ -196,8 +197,8 @@ Result CpuComputeDevice::enqueueMemoryTransfer2D(ICommandQueueProvider& queue, S
     });
 }
 
-Result CpuComputeDevice::enqueueFillBuffer(ICommandQueueProvider& queue, SharedPtr<IMemoryBlock> target,
-                                           uint8_t value, SharedPtr<ITaskFuture>& future)
+Result CpuComputeDevice::enqueueFillBuffer(ICommandQueueProvider& queue, SharedPtr<IMemoryBlock> target, uint8_t value,
+                                           SharedPtr<ITaskFuture>& future)
 {
     return guardInterfaceCall([&] {
         ICpuCommandQueueProvider* cpuQueue = asCpuCommandQueueProvider(&queue);
@@ -235,7 +236,8 @@ const char* CpuComputeDevice::getName() const
 
 Result CpuComputeDevice::createCommandQueueProvider(SharedPtr<ICommandQueueProvider>& queue)
 {
-    return guardInterfaceCall([&] { return Threading::createCpuCommandQueueProvider(Threading::createThreadPool(0), queue); });
+    return guardInterfaceCall(
+        [&] { return Threading::createCpuCommandQueueProvider(Threading::createThreadPool(0), queue); });
 }
 
 Result CpuComputeDevice::createMemoryAllocator(size_t cacheSize, SharedPtr<IMemoryAllocator>& allocator)

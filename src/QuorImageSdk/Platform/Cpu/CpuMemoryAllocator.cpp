@@ -64,7 +64,8 @@ Result CpuMemoryAllocator::allocateAligned(uint64_t size, uint64_t alignment, Sh
 {
     return guardInterfaceCall([&] {
         if ((alignment & (alignment - 1)) != 0) {
-            const std::string message = "Alloc alignment value '" + std::to_string(alignment) + "' is not a power of 2.";
+            const std::string message =
+                "Alloc alignment value '" + std::to_string(alignment) + "' is not a power of 2.";
             return Result(ResultCodeInvalidArgument, message.c_str());
         }
         // malloc gives 16-byte alignment already.
