@@ -8,6 +8,7 @@ packages=(
   libjsoncpp-dev libtinyxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-context-dev
+  clang-format
 )
 
 missing=()
