@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-context-dev
   clang-format
+  libxml2-utils
 )
 
 missing=()

@@ -1,9 +1,10 @@
 #include "QuorImageSdk/Metadata/MetaElement.h"
 
-#include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -68,6 +69,7 @@ public:
         auto* copy = new MetaElement(newTag ? newTag : m_tag.c_str());
         SharedPtr<IMetaElement> handle(copy);
         copy->m_properties = m_properties;
+        copy->m_propertyIndex = m_propertyIndex;
         copy->m_subElements.reserve(m_subElements.size());
         for (const SharedPtr<IMetaElement>& sub : m_subElements) {
             copy->m_subElements.push_back(sub->clone(nullptr));
@@ -91,8 +93,8 @@ public:
 
     SharedPtr<IPropertyValue> getProperty(const char* name) const override
     {
-        const auto found = findProperty(name);
-        return found == m_properties.end() ? SharedPtr<IPropertyValue>() : found->value;
+        const size_t index = findProperty(name);
+        return index < m_properties.size() ? m_properties[index].value : SharedPtr<IPropertyValue>();
     }
 
     void setProperty(const char* name, const SharedPtr<IPropertyValue>& value) override
@@ -100,21 +102,33 @@ public:
         if (!value) {
             return;
         }
-        const auto found = findProperty(name);
-        if (found != m_properties.end()) {
-            found->value = value;
-        } else {
-            m_properties.push_back(Property{std::string(name), value});
+        const size_t index = findProperty(name);
+        if (index < m_properties.size()) {
+            m_properties[index].value = value;
+            return;
+        }
+        m_properties.push_back(Property{std::string(name), value});
+        try {
+            m_propertyIndex.emplace(m_properties.back().name, index);
+        } catch (...) {
+            m_properties.pop_back();
+            throw;
         }
     }
 
     bool removeProperty(const char* name) override
     {
-        const auto found = findProperty(name);
-        if (found == m_properties.end()) {
+        const size_t index = findProperty(name);
+        if (index >= m_properties.size()) {
             return false;
         }
-        m_properties.erase(found);
+        m_propertyIndex.erase(m_properties[index].name);
+        m_properties.erase(m_properties.begin() + static_cast<std::ptrdiff_t>(index));
+        for (auto& entry : m_propertyIndex) {
+            if (entry.second > index) {
+                --entry.second;
+            }
+        }
         return true;
     }
 
@@ -191,16 +205,21 @@ private:
         SharedPtr<IPropertyValue> value;
     };
 
-    std::vector<Property>::iterator findProperty(const char* name)
-    {
-        return std::find_if(m_properties.begin(), m_properties.end(),
-                            [name](const Property& property) { return textEquals(property.name, name); });
-    }
+    // Hashes a stored name and a caller's text alike, so that a lookup makes no string. The
+    // standard library asks for the member by this name.
+    struct NameHash {
+        using is_transparent = void; // NOLINT(readability-identifier-naming)
+        size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+    };
 
-    std::vector<Property>::const_iterator findProperty(const char* name) const
+    // The list index of the property named name; the list size when there is none.
+    size_t findProperty(const char* name) const
     {
-        return std::find_if(m_properties.begin(), m_properties.end(),
-                            [name](const Property& property) { return textEquals(property.name, name); });
+        if (!name) {
+            return m_properties.size();
+        }
+        const auto entry = m_propertyIndex.find(std::string_view(name));
+        return entry == m_propertyIndex.end() ? m_properties.size() : entry->second;
     }
 
     // The list index of the nth sub element tagged tag; the list size when there is none.
@@ -219,7 +238,9 @@ private:
     }
 
     std::string m_tag;
+    // The properties in the order they were added, and each name's index in that list.
     std::vector<Property> m_properties;
+    std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> m_propertyIndex;
     std::vector<SharedPtr<IMetaElement>> m_subElements;
 };
 

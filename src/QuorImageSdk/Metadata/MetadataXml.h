@@ -14,9 +14,10 @@ namespace QuorImageSdk::Metadata {
 
 // The document of a tree: the declaration line, then the root (with the xmlns attribute of the
 // built-in schema that defines its tag, if any) indented by 4 spaces per level, one line per
-// property and per start or end tag. Members the schema lists outside a choice come first in
-// schema order; choice members and members the schema does not know follow in the element's
-// order, properties before sub elements. Value texts are those of propertyValueToString with
+// property and per start or end tag. Members the schema knows come first in schema order, so
+// that the document follows the schema's sequence: the members of a choice stand where the
+// choice does (properties, then sub elements, each in the element's order). Members the schema
+// does not know follow in the element's order, properties before sub elements. Value texts are those of propertyValueToString with
 // abbreviate; "&", "<" and ">" in them are written as entity references, carriage returns and
 // texts of white space only as character references, and the empty text as an empty CDATA
 // section, so every text reads back unchanged.

@@ -8,8 +8,9 @@
 
 #include <tinyxml2.h>
 
-#include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace QuorImageSdk::Metadata {
 
@@ -24,22 +25,32 @@ Result failure(int32_t code, const std::string& message)
     return Result(code, message.c_str());
 }
 
-// The text of an element: comments at the start of its content are passed over, and the next
-// node gives the text when it is a text node (CDATA included). Null when there is none.
-const char* elementText(const XMLElement& element)
+// The text of an element, when its content starts with text: comments before it are passed
+// over, and the text is that of every text node (CDATA included) up to the first child
+// element, so that a text split by a comment or a processing instruction reads whole. None
+// when the first node other than a comment is not text.
+std::optional<std::string> elementText(const XMLElement& element)
 {
     const XMLNode* node = element.FirstChild();
     while (node && node->ToComment()) {
         node = node->NextSibling();
     }
-    const tinyxml2::XMLText* text = node ? node->ToText() : nullptr;
-    return text ? text->Value() : nullptr;
+    if (!node || !node->ToText()) {
+        return std::nullopt;
+    }
+    std::string text;
+    for (; node && !node->ToElement(); node = node->NextSibling()) {
+        if (const tinyxml2::XMLText* part = node->ToText()) {
+            text += part->Value();
+        }
+    }
+    return text;
 }
 
-SharedPtr<IPropertyValue> propertyValue(const char* name, const char* text, int category)
+SharedPtr<IPropertyValue> propertyValue(const char* name, const std::optional<std::string>& text, int category)
 {
     if (text) {
-        return parsePropertyValueOfCategory(category, std::strlen(text), text);
+        return parsePropertyValueOfCategory(category, text->size(), text->c_str());
     }
     if (category == PropertyTypeCategoryString) {
         return makePropertyValue("");
@@ -52,7 +63,7 @@ Result readChildren(const XMLElement& parent, const IMetaDescriptor* descriptor,
 {
     for (const XMLElement* child = parent.FirstChildElement(); child; child = child->NextSiblingElement()) {
         const char* name = child->Name();
-        const char* text = elementText(*child);
+        const std::optional<std::string> text = elementText(*child);
         const IMetaDescriptor* member = descriptor ? descriptor->findSubDescriptor(name) : nullptr;
         if (member && member->getTypeCategory() != PropertyTypeCategoryElement) {
             target.setProperty(name, propertyValue(name, text, member->getTypeCategory()));
@@ -63,7 +74,7 @@ Result readChildren(const XMLElement& parent, const IMetaDescriptor* descriptor,
                                                         "' must not have text value as it should be a meta element.");
         }
         if (!member && text) {
-            target.setProperty(name, makePropertyValue(text));
+            target.setProperty(name, makePropertyValue(std::string_view(*text)));
             continue;
         }
         Result result = readChildren(*child, member, *target.addSubElement(name));

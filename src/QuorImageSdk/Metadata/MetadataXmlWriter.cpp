@@ -5,6 +5,7 @@
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -42,22 +43,21 @@ public:
         const size_t inner = indent + kIndentStep;
         std::unordered_set<uint64_t> listed;
         if (descriptor) {
-            writeSchemaMembers(element, *descriptor, inner, listed);
+            listed = namesListedOutsideChoices(*descriptor);
+            writeSchemaMembers(element, *descriptor, listed, inner);
         }
         for (size_t i = 0; i < element.getPropertyCount(); ++i) {
             const char* name = nullptr;
             SharedPtr<IPropertyValue> value;
             element.getPropertyAt(i, name, value);
-            if (!listed.count(hashText(name))) {
+            if (!listed.count(hashText(name)) && !choiceGroupOf(descriptor, name)) {
                 writeProperty(name, *value, inner);
             }
         }
         for (size_t i = 0; i < element.getSubElementCount(); ++i) {
             const IMetaElement& sub = *element.getSubElement(i);
-            if (!listed.count(hashText(sub.getTag()))) {
-                const IMetaDescriptor* subDescriptor =
-                    descriptor ? descriptor->findSubDescriptor(sub.getTag()) : nullptr;
-                writeElement(sub, subDescriptor, {}, inner);
+            if (!listed.count(hashText(sub.getTag())) && !choiceGroupOf(descriptor, sub.getTag())) {
+                writeElement(sub, subDescriptorOf(descriptor, sub.getTag()), {}, inner);
             }
         }
 
@@ -70,27 +70,86 @@ public:
     std::string& text() { return m_text; }
 
 private:
-    // The members the schema lists outside choices, in schema order and only in the form the
-    // schema gives them; each listed name is entered into listed. A member is an element when
-    // its category is 0, as the reader decides: the wildcard has no members of its own, yet an
-    // element of its name reads as a sub element and must be written as one.
-    void writeSchemaMembers(const IMetaElement& element, const IMetaDescriptor& descriptor, size_t indent,
-                            std::unordered_set<uint64_t>& listed)
+    // The names the schema lists outside choices: each is written only where and in the form
+    // the schema gives it.
+    static std::unordered_set<uint64_t> namesListedOutsideChoices(const IMetaDescriptor& descriptor)
     {
+        std::unordered_set<uint64_t> listed;
+        for (size_t i = 0; i < descriptor.getSubDescriptorCount(); ++i) {
+            const IMetaDescriptor& member = *descriptor.getSubDescriptor(i);
+            size_t group = 0;
+            if (!member.getChoiceGroup(group)) {
+                listed.insert(hashText(member.getName()));
+            }
+        }
+        return listed;
+    }
+
+    static const IMetaDescriptor* subDescriptorOf(const IMetaDescriptor* descriptor, const char* name)
+    {
+        return descriptor ? descriptor->findSubDescriptor(name) : nullptr;
+    }
+
+    // The choice group of the schema member of that name, when the schema has it in a choice.
+    static std::optional<size_t> choiceGroupOf(const IMetaDescriptor* descriptor, const char* name)
+    {
+        const IMetaDescriptor* member = subDescriptorOf(descriptor, name);
+        size_t group = 0;
+        if (member && member->getChoiceGroup(group)) {
+            return group;
+        }
+        return std::nullopt;
+    }
+
+    // The members the schema knows, in schema order, so that the document follows the schema's
+    // sequence. A member listed outside a choice is written only in the form the schema gives
+    // it. A member is an element when its category is 0, as the reader decides: the wildcard
+    // has no members of its own, yet an element of its name reads as a sub element and must be
+    // written as one. The members of a choice are written where the choice stands.
+    void writeSchemaMembers(const IMetaElement& element, const IMetaDescriptor& descriptor,
+                            const std::unordered_set<uint64_t>& listed, size_t indent)
+    {
+        std::unordered_set<size_t> writtenChoices;
         for (size_t i = 0; i < descriptor.getSubDescriptorCount(); ++i) {
             const IMetaDescriptor& member = *descriptor.getSubDescriptor(i);
             size_t group = 0;
             if (member.getChoiceGroup(group)) {
+                if (writtenChoices.insert(group).second) {
+                    writeChoiceMembers(element, descriptor, group, listed, indent);
+                }
                 continue;
             }
             const char* name = member.getName();
-            listed.insert(hashText(name));
             if (member.getTypeCategory() == PropertyTypeCategoryElement) {
                 for (size_t nth = 0; const IMetaElement* sub = element.getSubElement(name, nth); ++nth) {
                     writeElement(*sub, &member, {}, indent);
                 }
             } else if (const SharedPtr<IPropertyValue> value = element.getProperty(name)) {
                 writeProperty(name, *value, indent);
+            }
+        }
+    }
+
+    // The element's members of one choice, in whatever form they have: properties, then sub
+    // elements, each in the element's order.
+    void writeChoiceMembers(const IMetaElement& element, const IMetaDescriptor& descriptor, size_t group,
+                            const std::unordered_set<uint64_t>& listed, size_t indent)
+    {
+        const auto inChoice = [&](const char* name) {
+            return !listed.count(hashText(name)) && choiceGroupOf(&descriptor, name) == group;
+        };
+        for (size_t i = 0; i < element.getPropertyCount(); ++i) {
+            const char* name = nullptr;
+            SharedPtr<IPropertyValue> value;
+            element.getPropertyAt(i, name, value);
+            if (inChoice(name)) {
+                writeProperty(name, *value, indent);
+            }
+        }
+        for (size_t i = 0; i < element.getSubElementCount(); ++i) {
+            const IMetaElement& sub = *element.getSubElement(i);
+            if (inChoice(sub.getTag())) {
+                writeElement(sub, descriptor.findSubDescriptor(sub.getTag()), {}, indent);
             }
         }
     }

@@ -86,6 +86,16 @@ TEST(MetaElement, PropertiesKeepTheOrderInWhichTheirNamesWereFirstSet)
     ASSERT_TRUE(element->getPropertyAt(0, name, value));
     EXPECT_STREQ(name, "b");
     EXPECT_EQ(element->getPropertyCount(), 2u);
+
+    // After a removal, the later names are still found in their new places.
+    element->setProperty("c", makePropertyValue(5));
+    element->setProperty("a", makePropertyValue(6));
+    EXPECT_EQ(propertyNames(*element), (std::vector<std::string>{"b", "c", "a"}));
+    EXPECT_EQ(intProperty(*element, "b"), 2);
+    EXPECT_EQ(intProperty(*element, "c"), 5);
+    EXPECT_TRUE(element->removeProperty("c"));
+    EXPECT_EQ(intProperty(*element, "a"), 6);
+    EXPECT_EQ(propertyNames(*element), (std::vector<std::string>{"b", "a"}));
 }
 
 TEST(MetaElement, PropertyValuesAreSharedNotCopied)

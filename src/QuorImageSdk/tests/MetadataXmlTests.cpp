@@ -3,9 +3,12 @@
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
+#include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <locale>
 #include <string>
 #include <vector>
@@ -85,8 +88,8 @@ TEST(MetadataXmlWriter, SchemaOrderThenChoiceAndUnknownMembers)
                              "    </empty>\n"
                              "</quorRawFrameCaptureSet>\n");
 
-    // Choice members follow the listed ones; a name is written only in the form the schema
-    // gives it.
+    // A choice's members stand where the schema puts the choice; a name is written only in the
+    // form the schema gives it.
     SharedPtr<IMetaElement> transform = createMetaElement("colorSpaceTransform");
     addColorSpace(*transform, "quorColorSpace", "P3", "DCI", "PQ");
     SharedPtr<IMetaElement> descriptor = createMetaElement("uncompressedPictureTrackDescriptor");
@@ -106,11 +109,57 @@ TEST(MetadataXmlWriter, SchemaOrderThenChoiceAndUnknownMembers)
     EXPECT_EQ(toXml(*descriptor), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                   "<uncompressedPictureTrackDescriptor xmlns=\"urn:QUOR:Metadata:QuorImageSdk\">\n"
                                   "    <pixelFormat>monochrome/float</pixelFormat>\n"
-                                  "    <pitchOfOwnKind>3</pitchOfOwnKind>\n"
                                   "    <textureGen2>\n"
                                   "        <temporalProcessingApplied>true</temporalProcessingApplied>\n"
                                   "    </textureGen2>\n"
+                                  "    <pitchOfOwnKind>3</pitchOfOwnKind>\n"
                                   "</uncompressedPictureTrackDescriptor>\n");
+}
+
+// The tags of the root's children in a written document, in their order.
+std::vector<std::string> topLevelTags(const std::string& xml)
+{
+    std::vector<std::string> tags;
+    size_t start = 0;
+    while ((start = xml.find("\n    <", start)) != std::string::npos) {
+        start += 6;
+        if (xml[start] != '/' && xml[start] != ' ') {
+            tags.push_back(xml.substr(start, xml.find('>', start) - start));
+        }
+    }
+    return tags;
+}
+
+// The position of the root's member named name among its schema's members; past them all when
+// the schema does not know it (where its wildcard, the sequence's last member, stands).
+size_t schemaPosition(const Reflect::IMetaDescriptor& descriptor, const std::string& name)
+{
+    size_t position = 0;
+    while (position < descriptor.getSubDescriptorCount() && name != descriptor.getSubDescriptor(position)->getName()) {
+        ++position;
+    }
+    return position;
+}
+
+// Standard XSD tools check a sequence's order, the choice included: the texture choice stands
+// between bitPackingType and tbccForwardFilterMap, long before colorSpace.
+TEST(MetadataXmlWriter, MembersFollowTheSchemasSequenceIncludingChoices)
+{
+    const Reflect::IMetaDescriptor* descriptor = Reflect::findMetaDescriptor("quorRawPictureTrackDescriptor");
+    ASSERT_NE(descriptor, nullptr);
+    for (const bool textureGen1 : {true, false}) {
+        SharedPtr<IMetaElement> tree = makeRawPictureTrackDescriptor(textureGen1);
+        tree->setPropertyAs("studioNote", "kept");
+        const std::vector<std::string> tags = topLevelTags(toXml(*tree));
+        SCOPED_TRACE(toXml(*tree));
+        ASSERT_EQ(tags.size(), tree->getPropertyCount() + tree->getSubElementCount());
+        EXPECT_NE(std::find(tags.begin(), tags.end(), textureGen1 ? "textureGen1" : "textureGen2"), tags.end());
+        for (size_t i = 1; i < tags.size(); ++i) {
+            EXPECT_LT(schemaPosition(*descriptor, tags[i - 1]), schemaPosition(*descriptor, tags[i]))
+                << tags[i - 1] << " before " << tags[i];
+        }
+        EXPECT_EQ(tags.back(), "studioNote");
+    }
 }
 
 TEST(MetadataXmlWriter, UnknownRootKeepsTheElementsOrderWithoutNamespace)
@@ -302,6 +351,76 @@ TEST(MetadataXmlReader, ResultIsKeptOnParseFailureAndHoldsThePartialTreeLater)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->getPropertyCount(), 1u);
     EXPECT_EQ(result->getRequiredPropertyAs<long>("exposureIndex"), 800);
+}
+
+struct SplitText {
+    const char* behaviour;
+    std::string document;
+    const char* name;
+    const char* typeName;
+    const char* text;
+};
+
+// A leaf's value is all of its text, whatever comments split it into.
+TEST(MetadataXmlReader, TextSplitByCommentsReadsWhole)
+{
+    const std::string root = "<quorRawPictureTrackDescriptor>";
+    const std::string rootEnd = "</quorRawPictureTrackDescriptor>";
+    const std::vector<SplitText> cases{
+        {"typed item", root + "<clipStartFrameNumber>8<!---->00</clipStartFrameNumber>" + rootEnd,
+         "clipStartFrameNumber", "Int", "800"},
+        {"leading comment and several parts",
+         root + "<sensorName><!-- a -->PIRL<!-- b --> IV<!-- c --> 4:3</sensorName>" + rootEnd, "sensorName", "String",
+         "PIRL IV 4:3"},
+        {"unknown item with CDATA", root + "<note>a<!-- x -->b<![CDATA[<c>]]></note>" + rootEnd, "note", "String",
+         "ab<c>"},
+    };
+    for (const SplitText& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const SharedPtr<IMetaElement> tree = read(c.document);
+        ASSERT_TRUE(tree);
+        const SharedPtr<IPropertyValue> value = tree->getProperty(c.name);
+        ASSERT_TRUE(value);
+        EXPECT_STREQ(value->getTypeName(), c.typeName);
+        EXPECT_STREQ(propertyValueToString(*value, false).c_str(), c.text);
+    }
+}
+
+// A root with count properties of distinct names the schema does not know, p0 to p<count - 1>.
+std::string documentOfDistinctProperties(size_t count)
+{
+    std::string text = "<quorRawFrameCaptureSet>";
+    for (size_t i = 0; i < count; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        text += "<" + name + ">" + std::to_string(i) + "</" + name + ">";
+    }
+    return text + "</quorRawFrameCaptureSet>";
+}
+
+// The fastest of three readings of a document of count distinct properties, in seconds.
+double fastestReadingSeconds(size_t count)
+{
+    const std::string text = documentOfDistinctProperties(count);
+    double fastest = 0.0;
+    for (int run = 0; run < 3; ++run) {
+        SharedPtr<IMetaElement> result;
+        const auto start = std::chrono::steady_clock::now();
+        const Result status = fromXml(text, result);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(status.isSuccess()) << status.getMessage();
+        EXPECT_EQ(result ? result->getPropertyCount() : 0, count);
+        fastest = run == 0 ? elapsed.count() : std::min(fastest, elapsed.count());
+    }
+    return fastest;
+}
+
+// Four times the properties take about four times as long when each is found through an index,
+// about sixteen times when each is searched for among the ones before.
+TEST(MetadataXmlReader, ReadingTimeGrowsLinearlyWithTheNumberOfProperties)
+{
+    const double small = fastestReadingSeconds(20000);
+    const double large = fastestReadingSeconds(80000);
+    EXPECT_LT(large, 10.0 * small) << "20000 properties: " << small << " s, 80000: " << large << " s";
 }
 
 TEST(MetadataXmlReader, TypingAndStructure)

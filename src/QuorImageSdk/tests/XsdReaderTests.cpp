@@ -2,9 +2,11 @@
 #include "ThrownResult.h"
 #include "XsdTestSchemas.h"
 
+#include "QuorImageSdk/Metadata/Reflect/XsdReader.h"
 #include "QuorImageSdk/Metadata/Reflect/XsdSchema.h"
 #include "QuorImageSdk/Types/Result.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -128,6 +130,47 @@ TEST(XsdReader, RejectedSchemaTexts)
         EXPECT_EQ(result.getCode(), c.code) << c.behaviour;
         EXPECT_STREQ(result.getMessage(), c.message) << c.behaviour;
     }
+}
+
+// Types named T0 to T<depth>, one a line from line 2: T0 holds two integers, each later type
+// two elements of the type before it, and the element "root" is of the last type.
+std::string chainedTypesSchema(int depth)
+{
+    std::string body = "<xs:complexType name=\"T0\"><xs:sequence><xs:element name=\"a\" type=\"xs:int\"/>"
+                       "<xs:element name=\"b\" type=\"xs:int\"/></xs:sequence></xs:complexType>\n";
+    for (int k = 1; k <= depth; ++k) {
+        const std::string previous = "T" + std::to_string(k - 1);
+        body += "<xs:complexType name=\"T" + std::to_string(k) + "\"><xs:sequence><xs:element name=\"a\" type=\"" +
+                previous + "\"/><xs:element name=\"b\" type=\"" + previous + "\"/></xs:sequence></xs:complexType>\n";
+    }
+    return wrapSchema(body + "<xs:element name=\"root\" type=\"T" + std::to_string(depth) + "\"/>");
+}
+
+size_t countDescriptors(const IMetaDescriptor& tree)
+{
+    size_t count = 1;
+    for (size_t i = 0; i < tree.getSubDescriptorCount(); ++i) {
+        count += countDescriptors(*tree.getSubDescriptor(i));
+    }
+    return count;
+}
+
+// Each type doubles the descriptors of the one before; copying them all would take gigabytes
+// long before depth 20, so the reader stops at its descriptor budget.
+TEST(XsdReader, ChainedTypesAreReadWithinTheDescriptorBudgetOrRefused)
+{
+    XsdSchema::Impl fits;
+    ASSERT_TRUE(readSchemaInto(fits, chainedTypesSchema(10)).isSuccess());
+    const auto root = fits.elements.find("root");
+    ASSERT_NE(root, fits.elements.end());
+    EXPECT_EQ(countDescriptors(root->second), (size_t(1) << 12) - 1);
+
+    XsdSchema::Impl refused;
+    const Result result = readSchemaInto(refused, chainedTypesSchema(20));
+    EXPECT_EQ(result.getCode(), ResultCodeOperationNotSupported);
+    EXPECT_THAT(result.getMessage(), ::testing::StartsWith("Schema text makes more than 262144 descriptors; its types "
+                                                           "copy each other too often (line "));
+    EXPECT_LE(refused.descriptorCount, kMaxSchemaDescriptors);
 }
 
 struct ShapeCase {

@@ -85,6 +85,29 @@ void readOccurrence(const XMLElement& element, MetaDescriptor& target)
     target.setMultiple(multiple);
 }
 
+// The number of descriptors in tree, itself included, counted only up to just past limit.
+size_t countDescriptors(const IMetaDescriptor& tree, size_t limit)
+{
+    size_t count = 1;
+    for (size_t i = 0; i < tree.getSubDescriptorCount() && count <= limit; ++i) {
+        count += countDescriptors(*tree.getSubDescriptor(i), limit - count);
+    }
+    return count;
+}
+
+// Counts the descriptors that a copy of type is about to make against the schema's budget.
+void chargeCopy(XsdSchema::Impl& schema, const MetaDescriptor& type, int line)
+{
+    const size_t remaining = kMaxSchemaDescriptors - schema.descriptorCount;
+    const size_t count = countDescriptors(type, remaining);
+    if (count > remaining) {
+        fail(ResultCodeOperationNotSupported, "Schema text makes more than " + std::to_string(kMaxSchemaDescriptors) +
+                                                  " descriptors; its types copy each other too often" +
+                                                  lineSuffix(line));
+    }
+    schema.descriptorCount += count;
+}
+
 // The type a type or base attribute names: a fundamental type under the schema's XML Schema
 // prefix, or a named type declared earlier in this text.
 const MetaDescriptor& resolveTypeReference(XsdSchema::Impl& schema, std::string_view qualifiedName, int line)
@@ -153,6 +176,7 @@ MetaDescriptor readElement(XsdSchema::Impl& schema, const XMLElement& element)
         fail(ResultCodeOperationNotSupported, "xsd:element has no name" + lineSuffix(line));
     }
     MetaDescriptor result(name);
+    chargeCopy(schema, *type, line);
     result.mergeFrom(*type);
     readOccurrence(element, result);
     if (const XMLAttribute* defaultValue = element.FindAttribute("default")) {
@@ -164,6 +188,7 @@ MetaDescriptor readElement(XsdSchema::Impl& schema, const XMLElement& element)
 void readRestriction(XsdSchema::Impl& schema, const XMLElement& element, MetaDescriptor& target)
 {
     const MetaDescriptor& base = resolveBase(schema, element);
+    chargeCopy(schema, base, element.GetLineNum());
     target.mergeFrom(base);
     readRestrictionFacets(element, target, base);
 }
@@ -214,7 +239,9 @@ MetaDescriptor readSimpleType(XsdSchema::Impl& schema, const XMLElement& element
 
 void readExtension(XsdSchema::Impl& schema, const XMLElement& element, MetaDescriptor& target)
 {
-    target.mergeFrom(resolveBase(schema, element));
+    const MetaDescriptor& base = resolveBase(schema, element);
+    chargeCopy(schema, base, element.GetLineNum());
+    target.mergeFrom(base);
     for (const XMLElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
         const std::string_view name = localName(*child);
         if (name == "sequence") {

@@ -3,6 +3,7 @@
 #include "QuorImageSdk/Metadata/Reflect/MetaDescriptor.h"
 #include "QuorImageSdk/Metadata/Reflect/XsdSchema.h"
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,6 +21,8 @@ struct XsdSchema::Impl {
     XsdDescriptorMap types;
     // Global elements.
     XsdDescriptorMap elements;
+    // The descriptors that reading has made so far, each copy of a type counted again.
+    size_t descriptorCount = 0;
 };
 
 } // namespace QuorImageSdk::Metadata::Reflect
