@@ -19,7 +19,7 @@
 #include "cudacpu/testing.h"
 #endif
 
-using namespace drutest;
+using namespace TestSupport;
 
 namespace {
 

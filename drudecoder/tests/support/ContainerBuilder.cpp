@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace drutest {
+namespace TestSupport {
 
 void putLe32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value)
 {
@@ -147,4 +147,4 @@ std::vector<uint8_t> userDataWithText(const std::string& text, size_t offset, si
     return user;
 }
 
-} // namespace drutest
+} // namespace TestSupport

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace drutest {
+namespace TestSupport {
 
 void putLe32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value);
 void putBe32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value);
@@ -65,4 +65,4 @@ std::vector<uint8_t> vorinUserData(uint8_t phase);
 // `size` bytes of user data holding `text` at `offset`.
 std::vector<uint8_t> userDataWithText(const std::string& text, size_t offset = 40, size_t size = 200);
 
-} // namespace drutest
+} // namespace TestSupport
