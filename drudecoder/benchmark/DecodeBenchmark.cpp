@@ -19,14 +19,14 @@ constexpr uint32_t kPlaneWidth = 2304;
 constexpr uint32_t kPlaneHeight = 1296;
 constexpr uint8_t kBits = 13;
 
-drutest::Planes sensorPlanes()
+TestSupport::Planes sensorPlanes()
 {
     std::mt19937 rng(2024);
     std::normal_distribution<double> unit(0.0, 1.0);
-    drutest::Planes planes;
+    TestSupport::Planes planes;
     const double maxValue = (1 << kBits) - 1;
     for (int p = 0; p < 4; ++p) {
-        drutest::Plane& plane = planes[p];
+        TestSupport::Plane& plane = planes[p];
         plane.width = kPlaneWidth;
         plane.height = kPlaneHeight;
         plane.samples.resize(size_t{kPlaneWidth} * kPlaneHeight);
@@ -46,7 +46,7 @@ drutest::Planes sensorPlanes()
 }
 
 struct TestFrame {
-    drutest::Planes planes;
+    TestSupport::Planes planes;
     std::vector<uint8_t> bytes;
 };
 
@@ -54,7 +54,7 @@ const TestFrame& testFrame()
 {
     static const TestFrame frame = [] {
         TestFrame made{sensorPlanes(), {}};
-        made.bytes = drutest::FrameBuilder::fromPlanes(made.planes, kBits, 1).build().bytes;
+        made.bytes = TestSupport::FrameBuilder::fromPlanes(made.planes, kBits, 1).build().bytes;
         return made;
     }();
     return frame;
@@ -62,7 +62,7 @@ const TestFrame& testFrame()
 
 // The 16-bit output holds image row 2k as plane 0 and plane 1 samples of row k in turn, image row
 // 2k+1 likewise from planes 2 and 3.
-bool outputMatchesPlanes(const std::vector<uint8_t>& output, const drutest::Planes& planes)
+bool outputMatchesPlanes(const std::vector<uint8_t>& output, const TestSupport::Planes& planes)
 {
     size_t at = 0;
     for (uint32_t y = 0; y < 2 * kPlaneHeight; ++y)

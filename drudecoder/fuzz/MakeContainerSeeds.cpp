@@ -15,7 +15,7 @@ int main(int argc, char** argv)
         std::cerr << "usage: " << argv[0] << " <corpus directory>\n";
         return 2;
     }
-    using namespace drutest;
+    using namespace TestSupport;
     auto frame = [](uint8_t bits, uint32_t seed) {
         return FrameBuilder::fromPlanes(makePlanes(8, 2, bits, seed), bits).build().bytes;
     };

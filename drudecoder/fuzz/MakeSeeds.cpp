@@ -12,7 +12,7 @@ int main(int argc, char** argv)
         std::cerr << "usage: " << argv[0] << " <corpus directory>\n";
         return 2;
     }
-    using namespace drutest;
+    using namespace TestSupport;
     const struct {
         uint8_t bits;
         uint8_t type;

@@ -326,13 +326,13 @@ cudaError_t launchForType(cudaStream_t stream, const DeviceDecodeJob& job)
 int32_t startDecodeKernel(int device, cudaStream_t stream, const DeviceDecodeJob& job)
 {
     if (cudaSetDevice(device) != cudaSuccess)
-        return failWithDetail(HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, kAreaCudaLaunch, 1295);
+        return fail(HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, CudaLaunchDetail::SetDevice);
     if (job.outputType > HOLVA_DRU_IMAGE_14BIT_IN_16)
         return HOLVA_DRU_ERROR_INVALID_ARGUMENTS;
     const cudaError_t launched = launchForType(stream, job);
     const cudaError_t pending = cudaGetLastError();
     if (launched != cudaSuccess || pending != cudaSuccess)
-        return failWithDetail(HOLVA_DRU_ERROR_INTERNAL, kAreaCudaLaunch, 1465);
+        return fail(HOLVA_DRU_ERROR_INTERNAL, CudaLaunchDetail::Launch);
     return HOLVA_DRU_OK;
 }
 

@@ -1,12 +1,13 @@
 // A bounds-checked view of bytes with a read position and a byte order. Every read is checked in
-// 64-bit arithmetic before it happens; an overrun throws ByteReaderOverrun. The DRU bitstream is
-// big-endian; container headers come in either order.
+// 64-bit arithmetic before it happens; an overrun throws ByteReaderOverrun.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+
+#include "ByteOrder.h"
 
 namespace dru {
 
@@ -17,8 +18,6 @@ public:
     {
     }
 };
-
-enum class ByteOrder { Big, Little };
 
 class ByteReader {
 public:

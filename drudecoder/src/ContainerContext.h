@@ -16,8 +16,6 @@ enum class ContainerKind : uint32_t {
     DpxZibb = 4,      // big-endian DPX with "ZibbCAM" user data
 };
 
-inline constexpr uint64_t kRawHeaderSize = 4096;
-inline constexpr uint64_t kSubHeaderSize = 24;
 inline constexpr uint32_t kNoOutputType = 0xFFFFFFFF;
 
 struct DecodeContextDeleter {

@@ -1,124 +1,97 @@
 #include "ContainerWriter.h"
 
-#include <cstring>
-
+#include "ByteReader.h"
+#include "ByteWriter.h"
+#include "ContainerLayout.h"
 #include "ErrorDetail.h"
 #include "holva_dru.h"
 
 namespace dru {
 namespace {
 
-int32_t fail(int32_t code, uint32_t number)
+// Adds `delta` (modulo 2^32) to the 32-bit field at `offset` of the source header.
+void moveOffset(const ByteReader& source, ByteWriter& output, uint64_t offset, uint32_t delta)
 {
-    return failWithDetail(code, kAreaContainerInterface, number);
+    output.u32At(offset, source.u32At(offset) + delta);
 }
 
-void storeLe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void storeBe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
-uint32_t loadLe32(const uint8_t* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
-}
-uint32_t loadBe32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-void storeLe16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v), p[1] = static_cast<uint8_t>(v >> 8);
-}
-uint16_t loadBe16(const uint8_t* p)
-{
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-void storeBe16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v >> 8), p[1] = static_cast<uint8_t>(v);
-}
-
-void addToLe32(uint8_t* p, uint32_t delta)
-{
-    storeLe32(p, loadLe32(p) + delta);
-}
-
-int32_t rewriteRawHeader(const holva_dru_file_decode_ctx& ctx, uint64_t imageBytes, uint8_t* header)
+int32_t rewriteRawHeader(const holva_dru_file_decode_ctx& ctx, uint64_t imageBytes, const ByteReader& source,
+                         ByteWriter& output)
 {
     uint32_t formatCode = 0;
     switch (ctx.outputType) {
     case HOLVA_DRU_IMAGE_PACKED12:
-        formatCode = 1;
+        formatCode = FormatCode::kPacked12;
         break;
     case HOLVA_DRU_IMAGE_PACKED12_LE:
-        formatCode = 66;
+        formatCode = FormatCode::kPacked12Le;
         break;
     case HOLVA_DRU_IMAGE_PACKED13_LE:
-        formatCode = 68;
+        formatCode = FormatCode::kPacked13Le;
         break;
     default:
-        return fail(HOLVA_DRU_ERROR_HEADERS_NOT_UNDERSTOOD, 202);
+        return fail(HOLVA_DRU_ERROR_HEADERS_NOT_UNDERSTOOD, ContainerInterfaceDetail::RawOutputTypeNoFormat);
     }
-    std::memcpy(header, "QUOR", 4);
-    storeLe32(header + 28, formatCode);
-    storeLe32(header + 72, static_cast<uint32_t>(imageBytes));
+    output.textAt(RawHeader::kMagic, "QUOR");
+    output.u32At(RawHeader::kFormatCode, formatCode);
+    output.u32At(RawHeader::kImageSize, static_cast<uint32_t>(imageBytes));
     // Trailer sections keep their place relative to the end of the image data.
     const uint32_t delta = static_cast<uint32_t>(imageBytes - ctx.imageSize);
-    const uint32_t presence1 = loadLe32(header + 236);
-    if (presence1 != 0 && presence1 != 0xFFFFFFFF)
-        addToLe32(header + 240, delta);
-    if (loadLe32(header + 320) == 0x10000000)
-        addToLe32(header + 324, delta);
-    if (loadLe32(header + 2076) == 1)
-        addToLe32(header + 2080, delta);
-    if (loadLe32(header + 2088) == 1)
-        addToLe32(header + 2092, delta);
+    const uint32_t presence1 = source.u32At(RawHeader::kSection1Presence);
+    if (presence1 != 0 && presence1 != RawHeader::kAbsent)
+        moveOffset(source, output, RawHeader::kSection1Offset, delta);
+    if (source.u32At(RawHeader::kSection2Presence) == RawHeader::kSection2PresentMark)
+        moveOffset(source, output, RawHeader::kSection2Offset, delta);
+    if (source.u32At(RawHeader::kSection3Flag) == RawHeader::kSectionFlagSet)
+        moveOffset(source, output, RawHeader::kSection3Offset, delta);
+    if (source.u32At(RawHeader::kSection4Flag) == RawHeader::kSectionFlagSet)
+        moveOffset(source, output, RawHeader::kSection4Offset, delta);
     // The two numbers of the sub-header, which the uncoded file no longer has.
     if (ctx.hasSubHeader) {
-        storeLe32(header + 308, loadBe32(ctx.image + 16));
-        storeLe32(header + 312, loadBe32(ctx.image + 20));
+        const ByteReader subHeader(ctx.image, ctx.imageSize, ByteOrder::Big);
+        output.u32At(RawHeader::kNumber1, subHeader.u32At(SubHeader::kNumber1));
+        output.u32At(RawHeader::kNumber2, subHeader.u32At(SubHeader::kNumber2));
     }
     return HOLVA_DRU_OK;
 }
 
 } // namespace
 
-int32_t writeContainerFrame(const holva_dru_file_decode_ctx& ctx, uint64_t imageBytes, uint8_t* output)
+int32_t writeContainerFrame(const holva_dru_file_decode_ctx& ctx, uint64_t imageBytes, uint8_t* output,
+                            uint64_t outputSize)
 {
-    std::memcpy(output, ctx.header, ctx.headerSize);
+    ByteWriter file(output, outputSize, ByteOrder::Little);
+    file.copyAt(0, ctx.header, ctx.headerSize);
+    const ByteReader source(ctx.header, ctx.headerSize, ByteOrder::Little);
     const uint32_t fileSize = static_cast<uint32_t>(imageBytes + ctx.headerSize);
-    const uint8_t bitSize = ctx.kind == ContainerKind::RawContainer ? 0 : output[803];
     switch (ctx.kind) {
-    case ContainerKind::RawContainer: {
-        if (const int32_t result = rewriteRawHeader(ctx, imageBytes, output); result != HOLVA_DRU_OK)
+    case ContainerKind::RawContainer:
+        if (const int32_t result = rewriteRawHeader(ctx, imageBytes, source, file); result != HOLVA_DRU_OK)
             return result;
-        if (ctx.trailerSize != 0)
-            std::memcpy(output + ctx.headerSize + imageBytes, ctx.trailer, ctx.trailerSize);
+        file.copyAt(ctx.headerSize + imageBytes, ctx.trailer, ctx.trailerSize);
         return HOLVA_DRU_OK;
-    }
     case ContainerKind::DpxVorin:
-    case ContainerKind::DpxPellcam:
-        storeLe32(output + 16, fileSize);
+    case ContainerKind::DpxPellcam: {
+        file.u32At(DpxHeader::kFileSize, fileSize);
+        const uint8_t bitSize = source.u8At(DpxHeader::kBitSize);
         if (bitSize == 12) {
-            storeLe16(output + 804, 0);
+            file.u16At(DpxHeader::kPacking, 0);
         } else if (bitSize == 10) {
-            storeLe16(output + 804, 1);
+            file.u16At(DpxHeader::kPacking, 1);
         } else {
-            return fail(HOLVA_DRU_ERROR_HEADERS_NOT_UNDERSTOOD, 253);
+            return fail(HOLVA_DRU_ERROR_HEADERS_NOT_UNDERSTOOD, ContainerInterfaceDetail::VendorDpxBitSize);
         }
         return HOLVA_DRU_OK;
-    case ContainerKind::DpxZibb:
-        storeBe32(output + 16, fileSize);
-        if (bitSize != 12)
-            return fail(HOLVA_DRU_ERROR_HEADERS_NOT_UNDERSTOOD, 275);
-        storeBe16(output + 804, loadBe16(output + 804) & 0xC000); // the colour filter phase stays
+    }
+    case ContainerKind::DpxZibb: {
+        ByteWriter bigEndianFile = file.withOrder(ByteOrder::Big);
+        bigEndianFile.u32At(DpxHeader::kFileSize, fileSize);
+        if (source.u8At(DpxHeader::kBitSize) != 12)
+            return fail(HOLVA_DRU_ERROR_HEADERS_NOT_UNDERSTOOD, ContainerInterfaceDetail::ZibbDpxBitSize);
+        const uint16_t packing = source.withOrder(ByteOrder::Big).u16At(DpxHeader::kPacking);
+        bigEndianFile.u16At(DpxHeader::kPacking, packing & DpxHeader::kPhaseBits); // the colour filter phase stays
         return HOLVA_DRU_OK;
+    }
     }
     return HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED;
 }

@@ -12,10 +12,8 @@
 
 namespace {
 
-int32_t fail(int32_t code, uint32_t number)
-{
-    return dru::failWithDetail(code, dru::kAreaCudaEntry, number);
-}
+using Detail = dru::CudaEntryDetail;
+using dru::fail;
 
 bool isAligned4(const void* p)
 {
@@ -55,11 +53,11 @@ int32_t decodeOnDevice(const holva_dru_decode_ctx* ctx, int32_t device, cudaStre
 {
     int count = 0;
     if (cudaGetDeviceCount(&count) != cudaSuccess)
-        return fail(HOLVA_DRU_ERROR_INTERNAL, 99);
+        return fail(HOLVA_DRU_ERROR_INTERNAL, Detail::DeviceCount);
     if (device < 0 || device >= count)
-        return fail(HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, 106);
+        return fail(HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, Detail::DeviceIndex);
     if (cudaSetDevice(device) != cudaSuccess)
-        return fail(HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, 113);
+        return fail(HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, Detail::SetDevice);
     if (stream == nullptr || parameterBuffer == nullptr || deviceInput == nullptr || deviceOutput == nullptr)
         return HOLVA_DRU_ERROR_INVALID_ARGUMENTS;
     uint32_t width = 0;
@@ -69,18 +67,18 @@ int32_t decodeOnDevice(const holva_dru_decode_ctx* ctx, int32_t device, cudaStre
 
     const uint64_t parameterSize = holva_dru_decode_cuda_sizeof_parameter_buffer(ctx);
     if (parameterSize == 0)
-        return fail(HOLVA_DRU_ERROR_INTERNAL, 135);
+        return fail(HOLVA_DRU_ERROR_INTERNAL, Detail::ParameterSizeZero);
     if (parameterSize > parameterBufferSize)
-        return fail(HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, 140);
+        return fail(HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, Detail::ParameterBufferTooSmall);
     if (!isAligned4(parameterBuffer))
-        return fail(HOLVA_DRU_ERROR_INVALID_ARGUMENTS, 145);
+        return fail(HOLVA_DRU_ERROR_INVALID_ARGUMENTS, Detail::ParameterBufferAlignment);
     unsigned int flags = 0;
     if (cudaHostGetFlags(&flags, parameterBuffer) != cudaSuccess) {
         cudaGetLastError(); // the failed query leaves no error behind for the caller
-        return fail(HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID, 159);
+        return fail(HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID, Detail::ParameterBufferNotPinned);
     }
     if ((flags & cudaHostAllocMapped) == 0)
-        return fail(HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID, 165);
+        return fail(HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID, Detail::ParameterBufferNotMapped);
     // The entries are 32-bit offsets, and the row tables are walked only in a sound context.
     if (ctx->streamSize > UINT32_MAX)
         return HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED;
@@ -89,22 +87,22 @@ int32_t decodeOnDevice(const holva_dru_decode_ctx* ctx, int32_t device, cudaStre
     writeRowEntries(*ctx, static_cast<uint32_t*>(parameterBuffer));
 
     if (ctx->streamSize == 0)
-        return fail(HOLVA_DRU_ERROR_INTERNAL, 183);
+        return fail(HOLVA_DRU_ERROR_INTERNAL, Detail::FrameEmpty);
     if (ctx->streamSize > deviceInputSize)
-        return fail(HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, 188);
+        return fail(HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, Detail::InputTooSmall);
     const uint64_t outputSize = dru::outputSize(ctx->outputType, width, height);
     if (outputSize == 0)
-        return fail(HOLVA_DRU_ERROR_INTERNAL, 196);
+        return fail(HOLVA_DRU_ERROR_INTERNAL, Detail::OutputSizeZero);
     if (outputSize > deviceOutputSize)
-        return fail(HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, 201);
+        return fail(HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, Detail::OutputTooSmall);
     if (!isAligned4(deviceOutput))
-        return fail(HOLVA_DRU_ERROR_INVALID_ARGUMENTS, 206);
+        return fail(HOLVA_DRU_ERROR_INVALID_ARGUMENTS, Detail::OutputAlignment);
     if (!deviceStoresWidth(ctx->outputType, ctx->planes[0].width))
         return HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED;
 
     void* entries = nullptr;
     if (cudaHostGetDevicePointer(&entries, parameterBuffer, 0) != cudaSuccess)
-        return fail(HOLVA_DRU_ERROR_INTERNAL, 218);
+        return fail(HOLVA_DRU_ERROR_INTERNAL, Detail::ParameterDevicePointer);
 
     const dru::DeviceDecodeJob job{ctx->profile == dru::kProfileHvs0,
                                    ctx->planes[0].bits,
@@ -124,7 +122,7 @@ int32_t decodeOnDevice(const holva_dru_decode_ctx* ctx, int32_t device, cudaStre
     if (!synchronous)
         return HOLVA_DRU_OK;
     if (cudaStreamSynchronize(stream) != cudaSuccess || cudaGetLastError() != cudaSuccess)
-        return fail(HOLVA_DRU_ERROR_INTERNAL, 250);
+        return fail(HOLVA_DRU_ERROR_INTERNAL, Detail::Synchronize);
     return HOLVA_DRU_OK;
 }
 

@@ -6,24 +6,24 @@
 
 namespace dru {
 namespace {
-std::atomic<uint64_t> gErrorDetail{0};
+std::atomic<uint64_t> g_errorDetail{0};
 } // namespace
 
-void setErrorDetail(uint32_t version, uint16_t area, uint32_t number)
+void setErrorDetail(uint32_t version, DetailArea area, uint32_t number)
 {
-    const uint64_t word = (uint64_t{version} << 32) | (uint64_t{area} << 16) | (number & 0xFFFFu);
-    gErrorDetail.store(word, std::memory_order_seq_cst);
+    const uint64_t word =
+        (uint64_t{version} << 32) | (uint64_t{static_cast<uint16_t>(area)} << 16) | (number & 0xFFFFu);
+    g_errorDetail.store(word, std::memory_order_seq_cst);
 }
 
-int32_t failWithDetail(int32_t code, uint16_t area, uint32_t number)
+void recordDetail(DetailArea area, uint16_t number)
 {
     setErrorDetail(holva_dru_get_version(), area, number);
-    return code;
 }
 
 uint64_t errorDetail()
 {
-    return gErrorDetail.load(std::memory_order_relaxed);
+    return g_errorDetail.load(std::memory_order_relaxed);
 }
 
 } // namespace dru

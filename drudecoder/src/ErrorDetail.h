@@ -3,19 +3,29 @@
 
 #include <cstdint>
 
+#include "ErrorDetailNumbers.h"
+
 namespace dru {
 
-// Areas of the library that record failures (bits 31..16 of the detail word).
-inline constexpr uint16_t kAreaContainerInterface = 1; // container entry points
-inline constexpr uint16_t kAreaDecoder = 3;            // bitstream parser and CPU decoder
-inline constexpr uint16_t kAreaContainerParser = 5;    // container recognition
-inline constexpr uint16_t kAreaCudaEntry = 6;          // checks of the CUDA entry point
-inline constexpr uint16_t kAreaCudaLaunch = 7;         // the CUDA kernel launch
-
 // Stores version * 2^32 + area * 2^16 + (number mod 2^16), sequentially consistent; last writer wins.
-void setErrorDetail(uint32_t version, uint16_t area, uint32_t number);
-// Records a detail with the library's own version word and returns `code`.
-int32_t failWithDetail(int32_t code, uint16_t area, uint32_t number);
+void setErrorDetail(uint32_t version, DetailArea area, uint32_t number);
+// Records detail `number` of `area` with the library's own version word.
+void recordDetail(DetailArea area, uint16_t number);
 uint64_t errorDetail();
+
+// Records a detail from one of the tables of ErrorDetailNumbers.h.
+template <typename Detail>
+void recordDetail(Detail detail)
+{
+    recordDetail(areaOf(detail), static_cast<uint16_t>(detail));
+}
+
+// Records `detail` and returns the failure `code`.
+template <typename Detail>
+int32_t fail(int32_t code, Detail detail)
+{
+    recordDetail(detail);
+    return code;
+}
 
 } // namespace dru

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "ContainerContext.h"
+#include "ContainerLayout.h"
 #include "ContainerParser.h"
 #include "ContainerWriter.h"
 #include "EntryGuard.h"
@@ -24,7 +25,7 @@ holva_dru_error holva_dru_file_decode_ctx_new_from_encoded_file(holva_dru_file_d
         auto container = std::make_unique<holva_dru_file_decode_ctx>();
         if (const int32_t result = dru::recogniseContainer(file, file_size, *container); result != HOLVA_DRU_OK)
             return result;
-        const uint64_t skip = container->hasSubHeader ? dru::kSubHeaderSize : 0;
+        const uint64_t skip = container->hasSubHeader ? dru::SubHeader::kSize : 0;
         holva_dru_decode_ctx* inner = nullptr;
         const int32_t result = holva_dru_decode_ctx_new(&inner, container->image + skip, container->imageSize - skip,
                                                         container->outputType, parts);
@@ -56,12 +57,13 @@ holva_dru_error holva_dru_file_decode_execute_vendor_file(const holva_dru_file_d
         if (total == 0)
             return HOLVA_DRU_ERROR_INTERNAL;
         if (total > output_size)
-            return dru::failWithDetail(HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, dru::kAreaContainerInterface, 175);
+            return dru::fail(HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, dru::ContainerInterfaceDetail::OutputTooSmall);
         if (part == 0) {
             const uint64_t imageBytes = dru::outputSize(ctx->outputType, ctx->width, ctx->height);
             if (imageBytes == 0)
                 return HOLVA_DRU_ERROR_INTERNAL;
-            if (const int32_t result = dru::writeContainerFrame(*ctx, imageBytes, output); result != HOLVA_DRU_OK)
+            if (const int32_t result = dru::writeContainerFrame(*ctx, imageBytes, output, output_size);
+                result != HOLVA_DRU_OK)
                 return result;
         }
         return holva_dru_decode_do(ctx->inner.get(), output + ctx->headerSize,

@@ -19,11 +19,7 @@ constexpr uint64_t kChunkCheckMasks[7] = {
 constexpr uint64_t kChunkMarker = 0x524F; // "RO"
 constexpr uint32_t kMaxPlaneExtent = 0x7FFFFFFF;
 
-int32_t fail(int32_t code, uint32_t number)
-{
-    setErrorDetail(holva_dru_get_version(), kAreaDecoder, number);
-    return code;
-}
+using Detail = DecoderDetail;
 
 bool isAcceptedLetter(uint8_t letter)
 {
@@ -62,19 +58,19 @@ int32_t checkRecords(ByteReader frame, uint32_t outputType, PlaneGeometry& geome
         const uint32_t height = record.u32();
         const uint8_t bits = record.u8();
         if (!isAcceptedLetter(letter))
-            return fail(HOLVA_DRU_ERROR_INVALID_BITSTREAM, 286);
+            return fail(HOLVA_DRU_ERROR_INVALID_BITSTREAM, Detail::RecordLetter);
         if (width == 0 || height == 0 || width > kMaxPlaneExtent || height > kMaxPlaneExtent || bits == 0 ||
             bits > 63 || width > std::numeric_limits<uint64_t>::max() / bits / height)
-            return fail(HOLVA_DRU_ERROR_INVALID_BITSTREAM, 318);
+            return fail(HOLVA_DRU_ERROR_INVALID_BITSTREAM, Detail::RecordGeometry);
         if (i == 0) {
             geometry = {width, height, bits};
         } else if (width != geometry.width || height != geometry.height || bits != geometry.bits) {
-            return fail(HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED, 327);
+            return fail(HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED, Detail::RecordsDiffer);
         }
         if (!isSupportedDepth(bits))
-            return fail(HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED, 343);
+            return fail(HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED, Detail::UnsupportedDepth);
         if (bits > imageTypeInfo(outputType).maxSourceBits)
-            return fail(HOLVA_DRU_ERROR_INVALID_ARGUMENTS, 349);
+            return fail(HOLVA_DRU_ERROR_INVALID_ARGUMENTS, Detail::DepthAboveOutputType);
     }
     return HOLVA_DRU_OK;
 }
@@ -188,12 +184,12 @@ int32_t parseFrame(const uint8_t* data, uint64_t frameSize, uint32_t outputType,
 {
     ByteReader frame(data, frameSize);
     if (frameSize < kStreamHeaderSize)
-        return fail(HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, 225);
+        return fail(HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, Detail::FrameShorterThanHeader);
 
     ByteReader header = frame.sub(0, kStreamHeaderSize);
     const uint32_t magic = header.u32();
     if (magic != 0x44525530)
-        return fail(HOLVA_DRU_ERROR_NOT_DRU, 235); // "DRU0"
+        return fail(HOLVA_DRU_ERROR_NOT_DRU, Detail::NotDru);
     const uint8_t version = header.u8();
     if (version > 1)
         return HOLVA_DRU_ERROR_VERSION_TOO_HIGH;
@@ -205,11 +201,11 @@ int32_t parseFrame(const uint8_t* data, uint64_t frameSize, uint32_t outputType,
     const uint8_t layout = header.u8();
     const uint8_t flag = header.u8();
     if (reserved != 0 || componentCount == 0 || layout > 1 || flag > 1)
-        return fail(HOLVA_DRU_ERROR_INVALID_BITSTREAM, 251);
+        return fail(HOLVA_DRU_ERROR_INVALID_BITSTREAM, Detail::HeaderFields);
     if (componentCount != kPlaneCount || flag == 0)
-        return fail(HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED, 263);
+        return fail(HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED, Detail::UnsupportedComponents);
     if (frameSize < kFirstChunkOffset)
-        return fail(HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, 270);
+        return fail(HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, Detail::FrameShorterThanRecords);
 
     PlaneGeometry geometry{};
     if (const int32_t result = checkRecords(frame, outputType, geometry); result != HOLVA_DRU_OK)

@@ -120,10 +120,8 @@ holva_dru_error holva_dru_decode_do(const holva_dru_decode_ctx* ctx, uint8_t* ou
     const uint64_t required = dru::outputSize(ctx->outputType, width, height);
     if (required == 0)
         return HOLVA_DRU_ERROR_INTERNAL;
-    if (output_size < required) {
-        dru::setErrorDetail(holva_dru_get_version(), dru::kAreaDecoder, 607);
-        return HOLVA_DRU_ERROR_BUFFER_TOO_SMALL;
-    }
+    if (output_size < required)
+        return dru::fail(HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, dru::DecoderDetail::OutputTooSmall);
     if (part >= ctx->parts)
         return HOLVA_DRU_ERROR_INVALID_ARGUMENTS;
     if (!dru::isConsistent(*ctx))

@@ -10,17 +10,14 @@
 
 #include "ContainerBuilder.h"
 #include "DecodeRunner.h"
+#include "DetailWord.h"
 #include "DruFrameBuilder.h"
 #include "holva_dru.h"
 
-using namespace drutest;
+using namespace TestSupport;
+using namespace dru;
 
 namespace {
-
-uint64_t detailWord(uint16_t area, uint16_t number)
-{
-    return 0x0005020000000000ull | (uint32_t{area} << 16) | number;
-}
 
 std::vector<uint8_t> frameOf(uint8_t bits, uint32_t width = 16, uint32_t seed = 3)
 {
@@ -87,7 +84,7 @@ TEST_P(RawContainerRewrite, IsExactAndHoldsTheDecodedImage)
         if (c.sections[s])
             spec.sections[s] = std::vector<uint8_t>(5 + 2 * s, static_cast<uint8_t>(0x10 * (s + 1)));
     const std::vector<uint8_t> file = buildRawContainer(spec, frame);
-    const uint32_t imageSize = getLe32(file, raw::kImageSize);
+    const uint32_t imageSize = getLe32(file, RawHeader::kImageSize);
 
     const FileRun run = convert(file);
     ASSERT_EQ(run.created, HOLVA_DRU_OK);
@@ -95,27 +92,27 @@ TEST_P(RawContainerRewrite, IsExactAndHoldsTheDecodedImage)
         EXPECT_EQ(r, HOLVA_DRU_OK);
     const std::vector<uint8_t> image = decodeFrame(frame, c.type).image;
     const uint32_t imageBytes = static_cast<uint32_t>(image.size());
-    const size_t trailerSize = file.size() - raw::kHeaderSize - imageSize;
-    ASSERT_EQ(run.output.size(), raw::kHeaderSize + imageBytes + trailerSize);
+    const size_t trailerSize = file.size() - RawHeader::kSize - imageSize;
+    ASSERT_EQ(run.output.size(), RawHeader::kSize + imageBytes + trailerSize);
 
     // The header with exactly the image fields rewritten.
-    std::vector<uint8_t> header = bytesAt(file, 0, raw::kHeaderSize);
+    std::vector<uint8_t> header = bytesAt(file, 0, RawHeader::kSize);
     std::copy_n("QUOR", 4, header.begin());
-    putLe32(header, raw::kFormatCode, c.format);
-    putLe32(header, raw::kImageSize, imageBytes);
-    const size_t offsetFields[4] = {raw::kSection1Offset, raw::kSection2Offset, raw::kSection3Offset,
-                                    raw::kSection4Offset};
+    putLe32(header, RawHeader::kFormatCode, c.format);
+    putLe32(header, RawHeader::kImageSize, imageBytes);
+    const size_t offsetFields[4] = {RawHeader::kSection1Offset, RawHeader::kSection2Offset, RawHeader::kSection3Offset,
+                                    RawHeader::kSection4Offset};
     for (int s = 0; s < 4; ++s)
         if (c.sections[s])
             putLe32(header, offsetFields[s], getLe32(header, offsetFields[s]) + imageBytes - imageSize);
     if (c.subHeader) {
-        putLe32(header, raw::kNumber1, spec.number1);
-        putLe32(header, raw::kNumber2, spec.number2);
+        putLe32(header, RawHeader::kNumber1, spec.number1);
+        putLe32(header, RawHeader::kNumber2, spec.number2);
     }
-    EXPECT_EQ(bytesAt(run.output, 0, raw::kHeaderSize), header);
-    EXPECT_EQ(bytesAt(run.output, raw::kHeaderSize, imageBytes), image);
-    EXPECT_EQ(bytesAt(run.output, raw::kHeaderSize + imageBytes, trailerSize),
-              bytesAt(file, raw::kHeaderSize + imageSize, trailerSize));
+    EXPECT_EQ(bytesAt(run.output, 0, RawHeader::kSize), header);
+    EXPECT_EQ(bytesAt(run.output, RawHeader::kSize, imageBytes), image);
+    EXPECT_EQ(bytesAt(run.output, RawHeader::kSize + imageBytes, trailerSize),
+              bytesAt(file, RawHeader::kSize + imageSize, trailerSize));
     // Every moved offset points at its section's bytes in the new file.
     for (int s = 0; s < 4; ++s) {
         if (c.sections[s]) {
@@ -157,16 +154,16 @@ TEST_P(DpxRewrite, SetsFileSizeAndPackingAndHoldsTheDecodedImage)
     for (int32_t r : run.results)
         EXPECT_EQ(r, HOLVA_DRU_OK);
     const std::vector<uint8_t> image = decodeFrame(frame, c.type).image;
-    const size_t headerSize = dpx::kUserData + c.spec.userData.size();
+    const size_t headerSize = DpxHeader::kUserData + c.spec.userData.size();
     ASSERT_EQ(run.output.size(), headerSize + image.size());
 
     std::vector<uint8_t> header = bytesAt(file, 0, headerSize);
     if (c.spec.bigEndian) {
-        putBe32(header, dpx::kFileSize, static_cast<uint32_t>(run.output.size()));
-        putBe16(header, dpx::kPacking, c.writtenPacking);
+        putBe32(header, DpxHeader::kFileSize, static_cast<uint32_t>(run.output.size()));
+        putBe16(header, DpxHeader::kPacking, c.writtenPacking);
     } else {
-        putLe32(header, dpx::kFileSize, static_cast<uint32_t>(run.output.size()));
-        putLe16(header, dpx::kPacking, c.writtenPacking);
+        putLe32(header, DpxHeader::kFileSize, static_cast<uint32_t>(run.output.size()));
+        putLe16(header, DpxHeader::kPacking, c.writtenPacking);
     }
     EXPECT_EQ(bytesAt(run.output, 0, headerSize), header);
     EXPECT_EQ(bytesAt(run.output, headerSize, image.size()), image);
@@ -190,12 +187,13 @@ TEST(DpxFallback, VorinLayoutWithAMidPhaseIsReadAsPellcam)
     const std::vector<uint8_t> lacking = buildDpx({false, user, 12, 18}, frame);
     EXPECT_EQ(holva_dru_file_decode_ctx_new_from_encoded_file(&ctx, lacking.data(), lacking.size(), 1, false),
               HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED);
-    EXPECT_EQ(holva_dru_error_detail_code(), detailWord(1, 105));
+    EXPECT_EQ(holva_dru_error_detail_code(), detailWord(ContainerInterfaceDetail::NoVendorText));
 
     std::copy_n("Pellcam35", 9, user.begin() + 120);
     const std::vector<uint8_t> file = buildDpx({false, user, 12, 18}, frame);
     ASSERT_EQ(holva_dru_file_decode_ctx_new_from_encoded_file(&ctx, file.data(), file.size(), 1, false), HOLVA_DRU_OK);
-    EXPECT_EQ(holva_dru_error_detail_code(), detailWord(5, 517)); // the fallback's detail stays
+    EXPECT_EQ(holva_dru_error_detail_code(),
+              detailWord(ContainerParserDetail::VorinMidPhase)); // the fallback's detail stays
     holva_dru_file_decode_destroy(ctx);
 }
 
@@ -237,75 +235,110 @@ struct RecognitionCase {
 
 void setImageSize(Bytes& f, uint32_t size)
 {
-    f.resize(raw::kHeaderSize + size);
-    putLe32(f, raw::kImageSize, size);
+    f.resize(RawHeader::kSize + size);
+    putLe32(f, RawHeader::kImageSize, size);
 }
 
 const RecognitionCase kRecognitionCases[] = {
-    {"UnknownMagic", Base::Raw, [](Bytes& f) { f[0] = 'X'; }, 203, detailWord(1, 118)},
-    {"ThreeByteFile", Base::Raw, [](Bytes& f) { f.resize(3); }, 203, detailWord(1, 118)},
-    {"RawByteOrderMark", Base::Raw, [](Bytes& f) { f[5] = 0; }, 204, detailWord(5, 43)},
-    {"RawHeaderSize", Base::Raw, [](Bytes& f) { putLe32(f, 8, 4097); }, 204, detailWord(5, 43)},
-    {"RawHeaderFormat", Base::Raw, [](Bytes& f) { putLe32(f, 12, 2); }, 204, detailWord(5, 43)},
-    {"RawShorterThanItsHeader", Base::Raw, [](Bytes& f) { f.resize(4000); }, 202, detailWord(5, 68)},
-    {"RawImageOffset", Base::Raw, [](Bytes& f) { putLe32(f, raw::kImageOffset, 4100); }, 204, detailWord(5, 58)},
+    {"UnknownMagic", Base::Raw, [](Bytes& f) { f[0] = 'X'; }, 203, detailWord(ContainerInterfaceDetail::UnknownMagic)},
+    {"ThreeByteFile", Base::Raw, [](Bytes& f) { f.resize(3); }, 203,
+     detailWord(ContainerInterfaceDetail::UnknownMagic)},
+    {"RawByteOrderMark", Base::Raw, [](Bytes& f) { f[RawHeader::kByteOrderMark + 1] = 0; }, 204,
+     detailWord(ContainerParserDetail::RawHeaderIdentity)},
+    {"RawHeaderSize", Base::Raw, [](Bytes& f) { putLe32(f, RawHeader::kHeaderSizeField, 4097); }, 204,
+     detailWord(ContainerParserDetail::RawHeaderIdentity)},
+    {"RawHeaderFormat", Base::Raw, [](Bytes& f) { putLe32(f, RawHeader::kHeaderFormat, 2); }, 204,
+     detailWord(ContainerParserDetail::RawHeaderIdentity)},
+    {"RawShorterThanItsHeader", Base::Raw, [](Bytes& f) { f.resize(4000); }, 202,
+     detailWord(ContainerParserDetail::RawFileTooShort)},
+    {"RawImageOffset", Base::Raw, [](Bytes& f) { putLe32(f, RawHeader::kImageOffset, 4100); }, 204,
+     detailWord(ContainerParserDetail::RawImageOffset)},
     {"RawImageSizePastFileEnd", Base::Raw,
-     [](Bytes& f) { putLe32(f, raw::kImageSize, static_cast<uint32_t>(f.size())); }, 202, detailWord(5, 68)},
+     [](Bytes& f) { putLe32(f, RawHeader::kImageSize, static_cast<uint32_t>(f.size())); }, 202,
+     detailWord(ContainerParserDetail::RawFileTooShort)},
     {"RawSection1WithoutTrailer", Base::RawNoTrailer,
      [](Bytes& f) {
-         putLe32(f, raw::kSection1Presence, 1);
-         putLe32(f, raw::kSection1Size, 4);
+         putLe32(f, RawHeader::kSection1Presence, 1);
+         putLe32(f, RawHeader::kSection1Size, 4);
      },
-     204, detailWord(5, 80)},
-    {"RawSection2WithoutTrailer", Base::RawNoTrailer, [](Bytes& f) { putLe32(f, raw::kSection2Presence, 0x10000000); },
-     204, detailWord(5, 86)},
-    {"RawSection3WithoutTrailer", Base::RawNoTrailer, [](Bytes& f) { putLe32(f, raw::kSection3Size, 4); }, 204,
-     detailWord(5, 93)},
-    {"RawSection4WithoutTrailer", Base::RawNoTrailer, [](Bytes& f) { putLe32(f, raw::kSection4Size, 2); }, 204,
-     detailWord(5, 101)},
-    {"RawTrailerShort", Base::Raw, [](Bytes& f) { putLe32(f, raw::kSection4Size, 5); }, 202, detailWord(5, 133)},
-    {"RawTrailerLong", Base::Raw, [](Bytes& f) { putLe32(f, raw::kSection4Size, 3); }, 204, detailWord(5, 138)},
-    {"RawPattern", Base::Raw, [](Bytes& f) { std::copy_n("RGBG", 4, f.begin() + raw::kPattern); }, 203,
-     detailWord(5, 180)},
-    {"RawNotDruCoded", Base::Raw, [](Bytes& f) { putLe32(f, raw::kFormatCode, 1); }, 101, detailWord(5, 232)},
-    {"SubHeaderSize", Base::Raw, [](Bytes& f) { putBe32(f, 4096 + 4, 15); }, 104, detailWord(5, 244)},
-    {"SubHeaderReserved", Base::Raw, [](Bytes& f) { putBe32(f, 4096 + 8, 1); }, 104, detailWord(5, 244)},
-    {"SubHeaderFormat", Base::Raw, [](Bytes& f) { putBe32(f, 4096 + 12, 67); }, 104, detailWord(5, 256)},
+     204, detailWord(ContainerParserDetail::Section1WithoutTrailer)},
+    {"RawSection2WithoutTrailer", Base::RawNoTrailer,
+     [](Bytes& f) { putLe32(f, RawHeader::kSection2Presence, RawHeader::kSection2PresentMark); }, 204,
+     detailWord(ContainerParserDetail::Section2WithoutTrailer)},
+    {"RawSection3WithoutTrailer", Base::RawNoTrailer, [](Bytes& f) { putLe32(f, RawHeader::kSection3Size, 4); }, 204,
+     detailWord(ContainerParserDetail::Section3WithoutTrailer)},
+    {"RawSection4WithoutTrailer", Base::RawNoTrailer, [](Bytes& f) { putLe32(f, RawHeader::kSection4Size, 2); }, 204,
+     detailWord(ContainerParserDetail::Section4WithoutTrailer)},
+    {"RawTrailerShort", Base::Raw, [](Bytes& f) { putLe32(f, RawHeader::kSection4Size, 5); }, 202,
+     detailWord(ContainerParserDetail::TrailerTooShort)},
+    {"RawTrailerLong", Base::Raw, [](Bytes& f) { putLe32(f, RawHeader::kSection4Size, 3); }, 204,
+     detailWord(ContainerParserDetail::TrailerSizeMismatch)},
+    {"RawPattern", Base::Raw, [](Bytes& f) { std::copy_n("RGBG", 4, f.begin() + RawHeader::kPattern); }, 203,
+     detailWord(ContainerParserDetail::ColourFilterPattern)},
+    {"RawNotDruCoded", Base::Raw, [](Bytes& f) { putLe32(f, RawHeader::kFormatCode, 1); }, 101,
+     detailWord(ContainerParserDetail::RawNotDruCoded)},
+    {"SubHeaderSize", Base::Raw, [](Bytes& f) { putBe32(f, RawHeader::kSize + SubHeader::kSizeField, 15); }, 104,
+     detailWord(ContainerParserDetail::SubHeaderFields)},
+    {"SubHeaderReserved", Base::Raw, [](Bytes& f) { putBe32(f, RawHeader::kSize + SubHeader::kReserved, 1); }, 104,
+     detailWord(ContainerParserDetail::SubHeaderFields)},
+    {"SubHeaderFormat", Base::Raw, [](Bytes& f) { putBe32(f, RawHeader::kSize + SubHeader::kFormatCode, 67); }, 104,
+     detailWord(ContainerParserDetail::SubHeaderFormat)},
     {"SubHeaderCutShort", Base::RawNoTrailer,
      [](Bytes& f) {
          setImageSize(f, 20);
-         std::copy_n("DXQR", 4, f.begin() + 4096);
+         std::copy_n("DXQR", 4, f.begin() + RawHeader::kSize);
      },
-     202, detailWord(5, 244)},
-    {"ImageNeitherFrameNorSubHeader", Base::Raw, [](Bytes& f) { f[4096] = 'E'; }, 104, detailWord(5, 273)},
-    {"ImageOfTwoBytes", Base::RawNoTrailer, [](Bytes& f) { setImageSize(f, 2); }, 104, detailWord(5, 273)},
-    {"InnerFrameTooShort", Base::RawNoTrailer, [](Bytes& f) { setImageSize(f, 20); }, 202, detailWord(3, 270)},
-    {"DpxShorterThanItsHeader", Base::DpxLittle, [](Bytes& f) { f.resize(2000); }, 202, detailWord(5, 325)},
-    {"DpxVersion", Base::DpxLittle, [](Bytes& f) { f[9] = '1'; }, 204, detailWord(5, 305)},
-    {"DpxGenericHeaderSize", Base::DpxBig, [](Bytes& f) { putBe32(f, 24, 1663); }, 204, detailWord(5, 305)},
-    {"DpxIndustryHeaderSize", Base::DpxLittle, [](Bytes& f) { putLe32(f, 28, 0); }, 204, detailWord(5, 305)},
-    {"DpxElements", Base::DpxBig, [](Bytes& f) { putBe16(f, dpx::kElements, 2); }, 204, detailWord(5, 315)},
-    {"DpxImageOffset", Base::DpxLittle, [](Bytes& f) { putLe32(f, dpx::kImageOffset, 2048); }, 204, detailWord(5, 315)},
-    {"DpxElementOffset", Base::DpxBig, [](Bytes& f) { putBe32(f, dpx::kElementOffset, 0); }, 204, detailWord(5, 315)},
-    {"DpxFileShorterThanDeclared", Base::DpxLittle, [](Bytes& f) { f.pop_back(); }, 202, detailWord(5, 325)},
-    {"DpxFileLongerThanDeclared", Base::DpxBig, [](Bytes& f) { f.push_back(0); }, 204, detailWord(5, 330)},
+     202, detailWord(ContainerParserDetail::SubHeaderFields)},
+    {"ImageNeitherFrameNorSubHeader", Base::Raw, [](Bytes& f) { f[RawHeader::kSize] = 'E'; }, 104,
+     detailWord(ContainerParserDetail::ImageNotDru)},
+    {"ImageOfTwoBytes", Base::RawNoTrailer, [](Bytes& f) { setImageSize(f, 2); }, 104,
+     detailWord(ContainerParserDetail::ImageNotDru)},
+    {"InnerFrameTooShort", Base::RawNoTrailer, [](Bytes& f) { setImageSize(f, 20); }, 202,
+     detailWord(DecoderDetail::FrameShorterThanRecords)},
+    {"DpxShorterThanItsHeader", Base::DpxLittle, [](Bytes& f) { f.resize(2000); }, 202,
+     detailWord(ContainerParserDetail::DpxFileTooShort)},
+    {"DpxVersion", Base::DpxLittle, [](Bytes& f) { f[DpxHeader::kVersion + 1] = '1'; }, 204,
+     detailWord(ContainerParserDetail::DpxHeaderSizes)},
+    {"DpxGenericHeaderSize", Base::DpxBig, [](Bytes& f) { putBe32(f, DpxHeader::kGenericHeaderSize, 1663); }, 204,
+     detailWord(ContainerParserDetail::DpxHeaderSizes)},
+    {"DpxIndustryHeaderSize", Base::DpxLittle, [](Bytes& f) { putLe32(f, DpxHeader::kIndustryHeaderSize, 0); }, 204,
+     detailWord(ContainerParserDetail::DpxHeaderSizes)},
+    {"DpxElements", Base::DpxBig, [](Bytes& f) { putBe16(f, DpxHeader::kElements, 2); }, 204,
+     detailWord(ContainerParserDetail::DpxElementLayout)},
+    {"DpxImageOffset", Base::DpxLittle, [](Bytes& f) { putLe32(f, DpxHeader::kImageOffset, DpxHeader::kUserData); },
+     204, detailWord(ContainerParserDetail::DpxElementLayout)},
+    {"DpxElementOffset", Base::DpxBig, [](Bytes& f) { putBe32(f, DpxHeader::kElementOffset, 0); }, 204,
+     detailWord(ContainerParserDetail::DpxElementLayout)},
+    {"DpxFileShorterThanDeclared", Base::DpxLittle, [](Bytes& f) { f.pop_back(); }, 202,
+     detailWord(ContainerParserDetail::DpxFileTooShort)},
+    {"DpxFileLongerThanDeclared", Base::DpxBig, [](Bytes& f) { f.push_back(0); }, 204,
+     detailWord(ContainerParserDetail::DpxFileSize)},
     {"DpxUserDataPastFileEnd", Base::DpxLittle,
      [](Bytes& f) {
          const uint32_t header = static_cast<uint32_t>(f.size()) + 4;
-         putLe32(f, dpx::kUserDataSize, header - 2048);
-         putLe32(f, dpx::kImageOffset, header);
-         putLe32(f, dpx::kElementOffset, header);
+         putLe32(f, DpxHeader::kUserDataSize, header - DpxHeader::kUserData);
+         putLe32(f, DpxHeader::kImageOffset, header);
+         putLe32(f, DpxHeader::kElementOffset, header);
      },
-     202, detailWord(5, 325)},
-    {"BigEndianWithoutCameraText", Base::DpxBig, [](Bytes& f) { f[2048 + 40] = 'z'; }, 204, detailWord(5, 359)},
-    {"BigEndianPacking", Base::DpxBig, [](Bytes& f) { putBe16(f, dpx::kPacking, 0xC011); }, 101, detailWord(5, 429)},
-    {"BigEndianBitSize", Base::DpxBig, [](Bytes& f) { f[dpx::kBitSize] = 10; }, 204, detailWord(5, 437)},
-    {"VorinPacking", Base::DpxVorin, [](Bytes& f) { putLe16(f, dpx::kPacking, 0x4012); }, 101, detailWord(5, 585)},
-    {"VorinBitSize", Base::DpxVorin, [](Bytes& f) { f[dpx::kBitSize] = 8; }, 204, detailWord(5, 595)},
-    {"LittleEndianWithoutCameraText", Base::DpxLittle, [](Bytes& f) { f[2048 + 40] = 'p'; }, 203, detailWord(1, 105)},
-    {"PellcamPacking", Base::DpxLittle, [](Bytes& f) { putLe16(f, dpx::kPacking, 17); }, 101, detailWord(5, 687)},
-    {"PellcamBitSize", Base::DpxLittle, [](Bytes& f) { f[dpx::kBitSize] = 16; }, 204, detailWord(5, 697)},
-    {"DpxImageNotDru", Base::DpxLittle, [](Bytes& f) { f[2048 + 200] = 'X'; }, 101, detailWord(3, 235)},
+     202, detailWord(ContainerParserDetail::DpxFileTooShort)},
+    {"BigEndianWithoutCameraText", Base::DpxBig, [](Bytes& f) { f[DpxHeader::kUserData + 40] = 'z'; }, 204,
+     detailWord(ContainerParserDetail::NoZibbText)},
+    {"BigEndianPacking", Base::DpxBig, [](Bytes& f) { putBe16(f, DpxHeader::kPacking, 0xC011); }, 101,
+     detailWord(ContainerParserDetail::ZibbPacking)},
+    {"BigEndianBitSize", Base::DpxBig, [](Bytes& f) { f[DpxHeader::kBitSize] = 10; }, 204,
+     detailWord(ContainerParserDetail::ZibbBitSize)},
+    {"VorinPacking", Base::DpxVorin, [](Bytes& f) { putLe16(f, DpxHeader::kPacking, 0x4012); }, 101,
+     detailWord(ContainerParserDetail::VorinPacking)},
+    {"VorinBitSize", Base::DpxVorin, [](Bytes& f) { f[DpxHeader::kBitSize] = 8; }, 204,
+     detailWord(ContainerParserDetail::VorinBitSize)},
+    {"LittleEndianWithoutCameraText", Base::DpxLittle, [](Bytes& f) { f[DpxHeader::kUserData + 40] = 'p'; }, 203,
+     detailWord(ContainerInterfaceDetail::NoVendorText)},
+    {"PellcamPacking", Base::DpxLittle, [](Bytes& f) { putLe16(f, DpxHeader::kPacking, 17); }, 101,
+     detailWord(ContainerParserDetail::PellcamPacking)},
+    {"PellcamBitSize", Base::DpxLittle, [](Bytes& f) { f[DpxHeader::kBitSize] = 16; }, 204,
+     detailWord(ContainerParserDetail::PellcamBitSize)},
+    {"DpxImageNotDru", Base::DpxLittle, [](Bytes& f) { f[DpxHeader::kUserData + 200] = 'X'; }, 101,
+     detailWord(DecoderDetail::NotDru)},
 };
 
 void PrintTo(const RecognitionCase& c, std::ostream* os)
@@ -380,7 +413,7 @@ TEST(CorruptedFrames, AreDeliveredOnlyWithTheFlag)
     EXPECT_EQ(run.created, HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM);
     for (int32_t r : run.results)
         EXPECT_EQ(r, HOLVA_DRU_OK); // a missing row decodes as zeros
-    EXPECT_EQ(bytesAt(run.output, raw::kHeaderSize, run.output.size() - raw::kHeaderSize),
+    EXPECT_EQ(bytesAt(run.output, RawHeader::kSize, run.output.size() - RawHeader::kSize),
               decodeFrame(frame.bytes, HOLVA_DRU_IMAGE_PACKED12).image);
 }
 
@@ -393,11 +426,11 @@ TEST(Writing, PartsOtherThanZeroLeaveHeaderAndTrailerAlone)
     ASSERT_EQ(holva_dru_file_decode_ctx_new_from_encoded_file(&ctx, file.data(), file.size(), 2, false), 0);
     Bytes output(holva_dru_file_decode_sizeof_output_vendor_file(ctx), 0xEE);
     EXPECT_EQ(holva_dru_file_decode_execute_vendor_file(ctx, output.data(), output.size(), 1), 0);
-    EXPECT_EQ(bytesAt(output, 0, raw::kHeaderSize), Bytes(raw::kHeaderSize, 0xEE));
+    EXPECT_EQ(bytesAt(output, 0, RawHeader::kSize), Bytes(RawHeader::kSize, 0xEE));
     EXPECT_EQ(bytesAt(output, output.size() - 6, 6), Bytes(6, 0xEE));
 
     EXPECT_EQ(holva_dru_file_decode_execute_vendor_file(ctx, output.data(), output.size() - 1, 0), 202);
-    EXPECT_EQ(holva_dru_error_detail_code(), detailWord(1, 175));
+    EXPECT_EQ(holva_dru_error_detail_code(), detailWord(ContainerInterfaceDetail::OutputTooSmall));
     EXPECT_EQ(holva_dru_file_decode_execute_vendor_file(ctx, output.data(), output.size(), 2), 201);
     holva_dru_file_decode_destroy(ctx);
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "DecodeRunner.h"
+#include "DetailWord.h"
 #include "DruFrameBuilder.h"
 #include "gpu_test_support.h"
 #include "holva_dru.h"
@@ -19,17 +20,14 @@
 #include "cudacpu/testing.h"
 #endif
 
-using namespace drutest;
+using namespace TestSupport;
+using dru::CudaEntryDetail;
+using dru::CudaLaunchDetail;
 
 namespace {
 
 constexpr uint8_t kMaxSourceBits[12] = {12, 12, 13, 16, 15, 15, 12, 10, 8, 12, 10, 14};
 constexpr uint32_t kHvs0 = 0x48565330;
-
-uint64_t detailWord(uint16_t area, uint16_t number)
-{
-    return 0x0005020000000000ull | (uint32_t{area} << 16) | number;
-}
 
 using CudaDecode = GpuTest;
 
@@ -198,14 +196,14 @@ const HostCheckCase kHostChecks[] = {
      [](DeviceDecode& d) {
          return callWith(d, -1, d.parameters, d.parameterSize, d.frameSize, d.output, d.outputSize, d.stream);
      },
-     HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, detailWord(6, 106)},
+     HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, detailWord(CudaEntryDetail::DeviceIndex)},
     {"DevicePastTheCount",
      [](DeviceDecode& d) {
          int n = 0;
          cudaGetDeviceCount(&n);
          return callWith(d, n, d.parameters, d.parameterSize, d.frameSize, d.output, d.outputSize, d.stream);
      },
-     HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, detailWord(6, 106)},
+     HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, detailWord(CudaEntryDetail::DeviceIndex)},
     {"NullStream",
      [](DeviceDecode& d) {
          return callWith(d, 0, d.parameters, d.parameterSize, d.frameSize, d.output, d.outputSize, nullptr);
@@ -221,34 +219,34 @@ const HostCheckCase kHostChecks[] = {
      [](DeviceDecode& d) {
          return callWith(d, 0, d.parameters, d.parameterSize - 1, d.frameSize, d.output, d.outputSize, d.stream);
      },
-     HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, detailWord(6, 140)},
+     HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, detailWord(CudaEntryDetail::ParameterBufferTooSmall)},
     {"ParameterBufferMisaligned",
      [](DeviceDecode& d) {
          return callWith(d, 0, static_cast<uint8_t*>(d.parameters) + 2, d.parameterSize, d.frameSize, d.output,
                          d.outputSize, d.stream);
      },
-     HOLVA_DRU_ERROR_INVALID_ARGUMENTS, detailWord(6, 145)},
+     HOLVA_DRU_ERROR_INVALID_ARGUMENTS, detailWord(CudaEntryDetail::ParameterBufferAlignment)},
     {"ParameterBufferNotPinned",
      [](DeviceDecode& d) {
          std::vector<uint32_t> plain(d.parameterSize / 4);
          return callWith(d, 0, plain.data(), d.parameterSize, d.frameSize, d.output, d.outputSize, d.stream);
      },
-     HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID, detailWord(6, 159)},
+     HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID, detailWord(CudaEntryDetail::ParameterBufferNotPinned)},
     {"DeviceInputOneByteShort",
      [](DeviceDecode& d) {
          return callWith(d, 0, d.parameters, d.parameterSize, d.frameSize - 1, d.output, d.outputSize, d.stream);
      },
-     HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, detailWord(6, 188)},
+     HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, detailWord(CudaEntryDetail::InputTooSmall)},
     {"DeviceOutputOneByteShort",
      [](DeviceDecode& d) {
          return callWith(d, 0, d.parameters, d.parameterSize, d.frameSize, d.output, d.outputSize - 1, d.stream);
      },
-     HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, detailWord(6, 201)},
+     HOLVA_DRU_ERROR_BUFFER_TOO_SMALL, detailWord(CudaEntryDetail::OutputTooSmall)},
     {"DeviceOutputMisaligned",
      [](DeviceDecode& d) {
          return callWith(d, 0, d.parameters, d.parameterSize, d.frameSize, d.output + 2, d.outputSize, d.stream);
      },
-     HOLVA_DRU_ERROR_INVALID_ARGUMENTS, detailWord(6, 206)},
+     HOLVA_DRU_ERROR_INVALID_ARGUMENTS, detailWord(CudaEntryDetail::OutputAlignment)},
 };
 
 void PrintTo(const HostCheckCase& c, std::ostream* os)
@@ -277,7 +275,7 @@ TEST_F(CudaDecode, UnmappedParameterBufferIsRefused)
     const std::vector<uint8_t> frame = FrameBuilder::fromPlanes(makePlanes(16, 2, 12, 5), 12).build().bytes;
     DeviceDecode d(frame, HOLVA_DRU_IMAGE_16BIT, cudaHostAllocDefault);
     EXPECT_EQ(d.run(), HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID);
-    EXPECT_EQ(holva_dru_error_detail_code(), detailWord(6, 165));
+    EXPECT_EQ(holva_dru_error_detail_code(), detailWord(CudaEntryDetail::ParameterBufferNotMapped));
 }
 
 #if defined(CUDACPU_STANDIN)
@@ -292,11 +290,14 @@ struct InjectedCase {
 TEST_F(CudaDecode, InjectedRuntimeFailures)
 {
     const InjectedCase cases[] = {
-        {"cudaGetDeviceCount", cudaErrorNoDevice, HOLVA_DRU_ERROR_INTERNAL, detailWord(6, 99)},
-        {"cudaSetDevice", cudaErrorInvalidDevice, HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, detailWord(6, 113)},
-        {"cudaHostGetDevicePointer", cudaErrorInvalidValue, HOLVA_DRU_ERROR_INTERNAL, detailWord(6, 218)},
-        {"cudaLaunchKernel", cudaErrorLaunchFailure, HOLVA_DRU_ERROR_INTERNAL, detailWord(7, 1465)},
-        {"cudaStreamSynchronize", cudaErrorLaunchFailure, HOLVA_DRU_ERROR_INTERNAL, detailWord(6, 250)},
+        {"cudaGetDeviceCount", cudaErrorNoDevice, HOLVA_DRU_ERROR_INTERNAL, detailWord(CudaEntryDetail::DeviceCount)},
+        {"cudaSetDevice", cudaErrorInvalidDevice, HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID,
+         detailWord(CudaEntryDetail::SetDevice)},
+        {"cudaHostGetDevicePointer", cudaErrorInvalidValue, HOLVA_DRU_ERROR_INTERNAL,
+         detailWord(CudaEntryDetail::ParameterDevicePointer)},
+        {"cudaLaunchKernel", cudaErrorLaunchFailure, HOLVA_DRU_ERROR_INTERNAL, detailWord(CudaLaunchDetail::Launch)},
+        {"cudaStreamSynchronize", cudaErrorLaunchFailure, HOLVA_DRU_ERROR_INTERNAL,
+         detailWord(CudaEntryDetail::Synchronize)},
     };
     const std::vector<uint8_t> frame = FrameBuilder::fromPlanes(makePlanes(16, 2, 12, 5), 12).build().bytes;
     for (const InjectedCase& c : cases) {
@@ -315,7 +316,7 @@ TEST_F(CudaDecode, FailedFlagQueryGives302AndLeavesNoError)
     DeviceDecode d(frame, HOLVA_DRU_IMAGE_16BIT);
     cudacpu::testing::failNextCall("cudaHostGetFlags", cudaErrorInvalidValue);
     EXPECT_EQ(d.run(), HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID);
-    EXPECT_EQ(holva_dru_error_detail_code(), detailWord(6, 159));
+    EXPECT_EQ(holva_dru_error_detail_code(), detailWord(CudaEntryDetail::ParameterBufferNotPinned));
     EXPECT_EQ(cudaGetLastError(), cudaSuccess);
 }
 

@@ -10,19 +10,16 @@
 #include <string>
 
 #include "DecodeRunner.h"
+#include "DetailWord.h"
 #include "DruFrameBuilder.h"
 #include "holva_dru.h"
 
-using namespace drutest;
+using namespace TestSupport;
+using Detail = dru::DecoderDetail;
 
 namespace {
 
 constexpr uint64_t kNoDetail = 0;
-
-uint64_t detailWord(uint16_t number)
-{
-    return 0x0005020000030000ull | number;
-}
 
 // Leaves a known detail word behind, so that checks which record none can be told apart.
 uint64_t primeDetail()
@@ -84,32 +81,41 @@ auto setAllRecords(std::function<void(ComponentRecord&)> f)
 
 const HeaderCase kHeaderCases[] = {
     {"Valid", nullptr, nullptr, 3, HOLVA_DRU_OK, kNoDetail},
-    {"ShorterThanStreamHeader", nullptr, resize(12), 3, 202, detailWord(225)},
+    {"ShorterThanStreamHeader", nullptr, resize(12), 3, 202, detailWord(Detail::FrameShorterThanHeader)},
     {"WrongMagic", [](FrameBuilder& b) { b.header.magic = "DRV0"; }, nullptr, 3, 101, 0x00050200000300EBull},
     {"VersionTwo", [](FrameBuilder& b) { b.header.version = 2; }, nullptr, 3, 102, kNoDetail},
     {"VersionZero", [](FrameBuilder& b) { b.header.version = 0; }, nullptr, 3, 106, kNoDetail},
-    {"ReservedByteSet", [](FrameBuilder& b) { b.header.reserved = 1; }, nullptr, 3, 104, detailWord(251)},
-    {"ComponentCountZero", [](FrameBuilder& b) { b.header.componentCount = 0; }, nullptr, 3, 104, detailWord(251)},
-    {"LayoutTwo", [](FrameBuilder& b) { b.header.layout = 2; }, nullptr, 3, 104, detailWord(251)},
-    {"FlagTwo", [](FrameBuilder& b) { b.header.flag = 2; }, nullptr, 3, 104, detailWord(251)},
-    {"ComponentCountThree", [](FrameBuilder& b) { b.header.componentCount = 3; }, nullptr, 3, 203, detailWord(263)},
-    {"FlagZero", [](FrameBuilder& b) { b.header.flag = 0; }, nullptr, 3, 203, detailWord(263)},
-    {"ShorterThanRecords", nullptr, resize(52), 3, 202, detailWord(270)},
-    {"UnknownLetter", setRecord(2, [](ComponentRecord& r) { r.letter = 'X'; }), nullptr, 3, 104, detailWord(286)},
-    {"WidthZero", setRecord(1, [](ComponentRecord& r) { r.width = 0; }), nullptr, 3, 104, detailWord(318)},
+    {"ReservedByteSet", [](FrameBuilder& b) { b.header.reserved = 1; }, nullptr, 3, 104,
+     detailWord(Detail::HeaderFields)},
+    {"ComponentCountZero", [](FrameBuilder& b) { b.header.componentCount = 0; }, nullptr, 3, 104,
+     detailWord(Detail::HeaderFields)},
+    {"LayoutTwo", [](FrameBuilder& b) { b.header.layout = 2; }, nullptr, 3, 104, detailWord(Detail::HeaderFields)},
+    {"FlagTwo", [](FrameBuilder& b) { b.header.flag = 2; }, nullptr, 3, 104, detailWord(Detail::HeaderFields)},
+    {"ComponentCountThree", [](FrameBuilder& b) { b.header.componentCount = 3; }, nullptr, 3, 203,
+     detailWord(Detail::UnsupportedComponents)},
+    {"FlagZero", [](FrameBuilder& b) { b.header.flag = 0; }, nullptr, 3, 203,
+     detailWord(Detail::UnsupportedComponents)},
+    {"ShorterThanRecords", nullptr, resize(52), 3, 202, detailWord(Detail::FrameShorterThanRecords)},
+    {"UnknownLetter", setRecord(2, [](ComponentRecord& r) { r.letter = 'X'; }), nullptr, 3, 104,
+     detailWord(Detail::RecordLetter)},
+    {"WidthZero", setRecord(1, [](ComponentRecord& r) { r.width = 0; }), nullptr, 3, 104,
+     detailWord(Detail::RecordGeometry)},
     {"HeightTwoToThe31", setRecord(0, [](ComponentRecord& r) { r.height = 0x80000000; }), nullptr, 3, 104,
-     detailWord(318)},
-    {"BitsZero", setRecord(3, [](ComponentRecord& r) { r.bits = 0; }), nullptr, 3, 104, detailWord(318)},
-    {"BitsSixtyFour", setRecord(0, [](ComponentRecord& r) { r.bits = 64; }), nullptr, 3, 104, detailWord(318)},
+     detailWord(Detail::RecordGeometry)},
+    {"BitsZero", setRecord(3, [](ComponentRecord& r) { r.bits = 0; }), nullptr, 3, 104,
+     detailWord(Detail::RecordGeometry)},
+    {"BitsSixtyFour", setRecord(0, [](ComponentRecord& r) { r.bits = 64; }), nullptr, 3, 104,
+     detailWord(Detail::RecordGeometry)},
     {"SizeInBitsOverflows", setRecord(0, [](ComponentRecord& r) { r.width = r.height = 0x7FFFFFFF, r.bits = 63; }),
-     nullptr, 3, 104, detailWord(318)},
+     nullptr, 3, 104, detailWord(Detail::RecordGeometry)},
     {"WidthDiffersFromFirstRecord", setRecord(1, [](ComponentRecord& r) { r.width = 16; }), nullptr, 3, 203,
-     detailWord(327)},
+     detailWord(Detail::RecordsDiffer)},
     {"BitsDifferFromFirstRecord", setRecord(3, [](ComponentRecord& r) { r.bits = 14; }), nullptr, 3, 203,
-     detailWord(327)},
-    {"UnsupportedDepth", setAllRecords([](ComponentRecord& r) { r.bits = 11; }), nullptr, 3, 203, detailWord(343)},
-    {"DepthAboveOutputType", nullptr, nullptr, HOLVA_DRU_IMAGE_PACKED10, 201, detailWord(349)},
-    {"DepthAboveEightBitOutput", nullptr, nullptr, HOLVA_DRU_IMAGE_8BIT, 201, detailWord(349)},
+     detailWord(Detail::RecordsDiffer)},
+    {"UnsupportedDepth", setAllRecords([](ComponentRecord& r) { r.bits = 11; }), nullptr, 3, 203,
+     detailWord(Detail::UnsupportedDepth)},
+    {"DepthAboveOutputType", nullptr, nullptr, HOLVA_DRU_IMAGE_PACKED10, 201, detailWord(Detail::DepthAboveOutputType)},
+    {"DepthAboveEightBitOutput", nullptr, nullptr, HOLVA_DRU_IMAGE_8BIT, 201, detailWord(Detail::DepthAboveOutputType)},
     // Refused by this library without a detail: images of 2^32 bits or more, and widths whose
     // packed rows would share bytes.
     {"ImageOfTwoToThe32Bits", setAllRecords([](ComponentRecord& r) { r.width = 0x8000, r.height = 0x2000; }), nullptr,

@@ -8,7 +8,7 @@
 #include "DruFrameBuilder.h"
 #include "holva_dru.h"
 
-using namespace drutest;
+using namespace TestSupport;
 
 namespace {
 

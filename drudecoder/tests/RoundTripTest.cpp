@@ -10,7 +10,7 @@
 #include "ReferencePackers.h"
 #include "holva_dru.h"
 
-using namespace drutest;
+using namespace TestSupport;
 
 namespace {
 

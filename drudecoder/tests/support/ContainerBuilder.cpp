@@ -2,7 +2,11 @@
 
 #include <cstring>
 
-namespace drutest {
+#include "ByteWriter.h"
+
+using namespace dru;
+
+namespace TestSupport {
 
 void putLe32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value)
 {
@@ -63,38 +67,41 @@ void append(std::vector<uint8_t>& bytes, const std::vector<uint8_t>& more)
 
 std::vector<uint8_t> buildRawContainer(const RawContainerSpec& spec, const std::vector<uint8_t>& frame)
 {
-    std::vector<uint8_t> file(raw::kHeaderSize, 0);
-    putText(file, 0, spec.magic);
-    file[4] = 0x12, file[5] = 0x34, file[6] = 0x56, file[7] = 0x78;
-    putLe32(file, 8, 4096);
-    putLe32(file, 12, 3);
-    putLe32(file, raw::kFormatCode, spec.formatCode);
-    putLe32(file, raw::kImageOffset, 4096);
-    putText(file, raw::kPattern, spec.pattern);
-    putLe32(file, raw::kVariant, spec.variant);
+    std::vector<uint8_t> file(RawHeader::kSize, 0);
+    putText(file, RawHeader::kMagic, spec.magic);
+    putText(file, RawHeader::kByteOrderMark, std::string(RawHeader::kByteOrderMarkBytes));
+    putLe32(file, RawHeader::kHeaderSizeField, RawHeader::kSize);
+    putLe32(file, RawHeader::kHeaderFormat, RawHeader::kHeaderFormatValue);
+    putLe32(file, RawHeader::kFormatCode, spec.formatCode);
+    putLe32(file, RawHeader::kImageOffset, RawHeader::kSize);
+    putText(file, RawHeader::kPattern, spec.pattern);
+    putLe32(file, RawHeader::kVariant, spec.variant);
 
     if (spec.subHeader) {
-        std::vector<uint8_t> sub(24, 0);
-        putText(sub, 0, "DXQR");
-        putBe32(sub, 4, 16);
-        putBe32(sub, 12, spec.subHeaderFormat);
-        putBe32(sub, 16, spec.number1);
-        putBe32(sub, 20, spec.number2);
+        std::vector<uint8_t> sub(SubHeader::kSize, 0);
+        ByteWriter fields(sub.data(), sub.size(), ByteOrder::Big);
+        fields.text("DXQR");
+        fields.u32(SubHeader::kSizeFieldValue);
+        fields.u32(0); // reserved
+        fields.u32(spec.subHeaderFormat);
+        fields.u32(spec.number1);
+        fields.u32(spec.number2);
         append(file, sub);
     }
     append(file, frame);
-    putLe32(file, raw::kImageSize, static_cast<uint32_t>(file.size() - raw::kHeaderSize));
+    putLe32(file, RawHeader::kImageSize, static_cast<uint32_t>(file.size() - RawHeader::kSize));
 
     // Section fields: presence or flag, offset, size; absent sections as a camera leaves them.
-    const size_t fields[4][3] = {{raw::kSection1Presence, raw::kSection1Offset, raw::kSection1Size},
-                                 {raw::kSection2Presence, raw::kSection2Offset, raw::kSection2Size},
-                                 {raw::kSection3Flag, raw::kSection3Offset, raw::kSection3Size},
-                                 {raw::kSection4Flag, raw::kSection4Offset, raw::kSection4Size}};
-    const uint32_t presentMark[4] = {1, 0x10000000, 1, 1};
+    const size_t fields[4][3] = {{RawHeader::kSection1Presence, RawHeader::kSection1Offset, RawHeader::kSection1Size},
+                                 {RawHeader::kSection2Presence, RawHeader::kSection2Offset, RawHeader::kSection2Size},
+                                 {RawHeader::kSection3Flag, RawHeader::kSection3Offset, RawHeader::kSection3Size},
+                                 {RawHeader::kSection4Flag, RawHeader::kSection4Offset, RawHeader::kSection4Size}};
+    const uint32_t presentMark[4] = {1, RawHeader::kSection2PresentMark, RawHeader::kSectionFlagSet,
+                                     RawHeader::kSectionFlagSet};
     for (int s = 0; s < 4; ++s) {
         if (spec.sections[s].empty()) {
             if (s >= 2)
-                putLe32(file, fields[s][2], 0xFFFFFFFF);
+                putLe32(file, fields[s][2], RawHeader::kAbsent);
             continue;
         }
         putLe32(file, fields[s][0], presentMark[s]);
@@ -107,7 +114,7 @@ std::vector<uint8_t> buildRawContainer(const RawContainerSpec& spec, const std::
 
 std::vector<uint8_t> buildDpx(const DpxSpec& spec, const std::vector<uint8_t>& frame)
 {
-    const size_t headerSize = dpx::kUserData + spec.userData.size();
+    const size_t headerSize = DpxHeader::kUserData + spec.userData.size();
     std::vector<uint8_t> file(headerSize, 0);
     auto put32 = [&](size_t offset, uint32_t v) {
         spec.bigEndian ? putBe32(file, offset, v) : putLe32(file, offset, v);
@@ -115,18 +122,18 @@ std::vector<uint8_t> buildDpx(const DpxSpec& spec, const std::vector<uint8_t>& f
     auto put16 = [&](size_t offset, uint16_t v) {
         spec.bigEndian ? putBe16(file, offset, v) : putLe16(file, offset, v);
     };
-    putText(file, 0, spec.bigEndian ? "SDPX" : "XPDS");
-    put32(dpx::kImageOffset, static_cast<uint32_t>(headerSize));
-    putText(file, 8, std::string("V2.0\0", 5));
-    put32(dpx::kFileSize, static_cast<uint32_t>(headerSize + frame.size()));
-    put32(24, 1664);
-    put32(28, 384);
-    put32(dpx::kUserDataSize, static_cast<uint32_t>(spec.userData.size()));
-    put16(dpx::kElements, 1);
-    file[dpx::kBitSize] = spec.bitSize;
-    put16(dpx::kPacking, spec.packing);
-    put32(dpx::kElementOffset, static_cast<uint32_t>(headerSize));
-    std::memcpy(file.data() + dpx::kUserData, spec.userData.data(), spec.userData.size());
+    putText(file, DpxHeader::kMagic, spec.bigEndian ? "SDPX" : "XPDS");
+    put32(DpxHeader::kImageOffset, static_cast<uint32_t>(headerSize));
+    putText(file, DpxHeader::kVersion, std::string(DpxHeader::kVersionText));
+    put32(DpxHeader::kFileSize, static_cast<uint32_t>(headerSize + frame.size()));
+    put32(DpxHeader::kGenericHeaderSize, DpxHeader::kGenericHeaderSizeValue);
+    put32(DpxHeader::kIndustryHeaderSize, DpxHeader::kIndustryHeaderSizeValue);
+    put32(DpxHeader::kUserDataSize, static_cast<uint32_t>(spec.userData.size()));
+    put16(DpxHeader::kElements, 1);
+    file[DpxHeader::kBitSize] = spec.bitSize;
+    put16(DpxHeader::kPacking, spec.packing);
+    put32(DpxHeader::kElementOffset, static_cast<uint32_t>(headerSize));
+    std::memcpy(file.data() + DpxHeader::kUserData, spec.userData.data(), spec.userData.size());
     append(file, frame);
     return file;
 }
@@ -134,9 +141,9 @@ std::vector<uint8_t> buildDpx(const DpxSpec& spec, const std::vector<uint8_t>& f
 std::vector<uint8_t> vorinUserData(uint8_t phase)
 {
     std::vector<uint8_t> user(160, 0);
-    putText(user, 0, "VORIN_RAW");
-    user[35] = phase;               // file byte 2083
-    putText(user, 101, "KVT X900"); // file bytes 2149 to 2156
+    putText(user, VorinUserData::kSignature, "VORIN_RAW");
+    user[VorinUserData::kPhase] = phase;                                          // file byte 2083
+    putText(user, VorinUserData::kModel, std::string(VorinUserData::kModelText)); // file bytes 2149 to 2156
     return user;
 }
 
@@ -147,4 +154,4 @@ std::vector<uint8_t> userDataWithText(const std::string& text, size_t offset, si
     return user;
 }
 
-} // namespace drutest
+} // namespace TestSupport

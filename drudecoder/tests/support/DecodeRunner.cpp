@@ -5,7 +5,7 @@
 
 #include "holva_dru.h"
 
-namespace drutest {
+namespace TestSupport {
 
 int32_t DecodeRun::decodeResult() const
 {
@@ -53,4 +53,4 @@ DecodeRun decodeFrame(const std::vector<uint8_t>& frame, uint32_t type, uint32_t
     return run;
 }
 
-} // namespace drutest
+} // namespace TestSupport

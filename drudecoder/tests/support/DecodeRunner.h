@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace drutest {
+namespace TestSupport {
 
 struct DecodeRun {
     int32_t contextResult = 0;
@@ -23,4 +23,4 @@ std::vector<uint16_t> planeRowOf16BitImage(const DecodeRun& run, uint32_t plane,
 DecodeRun decodeFrame(const std::vector<uint8_t>& frame, uint32_t type, uint32_t parts = 1, bool threaded = false,
                       uint8_t fill = 0);
 
-} // namespace drutest
+} // namespace TestSupport

@@ -4,7 +4,7 @@
 #include <bit>
 #include <numeric>
 
-namespace drutest {
+namespace TestSupport {
 namespace {
 
 constexpr uint64_t kCheckMasks[7] = {
@@ -167,4 +167,4 @@ std::array<uint8_t, 8> chunkHeader(uint16_t sequence, uint32_t payloadLength)
     return bytes;
 }
 
-} // namespace drutest
+} // namespace TestSupport

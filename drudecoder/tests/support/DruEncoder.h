@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace drutest {
+namespace TestSupport {
 
 enum class GroupCoding {
     Auto,     // the shorter of raw and table coding
@@ -51,4 +51,4 @@ std::array<uint8_t, 8> chunkHeader(uint16_t sequence, uint32_t payloadLength);
 // The check byte for the first seven header bytes (given as the top 56 bits of `header`).
 uint8_t chunkCheckByte(uint64_t header);
 
-} // namespace drutest
+} // namespace TestSupport

@@ -4,7 +4,7 @@
 #include <random>
 #include <stdexcept>
 
-namespace drutest {
+namespace TestSupport {
 namespace {
 
 void putBe32(std::vector<uint8_t>& out, uint32_t v)
@@ -137,4 +137,4 @@ Planes makePlanes(uint32_t width, uint32_t height, uint8_t bits, uint32_t seed, 
     return planes;
 }
 
-} // namespace drutest
+} // namespace TestSupport

@@ -9,7 +9,7 @@
 
 #include "DruEncoder.h"
 
-namespace drutest {
+namespace TestSupport {
 
 // One plane of samples, row-major.
 struct Plane {
@@ -83,4 +83,4 @@ void flipBit(std::vector<uint8_t>& bytes, size_t bit); // bit 0 is the MSB of by
 // Planes of random texture: a smooth ramp, noise of the given amplitude and rare spikes.
 Planes makePlanes(uint32_t width, uint32_t height, uint8_t bits, uint32_t seed, uint32_t noise = 64);
 
-} // namespace drutest
+} // namespace TestSupport

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace drutest {
+namespace TestSupport {
 namespace {
 
 enum class BitOrder { LsbFirstBytes, MsbFirstWords, MsbFirstBytes };
@@ -152,4 +152,4 @@ std::vector<uint8_t> referenceImage(uint32_t type, bool hvs0, const Planes& plan
     return image;
 }
 
-} // namespace drutest
+} // namespace TestSupport

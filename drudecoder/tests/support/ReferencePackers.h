@@ -7,10 +7,10 @@
 
 #include "DruFrameBuilder.h"
 
-namespace drutest {
+namespace TestSupport {
 
 // The whole decoded image of `planes` in output type `type`, in a buffer of the type's output
 // size. Each sample's low N bits are packed (N the type's sample width).
 std::vector<uint8_t> referenceImage(uint32_t type, bool hvs0Profile, const Planes& planes);
 
-} // namespace drutest
+} // namespace TestSupport
