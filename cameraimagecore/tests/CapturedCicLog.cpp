@@ -30,6 +30,9 @@ CapturedCicLog::~CapturedCicLog()
     g_lines.clear();
 }
 
-const std::vector<std::string>& CapturedCicLog::lines() const { return g_lines; }
+const std::vector<std::string>& CapturedCicLog::lines() const
+{
+    return g_lines;
+}
 
 } // namespace TestSupport

@@ -30,18 +30,17 @@ TEST(ExecuteGuarded, TurnsEveryOutcomeIntoItsCodeAndLogLine)
     } cases[] = {
         {"a returning body succeeds silently", [] {}, 0, nullptr},
         {"a signal becomes its code and a location: message line",
-            [] { throw CicSignal(kCicUnknownId, kCoreLocation, "Unknown node 7"); }, 4,
-            R"(quor/cicCameraImageCore\.cpp:994 ERROR: Unknown node 7)"},
+         [] { throw CicSignal(ErrorCodeUnknownId, kCoreLocation, "Unknown node 7"); }, 4,
+         R"(quor/cicCameraImageCore\.cpp:994 ERROR: Unknown node 7)"},
         {"a signal message is printed, not read as a format",
-            [] { throw CicSignal(kCicIllegalValue, kCoreLocation, std::string("value %d %s out of range")); }, 3,
-            R"(quor/cicCameraImageCore\.cpp:994 ERROR: value %d %s out of range)"},
-        {"std::invalid_argument gives 27 and logs nothing", [] { throw std::invalid_argument("bad"); }, 27,
-            nullptr},
+         [] { throw CicSignal(ErrorCodeIllegalValue, kCoreLocation, std::string("value %d %s out of range")); }, 3,
+         R"(quor/cicCameraImageCore\.cpp:994 ERROR: value %d %s out of range)"},
+        {"std::invalid_argument gives 27 and logs nothing", [] { throw std::invalid_argument("bad"); }, 27, nullptr},
         {"another standard exception gives 999 at the executor's location",
-            [] { throw std::runtime_error("disk on fire"); }, 999,
-            "error/cicExceptions\\.cpp:[0-9]+ ERROR: unexpected error from standard library: disk on fire"},
+         [] { throw std::runtime_error("disk on fire"); }, 999,
+         "error/cicExceptions\\.cpp:[0-9]+ ERROR: unexpected error from standard library: disk on fire"},
         {"anything else gives 999 and unknown error", [] { throw 42; }, 999,
-            "error/cicExceptions\\.cpp:[0-9]+ ERROR: unknown error"},
+         "error/cicExceptions\\.cpp:[0-9]+ ERROR: unknown error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -72,7 +71,8 @@ TEST(ExecuteGuarded, WithoutCallbackStillReturnsTheCodeAndPrintsNothing)
 {
     const LoggingCallback previous = setLoggingCallback(nullptr);
     testing::internal::CaptureStderr();
-    const int code = executeGuarded([] { throw CicSignal(kCicDataMissing, kCoreLocation, "Calibration data missing!"); });
+    const int code =
+        executeGuarded([] { throw CicSignal(ErrorCodeDataMissing, kCoreLocation, "Calibration data missing!"); });
     const std::string printed = testing::internal::GetCapturedStderr();
     setLoggingCallback(previous);
 
@@ -89,12 +89,12 @@ TEST(LoggingCallback, DefaultIsInstalledAndPrintsLocationAndFormattedTextToStand
     testing::internal::CaptureStderr();
     logError(kCoreLocation, "parameter with id %d (%s) is read only", 2002, "validColorTemperature");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-        "quor/cicCameraImageCore.cpp:994 ERROR: parameter with id 2002 (validColorTemperature) is read only\n");
+              "quor/cicCameraImageCore.cpp:994 ERROR: parameter with id 2002 (validColorTemperature) is read only\n");
 }
 
 TEST(CicSignal, KeepsCodeLocationPointerAndMessage)
 {
-    const CicSignal signal(kCicWrongMagic, kCoreLocation, "The magic word does not match!");
+    const CicSignal signal(ErrorCodeWrongMagic, kCoreLocation, "The magic word does not match!");
     EXPECT_EQ(signal.getCode(), 8);
     EXPECT_EQ(signal.getLocation(), kCoreLocation);
     EXPECT_STREQ(signal.getMessage(), "The magic word does not match!");
@@ -111,8 +111,8 @@ TEST(CicSignal, KeepsTheFirst1023CharactersOfALongMessage)
     for (size_t i = 0; i < longMessage.size(); ++i) {
         longMessage[i] = static_cast<char>('a' + i % 26);
     }
-    const CicSignal fromText(kCicIllegalValue, kCoreLocation, longMessage.c_str());
-    const CicSignal fromString(kCicIllegalValue, kCoreLocation, longMessage);
+    const CicSignal fromText(ErrorCodeIllegalValue, kCoreLocation, longMessage.c_str());
+    const CicSignal fromString(ErrorCodeIllegalValue, kCoreLocation, longMessage);
     for (const CicSignal* signal : {&fromText, &fromString}) {
         EXPECT_EQ(std::strlen(signal->getMessage()), 1023u);
         EXPECT_EQ(std::string(signal->getMessage()), longMessage.substr(0, 1023));
@@ -122,7 +122,7 @@ TEST(CicSignal, KeepsTheFirst1023CharactersOfALongMessage)
 TEST(CicSignal, KeepsAMessageOfExactly1023CharactersWhole)
 {
     const std::string message(1023, 'z');
-    const CicSignal signal(kCicIllegalValue, kCoreLocation, message);
+    const CicSignal signal(ErrorCodeIllegalValue, kCoreLocation, message);
     EXPECT_EQ(std::string(signal.getMessage()), message);
     EXPECT_STREQ(CicSignal(1, kCoreLocation, static_cast<const char*>(nullptr)).getMessage(), "");
 }

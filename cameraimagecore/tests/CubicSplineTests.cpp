@@ -49,8 +49,8 @@ TEST(CubicSpline, HermiteSegmentsBetweenKnotsFlatBeyondBothEnds)
     EXPECT_DOUBLE_EQ(spline.evaluate(1.0), 2.0);
     EXPECT_EQ(spline.evaluate(3.0), 0.0);
     EXPECT_EQ(spline.evaluate(99.0), 0.0);
-    EXPECT_DOUBLE_EQ(spline.evaluate(0.5), 1.5);  // 1 + smoothstep(0.5)
-    EXPECT_DOUBLE_EQ(spline.evaluate(2.0), 1.0);  // 2 - 2 * smoothstep(0.5)
+    EXPECT_DOUBLE_EQ(spline.evaluate(0.5), 1.5); // 1 + smoothstep(0.5)
+    EXPECT_DOUBLE_EQ(spline.evaluate(2.0), 1.0); // 2 - 2 * smoothstep(0.5)
     EXPECT_DOUBLE_EQ(smoothstep().evaluate(0.25), 0.15625);
 }
 

@@ -149,8 +149,8 @@ TEST(LutFuncSampling, RgbTablesInterleavedAndPlanar)
     const LutFuncTriple triple(&identityLutFunc, &half, &twice);
     double interleaved[6];
     double planar[6];
-    triple.sample(2, interleaved, kLutOrderInterleaved);
-    triple.sample(2, planar, kLutOrderPlanar);
+    triple.sample(2, interleaved, LutOrderInterleaved);
+    triple.sample(2, planar, LutOrderPlanar);
     EXPECT_THAT(interleaved, ElementsAre(0.0, 0.0, 0.0, 1.0, 0.5, 2.0));
     EXPECT_THAT(planar, ElementsAre(0.0, 1.0, 0.0, 0.5, 0.0, 2.0));
 
@@ -194,8 +194,8 @@ TEST(LutFuncSampling, CubeRunsBlueFastestInBothOrders)
 {
     std::vector<double> interleaved(3 * 27);
     std::vector<double> planar(3 * 27);
-    identityLutFunc3D.sample(3, interleaved.data(), kLutOrderInterleaved);
-    identityLutFunc3D.sample(3, planar.data(), kLutOrderPlanar);
+    identityLutFunc3D.sample(3, interleaved.data(), LutOrderInterleaved);
+    identityLutFunc3D.sample(3, planar.data(), LutOrderPlanar);
     // Entry 1 is the grid point (red 0, green 0, blue 1); entry 3 is (0, 1, 0); entry 9 is (1, 0, 0).
     EXPECT_THAT(std::vector<double>(interleaved.begin() + 3, interleaved.begin() + 6), ElementsAre(0.0, 0.0, 0.5));
     EXPECT_THAT(std::vector<double>(interleaved.begin() + 9, interleaved.begin() + 12), ElementsAre(0.0, 0.5, 0.0));
@@ -258,7 +258,7 @@ TEST_P(HalfResolutionCube, EvenCountIsSampledAtFullResolution)
     EXPECT_THAT(half, ElementsAreArray(full));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothOrders, HalfResolutionCube, testing::Values(kLutOrderInterleaved, kLutOrderPlanar));
+INSTANTIATE_TEST_SUITE_P(BothOrders, HalfResolutionCube, testing::Values(LutOrderInterleaved, LutOrderPlanar));
 
 } // namespace
 } // namespace camera_image_core

@@ -69,10 +69,15 @@ TEST(Matrix3x3, NormalizeRowsByTheLargestPositiveRowSum)
         double expected[9];
     } cases[] = {
         {"divided by the largest row sum", {2, 1, 1, 0, 1, 0, 1, 1, 0}, {0.5, 0.25, 0.25, 0, 0.25, 0, 0.25, 0.25, 0}},
-        {"a largest sum of exactly one is copied", {0.5, 0.5, 0, 0.2, 0.2, 0.2, 0, 0, 1}, {0.5, 0.5, 0, 0.2, 0.2, 0.2, 0, 0, 1}},
-        {"negative rows only count as zero", {-1, -1, 0, 0.5, 0.5, 1, 0, 0, 0}, {-0.5, -0.5, 0, 0.25, 0.25, 0.5, 0, 0, 0}},
-        {"without a positive row sum it is copied, not divided by zero", {-1, 0, 0, 0, -2, 0, 1, -1, 0},
-            {-1, 0, 0, 0, -2, 0, 1, -1, 0}},
+        {"a largest sum of exactly one is copied",
+         {0.5, 0.5, 0, 0.2, 0.2, 0.2, 0, 0, 1},
+         {0.5, 0.5, 0, 0.2, 0.2, 0.2, 0, 0, 1}},
+        {"negative rows only count as zero",
+         {-1, -1, 0, 0.5, 0.5, 1, 0, 0, 0},
+         {-0.5, -0.5, 0, 0.25, 0.25, 0.5, 0, 0, 0}},
+        {"without a positive row sum it is copied, not divided by zero",
+         {-1, 0, 0, 0, -2, 0, 1, -1, 0},
+         {-1, 0, 0, 0, -2, 0, 1, -1, 0}},
         {"an all-zero matrix stays zero", {0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -178,12 +183,13 @@ TEST(Resampling, CurveRepairStretchesTheRisingPart)
         {"a curve without a positive sample is unchanged", {0.0, -1.0, -0.5, 0.0}, {0.0, -1.0, -0.5, 0.0}},
         {"a falling curve is unchanged", {3.0, 2.0, 1.0}, {3.0, 2.0, 1.0}},
         {"the stretch from the first positive to the last rise is spread out, the tail kept",
-            {0.0, 0.5, 1.0, 2.0, 1.5, 1.8}, {2.0, 2.0, 1.5, 1.5, 1.5, 1.8}},
+         {0.0, 0.5, 1.0, 2.0, 1.5, 1.8},
+         {2.0, 2.0, 1.5, 1.5, 1.5, 1.8}},
         // The last rise is the final sample: its source lies past the end, so it keeps its value.
-        {"a curve rising to its final sample is never read past its end", {0.0, 1.0, 2.0, 3.0},
-            {3.0, 3.0, 3.0, 3.0}},
-        {"a curve rising to its end keeps the final value", {0.0, 0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0},
-            {3.0, 3.0, 4.0, 5.0, 5.0, 6.0, 6.0, 6.0}},
+        {"a curve rising to its final sample is never read past its end", {0.0, 1.0, 2.0, 3.0}, {3.0, 3.0, 3.0, 3.0}},
+        {"a curve rising to its end keeps the final value",
+         {0.0, 0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0},
+         {3.0, 3.0, 4.0, 5.0, 5.0, 6.0, 6.0, 6.0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);

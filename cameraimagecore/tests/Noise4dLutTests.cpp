@@ -64,8 +64,8 @@ TEST(Noise4dLut, TableInterpolatesInsideAndUsesEndKnotsOutside)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
         std::vector<double> out(3, -1.0);
-        evaluateTable4d(record.cctPoints, record.tintPoints, record.asaPoints, record.sigmaY, out.data(), c.cct,
-            c.tint, c.asa);
+        evaluateTable4d(record.cctPoints, record.tintPoints, record.asaPoints, record.sigmaY, out.data(), c.cct, c.tint,
+                        c.asa);
         EXPECT_THAT(out, Pointwise(DoubleNear(1e-9), c.curve));
     }
 }
@@ -88,10 +88,10 @@ TEST(Noise4dLut, CurvesAreSampledUniformlyOverTheLevels)
     // 2 bits: four samples at levels 0, 133.3, 266.7 and 400.
     std::vector<double> y(4), cb(4), cr(4);
     sampleNoise4dLutCurves(2, record, y.data(), cb.data(), cr.data(), 3000, 0, 800);
-    EXPECT_THAT(y, Pointwise(DoubleNear(1e-9), std::vector<double>{0, 10 + 10 * 33.333333333 / 300,
-                                                   10 + 10 * 166.666666667 / 300, 20}));
-    EXPECT_THAT(cb, Pointwise(DoubleNear(1e-9), std::vector<double>{2, 12 + 10 * 33.333333333 / 300,
-                                                    12 + 10 * 166.666666667 / 300, 22}));
+    EXPECT_THAT(y, Pointwise(DoubleNear(1e-9),
+                             std::vector<double>{0, 10 + 10 * 33.333333333 / 300, 10 + 10 * 166.666666667 / 300, 20}));
+    EXPECT_THAT(cb, Pointwise(DoubleNear(1e-9),
+                              std::vector<double>{2, 12 + 10 * 33.333333333 / 300, 12 + 10 * 166.666666667 / 300, 22}));
     EXPECT_DOUBLE_EQ(cr[3], 24);
 
     std::vector<double> big(1 << 16);
@@ -121,8 +121,8 @@ TEST(Noise4dLut, ModelsWithFewerThanTwoLevelsOrMismatchedTablesAreRefused)
         breakRecord(record);
         std::vector<double> y(4), cb(4), cr(4);
         const LoggingCallback previous = setLoggingCallback(nullptr);
-        const int code = executeGuarded(
-            [&] { sampleNoise4dLutCurves(2, record, y.data(), cb.data(), cr.data(), 3000, 0, 800); });
+        const int code =
+            executeGuarded([&] { sampleNoise4dLutCurves(2, record, y.data(), cb.data(), cr.data(), 3000, 0, 800); });
         setLoggingCallback(previous);
         EXPECT_EQ(code, 3);
     }

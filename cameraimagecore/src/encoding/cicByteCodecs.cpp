@@ -70,10 +70,22 @@ std::istream& getLe(std::istream& stream, T& value)
 
 } // namespace
 
-const uint8_t* readU8(const uint8_t* p, uint8_t* out) noexcept { return loadLe(p, out); }
-const uint8_t* readU16(const uint8_t* p, uint16_t* out) noexcept { return loadLe(p, out); }
-const uint8_t* readU32(const uint8_t* p, uint32_t* out) noexcept { return loadLe(p, out); }
-const uint8_t* readU64(const uint8_t* p, uint64_t* out) noexcept { return loadLe(p, out); }
+const uint8_t* readU8(const uint8_t* p, uint8_t* out) noexcept
+{
+    return loadLe(p, out);
+}
+const uint8_t* readU16(const uint8_t* p, uint16_t* out) noexcept
+{
+    return loadLe(p, out);
+}
+const uint8_t* readU32(const uint8_t* p, uint32_t* out) noexcept
+{
+    return loadLe(p, out);
+}
+const uint8_t* readU64(const uint8_t* p, uint64_t* out) noexcept
+{
+    return loadLe(p, out);
+}
 
 const uint8_t* readF32(const uint8_t* p, float* out) noexcept
 {
@@ -83,16 +95,43 @@ const uint8_t* readF32(const uint8_t* p, float* out) noexcept
     return p;
 }
 
-uint8_t* writeU8(uint8_t* p, uint8_t value) noexcept { return storeLe(p, value); }
-uint8_t* writeU16(uint8_t* p, uint16_t value) noexcept { return storeLe(p, value); }
-uint8_t* writeU32(uint8_t* p, uint32_t value) noexcept { return storeLe(p, value); }
-uint8_t* writeU64(uint8_t* p, uint64_t value) noexcept { return storeLe(p, value); }
-uint8_t* writeF32(uint8_t* p, float value) noexcept { return storeLe(p, std::bit_cast<uint32_t>(value)); }
+uint8_t* writeU8(uint8_t* p, uint8_t value) noexcept
+{
+    return storeLe(p, value);
+}
+uint8_t* writeU16(uint8_t* p, uint16_t value) noexcept
+{
+    return storeLe(p, value);
+}
+uint8_t* writeU32(uint8_t* p, uint32_t value) noexcept
+{
+    return storeLe(p, value);
+}
+uint8_t* writeU64(uint8_t* p, uint64_t value) noexcept
+{
+    return storeLe(p, value);
+}
+uint8_t* writeF32(uint8_t* p, float value) noexcept
+{
+    return storeLe(p, std::bit_cast<uint32_t>(value));
+}
 
-const uint8_t* readBeU8(const uint8_t* p, uint8_t* out) noexcept { return loadBe(p, out); }
-const uint8_t* readBeU16(const uint8_t* p, uint16_t* out) noexcept { return loadBe(p, out); }
-const uint8_t* readBeU32(const uint8_t* p, uint32_t* out) noexcept { return loadBe(p, out); }
-const uint8_t* readBeU64(const uint8_t* p, uint64_t* out) noexcept { return loadBe(p, out); }
+const uint8_t* readBeU8(const uint8_t* p, uint8_t* out) noexcept
+{
+    return loadBe(p, out);
+}
+const uint8_t* readBeU16(const uint8_t* p, uint16_t* out) noexcept
+{
+    return loadBe(p, out);
+}
+const uint8_t* readBeU32(const uint8_t* p, uint32_t* out) noexcept
+{
+    return loadBe(p, out);
+}
+const uint8_t* readBeU64(const uint8_t* p, uint64_t* out) noexcept
+{
+    return loadBe(p, out);
+}
 
 const uint8_t* readBeF32(const uint8_t* p, float* out) noexcept
 {
@@ -102,16 +141,46 @@ const uint8_t* readBeF32(const uint8_t* p, float* out) noexcept
     return p;
 }
 
-uint8_t* writeBeU8(uint8_t* p, uint8_t value) noexcept { return storeBe(p, value); }
-uint8_t* writeBeU16(uint8_t* p, uint16_t value) noexcept { return storeBe(p, value); }
-uint8_t* writeBeU32(uint8_t* p, uint32_t value) noexcept { return storeBe(p, value); }
-uint8_t* writeBeU64(uint8_t* p, uint64_t value) noexcept { return storeBe(p, value); }
-uint8_t* writeBeF32(uint8_t* p, float value) noexcept { return storeBe(p, std::bit_cast<uint32_t>(value)); }
+uint8_t* writeBeU8(uint8_t* p, uint8_t value) noexcept
+{
+    return storeBe(p, value);
+}
+uint8_t* writeBeU16(uint8_t* p, uint16_t value) noexcept
+{
+    return storeBe(p, value);
+}
+uint8_t* writeBeU32(uint8_t* p, uint32_t value) noexcept
+{
+    return storeBe(p, value);
+}
+uint8_t* writeBeU64(uint8_t* p, uint64_t value) noexcept
+{
+    return storeBe(p, value);
+}
+uint8_t* writeBeF32(uint8_t* p, float value) noexcept
+{
+    return storeBe(p, std::bit_cast<uint32_t>(value));
+}
 
-std::ostream& putU16Le(std::ostream& stream, uint16_t value) { return putLe(stream, value); }
-std::ostream& putU32Le(std::ostream& stream, uint32_t value) { return putLe(stream, value); }
-std::ostream& putU64Le(std::ostream& stream, uint64_t value) { return putLe(stream, value); }
-std::istream& getU32Le(std::istream& stream, uint32_t& value) { return getLe(stream, value); }
-std::istream& getU64Le(std::istream& stream, uint64_t& value) { return getLe(stream, value); }
+std::ostream& putU16Le(std::ostream& stream, uint16_t value)
+{
+    return putLe(stream, value);
+}
+std::ostream& putU32Le(std::ostream& stream, uint32_t value)
+{
+    return putLe(stream, value);
+}
+std::ostream& putU64Le(std::ostream& stream, uint64_t value)
+{
+    return putLe(stream, value);
+}
+std::istream& getU32Le(std::istream& stream, uint32_t& value)
+{
+    return getLe(stream, value);
+}
+std::istream& getU64Le(std::istream& stream, uint64_t& value)
+{
+    return getLe(stream, value);
+}
 
 } // namespace camera_image_core

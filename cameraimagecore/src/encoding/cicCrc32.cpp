@@ -12,7 +12,10 @@ namespace {
 constexpr uint32_t kCrcInitial = 0xFFFFFFFFu;
 constexpr uint64_t kWordBytes = 4;
 
-uint32_t crcStep(uint32_t crc, uint8_t byte) noexcept { return (crc >> 8) ^ crc32Table[(crc ^ byte) & 0xFF]; }
+uint32_t crcStep(uint32_t crc, uint8_t byte) noexcept
+{
+    return (crc >> 8) ^ crc32Table[(crc ^ byte) & 0xFF];
+}
 
 // Whether a record of size bytes holds both the covered range and the CRC word; the word
 // indices are checked before they are scaled, so nothing can overflow.

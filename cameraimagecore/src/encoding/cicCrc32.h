@@ -27,7 +27,9 @@ constexpr std::array<uint32_t, 256> initCrc32Table() noexcept
     return table;
 }
 
-inline constexpr std::array<uint32_t, 256> crc32Table = initCrc32Table();
+// Built at compile time, so it is ready before any static initialiser runs. Its name is part of the
+// library's interface.
+inline constexpr std::array<uint32_t, 256> crc32Table = initCrc32Table(); // NOLINT(readability-identifier-naming)
 
 // The CRC of length bytes; 0 for length 0.
 uint32_t crc32(const uint8_t* data, size_t length) noexcept;

@@ -73,19 +73,19 @@ int executeGuarded(const std::function<void()>& body) noexcept
 {
     try {
         body();
-        return kCicSuccess;
+        return ErrorCodeSuccess;
     } catch (const CicSignal& signal) {
         // The message is printed as text: a '%' in it is not a format directive.
         logError(signal.getLocation(), "%s", signal.getMessage());
         return signal.getCode();
     } catch (const std::invalid_argument&) {
-        return kCicUnsupportedSizeOrType;
+        return ErrorCodeUnsupportedSizeOrType;
     } catch (const std::exception& exception) {
         logError(CIC_LOCATION, "unexpected error from standard library: %s", exception.what());
-        return kCicUnexpectedError;
+        return ErrorCodeUnexpectedError;
     } catch (...) {
         logError(CIC_LOCATION, "unknown error");
-        return kCicUnexpectedError;
+        return ErrorCodeUnexpectedError;
     }
 }
 

@@ -33,7 +33,7 @@ public:
     const char* getMessage() const noexcept { return m_message; }
 
 private:
-    int32_t m_code = kCicUnexpectedError;
+    int32_t m_code = ErrorCodeUnexpectedError;
     const char* m_location = nullptr;
     char m_message[kMessageCapacity] = {};
 };

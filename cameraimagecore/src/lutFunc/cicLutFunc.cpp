@@ -13,7 +13,10 @@ constexpr int kEvenlySpacedEndCount = 4096;
 
 } // namespace
 
-double LutFunc::evaluate(double x) const { return x; }
+double LutFunc::evaluate(double x) const
+{
+    return x;
+}
 
 void LutFunc::prepare() {}
 
@@ -57,8 +60,8 @@ void LutFunc::sampleCodeRange(int blackCode, int whiteCode, int codeRange, int c
     }
 }
 
-void LutFunc::sampleCodeRangeToInt(
-    int blackCode, int whiteCode, int codeRange, int count, int32_t* out, int maxValue) const
+void LutFunc::sampleCodeRangeToInt(int blackCode, int whiteCode, int codeRange, int count, int32_t* out,
+                                   int maxValue) const
 {
     const double step = codeRangeStep(blackCode, whiteCode, codeRange, count);
     double c = -static_cast<double>(blackCode) / (whiteCode - blackCode);
@@ -77,7 +80,10 @@ double LutFunc::codeRangeStep(int blackCode, int whiteCode, int codeRange, int c
     return unitSampleStep(count) * codeRange / (whiteCode - blackCode);
 }
 
-double LutFuncInv::inverse(double y) const { return y; }
+double LutFuncInv::inverse(double y) const
+{
+    return y;
+}
 
 void LutFuncInv::sampleInverseToInt(int offset, unsigned count, int32_t* out, int scale) const
 {

@@ -43,7 +43,8 @@ public:
 };
 
 // Shared identity functions; composites default their members to them. Never freed before exit.
-extern const LutFunc identityLutFunc;
-extern const LutFuncInv identityLutFuncInv;
+// Their names are part of the library's interface.
+extern const LutFunc identityLutFunc;       // NOLINT(readability-identifier-naming)
+extern const LutFuncInv identityLutFuncInv; // NOLINT(readability-identifier-naming)
 
 } // namespace camera_image_core

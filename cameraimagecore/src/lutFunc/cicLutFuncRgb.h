@@ -60,6 +60,7 @@ private:
     const LutFuncRgb* m_inner;
 };
 
-extern const LutFuncRgb identityLutFuncRgb;
+// The shared identity (its name is part of the library's interface, like identityLutFunc).
+extern const LutFuncRgb identityLutFuncRgb; // NOLINT(readability-identifier-naming)
 
 } // namespace camera_image_core

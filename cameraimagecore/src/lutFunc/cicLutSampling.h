@@ -13,7 +13,10 @@ inline double unitSampleStep(int64_t count) noexcept
     return count > 1 ? 1.0 / static_cast<double>(count - 1) : 0.0;
 }
 
-inline double clampUnit(double y) noexcept { return y < 0.0 ? 0.0 : (y > 1.0 ? 1.0 : y); }
+inline double clampUnit(double y) noexcept
+{
+    return y < 0.0 ? 0.0 : (y > 1.0 ? 1.0 : y);
+}
 
 // A function value as an integer code: 0 below 0 (and for NaN), maxValue above 1, else
 // y * maxValue rounded half up.

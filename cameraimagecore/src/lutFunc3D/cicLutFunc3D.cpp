@@ -88,8 +88,8 @@ void LutFunc3D::sampleHalfResolutionToUint16(int count, uint16_t* out, LutOrder 
                 evaluate(&rgb[0], &rgb[1], &rgb[2], r, g, b);
                 const size_t entry = entryOf(2 * kr, 2 * kg, 2 * kb);
                 for (int c = 0; c < 3; ++c) {
-                    out[lutChannelIndex(order, entry, entries, c)]
-                        = static_cast<uint16_t>(quantiseSample(rgb[c], maxValue));
+                    out[lutChannelIndex(order, entry, entries, c)] =
+                        static_cast<uint16_t>(quantiseSample(rgb[c], maxValue));
                 }
             }
         }

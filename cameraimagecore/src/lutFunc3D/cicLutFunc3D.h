@@ -28,6 +28,7 @@ private:
     void sampleHalfResolutionToUint16(int count, uint16_t* out, LutOrder order, int maxValue) const;
 };
 
-extern const LutFunc3D identityLutFunc3D;
+// The shared identity (its name is part of the library's interface, like identityLutFunc).
+extern const LutFunc3D identityLutFunc3D; // NOLINT(readability-identifier-naming)
 
 } // namespace camera_image_core

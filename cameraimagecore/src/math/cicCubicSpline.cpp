@@ -150,7 +150,7 @@ void CubicSpline::updateInterval(int i)
 void CubicSpline::checkKnotIndex(int k) const
 {
     if (k < 0 || k >= m_knotCount) {
-        throw CicSignal(kCicTableOverflow, CIC_LOCATION, "illegal knot index");
+        throw CicSignal(ErrorCodeTableOverflow, CIC_LOCATION, "illegal knot index");
     }
 }
 

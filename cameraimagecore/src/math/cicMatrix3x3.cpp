@@ -11,8 +11,8 @@ void multiplyMatrix3x3(const double* a, const double* b, double* out)
     double product[9];
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            product[3 * row + column] = a[3 * row] * b[column] + a[3 * row + 1] * b[3 + column]
-                + a[3 * row + 2] * b[6 + column];
+            product[3 * row + column] =
+                a[3 * row] * b[column] + a[3 * row + 1] * b[3 + column] + a[3 * row + 2] * b[6 + column];
         }
     }
     copyMatrix3x3(product, out);
@@ -25,7 +25,8 @@ void multiplyMatrix3x3Vector(const double* m, double* rOut, double* gOut, double
     *bOut = m[6] * r + m[7] * g + m[8] * b;
 }
 
-void multiplyMatrix3x3Int(const int32_t* m, int32_t a, int32_t b, int32_t c, int32_t* out1, int32_t* out2, int32_t* out3)
+void multiplyMatrix3x3Int(const int32_t* m, int32_t a, int32_t b, int32_t c, int32_t* out1, int32_t* out2,
+                          int32_t* out3)
 {
     auto row = [&](int i) {
         return static_cast<int32_t>(int64_t{m[3 * i]} * a + int64_t{m[3 * i + 1]} * b + int64_t{m[3 * i + 2]} * c);
@@ -35,7 +36,10 @@ void multiplyMatrix3x3Int(const int32_t* m, int32_t a, int32_t b, int32_t c, int
     *out3 = row(2);
 }
 
-void copyMatrix3x3(const double* src, double* dst) { std::copy_n(src, 9, dst); }
+void copyMatrix3x3(const double* src, double* dst)
+{
+    std::copy_n(src, 9, dst);
+}
 
 void diagonalMatrix3x3(const double* v, double* out)
 {
@@ -48,8 +52,8 @@ void diagonalMatrix3x3(const double* v, double* out)
 void invertMatrix3x3(const double* m, double* dst, bool* ok)
 {
     *ok = true;
-    const double det = m[0] * m[4] * m[8] + m[5] * m[1] * m[6] + m[7] * m[3] * m[2] - m[6] * m[4] * m[2]
-        - m[0] * m[5] * m[7] - m[1] * m[3] * m[8];
+    const double det = m[0] * m[4] * m[8] + m[5] * m[1] * m[6] + m[7] * m[3] * m[2] - m[6] * m[4] * m[2] -
+                       m[0] * m[5] * m[7] - m[1] * m[3] * m[8];
     if (det == 0.0) {
         *ok = false;
         return;

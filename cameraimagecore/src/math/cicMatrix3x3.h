@@ -12,7 +12,8 @@ void multiplyMatrix3x3(const double* a, const double* b, double* out);
 // (r', g', b') := m * (r, g, b).
 void multiplyMatrix3x3Vector(const double* m, double* rOut, double* gOut, double* bOut, double r, double g, double b);
 // Integer m * (a, b, c), accumulated in 64 bits.
-void multiplyMatrix3x3Int(const int32_t* m, int32_t a, int32_t b, int32_t c, int32_t* out1, int32_t* out2, int32_t* out3);
+void multiplyMatrix3x3Int(const int32_t* m, int32_t a, int32_t b, int32_t c, int32_t* out1, int32_t* out2,
+                          int32_t* out3);
 void copyMatrix3x3(const double* src, double* dst);
 // The diagonal matrix of v.
 void diagonalMatrix3x3(const double* v, double* out);

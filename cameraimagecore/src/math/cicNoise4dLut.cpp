@@ -36,10 +36,10 @@ AxisCell locateOnAxis(const std::vector<double>& knots, double value)
 }
 
 void checkTableMatchesAxes(const std::vector<double>& axis0, const std::vector<double>& axis1,
-    const std::vector<double>& axis2, const Noise4dTable& table)
+                           const std::vector<double>& axis2, const Noise4dTable& table)
 {
-    bool matches = !axis0.empty() && !axis1.empty() && !axis2.empty() && table.yCount > 0
-        && table.cctCount == axis0.size() && table.tintCount == axis1.size() && table.asaCount == axis2.size();
+    bool matches = !axis0.empty() && !axis1.empty() && !axis2.empty() && table.yCount > 0 &&
+                   table.cctCount == axis0.size() && table.tintCount == axis1.size() && table.asaCount == axis2.size();
     // The values must be exactly the product of the four counts, checked by division so that
     // no product can overflow.
     uint64_t remaining = table.values.size();
@@ -51,19 +51,18 @@ void checkTableMatchesAxes(const std::vector<double>& axis0, const std::vector<d
         remaining /= count;
     }
     if (!matches || remaining != 1) {
-        throw CicSignal(kCicIllegalValue, CIC_LOCATION, "Noise table does not match its axes!");
+        throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "Noise table does not match its axes!");
     }
 }
 
 } // namespace
 
 void evaluateTable4d(const std::vector<double>& axis0, const std::vector<double>& axis1,
-    const std::vector<double>& axis2, const Noise4dTable& table, double* out, double value0, double value1,
-    double value2)
+                     const std::vector<double>& axis2, const Noise4dTable& table, double* out, double value0,
+                     double value1, double value2)
 {
     checkTableMatchesAxes(axis0, axis1, axis2, table);
-    const AxisCell cells[3] = {
-        locateOnAxis(axis0, value0), locateOnAxis(axis1, value1), locateOnAxis(axis2, value2)};
+    const AxisCell cells[3] = {locateOnAxis(axis0, value0), locateOnAxis(axis1, value1), locateOnAxis(axis2, value2)};
     const size_t n1 = table.tintCount;
     const size_t n2 = table.asaCount;
     const size_t samples = table.yCount;
@@ -97,25 +96,25 @@ void evaluateTable4d(const std::vector<double>& axis0, const std::vector<double>
 }
 
 void evaluateNoise4dLutTables(const Noise4dLutDatasetRecord& record, double* outY, double* outCb, double* outCr,
-    double cct, double tint, double exposureIndex)
+                              double cct, double tint, double exposureIndex)
 {
     evaluateTable4d(record.cctPoints, record.tintPoints, record.asaPoints, record.sigmaY, outY, cct, tint,
-        exposureIndex);
+                    exposureIndex);
     if (outCb && outCr) {
         evaluateTable4d(record.cctPoints, record.tintPoints, record.asaPoints, record.sigmaCb, outCb, cct, tint,
-            exposureIndex);
+                        exposureIndex);
         evaluateTable4d(record.cctPoints, record.tintPoints, record.asaPoints, record.sigmaCr, outCr, cct, tint,
-            exposureIndex);
+                        exposureIndex);
     }
 }
 
-void sampleNoise4dLutCurves(int bits, const Noise4dLutDatasetRecord& record, double* outY, double* outCb,
-    double* outCr, double cct, double tint, double exposureIndex)
+void sampleNoise4dLutCurves(int bits, const Noise4dLutDatasetRecord& record, double* outY, double* outCb, double* outCr,
+                            double cct, double tint, double exposureIndex)
 {
     const std::vector<double>& levels = record.yPoints;
     const size_t n = levels.size();
     if (n < 2) {
-        throw CicSignal(kCicIllegalValue, CIC_LOCATION, "Noise curve with fewer than two levels!");
+        throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "Noise curve with fewer than two levels!");
     }
     std::vector<double> curves[3] = {std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
     evaluateNoise4dLutTables(record, curves[0].data(), curves[1].data(), curves[2].data(), cct, tint, exposureIndex);

@@ -13,18 +13,18 @@ namespace camera_image_core {
 // the end knot alone (no extrapolation). A table whose dimensions do not match the axes, or an
 // empty axis, throws CicSignal 3.
 void evaluateTable4d(const std::vector<double>& axis0, const std::vector<double>& axis1,
-    const std::vector<double>& axis2, const Noise4dTable& table, double* out, double value0, double value1,
-    double value2);
+                     const std::vector<double>& axis2, const Noise4dTable& table, double* out, double value0,
+                     double value1, double value2);
 
 // Evaluates sigmaY into outY (one value per level of yPoints), and sigmaCb and sigmaCr into
 // outCb and outCr when both are given.
 void evaluateNoise4dLutTables(const Noise4dLutDatasetRecord& record, double* outY, double* outCb, double* outCr,
-    double cct, double tint, double exposureIndex);
+                              double cct, double tint, double exposureIndex);
 
 // Three noise curves over 2^bits uniform levels from 0 to the last level of yPoints, linearly
 // interpolated between the levels of the model. A model with fewer than two levels throws
 // CicSignal 3.
-void sampleNoise4dLutCurves(int bits, const Noise4dLutDatasetRecord& record, double* outY, double* outCb,
-    double* outCr, double cct, double tint, double exposureIndex);
+void sampleNoise4dLutCurves(int bits, const Noise4dLutDatasetRecord& record, double* outY, double* outCb, double* outCr,
+                            double cct, double tint, double exposureIndex);
 
 } // namespace camera_image_core

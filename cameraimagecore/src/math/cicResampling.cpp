@@ -30,8 +30,8 @@ bool isAlmostEqual(unsigned ulps, double a, double b)
     return std::fabs(a - b) <= std::max(std::fabs(a), std::fabs(b)) * DBL_EPSILON * ulps;
 }
 
-void interpolateLinear(
-    int knotCount, const double* x, const double* y, int queryCount, const double* queries, double* out)
+void interpolateLinear(int knotCount, const double* x, const double* y, int queryCount, const double* queries,
+                       double* out)
 {
     for (int q = 0; q < queryCount; ++q) {
         const double v = queries[q];

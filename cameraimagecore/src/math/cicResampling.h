@@ -14,8 +14,8 @@ bool isAlmostEqual(unsigned ulps, double a, double b);
 // Piecewise-linear lookup of each query in the ascending knots (x, y). A query outside
 // [x[0], x[knotCount - 1]] gives 0 (no clamping); with a single knot nothing is written for a
 // query equal to it.
-void interpolateLinear(
-    int knotCount, const double* x, const double* y, int queryCount, const double* queries, double* out);
+void interpolateLinear(int knotCount, const double* x, const double* y, int queryCount, const double* queries,
+                       double* out);
 
 // Repairs a noise curve in place: the stretch from the first positive sample to the last sample
 // that raised the running maximum is stretched over the indices 0 up to that last sample; the

@@ -8,14 +8,17 @@ namespace {
 
 constexpr int32_t kCategoryMemberBits = 0xF;
 
-uint8_t* writeI32(uint8_t* out, int32_t value) noexcept { return writeU32(out, static_cast<uint32_t>(value)); }
+uint8_t* writeI32(uint8_t* out, int32_t value) noexcept
+{
+    return writeU32(out, static_cast<uint32_t>(value));
+}
 
 } // namespace
 
 bool matchesNodeCategory(int32_t nodeCategory, int32_t requested) noexcept
 {
-    return requested == nodeCategory || requested == kNodeCategoryAny
-        || requested == (nodeCategory & ~kCategoryMemberBits);
+    return requested == nodeCategory || requested == NodeCategoryAny ||
+           requested == (nodeCategory & ~kCategoryMemberBits);
 }
 
 PipelineNodeBase::PipelineNodeBase(int id, int parentId, int category, const char* name, const char* alias)
@@ -28,7 +31,10 @@ PipelineNodeBase::PipelineNodeBase(int id, int parentId, int category, const cha
     copyPipelineName(this->alias, alias);
 }
 
-uint8_t* PipelineNodeBase::writeDumpBody(uint8_t* out) const { return out; }
+uint8_t* PipelineNodeBase::writeDumpBody(uint8_t* out) const
+{
+    return out;
+}
 
 PipelineNodeBasic::PipelineNodeBasic(int id, int parentId, int category, const char* name, const char* alias)
     : PipelineNodeBase(id, parentId, category, name, alias)
@@ -79,10 +85,12 @@ PipelineNodeRgbGain::PipelineNodeRgbGain(int id, int parentId, int category, con
     setTypeName("PipelineNodeRgbGain");
 }
 
-uint8_t* PipelineNodeRgbGain::writeDumpBody(uint8_t* out) const { return writeI32(out, scale); }
+uint8_t* PipelineNodeRgbGain::writeDumpBody(uint8_t* out) const
+{
+    return writeI32(out, scale);
+}
 
-PipelineNodeGainOffset::PipelineNodeGainOffset(
-    int id, int parentId, int category, const char* name, const char* alias)
+PipelineNodeGainOffset::PipelineNodeGainOffset(int id, int parentId, int category, const char* name, const char* alias)
     : PipelineNodeBase(id, parentId, category, name, alias)
 {
     setTypeName("PipelineNodeGainOffset");
@@ -157,16 +165,21 @@ PipelineNodeScalerAFA::PipelineNodeScalerAFA(int id, int parentId, int category,
     setTypeName("PipelineNodeScalerAFA");
 }
 
-uint8_t* PipelineNodeScalerAFA::writeDumpBody(uint8_t* out) const { return writeScalerBody(out); }
+uint8_t* PipelineNodeScalerAFA::writeDumpBody(uint8_t* out) const
+{
+    return writeScalerBody(out);
+}
 
-PipelineNodeScalerLIFA::PipelineNodeScalerLIFA(
-    int id, int parentId, int category, const char* name, const char* alias)
+PipelineNodeScalerLIFA::PipelineNodeScalerLIFA(int id, int parentId, int category, const char* name, const char* alias)
     : PipelineNodeScaler(id, parentId, category, name, alias)
 {
     setTypeName("PipelineNodeScalerLIFA");
 }
 
-uint8_t* PipelineNodeScalerLIFA::writeDumpBody(uint8_t* out) const { return writeScalerBody(out); }
+uint8_t* PipelineNodeScalerLIFA::writeDumpBody(uint8_t* out) const
+{
+    return writeScalerBody(out);
+}
 
 PipelineNodeSarn::PipelineNodeSarn(int id, int parentId, int category, const char* name, const char* alias)
     : PipelineNodeBase(id, parentId, category, name, alias)
@@ -180,7 +193,10 @@ PipelineNodeSarn1::PipelineNodeSarn1(int id, int parentId, int category, const c
     setTypeName("PipelineNodeSarn1");
 }
 
-uint8_t* PipelineNodeSarn1::writeDumpBody(uint8_t* out) const { return writeI32(out, weightBits); }
+uint8_t* PipelineNodeSarn1::writeDumpBody(uint8_t* out) const
+{
+    return writeI32(out, weightBits);
+}
 
 PipelineNodeSarn2::PipelineNodeSarn2(int id, int parentId, int category, const char* name, const char* alias)
     : PipelineNodeSarn(id, parentId, category, name, alias)
@@ -194,30 +210,36 @@ uint8_t* PipelineNodeSarn2::writeDumpBody(uint8_t* out) const
     return writeI32(out, presetStrength);
 }
 
-PipelineNodeYcbcrNoiseLut::PipelineNodeYcbcrNoiseLut(
-    int id, int parentId, int category, const char* name, const char* alias)
+PipelineNodeYcbcrNoiseLut::PipelineNodeYcbcrNoiseLut(int id, int parentId, int category, const char* name,
+                                                     const char* alias)
     : PipelineNodeBase(id, parentId, category, name, alias)
 {
     setTypeName("PipelineNodeYcbcrNoiseLut");
 }
 
-PipelineNodeYcbcrSparseNoiseLut::PipelineNodeYcbcrSparseNoiseLut(
-    int id, int parentId, int category, const char* name, const char* alias)
+PipelineNodeYcbcrSparseNoiseLut::PipelineNodeYcbcrSparseNoiseLut(int id, int parentId, int category, const char* name,
+                                                                 const char* alias)
     : PipelineNodeBase(id, parentId, category, name, alias)
 {
     setTypeName("PipelineNodeYcbcrSparseNoiseLut");
 }
 
-uint8_t* PipelineNodeYcbcrSparseNoiseLut::writeDumpBody(uint8_t* out) const { return writeI32(out, scale); }
+uint8_t* PipelineNodeYcbcrSparseNoiseLut::writeDumpBody(uint8_t* out) const
+{
+    return writeI32(out, scale);
+}
 
-PipelineNodeTeluSparseLut::PipelineNodeTeluSparseLut(
-    int id, int parentId, int category, const char* name, const char* alias)
+PipelineNodeTeluSparseLut::PipelineNodeTeluSparseLut(int id, int parentId, int category, const char* name,
+                                                     const char* alias)
     : PipelineNodeBase(id, parentId, category, name, alias)
 {
     setTypeName("PipelineNodeTeluSparseLut");
 }
 
-uint8_t* PipelineNodeTeluSparseLut::writeDumpBody(uint8_t* out) const { return writeI32(out, width); }
+uint8_t* PipelineNodeTeluSparseLut::writeDumpBody(uint8_t* out) const
+{
+    return writeI32(out, width);
+}
 
 PipelineNodeSparseLut::PipelineNodeSparseLut(int id, int parentId, int category, const char* name, const char* alias)
     : PipelineNodeBase(id, parentId, category, name, alias)
@@ -225,10 +247,13 @@ PipelineNodeSparseLut::PipelineNodeSparseLut(int id, int parentId, int category,
     setTypeName("PipelineNodeSparseLut");
 }
 
-uint8_t* PipelineNodeSparseLut::writeDumpBody(uint8_t* out) const { return writeI32(out, sparseLutMode); }
+uint8_t* PipelineNodeSparseLut::writeDumpBody(uint8_t* out) const
+{
+    return writeI32(out, sparseLutMode);
+}
 
-PipelineNodeWaveletKernels::PipelineNodeWaveletKernels(
-    int id, int parentId, int category, const char* name, const char* alias)
+PipelineNodeWaveletKernels::PipelineNodeWaveletKernels(int id, int parentId, int category, const char* name,
+                                                       const char* alias)
     : PipelineNodeBase(id, parentId, category, name, alias)
 {
     setTypeName("PipelineNodeWaveletKernels");
@@ -240,15 +265,15 @@ uint8_t* PipelineNodeWaveletKernels::writeDumpBody(uint8_t* out) const
     return writeI32(out, bitsB);
 }
 
-PipelineNodeQuorcoreEncoder::PipelineNodeQuorcoreEncoder(
-    int id, int parentId, int category, const char* name, const char* alias)
+PipelineNodeQuorcoreEncoder::PipelineNodeQuorcoreEncoder(int id, int parentId, int category, const char* name,
+                                                         const char* alias)
     : PipelineNodeBase(id, parentId, category, name, alias)
 {
     setTypeName("PipelineNodeQuorcoreEncoder");
 }
 
-PipelineQuorcoreDitheringNoiseVector::PipelineQuorcoreDitheringNoiseVector(
-    int id, int parentId, int category, const char* name, const char* alias)
+PipelineQuorcoreDitheringNoiseVector::PipelineQuorcoreDitheringNoiseVector(int id, int parentId, int category,
+                                                                           const char* name, const char* alias)
     : PipelineNodeBase(id, parentId, category, name, alias)
 {
     setTypeName("PipelineQuorcoreDitheringNoiseVector");

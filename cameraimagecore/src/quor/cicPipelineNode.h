@@ -9,21 +9,21 @@ namespace camera_image_core {
 // What kind of data a core can deliver for a node. The high bits name the family, the low four
 // bits the member within it.
 enum PipelineNodeCategory : int32_t {
-    kNodeCategoryAny = 0, // as a request only: matches every node
-    kNodeCategoryLut = 0x10,
-    kNodeCategoryLutGain = 0x11,
-    kNodeCategoryRgbLut = 0x20,
-    kNodeCategoryRgbGain = 0x21,
-    kNodeCategoryRgbGainOffset = 0x23,
-    kNodeCategory3dLut = 0x30,
-    kNodeCategoryRgbMatrix = 0x31,
-    kNodeCategoryScaler = 0x110,
-    kNodeCategoryNoiseReduction = 0x121,
-    kNodeCategorySparseYcbcrNoiseLut = 0x122,
-    kNodeCategoryYcbcrNoiseLut = 0x123,
-    kNodeCategorySparseLogLut = 0x124,
-    kNodeCategoryTbcc = 0x125,
-    kNodeCategoryQuorcore = 0x127,
+    NodeCategoryAny = 0, // as a request only: matches every node
+    NodeCategoryLut = 0x10,
+    NodeCategoryLutGain = 0x11,
+    NodeCategoryRgbLut = 0x20,
+    NodeCategoryRgbGain = 0x21,
+    NodeCategoryRgbGainOffset = 0x23,
+    NodeCategory3dLut = 0x30,
+    NodeCategoryRgbMatrix = 0x31,
+    NodeCategoryScaler = 0x110,
+    NodeCategoryNoiseReduction = 0x121,
+    NodeCategorySparseYcbcrNoiseLut = 0x122,
+    NodeCategoryYcbcrNoiseLut = 0x123,
+    NodeCategorySparseLogLut = 0x124,
+    NodeCategoryTbcc = 0x125,
+    NodeCategoryQuorcore = 0x127,
 };
 
 // True when a node of nodeCategory answers a request for requested: the same category, any

@@ -4,8 +4,8 @@
 
 namespace camera_image_core {
 
-PipelineParameter::PipelineParameter(
-    int id, int group, bool readOnly, const char* name, double defaultValue, double min, double max)
+PipelineParameter::PipelineParameter(int id, int group, bool readOnly, const char* name, double defaultValue,
+                                     double min, double max)
     : id(id)
     , value(defaultValue)
     , defaultValue(defaultValue)
@@ -18,19 +18,19 @@ PipelineParameter::PipelineParameter(
 }
 
 PipelineParameter::PipelineParameter(int id, int group, bool readOnly, const char* name, double value)
-    : PipelineParameter(
-        id, group, readOnly, name, value, std::numeric_limits<double>::min(), std::numeric_limits<double>::max())
+    : PipelineParameter(id, group, readOnly, name, value, std::numeric_limits<double>::min(),
+                        std::numeric_limits<double>::max())
 {
 }
 
 bool PipelineParameter::matchesLookFileGroup(bool processing) const noexcept
 {
-    return group == (processing ? kParameterGroupProcessing : kParameterGroupLook);
+    return group == (processing ? ParameterGroupProcessing : ParameterGroupLook);
 }
 
 bool PipelineParameter::matchesGroup(bool anyGroup, int group) const noexcept
 {
-    return anyGroup ? this->group != kParameterGroupInternal : this->group == group;
+    return anyGroup ? this->group != ParameterGroupInternal : this->group == group;
 }
 
 } // namespace camera_image_core

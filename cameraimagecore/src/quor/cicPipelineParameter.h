@@ -8,11 +8,11 @@ namespace camera_image_core {
 
 // Which files carry a parameter.
 enum PipelineParameterGroup : int32_t {
-    kParameterGroupInternal = 0,    // never written to a file
-    kParameterGroupLook = 1,        // look files
-    kParameterGroupProcessing = 2,  // processing section of the first-generation look file
-    kParameterGroupTexture = 3,     // texture files
-    kParameterGroupCameraState = 4, // colour temperature, tint, recording size: the pipeline dump
+    ParameterGroupInternal = 0,    // never written to a file
+    ParameterGroupLook = 1,        // look files
+    ParameterGroupProcessing = 2,  // processing section of the first-generation look file
+    ParameterGroupTexture = 3,     // texture files
+    ParameterGroupCameraState = 4, // colour temperature, tint, recording size: the pipeline dump
 };
 
 // One adjustable quantity of an image core, addressed by its numeric id. The core's registry
