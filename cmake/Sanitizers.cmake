@@ -8,3 +8,14 @@ if(QIS_SANITIZE)
   endif()
   add_link_options(-fsanitize=${_qis_san})
 endif()
+
+# FUZZ=ON builds the fuzz targets as libFuzzer programs (clang only): every target carries the
+# coverage instrumentation libFuzzer steers by, so the fuzz targets link the normal libraries, and
+# qis_add_fuzz_target adds libFuzzer itself (-fsanitize=fuzzer) to the fuzz targets' link.
+if(FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "FUZZ=ON needs clang (configure with CMAKE_CXX_COMPILER=clang++)")
+  endif()
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX,C>:-fsanitize=fuzzer-no-link>)
+  add_link_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds one of the libFuzzer targets with clang and runs it for the given number of seconds
-# (default 300) on a corpus seeded by the tests' builders. Not part of CI.
+# (default 300) on a corpus seeded by the tests' builders. Not part of CI, which only replays
+# each target's seeds (the fuzz-labelled tests).
 #   scripts/fuzz.sh [seconds] [extra libFuzzer options...]
 #   FUZZ_TARGET=container scripts/fuzz.sh ...   fuzzes container recognition instead of frames
 #   FUZZ_TARGET=xml         metadata XML reading, validation and the write-and-read round trip
@@ -37,7 +38,8 @@ if [ -n "${dict:-}" ]; then options+=("-dict=$dir/$dict"); fi
 
 build=build/fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFUZZ=ON -DQIS_BUILD_TESTS=OFF >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFUZZ=ON -DQIS_SANITIZE="address;undefined" \
+  -DQIS_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j4 --target "$fuzzer" "$seeds"
 
 corpus="$build/corpus-$target"
