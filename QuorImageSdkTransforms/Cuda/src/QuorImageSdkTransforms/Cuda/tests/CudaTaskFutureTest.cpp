@@ -38,10 +38,12 @@ SharedPtr<ICommandQueueProvider> makeQueue(int device)
     return queue;
 }
 
+#if defined(CUDACPU_STANDIN)
 cudaStream_t streamOf(const SharedPtr<ICommandQueueProvider>& queue)
 {
     return asCudaCommandQueueProvider(queue.get())->getStream();
 }
+#endif
 
 // Expects body to throw a Result with code and message.
 template <typename Body>
