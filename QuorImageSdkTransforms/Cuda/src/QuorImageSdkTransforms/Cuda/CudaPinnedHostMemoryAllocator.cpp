@@ -1,0 +1,137 @@
+#include "QuorImageSdkTransforms/Cuda/CudaPinnedHostMemoryAllocator.h"
+
+#include "QuorImageSdk/Platform/AlignedMemoryBlock.h"
+#include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdkTransforms/Cuda/CudaErrorText.h"
+
+#include <cuda_runtime.h>
+
+#include <algorithm>
+#include <string>
+
+namespace QuorImageSdkTransforms::Cuda {
+
+using QuorImageSdk::Result;
+using QuorImageSdk::ResultCodeMemoryAccessError;
+using QuorImageSdk::SharedPtr;
+using QuorImageSdk::Platform::IMemoryBlock;
+
+namespace {
+
+using PinnedBlock = QuorImageSdk::Platform::AlignedMemoryBlock<CudaPinnedHostMemoryAllocator::Impl>;
+
+// Decimal text of a byte count that may exceed 64 bits.
+std::string decimal(unsigned __int128 value)
+{
+    std::string text;
+    do {
+        text.push_back(static_cast<char>('0' + static_cast<int>(value % 10)));
+        value /= 10;
+    } while (value != 0);
+    std::reverse(text.begin(), text.end());
+    return text;
+}
+
+Result hostAllocationFailed(unsigned __int128 size, cudaError_t error)
+{
+    const std::string message =
+        "Couldn't allocate Cuda host memory of size " + decimal(size) + ": " + cudaGetErrorName(error);
+    return Result(ResultCodeMemoryAccessError, message.c_str());
+}
+
+} // namespace
+
+Result CudaPinnedHostMemoryAllocator::Impl::free(void* base) noexcept
+{
+    const cudaError_t freed = cudaFreeHost(base);
+    if (freed != cudaSuccess) {
+        return Result(ResultCodeMemoryAccessError, withCudaError("Error freeing Cuda host memory: ", freed).c_str());
+    }
+    return Result::success();
+}
+
+CudaPinnedHostMemoryAllocator::CudaPinnedHostMemoryAllocator()
+    : m_impl(std::make_shared<Impl>())
+{
+}
+
+void CudaPinnedHostMemoryAllocator::destroy()
+{
+    delete this;
+}
+
+const QuorImageSdk::Types::UUID& CudaPinnedHostMemoryAllocator::getPlatformId() const
+{
+    return QuorImageSdk::Platform::cpuPlatformId();
+}
+
+Result CudaPinnedHostMemoryAllocator::allocate(uint64_t size, SharedPtr<IMemoryBlock>& block)
+{
+    return allocateAligned(size, 1, block);
+}
+
+Result CudaPinnedHostMemoryAllocator::allocateAligned(uint64_t size, uint64_t alignment, SharedPtr<IMemoryBlock>& block)
+{
+    if ((alignment & (alignment - 1)) != 0) {
+        const std::string message = "Alloc alignment value '" + std::to_string(alignment) + "' is not a power of 2.";
+        return Result(QuorImageSdk::ResultCodeInvalidArgument, message.c_str());
+    }
+    // The runtime's pinned memory is aligned to at least 16 bytes already.
+    const uint64_t effective = alignment <= 16 ? 1 : alignment;
+    uint64_t bytes = 0;
+    if (__builtin_add_overflow(size, effective - 1, &bytes)) {
+        return hostAllocationFailed(size, cudaErrorMemoryAllocation);
+    }
+    void* base = nullptr;
+    const cudaError_t allocated = cudaHostAlloc(&base, bytes, cudaHostAllocPortable);
+    if (allocated != cudaSuccess) {
+        return hostAllocationFailed(size, allocated);
+    }
+    const auto address = reinterpret_cast<uintptr_t>(base);
+    const size_t offset = static_cast<size_t>((effective - address % effective) % effective);
+    PinnedBlock* created = nullptr;
+    try {
+        created = new PinnedBlock(m_impl->shared_from_this(), base, size, offset);
+    } catch (...) {
+        cudaFreeHost(base);
+        throw;
+    }
+    block = SharedPtr<IMemoryBlock>(created);
+    return Result::success();
+}
+
+Result CudaPinnedHostMemoryAllocator::allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch,
+                                                      SharedPtr<IMemoryBlock>& block)
+{
+    uint64_t bytes = 0;
+    if (__builtin_mul_overflow(widthBytes, height, &bytes)) {
+        return hostAllocationFailed(static_cast<unsigned __int128>(widthBytes) * height, cudaErrorMemoryAllocation);
+    }
+    const Result result = allocateAligned(bytes, 1, block);
+    if (result.isSuccess()) {
+        pitch = widthBytes;
+    }
+    return result;
+}
+
+Result CudaPinnedHostMemoryAllocator::allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch,
+                                                      uint64_t& offset, SharedPtr<IMemoryBlock>& block)
+{
+    const Result result = allocatePitched(widthBytes, height, pitch, block);
+    if (result.isSuccess()) {
+        offset = 0;
+    }
+    return result;
+}
+
+Result CudaPinnedHostMemoryAllocator::free()
+{
+    return Result(QuorImageSdk::ResultCodeUnknownError, "free must never be called");
+}
+
+Result CudaPinnedHostMemoryAllocator::clearCache()
+{
+    return Result::success();
+}
+
+} // namespace QuorImageSdkTransforms::Cuda

@@ -1,0 +1,80 @@
+#include "QuorImageSdkTransforms/Cuda/CudaTaskFuture.h"
+
+#include "QuorImageSdkTransforms/Cuda/CudaDeviceGuard.h"
+#include "QuorImageSdkTransforms/Cuda/CudaErrorText.h"
+
+namespace QuorImageSdkTransforms::Cuda {
+
+using QuorImageSdk::Result;
+using QuorImageSdk::Platform::TaskStatus;
+
+CudaTaskFuture::CudaTaskFuture(int deviceIndex)
+{
+    cudaError_t created = cudaSuccess;
+    {
+        const CudaDeviceGuard guard(deviceIndex);
+        created = cudaEventCreateWithFlags(&m_event, cudaEventBlockingSync | cudaEventDisableTiming);
+    }
+    if (created != cudaSuccess) {
+        m_event = nullptr;
+        throw Result(QuorImageSdk::ResultCodeUnknownError,
+                     withCudaError("Error creating cuda event: ", created).c_str());
+    }
+}
+
+CudaTaskFuture::~CudaTaskFuture()
+{
+    if (m_event) {
+        cudaEventDestroy(m_event);
+    }
+}
+
+Result CudaTaskFuture::record(ICudaCommandQueueProvider& queue)
+{
+    const cudaError_t recorded = cudaEventRecord(m_event, queue.getStream());
+    if (recorded != cudaSuccess) {
+        return Result(QuorImageSdk::ResultCodeUnknownError,
+                      withCudaError("Error recording cuda event: ", recorded).c_str());
+    }
+    return Result::success();
+}
+
+void CudaTaskFuture::destroy()
+{
+    delete this;
+}
+
+const QuorImageSdk::Types::UUID& CudaTaskFuture::getInterfaceId() const
+{
+    return interfaceId();
+}
+
+TaskStatus CudaTaskFuture::getStatus() const
+{
+    const cudaError_t state = cudaEventQuery(m_event);
+    if (state == cudaSuccess) {
+        return TaskStatus::Done;
+    }
+    return state == cudaErrorNotReady ? TaskStatus::Queued : TaskStatus::Failed;
+}
+
+Result CudaTaskFuture::getResult() const
+{
+    const cudaError_t state = cudaEventQuery(m_event);
+    if (state == cudaSuccess || state == cudaErrorNotReady) {
+        return Result::success();
+    }
+    return Result(QuorImageSdk::ResultCodeUnknownError, withCudaError("Cuda Error: ", cudaGetLastError()).c_str());
+}
+
+TaskStatus CudaTaskFuture::wait()
+{
+    return cudaEventSynchronize(m_event) == cudaSuccess ? TaskStatus::Done : TaskStatus::Failed;
+}
+
+cudaEvent_t CudaTaskFuture::getEvent() const
+{
+    return m_event;
+}
+
+} // namespace QuorImageSdkTransforms::Cuda

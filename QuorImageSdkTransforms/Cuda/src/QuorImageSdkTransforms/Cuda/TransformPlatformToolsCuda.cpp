@@ -1,0 +1,97 @@
+#include "QuorImageSdkTransforms/Cuda/TransformPlatformToolsCuda.h"
+
+#include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdkTransforms/Cuda/CudaErrorText.h"
+#include "QuorImageSdkTransforms/Cuda/CudaTaskFuture.h"
+#include "QuorImageSdkTransforms/Cuda/ICudaCommandQueueProvider.h"
+#include "QuorImageSdkTransforms/Cuda/ProxyStorageCudaTaskFuture.h"
+
+#include <cuda_runtime.h>
+
+#include <utility>
+
+namespace QuorImageSdkTransforms::Cuda {
+
+using QuorImageSdk::Result;
+using QuorImageSdk::ResultCodeInvalidArgument;
+using QuorImageSdk::ResultCodeUnknownError;
+using QuorImageSdk::SharedPtr;
+using QuorImageSdk::Platform::ICommandQueueProvider;
+using QuorImageSdk::Platform::ITaskFuture;
+
+TransformPlatformToolsCuda::TransformPlatformToolsCuda()
+    : TransformPlatformTools(&QuorImageSdk::Platform::cudaPlatformId())
+{
+}
+
+Result TransformPlatformToolsCuda::waitForFuture(ICommandQueueProvider* queue, ITaskFuture* future)
+{
+    ICudaCommandQueueProvider* cudaQueue = asCudaCommandQueueProvider(queue);
+    if (!cudaQueue) {
+        return Result(ResultCodeInvalidArgument, "Command queue provider is not ICudaCommandQueueProvider.");
+    }
+    ICudaTaskFuture* cudaFuture = asCudaTaskFuture(future);
+    if (!cudaFuture) {
+        return Result(ResultCodeInvalidArgument, "TaskFuture is not ICudaTaskFuture.");
+    }
+    const cudaError_t queued = cudaStreamWaitEvent(cudaQueue->getStream(), cudaFuture->getEvent(), 0);
+    if (queued != cudaSuccess) {
+        return Result(ResultCodeUnknownError, withCudaError("cudaStreamWaitEvent failed: ", queued).c_str());
+    }
+    return Result::success();
+}
+
+SharedPtr<ITaskFuture> TransformPlatformToolsCuda::createSampleFuture(ICommandQueueProvider* queue)
+{
+    ICudaCommandQueueProvider* cudaQueue = asCudaCommandQueueProvider(queue);
+    if (!cudaQueue) {
+        throw Result(ResultCodeInvalidArgument,
+                     "Invalid cuda queue provider in TransformPlatformToolsCuda::createSampleFuture");
+    }
+    SharedPtr<CudaTaskFuture> future(new CudaTaskFuture(cudaQueue->getDeviceIndex()));
+    const Result recorded = future->record(*cudaQueue);
+    if (!recorded.isSuccess()) {
+        throw recorded;
+    }
+    return future;
+}
+
+SharedPtr<ITaskFuture>
+TransformPlatformToolsCuda::createProxyFuture(const SharedPtr<ITaskFuture>& future,
+                                              std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>&& keepAlive)
+{
+    SharedPtr<ICudaTaskFuture> cudaFuture = QuorImageSdk::interfaceCast<ICudaTaskFuture>(future);
+    if (!cudaFuture) {
+        throw Result(ResultCodeInvalidArgument, "createProxyFuture: not a ICudaTaskFuture");
+    }
+    return makeProxyStorageCudaTaskFuture(std::move(cudaFuture), std::move(keepAlive));
+}
+
+bool TransformPlatformToolsCuda::isSupported()
+{
+    int count = 0;
+    return cudaGetDeviceCount(&count) == cudaSuccess;
+}
+
+void TransformPlatformToolsCuda::activateDevice(ICommandQueueProvider* queue)
+{
+    ICudaCommandQueueProvider* cudaQueue = asCudaCommandQueueProvider(queue);
+    if (!cudaQueue) {
+        throw Result(ResultCodeInvalidArgument,
+                     "Invalid cuda queue provider in TransformPlatformToolsCuda::activateDevice");
+    }
+    int current = 0;
+    const cudaError_t got = cudaGetDevice(&current);
+    if (got != cudaSuccess) {
+        throw Result(ResultCodeUnknownError, withCudaError("cuda error getting device: ", got).c_str());
+    }
+    if (current == cudaQueue->getDeviceIndex()) {
+        return;
+    }
+    const cudaError_t set = cudaSetDevice(cudaQueue->getDeviceIndex());
+    if (set != cudaSuccess) {
+        throw Result(ResultCodeUnknownError, withCudaError("cuda error setting device: ", set).c_str());
+    }
+}
+
+} // namespace QuorImageSdkTransforms::Cuda
