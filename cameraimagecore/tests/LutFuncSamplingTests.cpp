@@ -142,6 +142,20 @@ TEST(LutFuncSampling, InverseToIntScalesOffsetsAndFloorsNegativesAtZero)
     EXPECT_EQ(identityLutFuncInv.inverse(0.3), 0.3);
 }
 
+TEST(LutFuncSampling, InverseToIntGivesZeroForNaNAndSaturatesWhatAnInt32CannotHold)
+{
+    class Wild : public LutFuncInv {
+    public:
+        // At 0, 0.5 and 1: NaN, a value just below the int32 limit, far beyond it.
+        double inverse(double y) const override { return y == 0.0 ? std::nan("") : (y == 0.5 ? 2147483646.4 : 1e300); }
+    } f;
+    int32_t out[3];
+    f.sampleInverseToInt(0, 3, out, 1);
+    EXPECT_THAT(out, ElementsAre(0, 2147483646, INT32_MAX));
+    f.sampleInverseToInt(2, 3, out, 1);
+    EXPECT_THAT(out, ElementsAre(0, INT32_MAX, INT32_MAX));
+}
+
 TEST(LutFuncSampling, RgbTablesInterleavedAndPlanar)
 {
     const ScaledFunction half(0.5);

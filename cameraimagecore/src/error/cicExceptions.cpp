@@ -69,14 +69,19 @@ void logError(const char* location, const char* format, ...)
     va_end(arguments);
 }
 
+void logSignal(const CicSignal& signal)
+{
+    // The message is printed as text: a '%' in it is not a format directive.
+    logError(signal.getLocation(), "%s", signal.getMessage());
+}
+
 int executeGuarded(const std::function<void()>& body) noexcept
 {
     try {
         body();
         return ErrorCodeSuccess;
     } catch (const CicSignal& signal) {
-        // The message is printed as text: a '%' in it is not a format directive.
-        logError(signal.getLocation(), "%s", signal.getMessage());
+        logSignal(signal);
         return signal.getCode();
     } catch (const std::invalid_argument&) {
         return ErrorCodeUnsupportedSizeOrType;

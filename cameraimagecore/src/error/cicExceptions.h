@@ -52,6 +52,9 @@ LoggingCallback setLoggingCallback(LoggingCallback callback) noexcept;
 // Hands location, format and arguments to the current callback; does nothing without one.
 void logError(const char* location, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Logs a caught signal: its location and its message as plain text.
+void logSignal(const CicSignal& signal);
+
 // Runs the body of a public image-core method and turns every exception into the returned code:
 // 0 when the body returns; a CicSignal's code after logging its location and message; 27 for
 // std::invalid_argument (not logged); 999 after logging any other standard exception or

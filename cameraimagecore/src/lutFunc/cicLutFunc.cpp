@@ -90,8 +90,7 @@ void LutFuncInv::sampleInverseToInt(int offset, unsigned count, int32_t* out, in
     const double step = unitSampleStep(count);
     double x = 0.0;
     for (unsigned i = 0; i < count; ++i, x += step) {
-        const double y = inverse(x) * scale + offset;
-        out[i] = y > 0.0 ? static_cast<int32_t>(y + 0.5) : 0;
+        out[i] = roundHalfUpToInt32(inverse(x) * scale + offset);
     }
 }
 

@@ -38,7 +38,8 @@ class LutFuncInv : public LutFunc {
 public:
     virtual double inverse(double y) const;
 
-    // out[i] = inverse(x_i) * scale + offset, 0 when negative, else rounded half up.
+    // out[i] = inverse(x_i) * scale + offset rounded half up; 0 when negative or NaN, INT32_MAX
+    // when too large for an int32.
     void sampleInverseToInt(int offset, unsigned count, int32_t* out, int scale) const;
 };
 

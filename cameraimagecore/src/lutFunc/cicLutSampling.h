@@ -26,4 +26,15 @@ inline int quantiseSample(double y, int maxValue) noexcept
     return static_cast<int>(v + 0.5);
 }
 
+// A non-negative value rounded half up to an int32: 0 for negative values and NaN, INT32_MAX
+// where the rounded value would not fit.
+inline int32_t roundHalfUpToInt32(double y) noexcept
+{
+    if (!(y > 0.0)) {
+        return 0;
+    }
+    const double rounded = y + 0.5;
+    return rounded < static_cast<double>(INT32_MAX) + 1.0 ? static_cast<int32_t>(rounded) : INT32_MAX;
+}
+
 } // namespace camera_image_core
