@@ -25,9 +25,8 @@ protected:
 };
 
 #if defined(CUDACPU_STANDIN)
-INSTANTIATE_TEST_SUITE_P(BlockModes, KernelTest, ::testing::Bool(), [](const auto& info) {
-    return std::string(info.param ? "Fibers" : "Automatic");
-});
+INSTANTIATE_TEST_SUITE_P(BlockModes, KernelTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Fibers" : "Automatic"); });
 #else
 INSTANTIATE_TEST_SUITE_P(Device, KernelTest, ::testing::Values(false));
 #endif
