@@ -1,5 +1,7 @@
 #include "block_scheduler.h"
 
+#include "block_modes.h"
+
 #include <new>
 
 namespace cudacpu::detail {
@@ -22,6 +24,21 @@ constexpr unsigned kNoThread = ~0u;
 // The index of main among the contexts.
 constexpr unsigned kMain = 0;
 constexpr std::size_t kSharedAlignment = 64;
+// How far ahead in the run queue, and how much of each stack, pickNext() prefetches.
+constexpr std::size_t kPrefetchRunners = 2;
+constexpr int kPrefetchLines = 4;
+
+// The index of the thread after the one at `index`, in a block of `size`.
+void advance(uint3& index, const dim3& size)
+{
+    if (++index.x == size.x) {
+        index.x = 0;
+        if (++index.y == size.y) {
+            index.y = 0;
+            ++index.z;
+        }
+    }
+}
 
 } // namespace
 
@@ -34,11 +51,11 @@ BlockScheduler::~BlockScheduler()
 {
     // Idle runners wait in runnerMain: let each leave for good, then take its stack back.
     m_shutdown = true;
-    adoptCurrentAsSanitizerFiber(m_contexts[kMain].san);
+    adoptCurrentAsSanitizerFiber(m_contextStacks[kMain].san);
     for (unsigned i = 1; i < m_contexts.size(); ++i) {
         switchTo(i);
-        m_stacks.give(m_contexts[i].stack);
-        destroySanitizerFiber(m_contexts[i].san);
+        m_stacks.give(m_contextStacks[i].stack);
+        destroySanitizerFiber(m_contextStacks[i].san);
     }
 }
 
@@ -58,23 +75,13 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
     m_job = &job;
     m_threadCount = job.block.x * job.block.y * job.block.z;
     m_nextThread = 0;
-    m_alive = m_threadCount;
+    m_nextIndex = uint3{0, 0, 0};
     m_inFlight = 0;
     m_barrierTrue = 0;
-    m_atBarrier.clear();
-    m_aborted = m_failed = false;
-    if (m_threads.size() < m_threadCount)
-        m_threads.resize(m_threadCount);
+    m_tracking = m_aborted = m_failed = false;
     // Runners are only ever added while a block runs: no reallocation may move a context then.
     m_contexts.reserve(m_threadCount + 1);
-    m_atBarrier.reserve(m_threadCount);
-    m_runQueue.reserve(m_threadCount);
-    const unsigned warpCount = (m_threadCount + 31) / 32;
-    m_warps.assign(warpCount, WarpState{});
-    for (unsigned w = 0; w < warpCount; ++w) {
-        unsigned lanes = std::min(32u, m_threadCount - w * 32);
-        m_warps[w].alive = lanes == 32 ? ~0u : bit(lanes) - 1;
-    }
+    m_contextStacks.reserve(m_threadCount + 1);
     if (job.sharedMem > m_sharedCapacity) {
         m_shared.reset(new (std::align_val_t{kSharedAlignment}) unsigned char[job.sharedMem]);
         m_sharedCapacity = job.sharedMem;
@@ -83,12 +90,12 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
     tExec.blockSize = job.block;
     tExec.gridSize = job.grid;
     tExec.dynamicShared = m_shared.get();
-    m_runQueue.clear();
-    m_runHead = 0;
     m_current = kMain;
     m_currentThread = kNoThread;
-    adoptCurrentAsSanitizerFiber(m_contexts[kMain].san);
+    adoptCurrentAsSanitizerFiber(m_contextStacks[kMain].san);
     tActive = this;
+    if (fibersForced())
+        trackFrom(0);
 
     for (;;) {
         const unsigned next = pickNext();
@@ -109,6 +116,50 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
     return !m_failed;
 }
 
+// From here on the block keeps the state of every thread, starting with `first`: the threads
+// before it have returned.
+void BlockScheduler::trackFrom(unsigned first)
+{
+    m_tracking = true;
+    m_alive = m_threadCount - first;
+    m_atBarrier.clear();
+    m_atBarrier.reserve(m_threadCount);
+    m_runQueue.reserve(m_threadCount);
+    if (m_threads.size() < m_threadCount)
+        m_threads.resize(m_threadCount);
+    for (unsigned t = 0; t < first; ++t)
+        m_threads[t].wait = Wait::Exited;
+    const unsigned warpCount = (m_threadCount + 31) / 32;
+    m_warps.assign(warpCount, WarpState{});
+    for (unsigned w = 0; w < warpCount; ++w) {
+        const unsigned lanes = std::min(32u, m_threadCount - w * 32);
+        unsigned alive = lanes == 32 ? ~0u : bit(lanes) - 1;
+        if (first > w * 32)
+            alive = first >= w * 32 + 32 ? 0 : alive & ~(bit(first - w * 32) - 1);
+        m_warps[w].alive = alive;
+    }
+}
+
+void BlockScheduler::trackThread(unsigned thread, unsigned runner, uint3 index)
+{
+    ++m_inFlight;
+    m_threads[thread] = ThreadState{};
+    m_threads[thread].runner = runner;
+    m_contexts[runner].thread = thread;
+    m_contexts[runner].index = index;
+}
+
+// The running thread is the first to wait: every thread before it has returned.
+void BlockScheduler::fallBack()
+{
+    const unsigned t = m_currentThread;
+    trackFrom(t);
+    trackThread(t, m_current, tExec.threadIndex);
+    m_nextThread = t + 1;
+    m_nextIndex = tExec.threadIndex;
+    advance(m_nextIndex, m_job->block);
+}
+
 unsigned BlockScheduler::idleRunner()
 {
     if (!m_idle.empty()) {
@@ -117,18 +168,18 @@ unsigned BlockScheduler::idleRunner()
         return index;
     }
     const auto index = static_cast<unsigned>(m_contexts.size());
-    Context& c = m_contexts.emplace_back();
+    ContextStack& c = m_contextStacks.emplace_back();
     c.stack = m_stacks.take();
     c.san.bottom = c.stack.bottom();
     c.san.size = c.stack.size;
     createSanitizerFiber(c.san);
-    c.machine = makeFiberContext(c.stack.top, c.stack.size, &runnerEntry, this);
+    m_contexts.emplace_back().machine = makeFiberContext(c.stack.top, c.stack.size, &runnerEntry, this);
     return index;
 }
 
 // The context to run when the current one cannot go on: a released thread, else a runner for a
 // thread not yet started, else main.
-unsigned BlockScheduler::pickNext()
+[[gnu::always_inline]] inline unsigned BlockScheduler::pickNext()
 {
     if (m_runHead < m_runQueue.size()) {
         const unsigned index = m_runQueue[m_runHead++];
@@ -136,7 +187,15 @@ unsigned BlockScheduler::pickNext()
             m_runQueue.clear();
             m_runHead = 0;
         } else {
-            prefetch(m_runQueue[m_runHead]);
+            // Start loading what the runners after this one touch when they run (their saved
+            // registers and the frames above them): the fiber stacks of a block together
+            // outgrow the first-level cache.
+            for (std::size_t ahead = m_runHead; ahead < std::min(m_runHead + kPrefetchRunners, m_runQueue.size());
+                 ++ahead) {
+                const char* sp = static_cast<const char*>(m_contexts[m_runQueue[ahead]].machine.sp);
+                for (int line = 0; line < kPrefetchLines; ++line)
+                    __builtin_prefetch(sp + 64 * line);
+            }
         }
         return index;
     }
@@ -145,32 +204,21 @@ unsigned BlockScheduler::pickNext()
     return kMain;
 }
 
-// Starts loading what the runner will touch when it next runs (its saved registers and the frames
-// above them, and its thread's state): a block's fibers together outgrow the first-level cache.
-void BlockScheduler::prefetch(unsigned runner) const
-{
-    const Context& c = m_contexts[runner];
-    const char* sp = static_cast<const char*>(c.machine.sp);
-    for (int line = 0; line < 4; ++line)
-        __builtin_prefetch(sp + 64 * line);
-    __builtin_prefetch(&m_threads[c.thread]);
-}
-
-void BlockScheduler::switchTo(unsigned to)
+[[gnu::always_inline]] inline void BlockScheduler::switchTo(unsigned to)
 {
     const unsigned from = m_current;
     m_from = from;
     m_current = to;
     m_contexts[to].state = RunnerState::Running;
-    beforeSwitch(m_contexts[from].san, m_contexts[to].san, false);
+    beforeSwitch(m_contextStacks[from].san, m_contextStacks[to].san, false);
     switchFiber(m_contexts[from].machine, m_contexts[to].machine);
     arrived();
 }
 
 // First thing in a context that has just been switched to.
-void BlockScheduler::arrived()
+[[gnu::always_inline]] inline void BlockScheduler::arrived()
 {
-    afterSwitch(m_contexts[m_current].san, &m_contexts[m_from].san);
+    afterSwitch(m_contextStacks[m_current].san, &m_contextStacks[m_from].san);
 }
 
 // The sanitizers must learn of the switch before anything else runs on the new stack, including
@@ -193,51 +241,72 @@ void BlockScheduler::runnerMain(unsigned index)
     // Back to main for good; main then takes the stack back.
     m_from = index;
     m_current = kMain;
-    beforeSwitch(m_contexts[index].san, m_contexts[kMain].san, true);
+    beforeSwitch(m_contextStacks[index].san, m_contextStacks[kMain].san, true);
     switchFiber(m_contexts[index].machine, m_contexts[kMain].machine);
     __builtin_unreachable();
 }
 
 // Runs threads not yet started, one after another, until none is left.
-void BlockScheduler::runThreads(unsigned index)
+void BlockScheduler::runThreads(unsigned runner)
 {
+    const dim3 size = m_job->block;
+    const KernelThunk thunk = m_job->thunk;
+    const void* closure = m_job->closure.get();
+    if (!m_tracking) {
+        // The plain loop: thread and index live in registers; fallBack() publishes them.
+        uint3 index{0, 0, 0};
+        for (unsigned t = 0; t < m_threadCount; ++t) {
+            m_currentThread = t;
+            tExec.threadIndex = index;
+            try {
+                thunk(closure);
+            } catch (const BlockAborted&) {
+            } catch (...) {
+                m_failed = true;
+                abortBlock();
+            }
+            if (m_tracking) {
+                threadExited(t);
+                break;
+            }
+            if (m_aborted)
+                return;
+            advance(index, size);
+        }
+        if (!m_tracking) {
+            m_nextThread = m_threadCount;
+            return;
+        }
+    }
     while (!m_aborted && m_nextThread < m_threadCount) {
         const unsigned t = m_nextThread++;
-        ++m_inFlight;
-        const dim3& b = m_job->block;
-        m_threads[t] = ThreadState{};
-        m_threads[t].index = uint3{t % b.x, (t / b.x) % b.y, t / (b.x * b.y)};
-        m_threads[t].runner = index;
-        m_contexts[index].thread = t;
-        setThread(t);
+        const uint3 index = m_nextIndex;
+        advance(m_nextIndex, size);
+        m_currentThread = t;
+        tExec.threadIndex = index;
+        trackThread(t, runner, index);
         try {
-            m_job->thunk(m_job->closure.get());
+            thunk(closure);
         } catch (const BlockAborted&) {
         } catch (...) {
             m_failed = true;
             abortBlock();
         }
-        --m_inFlight;
         threadExited(t);
     }
 }
 
-void BlockScheduler::suspend()
+[[gnu::always_inline]] inline void BlockScheduler::suspend()
 {
     if (m_aborted)
         throw BlockAborted{};
     const unsigned self = m_current;
     m_contexts[self].state = RunnerState::Suspended;
     switchTo(pickNext());
-    setThread(m_contexts[self].thread);
+    m_currentThread = m_contexts[self].thread;
+    tExec.threadIndex = m_contexts[self].index;
     if (m_aborted)
         throw BlockAborted{};
-}
-
-void BlockScheduler::setThread(unsigned t)
-{
-    m_currentThread = t;
-    tExec.threadIndex = m_threads[t].index;
 }
 
 void BlockScheduler::queue(unsigned thread)
@@ -254,6 +323,7 @@ void BlockScheduler::threadExited(unsigned t)
 {
     m_threads[t].wait = Wait::Exited;
     --m_alive;
+    --m_inFlight;
     const unsigned w = t / 32;
     m_warps[w].alive &= ~bit(t % 32);
     if (m_aborted)
@@ -267,8 +337,9 @@ void BlockScheduler::threadExited(unsigned t)
 
 int BlockScheduler::barrier(int predicate, BarrierReduce reduce)
 {
-    m_threads[m_currentThread].wait = Wait::Barrier;
-    m_atBarrier.push_back(m_currentThread);
+    if (!m_tracking)
+        fallBack();
+    m_atBarrier.push_back(m_current);
     m_barrierTrue += predicate != 0;
     if (m_atBarrier.size() == m_alive) {
         releaseBarrier();
@@ -292,14 +363,20 @@ void BlockScheduler::releaseBarrier()
     m_lastArrived = static_cast<unsigned>(m_atBarrier.size());
     m_lastTrue = m_barrierTrue;
     m_barrierTrue = 0;
-    for (unsigned t : m_atBarrier)
-        queue(t);
+    for (unsigned runner : m_atBarrier) {
+        if (runner != m_current) {
+            m_contexts[runner].state = RunnerState::Queued;
+            m_runQueue.push_back(runner);
+        }
+    }
     m_atBarrier.clear();
 }
 
 unsigned long long BlockScheduler::warpExchange(WarpOp op, unsigned mask, unsigned long long value, int param,
                                                 int width)
 {
+    if (!m_tracking)
+        fallBack();
     const unsigned t = m_currentThread;
     const unsigned lane = t % 32;
     ThreadState& s = m_threads[t];
@@ -377,6 +454,8 @@ void BlockScheduler::releaseWaitingWarps(unsigned warp)
 
 unsigned BlockScheduler::activeMask(const void* site)
 {
+    if (!m_tracking)
+        fallBack();
     ThreadState& s = m_threads[m_currentThread];
     s.wait = Wait::ActiveMask;
     s.site = site;

@@ -1,6 +1,12 @@
 // Runs the threads of one block as cooperative fibers on the calling OS thread. Threads switch
-// only at barriers and warp operations; a block with neither runs all its threads one after
-// another on a single fiber.
+// only at barriers and warp operations.
+//
+// A block starts as a plain loop over its threads on one runner fiber, with the thread index
+// advanced in place and no per-thread bookkeeping. The first time a thread waits at a barrier or a
+// warp operation the block turns into tracked fibers from that point on: the threads before it
+// have returned (and count as returned from then on), the waiting thread keeps the runner's stack,
+// and the threads after it start on further runners. Threads run in the same order in both cases,
+// so a block computes the same either way.
 //
 // The fibers ("runners") belong to the OS thread and are kept from block to block, so a block
 // starts no fiber of its own. A thread that has to wait hands the OS thread straight to the next
@@ -41,26 +47,34 @@ public:
     // Runs one block to its end; false when it failed (an exception left a thread, or its threads
     // wait at barriers or warp operations that can never complete).
     bool run(const KernelJob& job, uint3 blockIndex);
+    // Whether the block last run turned into tracked fibers.
+    bool ranOnFibers() const { return m_tracking; }
 
     int barrier(int predicate, BarrierReduce reduce);
     unsigned long long warpExchange(WarpOp op, unsigned mask, unsigned long long value, int param, int width);
     unsigned activeMask(const void* site);
 
 private:
-    enum class Wait : unsigned char { None, Barrier, Warp, ActiveMask, Exited };
+    enum class Wait : unsigned char { None, Warp, ActiveMask, Exited };
     enum class RunnerState : unsigned char { Idle, Queued, Running, Suspended };
 
     // A context the OS thread can run: index 0 is main, the others are runner fibers.
+    // A context the OS thread can run: index 0 is main, the others are runner fibers. What every
+    // switch touches is kept apart from the rest and small, so that the contexts of a whole block
+    // stay in the first-level cache.
     struct Context {
         FiberContext machine;
+        unsigned thread = 0; // the tracked thread the runner runs
+        RunnerState state = RunnerState::Idle;
+        uint3 index{0, 0, 0}; // that thread's index
+    };
+    struct ContextStack {
         FiberStack stack; // none for main
         SanitizerFiber san;
-        unsigned thread = 0;
-        RunnerState state = RunnerState::Idle;
     };
 
+    // Kept for tracked threads only.
     struct ThreadState {
-        uint3 index{0, 0, 0};
         Wait wait = Wait::None;
         WarpOp op = WarpOp::Sync;
         unsigned runner = 0;
@@ -77,17 +91,20 @@ private:
         unsigned waiting = 0;
     };
 
+    // pickNext, switchTo, arrived and suspend are inlined into their callers: the frames between
+    // a kernel's barrier and the switch are what every parked fiber keeps hot in the cache.
     static void runnerEntry(void* scheduler);
     [[noreturn]] void runnerMain(unsigned runner);
     void runThreads(unsigned runner);
     unsigned idleRunner();
     unsigned pickNext();
-    void prefetch(unsigned runner) const;
     void switchTo(unsigned context);
     void arrived();
     void suspend();
     void queue(unsigned thread);
-    void setThread(unsigned thread);
+    void trackFrom(unsigned first);
+    void trackThread(unsigned thread, unsigned runner, uint3 index);
+    void fallBack();
     void threadExited(unsigned thread);
     void releaseBarrier();
     bool tryReleaseWarp(unsigned warp, unsigned lane);
@@ -97,10 +114,11 @@ private:
 
     StackPool m_stacks;
     std::vector<Context> m_contexts{1};
+    std::vector<ContextStack> m_contextStacks{1};
     std::vector<unsigned> m_idle;
     std::vector<unsigned> m_runQueue;
     std::size_t m_runHead = 0;
-    std::vector<unsigned> m_atBarrier;
+    std::vector<unsigned> m_atBarrier; // runners
     std::vector<ThreadState> m_threads;
     std::vector<WarpState> m_warps;
     struct AlignedDelete {
@@ -112,6 +130,7 @@ private:
     const KernelJob* m_job = nullptr;
     unsigned m_threadCount = 0;
     unsigned m_nextThread = 0;
+    uint3 m_nextIndex{0, 0, 0}; // index of m_nextThread
     unsigned m_alive = 0;
     unsigned m_inFlight = 0; // threads started and not yet returned
     unsigned m_current = 0;  // the context running now
@@ -120,6 +139,7 @@ private:
     unsigned m_barrierTrue = 0;
     unsigned m_lastArrived = 0;
     unsigned m_lastTrue = 0;
+    bool m_tracking = false; // threads, warps and m_alive are kept up to date
     bool m_aborted = false;
     bool m_failed = false;
     bool m_shutdown = false;

@@ -10,10 +10,7 @@ namespace cudacpu::detail {
 
 #if defined(__x86_64__)
 
-extern "C" {
-void cudacpu_switch_fiber(void** saveSp, void* toSp);
-void cudacpu_start_fiber();
-}
+extern "C" void cudacpu_start_fiber();
 
 // Pushes the callee-saved registers, parks the stack pointer in *saveSp, and pops the registers
 // of the other fiber from its stack; `ret` then continues where that fiber switched away.
@@ -93,11 +90,6 @@ FiberContext makeFiberContext(char* top, std::size_t, void (*entry)(void*), void
     *--frame = nullptr;                        // r14
     *--frame = nullptr;                        // r15
     return FiberContext{frame};
-}
-
-void switchFiber(FiberContext& from, FiberContext& to)
-{
-    cudacpu_switch_fiber(&from.sp, to.sp);
 }
 
 #else

@@ -20,6 +20,14 @@ struct FiberContext {
 FiberContext makeFiberContext(char* top, std::size_t size, void (*entry)(void*), void* arg);
 
 // Saves the running fiber into `from` and continues `to`; returns when something switches back.
+#if defined(__x86_64__)
+extern "C" void cudacpu_switch_fiber(void** saveSp, void* toSp);
+inline void switchFiber(FiberContext& from, FiberContext& to)
+{
+    cudacpu_switch_fiber(&from.sp, to.sp);
+}
+#else
 void switchFiber(FiberContext& from, FiberContext& to);
+#endif
 
 } // namespace cudacpu::detail

@@ -1,9 +1,12 @@
 // Kernel launches: configuration checks, per-kernel attributes, and running the grid's blocks on
 // the worker pool in stream order.
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "api_guard.h"
+#include "block_modes.h"
 #include "block_scheduler.h"
 #include "devices.h"
 #include "streams.h"
@@ -38,18 +41,41 @@ bool validConfiguration(const cudaDeviceProp& p, const dim3& grid, const dim3& b
     return sharedMem <= sharedLimit;
 }
 
+// Blocks a worker claims at a time: enough chunks to keep every worker busy to the end, few
+// enough that claiming costs nothing next to running them.
+std::uint64_t chunkSize(std::uint64_t blocks)
+{
+    constexpr std::uint64_t kChunksPerWorker = 16;
+    const std::uint64_t workers = std::max(1u, std::thread::hardware_concurrency());
+    return std::max<std::uint64_t>(1, blocks / (workers * kChunksPerWorker));
+}
+
 void runGrid(const KernelJob& job, int device)
 {
     const dim3 g = job.grid;
     const std::uint64_t blocks = std::uint64_t{g.x} * g.y * g.z;
+    const std::uint64_t chunk = chunkSize(blocks);
     std::atomic<bool> failed{false};
-    parallelFor(blocks, [&](std::uint64_t i) {
-        if (failed.load(std::memory_order_relaxed))
-            return;
-        uint3 b{static_cast<unsigned>(i % g.x), static_cast<unsigned>((i / g.x) % g.y),
-                static_cast<unsigned>(i / (std::uint64_t{g.x} * g.y))};
-        if (!BlockScheduler::local().run(job, b))
-            failed = true;
+    parallelFor((blocks + chunk - 1) / chunk, [&](std::uint64_t c) {
+        const std::uint64_t first = c * chunk;
+        const std::uint64_t end = std::min(blocks, first + chunk);
+        uint3 b{static_cast<unsigned>(first % g.x), static_cast<unsigned>((first / g.x) % g.y),
+                static_cast<unsigned>(first / (std::uint64_t{g.x} * g.y))};
+        BlockScheduler& scheduler = BlockScheduler::local();
+        std::uint64_t ran = 0, onFibers = 0;
+        for (std::uint64_t i = first; i < end && !failed.load(std::memory_order_relaxed); ++i, ++ran) {
+            if (!scheduler.run(job, b))
+                failed = true;
+            onFibers += scheduler.ranOnFibers();
+            if (++b.x == g.x) {
+                b.x = 0;
+                if (++b.y == g.y) {
+                    b.y = 0;
+                    ++b.z;
+                }
+            }
+        }
+        countBlocks(ran - onFibers, onFibers);
     });
     if (failed)
         raiseSticky(device, cudaErrorLaunchFailure);

@@ -1,5 +1,6 @@
 // Returns the runtime to its start state between tests.
 #include "api_guard.h"
+#include "block_modes.h"
 #include "cudacpu/testing.h"
 #include "devices.h"
 #include "memory_registry.h"
@@ -15,6 +16,7 @@ void reset()
     setDeviceCount(1);
     detail::clearStickyErrors();
     detail::clearFreeLogEntries();
+    detail::resetBlockModes();
     detail::clearLastError();
     detail::setCurrentDevice(0);
 }

@@ -3,13 +3,33 @@
 #include <cmath>
 #include <numeric>
 #include <random>
+#include <string>
 
 #include "gpu_test_support.h"
 #include "test_kernels.h"
 
 namespace {
 
-class KernelTest : public GpuTest {};
+// Under the stand-in every kernel test runs in both block modes: blocks that start as a plain loop
+// and fall back to fibers at their first barrier or warp operation, and blocks on fibers throughout.
+class KernelTest : public GpuTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        GpuTest::SetUp();
+#if defined(CUDACPU_STANDIN)
+        cudacpu::testing::setBlockMode(GetParam() ? cudacpu::testing::BlockMode::Fibers
+                                                  : cudacpu::testing::BlockMode::Automatic);
+#endif
+    }
+};
+
+#if defined(CUDACPU_STANDIN)
+INSTANTIATE_TEST_SUITE_P(BlockModes, KernelTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Fibers" : "Automatic"); });
+#else
+INSTANTIATE_TEST_SUITE_P(Device, KernelTest, ::testing::Values(false));
+#endif
 
 std::vector<float> randomFloats(std::size_t n, unsigned seed)
 {
@@ -21,7 +41,7 @@ std::vector<float> randomFloats(std::size_t n, unsigned seed)
     return v;
 }
 
-TEST_F(KernelTest, BlockReductionMatchesTreeSumOnAFrame)
+TEST_P(KernelTest, BlockReductionMatchesTreeSumOnAFrame)
 {
     // A 2048 x 1080 frame with a ragged last block.
     const int n = 2048 * 1080 - 77;
@@ -46,7 +66,7 @@ TEST_F(KernelTest, BlockReductionMatchesTreeSumOnAFrame)
     }
 }
 
-TEST_F(KernelTest, TiledTransposeOfARaggedImage)
+TEST_P(KernelTest, TiledTransposeOfARaggedImage)
 {
     const int width = 333, height = 190;
     std::vector<float> input(width * height);
@@ -61,7 +81,7 @@ TEST_F(KernelTest, TiledTransposeOfARaggedImage)
     }
 }
 
-TEST_F(KernelTest, WarpScanBroadcastAndBallot)
+TEST_P(KernelTest, WarpScanBroadcastAndBallot)
 {
     const int n = 1000; // the last warp is partly outside the data
     std::vector<int> input(n);
@@ -92,7 +112,7 @@ TEST_F(KernelTest, WarpScanBroadcastAndBallot)
     }
 }
 
-TEST_F(KernelTest, ShufflesWithAWidthStayInTheirSegment)
+TEST_P(KernelTest, ShufflesWithAWidthStayInTheirSegment)
 {
     DeviceBuffer<int> out(32 * 5);
     ASSERT_CUDA_OK(testkernels::shuffleWidths(out.get(), nullptr));
@@ -115,7 +135,7 @@ TEST_F(KernelTest, ShufflesWithAWidthStayInTheirSegment)
         EXPECT_EQ(0xaaaa, got[lane * 5 + 4]) << "ballot over the member mask";
 }
 
-TEST_F(KernelTest, SharedMemoryAtomicsBuildAHistogram)
+TEST_P(KernelTest, SharedMemoryAtomicsBuildAHistogram)
 {
     const int n = 300007;
     std::vector<unsigned char> input(n);
@@ -131,7 +151,7 @@ TEST_F(KernelTest, SharedMemoryAtomicsBuildAHistogram)
     EXPECT_EQ(expected, bins.download());
 }
 
-TEST_F(KernelTest, DynamicSharedMemorySizedByTheLaunch)
+TEST_P(KernelTest, DynamicSharedMemorySizedByTheLaunch)
 {
     struct Case {
         const char* name;
@@ -154,7 +174,7 @@ TEST_F(KernelTest, DynamicSharedMemorySizedByTheLaunch)
     }
 }
 
-TEST_F(KernelTest, ReturnedThreadsCountAsArrivedAtBarriers)
+TEST_P(KernelTest, ReturnedThreadsCountAsArrivedAtBarriers)
 {
     const int blockSize = 128, n = 3 * blockSize;
     std::vector<int> input(n);
@@ -181,7 +201,7 @@ TEST_F(KernelTest, ReturnedThreadsCountAsArrivedAtBarriers)
     }
 }
 
-TEST_F(KernelTest, PerPixelKernelOnAFullFrame)
+TEST_P(KernelTest, PerPixelKernelOnAFullFrame)
 {
     const int width = 4096, height = 2160;
     const auto input = randomFloats(static_cast<std::size_t>(width) * height, 11);

@@ -119,11 +119,15 @@ TEST_F(RuntimeTest, StickyErrorsStayUntilReset)
 
 TEST_F(RuntimeTest, ThreadsWaitingAtDifferentBarriersFailTheLaunch)
 {
-    DeviceBuffer<int> out(64);
-    ASSERT_CUDA_OK(testkernels::mismatchedBarrier(out.get(), nullptr));
-    EXPECT_EQ(cudaErrorLaunchFailure, cudaDeviceSynchronize());
-    EXPECT_EQ(cudaErrorLaunchFailure, cudaGetLastError());
-    cudacpu::testing::reset(); // so that the buffer can be freed
+    using cudacpu::testing::BlockMode;
+    for (BlockMode mode : {BlockMode::Automatic, BlockMode::Fibers}) {
+        cudacpu::testing::setBlockMode(mode);
+        DeviceBuffer<int> out(64);
+        ASSERT_CUDA_OK(testkernels::mismatchedBarrier(out.get(), nullptr));
+        EXPECT_EQ(cudaErrorLaunchFailure, cudaDeviceSynchronize());
+        EXPECT_EQ(cudaErrorLaunchFailure, cudaGetLastError());
+        cudacpu::testing::reset(); // so that the buffer can be freed
+    }
 }
 
 TEST_F(RuntimeTest, BlocksRunNormallyAfterAnAbandonedBlock)

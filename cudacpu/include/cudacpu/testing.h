@@ -1,7 +1,9 @@
-// Test hooks of the CPU stand-in: device table, fault injection, paused streams, allocation census.
+// Test hooks of the CPU stand-in: device table, fault injection, paused streams, allocation census,
+// block modes.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,9 +44,22 @@ struct FreeRecord {
 std::vector<FreeRecord> freeLog();
 void clearFreeLog();
 
+// How blocks run. Automatic: each block starts as a plain loop over its threads and turns into
+// fibers when a thread first waits at a barrier or warp operation. Fibers: every block keeps the
+// state of all its threads on fibers from its first thread on.
+enum class BlockMode { Automatic, Fibers };
+void setBlockMode(BlockMode mode);
+
+struct BlockCounts {
+    std::uint64_t loops;  // blocks that ran to their end as a plain loop
+    std::uint64_t fibers; // blocks that ran on tracked fibers, from the start or after a fallback
+};
+// Blocks run since the last reset().
+BlockCounts blockCounts();
+
 // Back to the start state: resumes paused streams, waits for queued work, restores one default
-// device, clears sticky errors, pending injected faults, the free log and this thread's last error
-// and current device. Live allocations stay live.
+// device and the automatic block mode, clears sticky errors, pending injected faults, the free log,
+// the block counts and this thread's last error and current device. Live allocations stay live.
 void reset();
 
 } // namespace cudacpu::testing

@@ -33,6 +33,15 @@ cudaError_t scalePixels(const float* in, float* out, int width, int height, floa
 cudaError_t divergedActiveMasks(unsigned* out, int blockSize, int live, cudaStream_t stream);
 // Lane 0 of each warp waits at a warp shuffle while the other lanes wait at a block barrier.
 cudaError_t mismatchedBarrier(int* out, cudaStream_t stream);
+inline constexpr int kFlaggedBlock = 128;
+// Blocks of 128 ints: out = in where flags[block] is 0, else the block reversed through shared memory
+// behind a barrier.
+cudaError_t reverseFlaggedBlocks(const int* in, const int* flags, int* out, int blocks, cudaStream_t stream);
+// Threads below `firstWaiting` return at once; the others take the next ticket of their block
+// (order[global thread] = tickets[block]++, tickets starting at 0) and wait at
+// __syncthreads_count(1), whose result thread `firstWaiting` writes to counts[block].
+cudaError_t lateBarrier(int* counts, int* tickets, int* order, int blocks, int blockSize, int firstWaiting,
+                        cudaStream_t stream);
 // Launches scalePixels with an explicit configuration, to test the configuration checks.
 cudaError_t scaleWithConfig(float* data, dim3 grid, dim3 block, size_t sharedBytes, cudaStream_t stream);
 
