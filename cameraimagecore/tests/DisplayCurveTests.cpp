@@ -189,8 +189,8 @@ TEST(LinearInterpolator, WirelessVideoPresetThroughItsKnots)
     const struct {
         double x;
         double y;
-    } cases[] = {{-1.0, 0.0},    {0.0, 0.0},       {0.05, 0.0},   {0.0625, 0.0}, {0.3125, 0.5}, {0.4375, 0.6875},
-                 {0.5, 0.75},    {0.625, 0.875},   {0.75, 0.9375}, {1.0, 1.0},   {2.0, 1.0}};
+    } cases[] = {{-1.0, 0.0}, {0.0, 0.0},     {0.05, 0.0},    {0.0625, 0.0}, {0.3125, 0.5}, {0.4375, 0.6875},
+                 {0.5, 0.75}, {0.625, 0.875}, {0.75, 0.9375}, {1.0, 1.0},    {2.0, 1.0}};
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(curve.evaluate(c.x), c.y) << c.x;
     }

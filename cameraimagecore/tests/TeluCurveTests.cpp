@@ -115,10 +115,12 @@ TEST(Telu3, DumpListsParametersAndDerivedValuesEndingInNul)
     const Telu3 curve(telu3ParamsGray010, 400.0);
     const std::string text = curve.dump(";");
     // Twenty significant digits.
-    EXPECT_EQ(text.rfind("Param.nominalSpeed:400;Param.blackSignal:0.0039072041399776935577;Param.encodingGain:", 0), 0u);
-    const char* labels[] = {"Param.encodingOffset:", "Param.encodingBlack:", "Param.cutPoint:", ";ExposureGain:1;",
-                            "GraySignal:",           "EncodingGain:",        "EncodingOffset:", "BlackOffset:",
-                            "LinSlope:",             "LinOffset:",           ";MaxValue:0.89"};
+    EXPECT_EQ(text.rfind("Param.nominalSpeed:400;Param.blackSignal:0.0039072041399776935577;Param.encodingGain:", 0),
+              0u);
+    const char* labels[] = {
+        "Param.encodingOffset:", "Param.encodingBlack:", "Param.cutPoint:", ";ExposureGain:1;", "GraySignal:",
+        "EncodingGain:",         "EncodingOffset:",      "BlackOffset:",    "LinSlope:",        "LinOffset:",
+        ";MaxValue:0.89"};
     for (const char* label : labels) {
         EXPECT_NE(text.find(label), std::string::npos) << label;
     }

@@ -137,9 +137,9 @@ TEST(Quor2ToneMapCurve, CompressionIsHowFarTheControlsLieBelowNeutral)
 
 TEST(Quor2ToneMapCurve, KnotsFollowTheControls)
 {
-    expectThroughKnots(Quor2ToneMapCurve(0.5, 0.5),
-                       {{0.0, 0.0}, {0.14, 0.04}, {0.256, 0.159}, {0.391, 0.4}, {0.57, 0.737}, {0.65, 0.868}, {1.0, 1.0}},
-                       "reset");
+    expectThroughKnots(
+        Quor2ToneMapCurve(0.5, 0.5),
+        {{0.0, 0.0}, {0.14, 0.04}, {0.256, 0.159}, {0.391, 0.4}, {0.57, 0.737}, {0.65, 0.868}, {1.0, 1.0}}, "reset");
     const Quor2ToneMapCurve fullKnee(0.5, 0.0);
     EXPECT_NEAR(fullKnee.evaluate(0.57), 0.95, 1e-12);
     for (const double x : {0.65, 0.8, 1.0}) {
@@ -172,8 +172,8 @@ TEST(Quor2ToneMapCurve, IllegalControlsAreRefusedAndLogged)
 TEST(FixedToneMapCurves, PassThroughTheirKnotsClamped)
 {
     std::vector<Knot> inverseKnots;
-    const double inverseX[] = {0.0,      0.018927, 0.088509, 0.231053, 0.417512, 0.607624,
-                               0.79133,  0.919626, 0.976182, 0.993688, 1.0};
+    const double inverseX[] = {0.0,     0.018927, 0.088509, 0.231053, 0.417512, 0.607624,
+                               0.79133, 0.919626, 0.976182, 0.993688, 1.0};
     for (int k = 0; k < 11; ++k) {
         inverseKnots.push_back({inverseX[k], k / 10.0});
     }

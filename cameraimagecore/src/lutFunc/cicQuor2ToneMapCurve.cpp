@@ -14,8 +14,8 @@ constexpr KnotColumn<kKnotCount> kResetY = {0.0, 0.04, 0.159, 0.4, 0.737, 0.868,
 constexpr KnotColumn<kKnotCount> kResetSlope = {0.0, 0.644, 1.54, 1.95, 1.833, 1.223, 0.1};
 
 constexpr int kInverseKnotCount = 11;
-constexpr KnotColumn<kInverseKnotCount> kInverseX = {0.0,      0.018927, 0.088509, 0.231053, 0.417512, 0.607624,
-                                                     0.79133,  0.919626, 0.976182, 0.993688, 1.0};
+constexpr KnotColumn<kInverseKnotCount> kInverseX = {0.0,     0.018927, 0.088509, 0.231053, 0.417512, 0.607624,
+                                                     0.79133, 0.919626, 0.976182, 0.993688, 1.0};
 constexpr KnotColumn<kInverseKnotCount> kInverseY = {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
 constexpr KnotColumn<kInverseKnotCount> kInverseSlope = {12.0,     2.259654, 0.942836, 0.607898, 0.531108, 0.535019,
                                                          0.584021, 1.09395,  2.700447, 8.396984, 12.0};

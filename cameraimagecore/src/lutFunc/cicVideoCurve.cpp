@@ -54,8 +54,8 @@ void VideoCurve::setBlack(double v)
 {
     m_blackLift = v != 0.0;
     m_spline.setY(0, false, v);
-    const double slope =
-        v > 0.0 ? kBlackSlopeScale / (10.0 * v * v + kBlackSlopeScale) : kBlackSlopeScale / (0.5 * v + kBlackSlopeScale);
+    const double slope = v > 0.0 ? kBlackSlopeScale / (10.0 * v * v + kBlackSlopeScale)
+                                 : kBlackSlopeScale / (0.5 * v + kBlackSlopeScale);
     m_spline.setSlope(0, true, slope);
 }
 

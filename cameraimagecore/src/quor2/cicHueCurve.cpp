@@ -22,8 +22,8 @@ HueCurve::HueCurve()
     , m_startAngle(kDefaultStartAngle)
 {
     try {
-        setKnotAbscissae(m_spline, KnotColumn<kKnotCount>{m_startAngle, -1.337, -0.175, 0.77, 1.804, 2.967,
-                                                            m_startAngle + kTurn});
+        setKnotAbscissae(
+            m_spline, KnotColumn<kKnotCount>{m_startAngle, -1.337, -0.175, 0.77, 1.804, 2.967, m_startAngle + kTurn});
         reset();
     } catch (const CicSignal& signal) {
         logSignal(signal);
