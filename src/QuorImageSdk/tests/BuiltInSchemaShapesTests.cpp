@@ -3,8 +3,8 @@
 // default and constraint of every item.
 #include "DescriptorShape.h"
 
-#include "QuorImageSdk/Metadata/Reflect/XsdSchema.h"
-#include "QuorImageSdk/Metadata/Schemas/BuiltInSchemaTexts.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdSchema.h"
+#include "QuorImageSdk/Metadata/Schemas/detail/BuiltInSchemaTexts.h"
 
 #include <gtest/gtest.h>
 

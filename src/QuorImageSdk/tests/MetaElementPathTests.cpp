@@ -2,7 +2,7 @@
 
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Metadata/MetaElementPath.h"
-#include "QuorImageSdk/Metadata/Reflect/MetaDescriptor.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/MetaDescriptor.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Metadata/MetaElementValidation.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
-#include "QuorImageSdk/Metadata/Reflect/XsdSchemaImpl.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdSchemaImpl.h"
 #include "QuorImageSdk/Metadata/VersionCheck.h"
-#include "QuorImageSdk/Metadata/Visitors/PropertyCheckConstraintVisitor.h"
+#include "QuorImageSdk/Metadata/Visitors/detail/PropertyCheckConstraintVisitor.h"
 
 #include <gtest/gtest.h>
 

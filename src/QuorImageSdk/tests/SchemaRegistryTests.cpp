@@ -1,8 +1,8 @@
 #include "CapturingLogger.h"
 
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
-#include "QuorImageSdk/Metadata/Reflect/SchemaRegistry.h"
-#include "QuorImageSdk/Metadata/Schemas/BuiltInSchemaTexts.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/SchemaRegistry.h"
+#include "QuorImageSdk/Metadata/Schemas/detail/BuiltInSchemaTexts.h"
 
 #include <gtest/gtest.h>
 

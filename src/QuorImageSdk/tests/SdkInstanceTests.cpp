@@ -3,7 +3,7 @@
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
-#include "QuorImageSdk/Threading/HardwareThreads.h"
+#include "QuorImageSdk/Threading/detail/HardwareThreads.h"
 #include "ThrownResult.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "CapturingLogger.h"
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
-#include "QuorImageSdk/Metadata/PropertyValueParsing.h"
+#include "QuorImageSdk/Metadata/detail/PropertyValueParsing.h"
 #include "QuorImageSdk/Types/Result.h"
 #include "QuorImageSdk/Types/ValueTextForms.h"
 

@@ -2,8 +2,8 @@
 #include "ThrownResult.h"
 #include "XsdTestSchemas.h"
 
-#include "QuorImageSdk/Metadata/Reflect/XsdReader.h"
-#include "QuorImageSdk/Metadata/Reflect/XsdSchema.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdReader.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdSchema.h"
 #include "QuorImageSdk/Types/Result.h"
 
 #include <gmock/gmock.h>

@@ -2,7 +2,7 @@
 #include "ThrownResult.h"
 #include "XsdTestSchemas.h"
 
-#include "QuorImageSdk/Metadata/Reflect/XsdSimpleTypes.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdSimpleTypes.h"
 #include "QuorImageSdk/Types/Result.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "DescriptorShape.h"
 #include "ThrownResult.h"
 
-#include "QuorImageSdk/Metadata/Reflect/XsdReader.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdReader.h"
 
 namespace QuorImageSdk::Metadata::Reflect::testing {
 

@@ -1,4 +1,4 @@
-#include "QuorImageSdk/Metadata/Visitors/PropertyGetLengthVisitor.h"
+#include "QuorImageSdk/Metadata/Visitors/detail/PropertyGetLengthVisitor.h"
 
 namespace QuorImageSdk::Metadata::Visitors {
 

@@ -1,4 +1,4 @@
-#include "QuorImageSdk/Metadata/Visitors/PropertyValueCompareVisitor.h"
+#include "QuorImageSdk/Metadata/Visitors/detail/PropertyValueCompareVisitor.h"
 
 #include "QuorImageSdk/Metadata/PropertyCast.h"
 

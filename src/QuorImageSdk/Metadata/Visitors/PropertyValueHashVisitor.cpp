@@ -1,6 +1,6 @@
-#include "QuorImageSdk/Metadata/Visitors/PropertyValueHashVisitor.h"
+#include "QuorImageSdk/Metadata/Visitors/detail/PropertyValueHashVisitor.h"
 
-#include "QuorImageSdk/Metadata/Hashing.h"
+#include "QuorImageSdk/Metadata/detail/Hashing.h"
 #include "QuorImageSdk/Types/ValueTextForms.h"
 
 namespace QuorImageSdk::Metadata::Visitors {

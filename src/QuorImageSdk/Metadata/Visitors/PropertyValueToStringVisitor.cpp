@@ -1,4 +1,4 @@
-#include "QuorImageSdk/Metadata/Visitors/PropertyValueToStringVisitor.h"
+#include "QuorImageSdk/Metadata/Visitors/detail/PropertyValueToStringVisitor.h"
 
 #include "QuorImageSdk/Types/ValueTextForms.h"
 
