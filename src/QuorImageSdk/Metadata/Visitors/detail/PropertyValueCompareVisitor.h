@@ -1,8 +1,12 @@
 #pragma once
 
 #include "QuorImageSdk/Metadata/IPropertyValue.h"
+#include "QuorImageSdk/Metadata/PropertyValueVisitorAdapter.h"
 
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace QuorImageSdk::Metadata::Visitors {
 
@@ -11,33 +15,35 @@ namespace QuorImageSdk::Metadata::Visitors {
 // float within 2e-6, text, Blob, arrays, UUID); the first operand is converted to it by the
 // property cast rules. When it does not convert, isComparable() is false and the result is 1
 // for the visited integers up to 32 bits and 0 for every other type.
-class PropertyValueCompareVisitor final : public IPropertyValueVisitor {
+class PropertyValueComparison {
 public:
-    explicit PropertyValueCompareVisitor(const IPropertyValue& other) noexcept;
+    explicit PropertyValueComparison(const IPropertyValue& other) noexcept;
 
     // Negative, zero or positive: the first operand compared with the visited value.
     int32_t getResult() const noexcept { return m_result; }
     bool isComparable() const noexcept { return m_comparable; }
 
-    void visit(bool value) override;
-    void visit(int8_t value) override;
-    void visit(uint8_t value) override;
-    void visit(int16_t value) override;
-    void visit(uint16_t value) override;
-    void visit(int32_t value) override;
-    void visit(uint32_t value) override;
-    void visit(int64_t value) override;
-    void visit(uint64_t value) override;
-    void visit(const Types::Rational& value) override;
-    void visit(float value) override;
-    void visit(const char* chars, size_t length) override;
-    void visit(const Types::Blob& value) override;
-    void visit(const Types::BlobArray& value) override;
-    void visit(const Types::FloatArray& value) override;
-    void visit(const Types::UInt16Array& value) override;
-    void visit(const Types::UUID& value) override;
+    void operator()(bool value);
+    template <std::integral Integer>
+    void operator()(Integer value)
+    {
+        using Wide = std::conditional_t<std::is_signed_v<Integer>, int64_t, uint64_t>;
+        compareInteger(static_cast<Wide>(value), sizeof(Integer) < sizeof(Wide));
+    }
+    void operator()(const Types::Rational& value);
+    void operator()(float value);
+    void operator()(const char* chars, size_t length);
+    void operator()(const Types::Blob& value);
+    void operator()(const Types::BlobArray& value);
+    void operator()(const Types::FloatArray& value);
+    void operator()(const Types::UInt16Array& value);
+    void operator()(const Types::UUID& value);
 
 private:
+    // A visited integer widened to 64 bits; narrow tells that it had 32 bits or fewer.
+    void compareInteger(int64_t value, bool narrow);
+    void compareInteger(uint64_t value, bool narrow);
+
     template <typename Comparison, typename Compare>
     void compareAs(int32_t notComparableResult, Compare compare);
 
@@ -45,5 +51,7 @@ private:
     int32_t m_result = 0;
     bool m_comparable = false;
 };
+
+using PropertyValueCompareVisitor = PropertyValueVisitorAdapter<PropertyValueComparison>;
 
 } // namespace QuorImageSdk::Metadata::Visitors

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "QuorImageSdk/Metadata/IPropertyValue.h"
+#include "QuorImageSdk/Metadata/PropertyValueVisitorAdapter.h"
+#include "QuorImageSdk/Types/ValueTextForms.h"
 
+#include <concepts>
+#include <cstddef>
 #include <sstream>
 #include <string_view>
 
@@ -11,34 +15,33 @@ namespace QuorImageSdk::Metadata::Visitors {
 // as numbers), floats with six decimals, Rationals as n/d, texts unchanged, bytes in hex,
 // arrays separated by blanks, UUIDs in their 36-character form. With abbreviate, long blobs
 // and arrays are shortened. The text does not depend on the global locale.
-class PropertyValueToStringVisitor final : public IPropertyValueVisitor {
+class PropertyValueTextWriter {
 public:
-    explicit PropertyValueToStringVisitor(bool abbreviate);
+    explicit PropertyValueTextWriter(bool abbreviate);
 
     // The text written so far; valid until the next visit or the visitor's end.
     std::string_view getText() const noexcept { return m_stream.view(); }
 
-    void visit(bool value) override;
-    void visit(int8_t value) override;
-    void visit(uint8_t value) override;
-    void visit(int16_t value) override;
-    void visit(uint16_t value) override;
-    void visit(int32_t value) override;
-    void visit(uint32_t value) override;
-    void visit(int64_t value) override;
-    void visit(uint64_t value) override;
-    void visit(const Types::Rational& value) override;
-    void visit(float value) override;
-    void visit(const char* chars, size_t length) override;
-    void visit(const Types::Blob& value) override;
-    void visit(const Types::BlobArray& value) override;
-    void visit(const Types::FloatArray& value) override;
-    void visit(const Types::UInt16Array& value) override;
-    void visit(const Types::UUID& value) override;
+    void operator()(bool value);
+    template <std::integral Integer>
+    void operator()(Integer value)
+    {
+        Types::writeIntegerText(m_stream, value);
+    }
+    void operator()(const Types::Rational& value);
+    void operator()(float value);
+    void operator()(const char* chars, size_t length);
+    void operator()(const Types::Blob& value);
+    void operator()(const Types::BlobArray& value);
+    void operator()(const Types::FloatArray& value);
+    void operator()(const Types::UInt16Array& value);
+    void operator()(const Types::UUID& value);
 
 private:
     std::stringstream m_stream;
     bool m_abbreviate;
 };
+
+using PropertyValueToStringVisitor = PropertyValueVisitorAdapter<PropertyValueTextWriter>;
 
 } // namespace QuorImageSdk::Metadata::Visitors
