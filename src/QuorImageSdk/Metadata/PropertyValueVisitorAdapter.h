@@ -44,7 +44,7 @@ private:
     template <typename... Args>
     void handle(const Args&... args)
     {
-        static_cast<Handler&>(*this)(args...);
+        static_cast<Handler&> (*this)(args...);
     }
 };
 

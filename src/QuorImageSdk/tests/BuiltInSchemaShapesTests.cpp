@@ -14,8 +14,8 @@
 namespace QuorImageSdk::Metadata::Reflect {
 namespace {
 
-using testing::describeConstraint;
-using testing::describeShape;
+using TestSupport::describeConstraint;
+using TestSupport::describeShape;
 
 // Shapes: name, ":category", "?" optional, "*" multiple, "@group", "=default", "{children}".
 // Categories: 1 Int, 2 Float, 4 Bool, 5 String, 6 Blob, 7 BlobArray, 8 FloatArray, 9 UInt16Array.

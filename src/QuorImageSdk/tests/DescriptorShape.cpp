@@ -8,7 +8,11 @@
 #include <string>
 #include <type_traits>
 
-namespace QuorImageSdk::Metadata::Reflect::testing {
+namespace TestSupport {
+
+using namespace QuorImageSdk;
+using namespace QuorImageSdk::Metadata;
+using namespace QuorImageSdk::Metadata::Reflect;
 
 namespace {
 
@@ -120,4 +124,4 @@ std::string describeShape(const IMetaDescriptor& descriptor)
     return text;
 }
 
-} // namespace QuorImageSdk::Metadata::Reflect::testing
+} // namespace TestSupport

@@ -52,7 +52,7 @@ TEST(MetaElementPath, FormatsItsSteps)
 
 TEST(MetaElementPath, FollowsNameAndIndexSteps)
 {
-    SharedPtr<IMetaElement> descriptor = testing::makeRawPictureTrackDescriptor();
+    SharedPtr<IMetaElement> descriptor = TestSupport::makeRawPictureTrackDescriptor();
     IMetaElement& second = *descriptor->addSubElement("colorSpace");
     second.setPropertyAs("primaries", "P3");
 
@@ -70,7 +70,7 @@ TEST(MetaElementPath, FollowsNameAndIndexSteps)
 
 TEST(MetaElementPath, Failures)
 {
-    SharedPtr<IMetaElement> descriptor = testing::makeRawPictureTrackDescriptor();
+    SharedPtr<IMetaElement> descriptor = TestSupport::makeRawPictureTrackDescriptor();
     descriptor->setPropertyAs("cameraSerial", "X-17");
     SharedPtr<IMetaElement> own = createMetaElement("ownRoot");
 

@@ -13,8 +13,8 @@
 namespace QuorImageSdk::Plugin {
 namespace {
 
-using Testing::PluginFixtureFolder;
-using Testing::thrownResult;
+using TestSupport::PluginFixtureFolder;
+using TestSupport::thrownResult;
 
 TEST(PluginModuleFileName, FolderPrefixAndFileName)
 {

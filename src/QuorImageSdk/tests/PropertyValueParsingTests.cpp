@@ -16,7 +16,7 @@ namespace QuorImageSdk::Metadata {
 namespace {
 
 using namespace QuorImageSdk::Types;
-using Testing::thrownResult;
+using TestSupport::thrownResult;
 
 template <typename T>
 SharedPtr<IPropertyValue> parse(const std::string& text)
