@@ -1,6 +1,6 @@
-// The embedded schema texts against golden tables of their descriptor trees, written from the
-// element tables of the metadata format: names and order, category, occurrence, choice group,
-// default and constraint of every item.
+// The embedded schema texts against golden tables of their descriptor trees, written out by hand
+// item by item: names and order, category, occurrence, choice group, default and constraint of
+// every item.
 #include "DescriptorShape.h"
 
 #include "QuorImageSdk/Metadata/Reflect/detail/XsdSchema.h"
