@@ -4,8 +4,8 @@
 
 // The names through which the transforms are identified and parameterised: type identifiers (UUID
 // text, lower case), parameter element tags, property and sub-element keys and enumeration values.
-// Each accessor returns the same pointer to a static NUL-terminated text on every call; compare by
-// content, never by pointer.
+// Each accessor returns the same pointer to a static zero-terminated text on every call, which may
+// be kept for the life of the process; compare by content, never by pointer.
 
 namespace QuorImageSdkTransforms::Common {
 

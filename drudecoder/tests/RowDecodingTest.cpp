@@ -1,5 +1,5 @@
-// Row decoding from hand-made group records: the coding's worked examples, the output layouts'
-// examples and the treatment of damaged records.
+// Row decoding from hand-decoded group records: raw, coded and explicit-width groups, the bit
+// layout of every packed output type and the treatment of damaged records.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,7 +62,7 @@ Bytes rawGroup8(uint8_t first)
     return out;
 }
 
-TEST(GroupCoding, WorkedExamples)
+TEST(GroupCoding, HandDecodedRecords)
 {
     std::vector<uint16_t> ramp(16);
     std::iota(ramp.begin(), ramp.end(), uint16_t{40});
@@ -165,7 +165,7 @@ TEST(GroupCoding, SeventeenBitListsInSixteenBitOutput)
     EXPECT_EQ(row.samples, repeat(0x7FFF, 16));
 }
 
-// The layout examples of the packed output types, on a plane width of 4 (image width 8) or 2.
+// Hand-packed rows of the packed output types, on a plane width of 4 (image width 8) or 2.
 TEST(OutputLayouts, Packed12MsbFirstWordsPairOrder)
 {
     // Plane 0 sample 0 = 0xABC and plane 1 sample 0 = 0x123, everything else 0.

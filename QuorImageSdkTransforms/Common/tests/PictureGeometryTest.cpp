@@ -14,8 +14,8 @@ namespace QuorImageSdkTransforms::Common {
 namespace {
 
 using namespace QuorImageSdk::Metadata;
-using testing::Failure;
-using testing::thrownFailure;
+using TestSupport::Failure;
+using TestSupport::thrownFailure;
 
 // A 4096 x 2160 picture whose sampled and display windows cover all of it.
 QuorImageSdk::SharedPtr<IMetaElement> fullFrameDescriptor()

@@ -12,8 +12,8 @@ namespace QuorImageSdkTransforms::Common {
 namespace {
 
 using namespace QuorImageSdk::Metadata;
-using testing::Failure;
-using testing::thrownFailure;
+using TestSupport::Failure;
+using TestSupport::thrownFailure;
 
 QuorImageSdk::SharedPtr<IMetaElement> pictureDescriptor(const char* pixelFormat, uint32_t width = 1920,
                                                         uint32_t height = 1080)

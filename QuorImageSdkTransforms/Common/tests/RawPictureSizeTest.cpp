@@ -11,8 +11,8 @@ namespace QuorImageSdkTransforms::Common {
 namespace {
 
 using namespace QuorImageSdk::Metadata;
-using testing::Failure;
-using testing::thrownFailure;
+using TestSupport::Failure;
+using TestSupport::thrownFailure;
 
 // A RAW descriptor with the given stored size; a null coding or packing leaves it out.
 QuorImageSdk::SharedPtr<IMetaElement> rawDescriptor(uint32_t width, uint32_t height, const char* coding,

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-namespace QuorImageSdkTransforms::Common::testing {
+namespace TestSupport {
 
 // The code and message of a Result as the tests compare them.
 struct Failure {
@@ -33,4 +33,4 @@ Failure thrownFailure(Call&& call)
     return {};
 }
 
-} // namespace QuorImageSdkTransforms::Common::testing
+} // namespace TestSupport

@@ -43,26 +43,4 @@ protected:
     ~IPropertyValueVisitor() = default;
 };
 
-// A visitor that ignores every value; a base for visitors interested in a few types only.
-class NullPropertyValueVisitor : public IPropertyValueVisitor {
-public:
-    void visit(bool) override {}
-    void visit(int8_t) override {}
-    void visit(uint8_t) override {}
-    void visit(int16_t) override {}
-    void visit(uint16_t) override {}
-    void visit(int32_t) override {}
-    void visit(uint32_t) override {}
-    void visit(int64_t) override {}
-    void visit(uint64_t) override {}
-    void visit(const Types::Rational&) override {}
-    void visit(float) override {}
-    void visit(const char*, size_t) override {}
-    void visit(const Types::Blob&) override {}
-    void visit(const Types::BlobArray&) override {}
-    void visit(const Types::FloatArray&) override {}
-    void visit(const Types::UInt16Array&) override {}
-    void visit(const Types::UUID&) override {}
-};
-
 } // namespace QuorImageSdk::Metadata

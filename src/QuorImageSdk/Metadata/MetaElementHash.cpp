@@ -1,6 +1,6 @@
-#include "QuorImageSdk/Metadata/Hashing.h"
 #include "QuorImageSdk/Metadata/MetaElement.h"
-#include "QuorImageSdk/Metadata/Visitors/PropertyValueHashVisitor.h"
+#include "QuorImageSdk/Metadata/Visitors/detail/PropertyValueHashVisitor.h"
+#include "QuorImageSdk/Metadata/detail/Hashing.h"
 
 namespace QuorImageSdk::Metadata {
 

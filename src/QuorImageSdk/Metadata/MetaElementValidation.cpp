@@ -1,8 +1,8 @@
 #include "QuorImageSdk/Metadata/MetaElementValidation.h"
 
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
-#include "QuorImageSdk/Metadata/Reflect/MetaDescriptor.h"
-#include "QuorImageSdk/Metadata/Visitors/PropertyCheckConstraintVisitor.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/MetaDescriptor.h"
+#include "QuorImageSdk/Metadata/Visitors/detail/PropertyCheckConstraintVisitor.h"
 
 #include <string>
 #include <unordered_set>

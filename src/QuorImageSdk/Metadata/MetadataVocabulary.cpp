@@ -1,523 +1,147 @@
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 
+#include "QuorImageSdk/Metadata/VocabularyText.h"
+
 namespace QuorImageSdk::Metadata {
 
-const char* metaTagQuorCorePictureTrackDescriptor()
-{
-    return "quorCorePictureTrackDescriptor";
-}
-const char* metaTagQuorCoreFrameCaptureSet()
-{
-    return "quorCoreFrameCaptureSet";
-}
-const char* metaTagQuorRawPictureTrackDescriptor()
-{
-    return "quorRawPictureTrackDescriptor";
-}
-const char* metaTagQuorRawFrameCaptureSet()
-{
-    return "quorRawFrameCaptureSet";
-}
-const char* metaTagUncompressedPictureTrackDescriptor()
-{
-    return "uncompressedPictureTrackDescriptor";
-}
-const char* metaTagUncompressedFrameCaptureSet()
-{
-    return "uncompressedFrameCaptureSet";
-}
-const char* metaTagColorSpace()
-{
-    return "colorSpace";
-}
-const char* metaTagTextureGen1()
-{
-    return "textureGen1";
-}
-const char* metaTagTextureGen2()
-{
-    return "textureGen2";
-}
-const char* metaTagInternal()
-{
-    return "internal";
-}
+QIS_VOCABULARY_TEXT(metaTagQuorCorePictureTrackDescriptor, "quorCorePictureTrackDescriptor")
+QIS_VOCABULARY_TEXT(metaTagQuorCoreFrameCaptureSet, "quorCoreFrameCaptureSet")
+QIS_VOCABULARY_TEXT(metaTagQuorRawPictureTrackDescriptor, "quorRawPictureTrackDescriptor")
+QIS_VOCABULARY_TEXT(metaTagQuorRawFrameCaptureSet, "quorRawFrameCaptureSet")
+QIS_VOCABULARY_TEXT(metaTagUncompressedPictureTrackDescriptor, "uncompressedPictureTrackDescriptor")
+QIS_VOCABULARY_TEXT(metaTagUncompressedFrameCaptureSet, "uncompressedFrameCaptureSet")
+QIS_VOCABULARY_TEXT(metaTagColorSpace, "colorSpace")
+QIS_VOCABULARY_TEXT(metaTagTextureGen1, "textureGen1")
+QIS_VOCABULARY_TEXT(metaTagTextureGen2, "textureGen2")
+QIS_VOCABULARY_TEXT(metaTagInternal, "internal")
 
-const char* metaKeyPictureEssenceCoding()
-{
-    return "pictureEssenceCoding";
-}
-const char* metaKeyColorFilterArrayLayout()
-{
-    return "colorFilterArrayLayout";
-}
-const char* metaKeyPixelFormat()
-{
-    return "pixelFormat";
-}
-const char* metaKeyPitch()
-{
-    return "pitch";
-}
-const char* metaKeyStoredWidth()
-{
-    return "storedWidth";
-}
-const char* metaKeyStoredHeight()
-{
-    return "storedHeight";
-}
-const char* metaKeySampledXOffset()
-{
-    return "sampledXOffset";
-}
-const char* metaKeySampledYOffset()
-{
-    return "sampledYOffset";
-}
-const char* metaKeySampledWidth()
-{
-    return "sampledWidth";
-}
-const char* metaKeySampledHeight()
-{
-    return "sampledHeight";
-}
-const char* metaKeyDisplayXOffset()
-{
-    return "displayXOffset";
-}
-const char* metaKeyDisplayYOffset()
-{
-    return "displayYOffset";
-}
-const char* metaKeyDisplayWidth()
-{
-    return "displayWidth";
-}
-const char* metaKeyDisplayHeight()
-{
-    return "displayHeight";
-}
-const char* metaKeyClipStartFrameNumber()
-{
-    return "clipStartFrameNumber";
-}
-const char* metaKeyFlip()
-{
-    return "flip";
-}
-const char* metaKeyFlop()
-{
-    return "flop";
-}
-const char* metaKeyColorTemperature()
-{
-    return "colorTemperature";
-}
-const char* metaKeyWhiteBalanceTint()
-{
-    return "whiteBalanceTint";
-}
-const char* metaKeyColorimetricDataSetIdentifier()
-{
-    return "colorimetricDataSetIdentifier";
-}
-const char* metaKeyUnitCalibrationData()
-{
-    return "unitCalibrationData";
-}
-const char* metaKeyExposureIndex()
-{
-    return "exposureIndex";
-}
-const char* metaKeyImageProcessingModel()
-{
-    return "imageProcessingModel";
-}
-const char* metaKeyMinimumRequiredImageProcessingVersion()
-{
-    return "minimumRequiredImageProcessingVersion";
-}
-const char* metaKeyTbccForwardFilterMap()
-{
-    return "tbccForwardFilterMap";
-}
-const char* metaKeyTbccForwardDataSets()
-{
-    return "tbccForwardDataSets";
-}
-const char* metaKeyImageProcessingModelParametersDataArray()
-{
-    return "imageProcessingModelParametersDataArray";
-}
-const char* metaKeyNdFilterIndex()
-{
-    return "ndFilterIndex";
-}
-const char* metaKeyBitPackingType()
-{
-    return "bitPackingType";
-}
-const char* metaKeyMaxSampleValue()
-{
-    return "maxSampleValue";
-}
-const char* metaKeySensorName()
-{
-    return "sensorName";
-}
-const char* metaKeyTemporalProcessingApplied()
-{
-    return "temporalProcessingApplied";
-}
-const char* metaKeyNoiseReductionMode()
-{
-    return "noiseReductionMode";
-}
-const char* metaKeyNoiseReductionStrength()
-{
-    return "noiseReductionStrength";
-}
-const char* metaKeyImageSharpness()
-{
-    return "imageSharpness";
-}
-const char* metaKeyImageDetail()
-{
-    return "imageDetail";
-}
-const char* metaKeyTextureData()
-{
-    return "textureData";
-}
-const char* metaKeyPrimaries()
-{
-    return "primaries";
-}
-const char* metaKeyWhitePoint()
-{
-    return "whitePoint";
-}
-const char* metaKeyTransferCurve()
-{
-    return "transferCurve";
-}
-const char* metaKeyVideoRenderingVersion()
-{
-    return "videoRenderingVersion";
-}
-const char* metaKeyBaseImageStoredWidth()
-{
-    return "baseImageStoredWidth";
-}
-const char* metaKeyBaseImageStoredHeight()
-{
-    return "baseImageStoredHeight";
-}
-const char* metaKeyBaseImageSampledXOffset()
-{
-    return "baseImageSampledXOffset";
-}
-const char* metaKeyBaseImageSampledYOffset()
-{
-    return "baseImageSampledYOffset";
-}
-const char* metaKeyBaseImageSampledWidth()
-{
-    return "baseImageSampledWidth";
-}
-const char* metaKeyBaseImageSampledHeight()
-{
-    return "baseImageSampledHeight";
-}
-const char* metaKeyProxyMode()
-{
-    return "proxyMode";
-}
-const char* metaKeyDitherFrameOffset()
-{
-    return "ditherFrameOffset";
-}
-const char* metaKeyDitherLineOffsetSeed()
-{
-    return "ditherLineOffsetSeed";
-}
-const char* metaKeyDitherSigma()
-{
-    return "ditherSigma";
-}
-const char* metaKeyDitherSaturation()
-{
-    return "ditherSaturation";
-}
-const char* metaKeyDetailScale()
-{
-    return "detailScale";
-}
-const char* metaKeyDetailOffset()
-{
-    return "detailOffset";
-}
-const char* metaKeyCropOffsetX()
-{
-    return "cropOffsetX";
-}
-const char* metaKeyCropOffsetY()
-{
-    return "cropOffsetY";
-}
+QIS_VOCABULARY_TEXT(metaKeyPictureEssenceCoding, "pictureEssenceCoding")
+QIS_VOCABULARY_TEXT(metaKeyColorFilterArrayLayout, "colorFilterArrayLayout")
+QIS_VOCABULARY_TEXT(metaKeyPixelFormat, "pixelFormat")
+QIS_VOCABULARY_TEXT(metaKeyPitch, "pitch")
+QIS_VOCABULARY_TEXT(metaKeyStoredWidth, "storedWidth")
+QIS_VOCABULARY_TEXT(metaKeyStoredHeight, "storedHeight")
+QIS_VOCABULARY_TEXT(metaKeySampledXOffset, "sampledXOffset")
+QIS_VOCABULARY_TEXT(metaKeySampledYOffset, "sampledYOffset")
+QIS_VOCABULARY_TEXT(metaKeySampledWidth, "sampledWidth")
+QIS_VOCABULARY_TEXT(metaKeySampledHeight, "sampledHeight")
+QIS_VOCABULARY_TEXT(metaKeyDisplayXOffset, "displayXOffset")
+QIS_VOCABULARY_TEXT(metaKeyDisplayYOffset, "displayYOffset")
+QIS_VOCABULARY_TEXT(metaKeyDisplayWidth, "displayWidth")
+QIS_VOCABULARY_TEXT(metaKeyDisplayHeight, "displayHeight")
+QIS_VOCABULARY_TEXT(metaKeyClipStartFrameNumber, "clipStartFrameNumber")
+QIS_VOCABULARY_TEXT(metaKeyFlip, "flip")
+QIS_VOCABULARY_TEXT(metaKeyFlop, "flop")
+QIS_VOCABULARY_TEXT(metaKeyColorTemperature, "colorTemperature")
+QIS_VOCABULARY_TEXT(metaKeyWhiteBalanceTint, "whiteBalanceTint")
+QIS_VOCABULARY_TEXT(metaKeyColorimetricDataSetIdentifier, "colorimetricDataSetIdentifier")
+QIS_VOCABULARY_TEXT(metaKeyUnitCalibrationData, "unitCalibrationData")
+QIS_VOCABULARY_TEXT(metaKeyExposureIndex, "exposureIndex")
+QIS_VOCABULARY_TEXT(metaKeyImageProcessingModel, "imageProcessingModel")
+QIS_VOCABULARY_TEXT(metaKeyMinimumRequiredImageProcessingVersion, "minimumRequiredImageProcessingVersion")
+QIS_VOCABULARY_TEXT(metaKeyTbccForwardFilterMap, "tbccForwardFilterMap")
+QIS_VOCABULARY_TEXT(metaKeyTbccForwardDataSets, "tbccForwardDataSets")
+QIS_VOCABULARY_TEXT(metaKeyImageProcessingModelParametersDataArray, "imageProcessingModelParametersDataArray")
+QIS_VOCABULARY_TEXT(metaKeyNdFilterIndex, "ndFilterIndex")
+QIS_VOCABULARY_TEXT(metaKeyBitPackingType, "bitPackingType")
+QIS_VOCABULARY_TEXT(metaKeyMaxSampleValue, "maxSampleValue")
+QIS_VOCABULARY_TEXT(metaKeySensorName, "sensorName")
+QIS_VOCABULARY_TEXT(metaKeyTemporalProcessingApplied, "temporalProcessingApplied")
+QIS_VOCABULARY_TEXT(metaKeyNoiseReductionMode, "noiseReductionMode")
+QIS_VOCABULARY_TEXT(metaKeyNoiseReductionStrength, "noiseReductionStrength")
+QIS_VOCABULARY_TEXT(metaKeyImageSharpness, "imageSharpness")
+QIS_VOCABULARY_TEXT(metaKeyImageDetail, "imageDetail")
+QIS_VOCABULARY_TEXT(metaKeyTextureData, "textureData")
+QIS_VOCABULARY_TEXT(metaKeyPrimaries, "primaries")
+QIS_VOCABULARY_TEXT(metaKeyWhitePoint, "whitePoint")
+QIS_VOCABULARY_TEXT(metaKeyTransferCurve, "transferCurve")
+QIS_VOCABULARY_TEXT(metaKeyVideoRenderingVersion, "videoRenderingVersion")
+QIS_VOCABULARY_TEXT(metaKeyBaseImageStoredWidth, "baseImageStoredWidth")
+QIS_VOCABULARY_TEXT(metaKeyBaseImageStoredHeight, "baseImageStoredHeight")
+QIS_VOCABULARY_TEXT(metaKeyBaseImageSampledXOffset, "baseImageSampledXOffset")
+QIS_VOCABULARY_TEXT(metaKeyBaseImageSampledYOffset, "baseImageSampledYOffset")
+QIS_VOCABULARY_TEXT(metaKeyBaseImageSampledWidth, "baseImageSampledWidth")
+QIS_VOCABULARY_TEXT(metaKeyBaseImageSampledHeight, "baseImageSampledHeight")
+QIS_VOCABULARY_TEXT(metaKeyProxyMode, "proxyMode")
+QIS_VOCABULARY_TEXT(metaKeyDitherFrameOffset, "ditherFrameOffset")
+QIS_VOCABULARY_TEXT(metaKeyDitherLineOffsetSeed, "ditherLineOffsetSeed")
+QIS_VOCABULARY_TEXT(metaKeyDitherSigma, "ditherSigma")
+QIS_VOCABULARY_TEXT(metaKeyDitherSaturation, "ditherSaturation")
+QIS_VOCABULARY_TEXT(metaKeyDetailScale, "detailScale")
+QIS_VOCABULARY_TEXT(metaKeyDetailOffset, "detailOffset")
+QIS_VOCABULARY_TEXT(metaKeyCropOffsetX, "cropOffsetX")
+QIS_VOCABULARY_TEXT(metaKeyCropOffsetY, "cropOffsetY")
 
-const char* metaValueEssenceCodingQuorRaw12bit()
-{
-    return "QUORRAW Picture Coding 12bit";
-}
-const char* metaValueEssenceCodingQuorRaw12bitReverse()
-{
-    return "QUORRAW Picture Coding 12bit reverse";
-}
-const char* metaValueEssenceCodingQuorRaw13bit()
-{
-    return "QUORRAW Picture Coding 13bit";
-}
+QIS_VOCABULARY_TEXT(metaValueEssenceCodingQuorRaw12bit, "QUORRAW Picture Coding 12bit")
+QIS_VOCABULARY_TEXT(metaValueEssenceCodingQuorRaw12bitReverse, "QUORRAW Picture Coding 12bit reverse")
+QIS_VOCABULARY_TEXT(metaValueEssenceCodingQuorRaw13bit, "QUORRAW Picture Coding 13bit")
 
-const char* metaValueBitPackingPacked()
-{
-    return "Packed";
-}
-const char* metaValueBitPackingUnpackedLsb16bit()
-{
-    return "Unpacked LSB 16bit";
-}
+QIS_VOCABULARY_TEXT(metaValueBitPackingPacked, "Packed")
+QIS_VOCABULARY_TEXT(metaValueBitPackingUnpackedLsb16bit, "Unpacked LSB 16bit")
 
-const char* metaValuePixelFormatMonochromeUshort()
-{
-    return "monochrome/ushort";
-}
-const char* metaValuePixelFormatMonochromeFloat()
-{
-    return "monochrome/float";
-}
-const char* metaValuePixelFormatBayerGrbgUshort()
-{
-    return "bayer/grbg/ushort";
-}
-const char* metaValuePixelFormatBayerGbrgUshort()
-{
-    return "bayer/gbrg/ushort";
-}
-const char* metaValuePixelFormatBayerBggrUshort()
-{
-    return "bayer/bggr/ushort";
-}
-const char* metaValuePixelFormatBayerRggbUshort()
-{
-    return "bayer/rggb/ushort";
-}
-const char* metaValuePixelFormatRgbaUshortInterleaved()
-{
-    return "rgba/ushort/interleaved";
-}
-const char* metaValuePixelFormatRgbaFloatInterleaved()
-{
-    return "rgba/float/interleaved";
-}
-const char* metaValuePixelFormatRgbUshortInterleaved()
-{
-    return "rgb/ushort/interleaved";
-}
-const char* metaValuePixelFormatRgbFloatInterleaved()
-{
-    return "rgb/float/interleaved";
-}
-const char* metaValuePixelFormatAycbcrUshortInterleaved()
-{
-    return "aycbcr/ushort/interleaved";
-}
+QIS_VOCABULARY_TEXT(metaValuePixelFormatMonochromeUshort, "monochrome/ushort")
+QIS_VOCABULARY_TEXT(metaValuePixelFormatMonochromeFloat, "monochrome/float")
+QIS_VOCABULARY_TEXT(metaValuePixelFormatBayerGrbgUshort, "bayer/grbg/ushort")
+QIS_VOCABULARY_TEXT(metaValuePixelFormatBayerGbrgUshort, "bayer/gbrg/ushort")
+QIS_VOCABULARY_TEXT(metaValuePixelFormatBayerBggrUshort, "bayer/bggr/ushort")
+QIS_VOCABULARY_TEXT(metaValuePixelFormatBayerRggbUshort, "bayer/rggb/ushort")
+QIS_VOCABULARY_TEXT(metaValuePixelFormatRgbaUshortInterleaved, "rgba/ushort/interleaved")
+QIS_VOCABULARY_TEXT(metaValuePixelFormatRgbaFloatInterleaved, "rgba/float/interleaved")
+QIS_VOCABULARY_TEXT(metaValuePixelFormatRgbUshortInterleaved, "rgb/ushort/interleaved")
+QIS_VOCABULARY_TEXT(metaValuePixelFormatRgbFloatInterleaved, "rgb/float/interleaved")
+QIS_VOCABULARY_TEXT(metaValuePixelFormatAycbcrUshortInterleaved, "aycbcr/ushort/interleaved")
 
-const char* metaValueCfaLayoutNone()
-{
-    return "none";
-}
-const char* metaValueCfaLayoutGrbg()
-{
-    return "grbg";
-}
-const char* metaValueCfaLayoutGbrg()
-{
-    return "gbrg";
-}
-const char* metaValueCfaLayoutBggr()
-{
-    return "bggr";
-}
-const char* metaValueCfaLayoutRggb()
-{
-    return "rggb";
-}
+QIS_VOCABULARY_TEXT(metaValueCfaLayoutNone, "none")
+QIS_VOCABULARY_TEXT(metaValueCfaLayoutGrbg, "grbg")
+QIS_VOCABULARY_TEXT(metaValueCfaLayoutGbrg, "gbrg")
+QIS_VOCABULARY_TEXT(metaValueCfaLayoutBggr, "bggr")
+QIS_VOCABULARY_TEXT(metaValueCfaLayoutRggb, "rggb")
 
-const char* metaValueColorimetricDataSetP3M2()
-{
-    return "P3M2";
-}
-const char* metaValueColorimetricDataSetP3M2Mxnd()
-{
-    return "P3M2-MXND";
-}
-const char* metaValueColorimetricDataSetP3M3()
-{
-    return "P3M3";
-}
-const char* metaValueColorimetricDataSetP3M3Mxnd()
-{
-    return "P3M3-MXND";
-}
-const char* metaValueColorimetricDataSetP2W()
-{
-    return "P2W";
-}
-const char* metaValueColorimetricDataSetP2WMxnd()
-{
-    return "P2W-MXND";
-}
-const char* metaValueColorimetricDataSetP3W()
-{
-    return "P3W";
-}
-const char* metaValueColorimetricDataSetP4M1()
-{
-    return "P4M1";
-}
-const char* metaValueColorimetricDataSetP4M1Mxnd()
-{
-    return "P4M1-MXND";
-}
-const char* metaValueColorimetricDataSetCameraSpecific()
-{
-    return "cameraSpecific";
-}
+QIS_VOCABULARY_TEXT(metaValueColorimetricDataSetP3M2, "P3M2")
+QIS_VOCABULARY_TEXT(metaValueColorimetricDataSetP3M2Mxnd, "P3M2-MXND")
+QIS_VOCABULARY_TEXT(metaValueColorimetricDataSetP3M3, "P3M3")
+QIS_VOCABULARY_TEXT(metaValueColorimetricDataSetP3M3Mxnd, "P3M3-MXND")
+QIS_VOCABULARY_TEXT(metaValueColorimetricDataSetP2W, "P2W")
+QIS_VOCABULARY_TEXT(metaValueColorimetricDataSetP2WMxnd, "P2W-MXND")
+QIS_VOCABULARY_TEXT(metaValueColorimetricDataSetP3W, "P3W")
+QIS_VOCABULARY_TEXT(metaValueColorimetricDataSetP4M1, "P4M1")
+QIS_VOCABULARY_TEXT(metaValueColorimetricDataSetP4M1Mxnd, "P4M1-MXND")
+QIS_VOCABULARY_TEXT(metaValueColorimetricDataSetCameraSpecific, "cameraSpecific")
 
-const char* metaValueImageProcessingGen1()
-{
-    return "ImageProcessingGen1";
-}
-const char* metaValueImageProcessingGen2()
-{
-    return "ImageProcessingGen2";
-}
-const char* metaValueImageProcessingGen3()
-{
-    return "ImageProcessingGen3";
-}
+QIS_VOCABULARY_TEXT(metaValueImageProcessingGen1, "ImageProcessingGen1")
+QIS_VOCABULARY_TEXT(metaValueImageProcessingGen2, "ImageProcessingGen2")
+QIS_VOCABULARY_TEXT(metaValueImageProcessingGen3, "ImageProcessingGen3")
 
-const char* metaValueNoiseReductionOff()
-{
-    return "off";
-}
-const char* metaValueNoiseReductionSarn1()
-{
-    return "SARN-1";
-}
+QIS_VOCABULARY_TEXT(metaValueNoiseReductionOff, "off")
+QIS_VOCABULARY_TEXT(metaValueNoiseReductionSarn1, "SARN-1")
 
-const char* metaValuePrimariesRec709()
-{
-    return "Rec.709";
-}
-const char* metaValuePrimariesP3()
-{
-    return "P3";
-}
-const char* metaValuePrimariesRec2020()
-{
-    return "Rec.2020";
-}
-const char* metaValuePrimariesAp0()
-{
-    return "AP0";
-}
-const char* metaValuePrimariesRuga3()
-{
-    return "RUGA3";
-}
-const char* metaValuePrimariesRuga4()
-{
-    return "RUGA4";
-}
+QIS_VOCABULARY_TEXT(metaValuePrimariesRec709, "Rec.709")
+QIS_VOCABULARY_TEXT(metaValuePrimariesP3, "P3")
+QIS_VOCABULARY_TEXT(metaValuePrimariesRec2020, "Rec.2020")
+QIS_VOCABULARY_TEXT(metaValuePrimariesAp0, "AP0")
+QIS_VOCABULARY_TEXT(metaValuePrimariesRuga3, "RUGA3")
+QIS_VOCABULARY_TEXT(metaValuePrimariesRuga4, "RUGA4")
 
-const char* metaValueWhitePointD60()
-{
-    return "D60";
-}
-const char* metaValueWhitePointDci()
-{
-    return "DCI";
-}
-const char* metaValueWhitePointD65()
-{
-    return "D65";
-}
+QIS_VOCABULARY_TEXT(metaValueWhitePointD60, "D60")
+QIS_VOCABULARY_TEXT(metaValueWhitePointDci, "DCI")
+QIS_VOCABULARY_TEXT(metaValueWhitePointD65, "D65")
 
-const char* metaValueTransferCurveBt1886()
-{
-    return "BT.1886";
-}
-const char* metaValueTransferCurveDci()
-{
-    return "DCI";
-}
-const char* metaValueTransferCurvePq()
-{
-    return "PQ";
-}
-const char* metaValueTransferCurveHlg()
-{
-    return "HLG";
-}
-const char* metaValueTransferCurveTelu3()
-{
-    return "Telu3";
-}
-const char* metaValueTransferCurveTelu4()
-{
-    return "Telu4";
-}
-const char* metaValueTransferCurveLinear()
-{
-    return "linear";
-}
+QIS_VOCABULARY_TEXT(metaValueTransferCurveBt1886, "BT.1886")
+QIS_VOCABULARY_TEXT(metaValueTransferCurveDci, "DCI")
+QIS_VOCABULARY_TEXT(metaValueTransferCurvePq, "PQ")
+QIS_VOCABULARY_TEXT(metaValueTransferCurveHlg, "HLG")
+QIS_VOCABULARY_TEXT(metaValueTransferCurveTelu3, "Telu3")
+QIS_VOCABULARY_TEXT(metaValueTransferCurveTelu4, "Telu4")
+QIS_VOCABULARY_TEXT(metaValueTransferCurveLinear, "linear")
 
-const char* metaValueProxyModeNone()
-{
-    return "none";
-}
-const char* metaValueProxyModeFullBase()
-{
-    return "fullBase";
-}
-const char* metaValueProxyModeHalfBase()
-{
-    return "halfBase";
-}
-const char* metaValueProxyModeQuarterBase()
-{
-    return "quarterBase";
-}
+QIS_VOCABULARY_TEXT(metaValueProxyModeNone, "none")
+QIS_VOCABULARY_TEXT(metaValueProxyModeFullBase, "fullBase")
+QIS_VOCABULARY_TEXT(metaValueProxyModeHalfBase, "halfBase")
+QIS_VOCABULARY_TEXT(metaValueProxyModeQuarterBase, "quarterBase")
 
-const char* metaValueSensorNamePirl3()
-{
-    return "PIRL III";
-}
-const char* metaValueSensorNamePirl3P3W()
-{
-    return "PIRL III P3W";
-}
-const char* metaValueSensorNamePirl3P2W()
-{
-    return "PIRL III P2W";
-}
-const char* metaValueSensorNamePirl4FourThree()
-{
-    return "PIRL IV 4:3";
-}
+QIS_VOCABULARY_TEXT(metaValueSensorNamePirl3, "PIRL III")
+QIS_VOCABULARY_TEXT(metaValueSensorNamePirl3P3W, "PIRL III P3W")
+QIS_VOCABULARY_TEXT(metaValueSensorNamePirl3P2W, "PIRL III P2W")
+QIS_VOCABULARY_TEXT(metaValueSensorNamePirl4FourThree, "PIRL IV 4:3")
 
 } // namespace QuorImageSdk::Metadata

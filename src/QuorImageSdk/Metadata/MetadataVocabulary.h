@@ -4,9 +4,10 @@ namespace QuorImageSdk::Metadata {
 
 // The metadata vocabulary: every element tag, property key and enumerated value that code reads
 // or compares comes from one of these accessors instead of being spelled where it is used. Each
-// returns a zero-terminated text with static storage that may be kept for the life of the
-// process. Texts are compared whole, exactly and case-sensitively; some values are shared by
-// two keys ("none", "DCI"), so compare a property's text only with the accessors of its own key.
+// accessor returns the same pointer to a static zero-terminated text on every call, which may be
+// kept for the life of the process; compare by content, never by pointer. Texts are compared
+// whole, exactly and case-sensitively; some values are shared by two keys ("none", "DCI"), so
+// compare a property's text only with the accessors of its own key.
 
 // Element tags.
 const char* metaTagQuorCorePictureTrackDescriptor();

@@ -2,8 +2,8 @@
 
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
-#include "QuorImageSdk/Metadata/PropertyValueParsing.h"
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
+#include "QuorImageSdk/Metadata/detail/PropertyValueParsing.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
 #include <tinyxml2.h>

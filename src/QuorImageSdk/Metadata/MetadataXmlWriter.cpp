@@ -1,8 +1,8 @@
 #include "QuorImageSdk/Metadata/MetadataXml.h"
 
-#include "QuorImageSdk/Metadata/Hashing.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
+#include "QuorImageSdk/Metadata/detail/Hashing.h"
 
 #include <algorithm>
 #include <optional>

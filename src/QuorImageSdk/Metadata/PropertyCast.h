@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuorImageSdk/Metadata/IPropertyValue.h"
+#include "QuorImageSdk/Metadata/PropertyValueVisitorAdapter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,12 +49,11 @@ constexpr bool integerConverts(Source value) noexcept
 // whether value holds the converted value. The std::string_view target views the text held by
 // the visited value; the Blob and array targets share the value's storage.
 template <typename T>
-class PropertyCastVisitor final : public IPropertyValueVisitor {
-public:
+struct PropertyCaster {
     T value = initialCastValue<T>();
     bool ok = false;
 
-    void visit(bool v) override
+    void operator()(bool v)
     {
         if constexpr (std::is_integral_v<T>) {
             convertTo(static_cast<T>(v ? 1 : 0));
@@ -61,17 +61,7 @@ public:
             ok = false;
         }
     }
-    void visit(int8_t v) override { fromInteger(v); }
-    void visit(uint8_t v) override { fromInteger(v); }
-    void visit(int16_t v) override { fromInteger(v); }
-    void visit(uint16_t v) override { fromInteger(v); }
-    void visit(int32_t v) override { fromInteger(v); }
-    void visit(uint32_t v) override { fromInteger(v); }
-    void visit(int64_t v) override { fromInteger(v); }
-    void visit(uint64_t v) override { fromInteger(v); }
-    void visit(const Types::Rational& v) override { fromSameType(v); }
-    void visit(float v) override { fromSameType(v); }
-    void visit(const char* chars, size_t length) override
+    void operator()(const char* chars, size_t length)
     {
         if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
             convertTo(T(chars, length));
@@ -79,11 +69,18 @@ public:
             ok = false;
         }
     }
-    void visit(const Types::Blob& v) override { fromSameType(v); }
-    void visit(const Types::BlobArray& v) override { fromSameType(v); }
-    void visit(const Types::FloatArray& v) override { fromSameType(v); }
-    void visit(const Types::UInt16Array& v) override { fromSameType(v); }
-    void visit(const Types::UUID& v) override { fromSameType(v); }
+    // The integers, then every type that converts only to itself.
+    template <typename Source>
+    void operator()(const Source& v)
+    {
+        if constexpr (std::is_integral_v<Source>) {
+            fromInteger(v);
+        } else if constexpr (std::is_same_v<T, Source>) {
+            convertTo(v);
+        } else {
+            ok = false;
+        }
+    }
 
 private:
     // Integers converted exactly as float: magnitude at most 2^24.
@@ -117,17 +114,10 @@ private:
             ok = false;
         }
     }
-
-    template <typename Source>
-    void fromSameType(const Source& v)
-    {
-        if constexpr (std::is_same_v<T, Source>) {
-            convertTo(v);
-        } else {
-            ok = false;
-        }
-    }
 };
+
+template <typename T>
+using PropertyCastVisitor = PropertyValueVisitorAdapter<PropertyCaster<T>>;
 
 } // namespace detail
 

@@ -1,6 +1,6 @@
 #include "QuorImageSdk/Metadata/PropertyValue.h"
-#include "QuorImageSdk/Metadata/Visitors/PropertyValueCompareVisitor.h"
-#include "QuorImageSdk/Metadata/Visitors/PropertyValueToStringVisitor.h"
+#include "QuorImageSdk/Metadata/Visitors/detail/PropertyValueCompareVisitor.h"
+#include "QuorImageSdk/Metadata/Visitors/detail/PropertyValueToStringVisitor.h"
 
 namespace QuorImageSdk::Metadata {
 

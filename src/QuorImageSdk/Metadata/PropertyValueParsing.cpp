@@ -1,4 +1,4 @@
-#include "QuorImageSdk/Metadata/PropertyValueParsing.h"
+#include "QuorImageSdk/Metadata/detail/PropertyValueParsing.h"
 
 #include "QuorImageSdk/Metadata/PropertyCast.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"

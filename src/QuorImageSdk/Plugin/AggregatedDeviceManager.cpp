@@ -1,4 +1,4 @@
-#include "QuorImageSdk/Plugin/AggregatedDeviceManager.h"
+#include "QuorImageSdk/Plugin/detail/AggregatedDeviceManager.h"
 
 #include <algorithm>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "QuorImageSdk/Plugin/DynamicModule.h"
+#include "QuorImageSdk/Plugin/detail/DynamicModule.h"
 
 #include <dlfcn.h>
 

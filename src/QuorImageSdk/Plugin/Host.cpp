@@ -1,10 +1,10 @@
 #include "QuorImageSdk/Plugin/Host.h"
 
 #include "QuorImageSdk/Logging.h"
-#include "QuorImageSdk/Plugin/AggregatedDeviceManager.h"
-#include "QuorImageSdk/Plugin/LoadedPlugin.h"
-#include "QuorImageSdk/Plugin/MetaTransformInstanceBuilder.h"
-#include "QuorImageSdk/Plugin/ModuleTable.h"
+#include "QuorImageSdk/Plugin/detail/AggregatedDeviceManager.h"
+#include "QuorImageSdk/Plugin/detail/LoadedPlugin.h"
+#include "QuorImageSdk/Plugin/detail/MetaTransformInstanceBuilder.h"
+#include "QuorImageSdk/Plugin/detail/ModuleTable.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
 #include <algorithm>

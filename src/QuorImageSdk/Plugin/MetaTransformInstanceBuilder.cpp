@@ -1,4 +1,4 @@
-#include "QuorImageSdk/Plugin/MetaTransformInstanceBuilder.h"
+#include "QuorImageSdk/Plugin/detail/MetaTransformInstanceBuilder.h"
 
 #include <algorithm>
 #include <sstream>

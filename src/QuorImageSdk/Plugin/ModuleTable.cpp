@@ -1,4 +1,4 @@
-#include "QuorImageSdk/Plugin/ModuleTable.h"
+#include "QuorImageSdk/Plugin/detail/ModuleTable.h"
 
 #include "QuorImageSdk/Platform/PlatformIds.h"
 

@@ -1,4 +1,4 @@
-#include "QuorImageSdk/Threading/HardwareThreads.h"
+#include "QuorImageSdk/Threading/detail/HardwareThreads.h"
 
 #include <thread>
 

@@ -1,6 +1,6 @@
 #include "QuorImageSdk/Threading/ThreadPool.h"
 
-#include "QuorImageSdk/Threading/HardwareThreads.h"
+#include "QuorImageSdk/Threading/detail/HardwareThreads.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
 #include <algorithm>

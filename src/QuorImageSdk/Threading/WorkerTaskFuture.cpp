@@ -1,4 +1,4 @@
-#include "QuorImageSdk/Threading/WorkerTaskFuture.h"
+#include "QuorImageSdk/Threading/detail/WorkerTaskFuture.h"
 
 namespace QuorImageSdk::Threading {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "QuorImageSdk/Threading/ConcurrentQueue.h"
 #include "QuorImageSdk/Threading/ITaskExecutor.h"
-#include "QuorImageSdk/Threading/TasksQueueEntry.h"
+#include "QuorImageSdk/Threading/detail/ConcurrentQueue.h"
+#include "QuorImageSdk/Threading/detail/TasksQueueEntry.h"
 
 #include <memory>
 #include <mutex>

@@ -18,8 +18,9 @@ namespace QuorImageSdk::Types {
 
 // The one text form of every metadata value. Writers append to a stream and format numbers
 // themselves, so the stream's locale and flags never change a value's text. Parsers accept
-// exactly the texts the writers produce (and the documented extras); they answer true and set
-// the out value, or answer false and leave it untouched. They throw nothing of their own.
+// exactly the texts the writers produce and the variants stated at each parser; they answer
+// true and set the out value, or answer false and leave it untouched. They throw nothing of
+// their own.
 
 // Byte and array values with more than this many bytes or elements are shortened when asked.
 inline constexpr size_t kAbbreviationThreshold = 64;

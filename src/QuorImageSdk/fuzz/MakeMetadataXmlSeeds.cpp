@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     const std::string folder = QuorImageSdk::Fuzzing::corpusFolder(argc, argv);
     using namespace QuorImageSdk;
     using namespace QuorImageSdk::Metadata;
-    using namespace QuorImageSdk::Metadata::testing;
+    using namespace TestSupport;
     const SharedPtr<IMetaElement> trees[] = {
         makeRawPictureTrackDescriptor(true),
         makeRawPictureTrackDescriptor(false),

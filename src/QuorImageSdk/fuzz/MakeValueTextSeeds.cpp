@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     const std::string folder = QuorImageSdk::Fuzzing::corpusFolder(argc, argv);
     using namespace QuorImageSdk;
     using namespace QuorImageSdk::Metadata;
-    using namespace QuorImageSdk::Metadata::testing;
+    using namespace TestSupport;
     Types::BlobArray blobs;
     blobs.push_back(makeBlob({0x00, 0xff}));
     blobs.push_back(makeBlob({0x12, 0x34, 0xab}));

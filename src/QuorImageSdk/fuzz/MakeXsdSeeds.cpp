@@ -5,7 +5,7 @@
 
 #include "SeedCorpus.h"
 
-#include "QuorImageSdk/Metadata/Schemas/BuiltInSchemaTexts.h"
+#include "QuorImageSdk/Metadata/Schemas/detail/BuiltInSchemaTexts.h"
 
 int main(int argc, char** argv)
 {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "QuorImageSdk/Metadata/PropertyValue.h"
-#include "QuorImageSdk/Metadata/PropertyValueParsing.h"
+#include "QuorImageSdk/Metadata/detail/PropertyValueParsing.h"
 #include "QuorImageSdk/Types/Result.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "QuorImageSdk/Metadata/PropertyValue.h"
-#include "QuorImageSdk/Metadata/Reflect/XsdSchema.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdSchema.h"
 #include "QuorImageSdk/Types/Result.h"
 
 namespace {

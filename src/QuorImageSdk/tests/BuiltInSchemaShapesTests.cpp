@@ -1,10 +1,10 @@
-// The embedded schema texts against golden tables of their descriptor trees, written from the
-// element tables of the metadata format: names and order, category, occurrence, choice group,
-// default and constraint of every item.
+// The embedded schema texts against golden tables of their descriptor trees, written out by hand
+// item by item: names and order, category, occurrence, choice group, default and constraint of
+// every item.
 #include "DescriptorShape.h"
 
-#include "QuorImageSdk/Metadata/Reflect/XsdSchema.h"
-#include "QuorImageSdk/Metadata/Schemas/BuiltInSchemaTexts.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdSchema.h"
+#include "QuorImageSdk/Metadata/Schemas/detail/BuiltInSchemaTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 namespace QuorImageSdk::Metadata::Reflect {
 namespace {
 
-using testing::describeConstraint;
-using testing::describeShape;
+using TestSupport::describeConstraint;
+using TestSupport::describeShape;
 
 // Shapes: name, ":category", "?" optional, "*" multiple, "@group", "=default", "{children}".
 // Categories: 1 Int, 2 Float, 4 Bool, 5 String, 6 Blob, 7 BlobArray, 8 FloatArray, 9 UInt16Array.

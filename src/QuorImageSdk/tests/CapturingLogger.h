@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace QuorImageSdk::Testing {
+namespace TestSupport {
 
 struct CapturedLine {
     int32_t level;
@@ -16,10 +16,10 @@ struct CapturedLine {
 };
 
 // Collects the lines the SDK logs while it is installed as the process-wide logger.
-class CapturingLogger final : public ILogger {
+class CapturingLogger final : public QuorImageSdk::ILogger {
 public:
-    CapturingLogger() { setLogger(this); }
-    ~CapturingLogger() { setLogger(nullptr); }
+    CapturingLogger() { QuorImageSdk::setLogger(this); }
+    ~CapturingLogger() { QuorImageSdk::setLogger(nullptr); }
 
     void destroy() override {}
     void log(int32_t level, const char* text, const char* sourceFile, int32_t) override
@@ -39,4 +39,4 @@ private:
     std::vector<CapturedLine> m_lines;
 };
 
-} // namespace QuorImageSdk::Testing
+} // namespace TestSupport

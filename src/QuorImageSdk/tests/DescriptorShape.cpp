@@ -1,44 +1,48 @@
 #include "DescriptorShape.h"
 
 #include "QuorImageSdk/Metadata/PropertyValue.h"
+#include "QuorImageSdk/Metadata/PropertyValueVisitorAdapter.h"
 
 #include <cstdio>
 #include <limits>
+#include <string>
+#include <type_traits>
 
-namespace QuorImageSdk::Metadata::Reflect::testing {
+namespace TestSupport {
+
+using namespace QuorImageSdk;
+using namespace QuorImageSdk::Metadata;
+using namespace QuorImageSdk::Metadata::Reflect;
 
 namespace {
 
-class ValueDescriber final : public IPropertyValueVisitor {
-public:
+// Names the type of a number, bool or text with its value ("i8:-3", "f:0.5"); the other types
+// leave the text empty.
+struct ValueDescription {
     std::string text;
 
-    void visit(bool v) override { text = std::string("b:") + (v ? "true" : "false"); }
-    void visit(int8_t v) override { text = "i8:" + std::to_string(v); }
-    void visit(uint8_t v) override { text = "u8:" + std::to_string(v); }
-    void visit(int16_t v) override { text = "i16:" + std::to_string(v); }
-    void visit(uint16_t v) override { text = "u16:" + std::to_string(v); }
-    void visit(int32_t v) override { text = "i32:" + std::to_string(v); }
-    void visit(uint32_t v) override { text = "u32:" + std::to_string(v); }
-    void visit(int64_t v) override { text = "i64:" + std::to_string(v); }
-    void visit(uint64_t v) override { text = "u64:" + std::to_string(v); }
-    void visit(const Types::Rational& v) override
+    void operator()(bool v) { text = std::string("b:") + (v ? "true" : "false"); }
+    void operator()(const Types::Rational& v)
     {
         text = "r:" + std::to_string(v.numerator()) + "/" + std::to_string(v.denominator());
     }
-    void visit(float v) override
+    void operator()(float v)
     {
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "f:%.9g", static_cast<double>(v));
         text = buffer;
     }
-    void visit(const char* chars, size_t length) override { text = "s:" + std::string(chars, length); }
-    void visit(const Types::Blob&) override {}
-    void visit(const Types::BlobArray&) override {}
-    void visit(const Types::FloatArray&) override {}
-    void visit(const Types::UInt16Array&) override {}
-    void visit(const Types::UUID&) override {}
+    void operator()(const char* chars, size_t length) { text = "s:" + std::string(chars, length); }
+    template <typename Value>
+    void operator()(const Value& v)
+    {
+        if constexpr (std::is_integral_v<Value>) {
+            text = (std::is_signed_v<Value> ? "i" : "u") + std::to_string(8 * sizeof(Value)) + ":" + std::to_string(v);
+        }
+    }
 };
+
+using ValueDescriber = PropertyValueVisitorAdapter<ValueDescription>;
 
 std::string describeLength(size_t length)
 {
@@ -120,4 +124,4 @@ std::string describeShape(const IMetaDescriptor& descriptor)
     return text;
 }
 
-} // namespace QuorImageSdk::Metadata::Reflect::testing
+} // namespace TestSupport

@@ -164,7 +164,7 @@ TEST_F(MemoryBlockCacheTest, BlocksOfDifferentAllocatorKeysAreNotShared)
 
 TEST_F(MemoryBlockCacheTest, ByteLimitEvictsOldestWarnsOnceAndFreesOversizedReturns)
 {
-    Testing::CapturingLogger logger;
+    TestSupport::CapturingLogger logger;
     MemoryBlockCache cache(250);
     SharedPtr<IMemoryBlock> a;
     SharedPtr<IMemoryBlock> b;
@@ -189,7 +189,7 @@ TEST_F(MemoryBlockCacheTest, ByteLimitEvictsOldestWarnsOnceAndFreesOversizedRetu
     SharedPtr<IMemoryBlock> big2;
     ASSERT_TRUE(cache.allocate(allocator, 300, big2).isSuccess());
 
-    const std::vector<Testing::CapturedLine> lines = logger.lines();
+    const std::vector<TestSupport::CapturedLine> lines = logger.lines();
     ASSERT_EQ(lines.size(), 1u) << "the warning comes once for the life of the cache";
     EXPECT_EQ(lines[0].level, 4);
     EXPECT_EQ(lines[0].text, "[QUOR Image SDK]MemoryBlockCache maybe too small, maxCacheSize: 250, platform: "
@@ -207,7 +207,7 @@ TEST_F(MemoryBlockCacheTest, ByteLimitEvictsOldestWarnsOnceAndFreesOversizedRetu
 
 TEST_F(MemoryBlockCacheTest, LimitBoundaries)
 {
-    Testing::CapturingLogger logger;
+    TestSupport::CapturingLogger logger;
     {
         // A cache exactly at its limit keeps what is given back.
         MemoryBlockCache cache(200);

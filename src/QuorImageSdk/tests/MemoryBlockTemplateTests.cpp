@@ -28,7 +28,7 @@ struct RefusingImpl {
 
 TEST(MemoryBlockTemplates, FreeThroughTheSharedStateAndLogAFailedFree)
 {
-    Testing::CapturingLogger logger;
+    TestSupport::CapturingLogger logger;
     auto impl = std::make_shared<RefusingImpl>();
     char bytes[64] = {};
     impl->refused = bytes;
@@ -46,7 +46,7 @@ TEST(MemoryBlockTemplates, FreeThroughTheSharedStateAndLogAFailedFree)
     EXPECT_EQ(impl->frees, 2);
     EXPECT_EQ(impl.use_count(), 1);
 
-    const std::vector<Testing::CapturedLine> lines = logger.lines();
+    const std::vector<TestSupport::CapturedLine> lines = logger.lines();
     ASSERT_EQ(lines.size(), 1u) << "only the refused free is reported";
     EXPECT_EQ(lines[0].level, 2);
     EXPECT_EQ(lines[0].text, "[QUOR Image SDK]AlignedBlock: error while freeing: MEMORY_ACCESS_ERROR: device lost");

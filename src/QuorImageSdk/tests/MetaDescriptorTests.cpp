@@ -1,10 +1,10 @@
 #include "DescriptorShape.h"
 #include "ThrownResult.h"
 
-#include "QuorImageSdk/Metadata/Hashing.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
-#include "QuorImageSdk/Metadata/Reflect/ChildNameIndex.h"
-#include "QuorImageSdk/Metadata/Reflect/MetaDescriptor.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/ChildNameIndex.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/MetaDescriptor.h"
+#include "QuorImageSdk/Metadata/detail/Hashing.h"
 #include "QuorImageSdk/Types/Result.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +17,9 @@
 namespace QuorImageSdk::Metadata::Reflect {
 namespace {
 
-using testing::describeConstraint;
-using testing::describeShape;
-using Testing::thrownResult;
+using TestSupport::describeConstraint;
+using TestSupport::describeShape;
+using TestSupport::thrownResult;
 
 MetaDescriptor property(const char* name, int category)
 {
@@ -190,7 +190,7 @@ TEST(Constraints, RequireConstraintNamesTheDescriptorAndTheKind)
 {
     MetaDescriptor ranged = property("level", 1);
     ranged.setConstraint(NumericRangeConstraint(makePropertyValue(0), makePropertyValue(1)));
-    EXPECT_EQ(testing::describeValue(requireConstraint<INumericRangeConstraint>(ranged).getMax().get()), "i32:1");
+    EXPECT_EQ(TestSupport::describeValue(requireConstraint<INumericRangeConstraint>(ranged).getMax().get()), "i32:1");
 
     const Result noEnum = thrownResult([&] { requireConstraint<IEnumConstraint>(ranged); });
     EXPECT_EQ(noEnum.getCode(), 1);

@@ -2,7 +2,7 @@
 
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Metadata/MetaElementPath.h"
-#include "QuorImageSdk/Metadata/Reflect/MetaDescriptor.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/MetaDescriptor.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ TEST(MetaElementPath, FormatsItsSteps)
 
 TEST(MetaElementPath, FollowsNameAndIndexSteps)
 {
-    SharedPtr<IMetaElement> descriptor = testing::makeRawPictureTrackDescriptor();
+    SharedPtr<IMetaElement> descriptor = TestSupport::makeRawPictureTrackDescriptor();
     IMetaElement& second = *descriptor->addSubElement("colorSpace");
     second.setPropertyAs("primaries", "P3");
 
@@ -70,7 +70,7 @@ TEST(MetaElementPath, FollowsNameAndIndexSteps)
 
 TEST(MetaElementPath, Failures)
 {
-    SharedPtr<IMetaElement> descriptor = testing::makeRawPictureTrackDescriptor();
+    SharedPtr<IMetaElement> descriptor = TestSupport::makeRawPictureTrackDescriptor();
     descriptor->setPropertyAs("cameraSerial", "X-17");
     SharedPtr<IMetaElement> own = createMetaElement("ownRoot");
 

@@ -12,7 +12,7 @@
 namespace QuorImageSdk::Metadata {
 namespace {
 
-using Testing::thrownResult;
+using TestSupport::thrownResult;
 
 // The element's property names in list order.
 std::vector<std::string> propertyNames(const IMetaElement& element)

@@ -1,5 +1,6 @@
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
+#include "QuorImageSdk/Metadata/PropertyValueVisitorAdapter.h"
 
 #include <gtest/gtest.h>
 

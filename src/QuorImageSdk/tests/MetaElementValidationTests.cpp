@@ -5,9 +5,9 @@
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Metadata/MetaElementValidation.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
-#include "QuorImageSdk/Metadata/Reflect/XsdSchemaImpl.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdSchemaImpl.h"
 #include "QuorImageSdk/Metadata/VersionCheck.h"
-#include "QuorImageSdk/Metadata/Visitors/PropertyCheckConstraintVisitor.h"
+#include "QuorImageSdk/Metadata/Visitors/detail/PropertyCheckConstraintVisitor.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace QuorImageSdk::Metadata {
 namespace {
 
 using Reflect::MetaDescriptor;
-using Testing::thrownResult;
+using TestSupport::thrownResult;
 
 // r: i (Int 1..10), f (Float), s (String, length 1..4), k (enumeration of two texts),
 // b (Bool, optional), a choice of the elements x and y, an optional element o, and an open
@@ -46,7 +46,7 @@ class Validation : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Reflect::testing::readSchemaInto(m_schema, Reflect::testing::wrapSchema(kSchemaBody)).isSuccess());
+        ASSERT_TRUE(TestSupport::readSchemaInto(m_schema, TestSupport::wrapSchema(kSchemaBody)).isSuccess());
         m_root = &m_schema.elements.at("r");
     }
 

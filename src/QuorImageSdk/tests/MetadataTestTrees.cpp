@@ -2,7 +2,10 @@
 
 #include "QuorImageSdk/Metadata/MetaElement.h"
 
-namespace QuorImageSdk::Metadata::testing {
+namespace TestSupport {
+
+using namespace QuorImageSdk;
+using namespace QuorImageSdk::Metadata;
 
 namespace {
 
@@ -197,4 +200,4 @@ SharedPtr<IMetaElement> makeLookDescriptor(const std::vector<std::string>& opera
     return root;
 }
 
-} // namespace QuorImageSdk::Metadata::testing
+} // namespace TestSupport

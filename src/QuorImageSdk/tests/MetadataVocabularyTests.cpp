@@ -1,161 +1,268 @@
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 
+#include "QuorImageSdk/Metadata/PropertyValue.h"
+#include "QuorImageSdk/Metadata/Reflect/IConstraints.h"
+#include "QuorImageSdk/Metadata/Reflect/IMetaDescriptor.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdSchema.h"
+#include "QuorImageSdk/Metadata/Schemas/detail/BuiltInSchemaTexts.h"
+
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace QuorImageSdk::Metadata {
 namespace {
 
-struct VocabularyEntry {
-    const char* accessorName;
-    const char* (*accessor)();
+using Reflect::IMetaDescriptor;
+using TextAccessor = const char* (*)();
+using TextList = std::vector<std::string>;
+
+// The allowed values of a descriptor's enumeration, in declaration order; empty without one.
+class EnumerationReader final : public Reflect::NullConstraintVisitor {
+public:
+    using NullConstraintVisitor::visit;
+    void visit(const Reflect::IEnumConstraint& constraint) override
+    {
+        for (size_t i = 0; i < constraint.getValueCount(); ++i) {
+            values.push_back(propertyValueToString(*constraint.getValue(i), false).c_str());
+        }
+    }
+
+    TextList values;
+};
+
+// What the embedded schemas declare, gathered from the descriptor trees of all their global
+// elements: the element tags, the names of every element and property, and for each name the
+// enumerations declared under it.
+class SchemaVocabulary {
+public:
+    SchemaVocabulary()
+    {
+        for (const Reflect::SchemaText& text : Schemas::builtInSchemaTexts()) {
+            const Reflect::XsdSchema schema(text.text, text.length);
+            for (size_t i = 0; i < schema.getElementCount(); ++i) {
+                gather(schema.getElementDescriptor(i));
+            }
+        }
+    }
+
+    bool isElementTag(const char* tag) const { return m_elementTags.count(tag) != 0; }
+    bool isDeclared(const char* name) const { return m_names.count(name) != 0; }
+    // One list of allowed values per declaration of name that carries an enumeration.
+    std::vector<TextList> enumerationsOf(const char* name) const
+    {
+        const auto found = m_enumerations.find(name);
+        return found == m_enumerations.end() ? std::vector<TextList>() : found->second;
+    }
+
+private:
+    void gather(const IMetaDescriptor& descriptor)
+    {
+        if (!m_visited.insert(&descriptor).second) {
+            return;
+        }
+        const std::string name = descriptor.getName();
+        m_names.insert(name);
+        if (descriptor.getTypeCategory() == 0) {
+            m_elementTags.insert(name);
+        }
+        EnumerationReader enumeration;
+        descriptor.acceptConstraintVisitor(enumeration);
+        if (!enumeration.values.empty()) {
+            m_enumerations[name].push_back(enumeration.values);
+        }
+        for (size_t i = 0; i < descriptor.getSubDescriptorCount(); ++i) {
+            gather(*descriptor.getSubDescriptor(i));
+        }
+    }
+
+    std::set<const IMetaDescriptor*> m_visited;
+    std::set<std::string> m_elementTags;
+    std::set<std::string> m_names;
+    std::map<std::string, std::vector<TextList>> m_enumerations;
+};
+
+const SchemaVocabulary& embeddedSchemas()
+{
+    static const SchemaVocabulary vocabulary;
+    return vocabulary;
+}
+
+const TextAccessor kElementTags[] = {
+    &metaTagQuorCorePictureTrackDescriptor,
+    &metaTagQuorCoreFrameCaptureSet,
+    &metaTagQuorRawPictureTrackDescriptor,
+    &metaTagQuorRawFrameCaptureSet,
+    &metaTagUncompressedPictureTrackDescriptor,
+    &metaTagUncompressedFrameCaptureSet,
+    &metaTagColorSpace,
+    &metaTagTextureGen1,
+    &metaTagTextureGen2,
+    &metaTagInternal,
+};
+
+// The keys that an embedded schema declares.
+const TextAccessor kSchemaKeys[] = {
+    &metaKeyPictureEssenceCoding,
+    &metaKeyColorFilterArrayLayout,
+    &metaKeyPixelFormat,
+    &metaKeyPitch,
+    &metaKeyStoredWidth,
+    &metaKeyStoredHeight,
+    &metaKeySampledXOffset,
+    &metaKeySampledYOffset,
+    &metaKeySampledWidth,
+    &metaKeySampledHeight,
+    &metaKeyDisplayXOffset,
+    &metaKeyDisplayYOffset,
+    &metaKeyDisplayWidth,
+    &metaKeyDisplayHeight,
+    &metaKeyClipStartFrameNumber,
+    &metaKeyFlip,
+    &metaKeyFlop,
+    &metaKeyColorTemperature,
+    &metaKeyWhiteBalanceTint,
+    &metaKeyColorimetricDataSetIdentifier,
+    &metaKeyUnitCalibrationData,
+    &metaKeyExposureIndex,
+    &metaKeyImageProcessingModel,
+    &metaKeyMinimumRequiredImageProcessingVersion,
+    &metaKeyTbccForwardFilterMap,
+    &metaKeyTbccForwardDataSets,
+    &metaKeyImageProcessingModelParametersDataArray,
+    &metaKeyNdFilterIndex,
+    &metaKeyBitPackingType,
+    &metaKeyMaxSampleValue,
+    &metaKeySensorName,
+    &metaKeyTemporalProcessingApplied,
+    &metaKeyNoiseReductionMode,
+    &metaKeyNoiseReductionStrength,
+    &metaKeyImageSharpness,
+    &metaKeyImageDetail,
+    &metaKeyTextureData,
+    &metaKeyPrimaries,
+    &metaKeyWhitePoint,
+    &metaKeyTransferCurve,
+    &metaKeyVideoRenderingVersion,
+    &metaKeyBaseImageStoredWidth,
+    &metaKeyBaseImageStoredHeight,
+    &metaKeyBaseImageSampledXOffset,
+    &metaKeyBaseImageSampledYOffset,
+    &metaKeyBaseImageSampledWidth,
+    &metaKeyBaseImageSampledHeight,
+    &metaKeyProxyMode,
+    &metaKeyDitherFrameOffset,
+    &metaKeyDitherLineOffsetSeed,
+    &metaKeyDitherSigma,
+    &metaKeyDitherSaturation,
+    &metaKeyDetailScale,
+    &metaKeyDetailOffset,
+};
+
+// The keys that only the transform configurations use: no schema can vouch for their spelling,
+// so it is stated here.
+struct PinnedText {
+    TextAccessor accessor;
     const char* text;
 };
-
-// Every accessor with the text it must spell, transcribed from the vocabulary's definition.
-const VocabularyEntry vocabulary[] = {
-    // Element tags.
-    {"metaTagQuorCorePictureTrackDescriptor", metaTagQuorCorePictureTrackDescriptor, "quorCorePictureTrackDescriptor"},
-    {"metaTagQuorCoreFrameCaptureSet", metaTagQuorCoreFrameCaptureSet, "quorCoreFrameCaptureSet"},
-    {"metaTagQuorRawPictureTrackDescriptor", metaTagQuorRawPictureTrackDescriptor, "quorRawPictureTrackDescriptor"},
-    {"metaTagQuorRawFrameCaptureSet", metaTagQuorRawFrameCaptureSet, "quorRawFrameCaptureSet"},
-    {"metaTagUncompressedPictureTrackDescriptor", metaTagUncompressedPictureTrackDescriptor,
-     "uncompressedPictureTrackDescriptor"},
-    {"metaTagUncompressedFrameCaptureSet", metaTagUncompressedFrameCaptureSet, "uncompressedFrameCaptureSet"},
-    {"metaTagColorSpace", metaTagColorSpace, "colorSpace"},
-    {"metaTagTextureGen1", metaTagTextureGen1, "textureGen1"},
-    {"metaTagTextureGen2", metaTagTextureGen2, "textureGen2"},
-    {"metaTagInternal", metaTagInternal, "internal"},
-    // Property keys.
-    {"metaKeyPictureEssenceCoding", metaKeyPictureEssenceCoding, "pictureEssenceCoding"},
-    {"metaKeyColorFilterArrayLayout", metaKeyColorFilterArrayLayout, "colorFilterArrayLayout"},
-    {"metaKeyPixelFormat", metaKeyPixelFormat, "pixelFormat"},
-    {"metaKeyPitch", metaKeyPitch, "pitch"},
-    {"metaKeyStoredWidth", metaKeyStoredWidth, "storedWidth"},
-    {"metaKeyStoredHeight", metaKeyStoredHeight, "storedHeight"},
-    {"metaKeySampledXOffset", metaKeySampledXOffset, "sampledXOffset"},
-    {"metaKeySampledYOffset", metaKeySampledYOffset, "sampledYOffset"},
-    {"metaKeySampledWidth", metaKeySampledWidth, "sampledWidth"},
-    {"metaKeySampledHeight", metaKeySampledHeight, "sampledHeight"},
-    {"metaKeyDisplayXOffset", metaKeyDisplayXOffset, "displayXOffset"},
-    {"metaKeyDisplayYOffset", metaKeyDisplayYOffset, "displayYOffset"},
-    {"metaKeyDisplayWidth", metaKeyDisplayWidth, "displayWidth"},
-    {"metaKeyDisplayHeight", metaKeyDisplayHeight, "displayHeight"},
-    {"metaKeyClipStartFrameNumber", metaKeyClipStartFrameNumber, "clipStartFrameNumber"},
-    {"metaKeyFlip", metaKeyFlip, "flip"},
-    {"metaKeyFlop", metaKeyFlop, "flop"},
-    {"metaKeyColorTemperature", metaKeyColorTemperature, "colorTemperature"},
-    {"metaKeyWhiteBalanceTint", metaKeyWhiteBalanceTint, "whiteBalanceTint"},
-    {"metaKeyColorimetricDataSetIdentifier", metaKeyColorimetricDataSetIdentifier, "colorimetricDataSetIdentifier"},
-    {"metaKeyUnitCalibrationData", metaKeyUnitCalibrationData, "unitCalibrationData"},
-    {"metaKeyExposureIndex", metaKeyExposureIndex, "exposureIndex"},
-    {"metaKeyImageProcessingModel", metaKeyImageProcessingModel, "imageProcessingModel"},
-    {"metaKeyMinimumRequiredImageProcessingVersion", metaKeyMinimumRequiredImageProcessingVersion,
-     "minimumRequiredImageProcessingVersion"},
-    {"metaKeyTbccForwardFilterMap", metaKeyTbccForwardFilterMap, "tbccForwardFilterMap"},
-    {"metaKeyTbccForwardDataSets", metaKeyTbccForwardDataSets, "tbccForwardDataSets"},
-    {"metaKeyImageProcessingModelParametersDataArray", metaKeyImageProcessingModelParametersDataArray,
-     "imageProcessingModelParametersDataArray"},
-    {"metaKeyNdFilterIndex", metaKeyNdFilterIndex, "ndFilterIndex"},
-    {"metaKeyBitPackingType", metaKeyBitPackingType, "bitPackingType"},
-    {"metaKeyMaxSampleValue", metaKeyMaxSampleValue, "maxSampleValue"},
-    {"metaKeySensorName", metaKeySensorName, "sensorName"},
-    {"metaKeyTemporalProcessingApplied", metaKeyTemporalProcessingApplied, "temporalProcessingApplied"},
-    {"metaKeyNoiseReductionMode", metaKeyNoiseReductionMode, "noiseReductionMode"},
-    {"metaKeyNoiseReductionStrength", metaKeyNoiseReductionStrength, "noiseReductionStrength"},
-    {"metaKeyImageSharpness", metaKeyImageSharpness, "imageSharpness"},
-    {"metaKeyImageDetail", metaKeyImageDetail, "imageDetail"},
-    {"metaKeyTextureData", metaKeyTextureData, "textureData"},
-    {"metaKeyPrimaries", metaKeyPrimaries, "primaries"},
-    {"metaKeyWhitePoint", metaKeyWhitePoint, "whitePoint"},
-    {"metaKeyTransferCurve", metaKeyTransferCurve, "transferCurve"},
-    {"metaKeyVideoRenderingVersion", metaKeyVideoRenderingVersion, "videoRenderingVersion"},
-    {"metaKeyBaseImageStoredWidth", metaKeyBaseImageStoredWidth, "baseImageStoredWidth"},
-    {"metaKeyBaseImageStoredHeight", metaKeyBaseImageStoredHeight, "baseImageStoredHeight"},
-    {"metaKeyBaseImageSampledXOffset", metaKeyBaseImageSampledXOffset, "baseImageSampledXOffset"},
-    {"metaKeyBaseImageSampledYOffset", metaKeyBaseImageSampledYOffset, "baseImageSampledYOffset"},
-    {"metaKeyBaseImageSampledWidth", metaKeyBaseImageSampledWidth, "baseImageSampledWidth"},
-    {"metaKeyBaseImageSampledHeight", metaKeyBaseImageSampledHeight, "baseImageSampledHeight"},
-    {"metaKeyProxyMode", metaKeyProxyMode, "proxyMode"},
-    {"metaKeyDitherFrameOffset", metaKeyDitherFrameOffset, "ditherFrameOffset"},
-    {"metaKeyDitherLineOffsetSeed", metaKeyDitherLineOffsetSeed, "ditherLineOffsetSeed"},
-    {"metaKeyDitherSigma", metaKeyDitherSigma, "ditherSigma"},
-    {"metaKeyDitherSaturation", metaKeyDitherSaturation, "ditherSaturation"},
-    {"metaKeyDetailScale", metaKeyDetailScale, "detailScale"},
-    {"metaKeyDetailOffset", metaKeyDetailOffset, "detailOffset"},
-    {"metaKeyCropOffsetX", metaKeyCropOffsetX, "cropOffsetX"},
-    {"metaKeyCropOffsetY", metaKeyCropOffsetY, "cropOffsetY"},
-    // Enumerated values.
-    {"metaValueEssenceCodingQuorRaw12bit", metaValueEssenceCodingQuorRaw12bit, "QUORRAW Picture Coding 12bit"},
-    {"metaValueEssenceCodingQuorRaw12bitReverse", metaValueEssenceCodingQuorRaw12bitReverse,
-     "QUORRAW Picture Coding 12bit reverse"},
-    {"metaValueEssenceCodingQuorRaw13bit", metaValueEssenceCodingQuorRaw13bit, "QUORRAW Picture Coding 13bit"},
-    {"metaValueBitPackingPacked", metaValueBitPackingPacked, "Packed"},
-    {"metaValueBitPackingUnpackedLsb16bit", metaValueBitPackingUnpackedLsb16bit, "Unpacked LSB 16bit"},
-    {"metaValuePixelFormatMonochromeUshort", metaValuePixelFormatMonochromeUshort, "monochrome/ushort"},
-    {"metaValuePixelFormatMonochromeFloat", metaValuePixelFormatMonochromeFloat, "monochrome/float"},
-    {"metaValuePixelFormatBayerGrbgUshort", metaValuePixelFormatBayerGrbgUshort, "bayer/grbg/ushort"},
-    {"metaValuePixelFormatBayerGbrgUshort", metaValuePixelFormatBayerGbrgUshort, "bayer/gbrg/ushort"},
-    {"metaValuePixelFormatBayerBggrUshort", metaValuePixelFormatBayerBggrUshort, "bayer/bggr/ushort"},
-    {"metaValuePixelFormatBayerRggbUshort", metaValuePixelFormatBayerRggbUshort, "bayer/rggb/ushort"},
-    {"metaValuePixelFormatRgbaUshortInterleaved", metaValuePixelFormatRgbaUshortInterleaved, "rgba/ushort/interleaved"},
-    {"metaValuePixelFormatRgbaFloatInterleaved", metaValuePixelFormatRgbaFloatInterleaved, "rgba/float/interleaved"},
-    {"metaValuePixelFormatRgbUshortInterleaved", metaValuePixelFormatRgbUshortInterleaved, "rgb/ushort/interleaved"},
-    {"metaValuePixelFormatRgbFloatInterleaved", metaValuePixelFormatRgbFloatInterleaved, "rgb/float/interleaved"},
-    {"metaValuePixelFormatAycbcrUshortInterleaved", metaValuePixelFormatAycbcrUshortInterleaved,
-     "aycbcr/ushort/interleaved"},
-    {"metaValueCfaLayoutNone", metaValueCfaLayoutNone, "none"},
-    {"metaValueCfaLayoutGrbg", metaValueCfaLayoutGrbg, "grbg"},
-    {"metaValueCfaLayoutGbrg", metaValueCfaLayoutGbrg, "gbrg"},
-    {"metaValueCfaLayoutBggr", metaValueCfaLayoutBggr, "bggr"},
-    {"metaValueCfaLayoutRggb", metaValueCfaLayoutRggb, "rggb"},
-    {"metaValueColorimetricDataSetP3M2", metaValueColorimetricDataSetP3M2, "P3M2"},
-    {"metaValueColorimetricDataSetP3M2Mxnd", metaValueColorimetricDataSetP3M2Mxnd, "P3M2-MXND"},
-    {"metaValueColorimetricDataSetP3M3", metaValueColorimetricDataSetP3M3, "P3M3"},
-    {"metaValueColorimetricDataSetP3M3Mxnd", metaValueColorimetricDataSetP3M3Mxnd, "P3M3-MXND"},
-    {"metaValueColorimetricDataSetP2W", metaValueColorimetricDataSetP2W, "P2W"},
-    {"metaValueColorimetricDataSetP2WMxnd", metaValueColorimetricDataSetP2WMxnd, "P2W-MXND"},
-    {"metaValueColorimetricDataSetP3W", metaValueColorimetricDataSetP3W, "P3W"},
-    {"metaValueColorimetricDataSetP4M1", metaValueColorimetricDataSetP4M1, "P4M1"},
-    {"metaValueColorimetricDataSetP4M1Mxnd", metaValueColorimetricDataSetP4M1Mxnd, "P4M1-MXND"},
-    {"metaValueColorimetricDataSetCameraSpecific", metaValueColorimetricDataSetCameraSpecific, "cameraSpecific"},
-    {"metaValueImageProcessingGen1", metaValueImageProcessingGen1, "ImageProcessingGen1"},
-    {"metaValueImageProcessingGen2", metaValueImageProcessingGen2, "ImageProcessingGen2"},
-    {"metaValueImageProcessingGen3", metaValueImageProcessingGen3, "ImageProcessingGen3"},
-    {"metaValueNoiseReductionOff", metaValueNoiseReductionOff, "off"},
-    {"metaValueNoiseReductionSarn1", metaValueNoiseReductionSarn1, "SARN-1"},
-    {"metaValuePrimariesRec709", metaValuePrimariesRec709, "Rec.709"},
-    {"metaValuePrimariesP3", metaValuePrimariesP3, "P3"},
-    {"metaValuePrimariesRec2020", metaValuePrimariesRec2020, "Rec.2020"},
-    {"metaValuePrimariesAp0", metaValuePrimariesAp0, "AP0"},
-    {"metaValuePrimariesRuga3", metaValuePrimariesRuga3, "RUGA3"},
-    {"metaValuePrimariesRuga4", metaValuePrimariesRuga4, "RUGA4"},
-    {"metaValueWhitePointD60", metaValueWhitePointD60, "D60"},
-    {"metaValueWhitePointDci", metaValueWhitePointDci, "DCI"},
-    {"metaValueWhitePointD65", metaValueWhitePointD65, "D65"},
-    {"metaValueTransferCurveBt1886", metaValueTransferCurveBt1886, "BT.1886"},
-    {"metaValueTransferCurveDci", metaValueTransferCurveDci, "DCI"},
-    {"metaValueTransferCurvePq", metaValueTransferCurvePq, "PQ"},
-    {"metaValueTransferCurveHlg", metaValueTransferCurveHlg, "HLG"},
-    {"metaValueTransferCurveTelu3", metaValueTransferCurveTelu3, "Telu3"},
-    {"metaValueTransferCurveTelu4", metaValueTransferCurveTelu4, "Telu4"},
-    {"metaValueTransferCurveLinear", metaValueTransferCurveLinear, "linear"},
-    {"metaValueProxyModeNone", metaValueProxyModeNone, "none"},
-    {"metaValueProxyModeFullBase", metaValueProxyModeFullBase, "fullBase"},
-    {"metaValueProxyModeHalfBase", metaValueProxyModeHalfBase, "halfBase"},
-    {"metaValueProxyModeQuarterBase", metaValueProxyModeQuarterBase, "quarterBase"},
-    {"metaValueSensorNamePirl3", metaValueSensorNamePirl3, "PIRL III"},
-    {"metaValueSensorNamePirl3P3W", metaValueSensorNamePirl3P3W, "PIRL III P3W"},
-    {"metaValueSensorNamePirl3P2W", metaValueSensorNamePirl3P2W, "PIRL III P2W"},
-    {"metaValueSensorNamePirl4FourThree", metaValueSensorNamePirl4FourThree, "PIRL IV 4:3"},
+const PinnedText kConfigurationKeys[] = {
+    {&metaKeyCropOffsetX, "cropOffsetX"},
+    {&metaKeyCropOffsetY, "cropOffsetY"},
 };
 
-TEST(MetadataVocabulary, EveryAccessorSpellsItsTextAndKeepsItsPointer)
+// A key with an enumeration and the accessors of its values, in the schema's order.
+struct Enumeration {
+    TextAccessor key;
+    std::vector<TextAccessor> values;
+};
+const Enumeration kEnumerations[] = {
+    {&metaKeyPictureEssenceCoding,
+     {&metaValueEssenceCodingQuorRaw12bit, &metaValueEssenceCodingQuorRaw12bitReverse,
+      &metaValueEssenceCodingQuorRaw13bit}},
+    {&metaKeyBitPackingType, {&metaValueBitPackingPacked, &metaValueBitPackingUnpackedLsb16bit}},
+    {&metaKeyPixelFormat,
+     {&metaValuePixelFormatMonochromeUshort, &metaValuePixelFormatMonochromeFloat, &metaValuePixelFormatBayerGrbgUshort,
+      &metaValuePixelFormatBayerGbrgUshort, &metaValuePixelFormatBayerBggrUshort, &metaValuePixelFormatBayerRggbUshort,
+      &metaValuePixelFormatRgbaUshortInterleaved, &metaValuePixelFormatRgbaFloatInterleaved,
+      &metaValuePixelFormatRgbUshortInterleaved, &metaValuePixelFormatRgbFloatInterleaved,
+      &metaValuePixelFormatAycbcrUshortInterleaved}},
+    {&metaKeyColorFilterArrayLayout,
+     {&metaValueCfaLayoutNone, &metaValueCfaLayoutGrbg, &metaValueCfaLayoutGbrg, &metaValueCfaLayoutBggr,
+      &metaValueCfaLayoutRggb}},
+    {&metaKeyColorimetricDataSetIdentifier,
+     {&metaValueColorimetricDataSetP3M2, &metaValueColorimetricDataSetP3M2Mxnd, &metaValueColorimetricDataSetP3M3,
+      &metaValueColorimetricDataSetP3M3Mxnd, &metaValueColorimetricDataSetP2W, &metaValueColorimetricDataSetP2WMxnd,
+      &metaValueColorimetricDataSetP3W, &metaValueColorimetricDataSetP4M1, &metaValueColorimetricDataSetP4M1Mxnd,
+      &metaValueColorimetricDataSetCameraSpecific}},
+    {&metaKeyImageProcessingModel,
+     {&metaValueImageProcessingGen1, &metaValueImageProcessingGen2, &metaValueImageProcessingGen3}},
+    {&metaKeyNoiseReductionMode, {&metaValueNoiseReductionOff, &metaValueNoiseReductionSarn1}},
+    {&metaKeyPrimaries,
+     {&metaValuePrimariesRec709, &metaValuePrimariesP3, &metaValuePrimariesRec2020, &metaValuePrimariesAp0,
+      &metaValuePrimariesRuga3, &metaValuePrimariesRuga4}},
+    {&metaKeyWhitePoint, {&metaValueWhitePointD60, &metaValueWhitePointDci, &metaValueWhitePointD65}},
+    {&metaKeyTransferCurve,
+     {&metaValueTransferCurveBt1886, &metaValueTransferCurveDci, &metaValueTransferCurvePq, &metaValueTransferCurveHlg,
+      &metaValueTransferCurveTelu3, &metaValueTransferCurveTelu4, &metaValueTransferCurveLinear}},
+    {&metaKeyProxyMode,
+     {&metaValueProxyModeNone, &metaValueProxyModeFullBase, &metaValueProxyModeHalfBase,
+      &metaValueProxyModeQuarterBase}},
+    {&metaKeySensorName,
+     {&metaValueSensorNamePirl3, &metaValueSensorNamePirl3P3W, &metaValueSensorNamePirl3P2W,
+      &metaValueSensorNamePirl4FourThree}},
+};
+
+TEST(MetadataVocabulary, TagsNameElementsOfTheEmbeddedSchemas)
 {
-    for (const VocabularyEntry& entry : vocabulary) {
-        const char* first = entry.accessor();
-        ASSERT_NE(first, nullptr) << entry.accessorName;
-        EXPECT_STREQ(first, entry.text) << entry.accessorName;
-        EXPECT_EQ(entry.accessor(), first) << entry.accessorName;
+    for (TextAccessor tag : kElementTags) {
+        EXPECT_TRUE(embeddedSchemas().isElementTag(tag())) << tag();
+    }
+}
+
+TEST(MetadataVocabulary, KeysAreDeclaredByTheEmbeddedSchemasOrPinnedWhenNoneDoes)
+{
+    for (TextAccessor key : kSchemaKeys) {
+        EXPECT_TRUE(embeddedSchemas().isDeclared(key())) << key();
+    }
+    for (const PinnedText& key : kConfigurationKeys) {
+        EXPECT_STREQ(key.accessor(), key.text);
+        EXPECT_FALSE(embeddedSchemas().isDeclared(key.text)) << key.text;
+    }
+}
+
+TEST(MetadataVocabulary, EnumeratedValuesAreTheSchemaEnumerationOfTheirKeyInOrder)
+{
+    for (const Enumeration& enumeration : kEnumerations) {
+        SCOPED_TRACE(enumeration.key());
+        TextList values;
+        for (TextAccessor value : enumeration.values) {
+            values.push_back(value());
+        }
+        const std::vector<TextList> declared = embeddedSchemas().enumerationsOf(enumeration.key());
+        ASSERT_FALSE(declared.empty()) << "no schema declares an enumeration for the key";
+        for (const TextList& schemaValues : declared) {
+            EXPECT_EQ(values, schemaValues);
+        }
+    }
+}
+
+TEST(MetadataVocabulary, EveryAccessorReturnsTheSamePointerOnEveryCall)
+{
+    std::vector<TextAccessor> accessors(std::begin(kElementTags), std::end(kElementTags));
+    accessors.insert(accessors.end(), std::begin(kSchemaKeys), std::end(kSchemaKeys));
+    for (const PinnedText& key : kConfigurationKeys) {
+        accessors.push_back(key.accessor);
+    }
+    for (const Enumeration& enumeration : kEnumerations) {
+        accessors.insert(accessors.end(), enumeration.values.begin(), enumeration.values.end());
+    }
+    for (TextAccessor accessor : accessors) {
+        const char* first = accessor();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(accessor(), first) << first;
     }
 }
 

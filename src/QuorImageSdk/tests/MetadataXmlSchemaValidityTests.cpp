@@ -14,7 +14,7 @@
 namespace QuorImageSdk::Metadata {
 namespace {
 
-using namespace testing;
+using namespace TestSupport;
 
 bool xmllintInstalled()
 {

@@ -16,7 +16,7 @@
 namespace QuorImageSdk::Metadata {
 namespace {
 
-using namespace testing;
+using namespace TestSupport;
 
 std::string toXml(const IMetaElement& root)
 {

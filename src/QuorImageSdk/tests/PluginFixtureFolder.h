@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace QuorImageSdk::Testing {
+namespace TestSupport {
 
 // A fresh temporary folder into which the tests copy fixture modules under the file names the
 // host looks for, with the trace file of the modules' entry-point calls. Removed at the end.
@@ -66,4 +66,4 @@ private:
     std::filesystem::path m_path;
 };
 
-} // namespace QuorImageSdk::Testing
+} // namespace TestSupport

@@ -2,7 +2,7 @@
 
 // Identifiers that the plug-in fixture modules register and the host tests look for.
 
-namespace QuorImageSdk::Testing {
+namespace TestSupport {
 
 // Registered by the accepting module (CPU), the unknown-platform module and the module that
 // registers and then refuses (CUDA).
@@ -17,4 +17,4 @@ inline constexpr const char* kUnknownPlatformId = "0badc0de-0000-4000-8000-00000
 // entry-point call: "<module> <event>".
 inline constexpr const char* kTraceVariable = "QIS_PLUGIN_FIXTURE_TRACE";
 
-} // namespace QuorImageSdk::Testing
+} // namespace TestSupport

@@ -17,12 +17,12 @@ namespace {
 using Platform::cpuPlatformId;
 using Platform::cudaPlatformId;
 using Platform::metalPlatformId;
-using Testing::BuilderCall;
-using Testing::CapturingLogger;
-using Testing::StubDeviceManager;
-using Testing::StubInstanceBuilder;
-using Testing::StubTransformFactory;
-using Testing::thrownResult;
+using TestSupport::BuilderCall;
+using TestSupport::CapturingLogger;
+using TestSupport::StubDeviceManager;
+using TestSupport::StubInstanceBuilder;
+using TestSupport::StubTransformFactory;
+using TestSupport::thrownResult;
 
 const Types::UUID kTransform("d1941b1a-1373-11eb-adc1-0242ac120002");
 const Types::UUID kOtherTransform("884c5ba5-1374-11eb-adc1-0242ac120002");

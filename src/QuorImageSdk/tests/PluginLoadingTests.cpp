@@ -14,10 +14,10 @@ namespace {
 
 using Platform::cpuPlatformId;
 using Platform::cudaPlatformId;
-using Testing::CapturedLine;
-using Testing::CapturingLogger;
-using Testing::PluginFixtureFolder;
-using Testing::StubTransformFactory;
+using TestSupport::CapturedLine;
+using TestSupport::CapturingLogger;
+using TestSupport::PluginFixtureFolder;
+using TestSupport::StubTransformFactory;
 
 using Lines = std::vector<std::string>;
 
@@ -62,7 +62,7 @@ TEST(PluginLoading, CpuRowTriesItsTwoModulesInOrder)
 
 TEST(PluginLoading, RequestedPlatformsAndTheirResult)
 {
-    const std::string unknownText = Testing::kUnknownPlatformId;
+    const std::string unknownText = TestSupport::kUnknownPlatformId;
     const Types::UUID unknown(unknownText.c_str());
     const Types::UUID cpu = cpuPlatformId();
     const std::string some = "Some requested platforms could not be loaded. See log for details.";
@@ -159,8 +159,8 @@ TEST(PluginLoading, RegistrationsOfAModuleThatRefusesAreWithdrawnBeforeItIsClose
     PluginFixtureFolder folder;
     const std::string accepting = folder.add("accepting", "libaccepting.9.0.1.so");
     const std::string refusing = folder.add("registers_then_refuses", "librefusing.9.0.1.so");
-    const Types::UUID shared(Testing::kSharedTransformId);
-    const Types::UUID refused(Testing::kRefusedTransformId);
+    const Types::UUID shared(TestSupport::kSharedTransformId);
+    const Types::UUID refused(TestSupport::kRefusedTransformId);
     Host host;
     const char* first[] = {accepting.c_str()};
     ASSERT_TRUE(host.loadPluginFiles(first, 1).isSuccess());
@@ -190,8 +190,8 @@ TEST(PluginLoading, ModulesServeTheirPlatformsAndUnloadInLoadOrder)
     PluginFixtureFolder folder;
     const std::string accepting = folder.add("accepting", "libaccepting.9.0.1.so");
     const std::string unknown = folder.add("unknown_platform", "libunknown.9.0.1.so");
-    const Types::UUID unknownPlatform(Testing::kUnknownPlatformId);
-    const Types::UUID shared(Testing::kSharedTransformId);
+    const Types::UUID unknownPlatform(TestSupport::kUnknownPlatformId);
+    const Types::UUID shared(TestSupport::kSharedTransformId);
     Host host;
     const char* paths[] = {accepting.c_str(), unknown.c_str()};
     ASSERT_TRUE(host.loadPluginFiles(paths, 2).isSuccess());

@@ -1,8 +1,8 @@
 #include "PluginFixtureFolder.h"
 #include "ThrownResult.h"
 
-#include "QuorImageSdk/Plugin/DynamicModule.h"
-#include "QuorImageSdk/Plugin/ModuleTable.h"
+#include "QuorImageSdk/Plugin/detail/DynamicModule.h"
+#include "QuorImageSdk/Plugin/detail/ModuleTable.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 namespace QuorImageSdk::Plugin {
 namespace {
 
-using Testing::PluginFixtureFolder;
-using Testing::thrownResult;
+using TestSupport::PluginFixtureFolder;
+using TestSupport::thrownResult;
 
 TEST(PluginModuleFileName, FolderPrefixAndFileName)
 {

@@ -12,13 +12,14 @@
 #include <functional>
 #include <utility>
 
-namespace QuorImageSdk::Testing {
+namespace TestSupport {
 
 // A device manager for the platforms it is given, owned by whoever creates it; counts the
 // calls that reach it.
-class StubDeviceManager final : public Platform::IComputeDeviceManager {
+class StubDeviceManager final : public QuorImageSdk::Platform::IComputeDeviceManager {
 public:
-    explicit StubDeviceManager(const Types::UUID& platform, size_t platformCount = 1, size_t deviceCount = 2)
+    explicit StubDeviceManager(const QuorImageSdk::Types::UUID& platform, size_t platformCount = 1,
+                               size_t deviceCount = 2)
         : m_platform(platform)
         , m_platformCount(platformCount)
         , m_deviceCount(deviceCount)
@@ -27,90 +28,97 @@ public:
 
     void destroy() override {}
     size_t getPlatformCount() const override { return m_platformCount; }
-    const Types::UUID& getPlatformId(size_t) const override { return m_platform; }
-    bool supportsPlatform(const Types::UUID& platform) const override { return platform == m_platform; }
-    size_t getDeviceCount(const Types::UUID&) const override
+    const QuorImageSdk::Types::UUID& getPlatformId(size_t) const override { return m_platform; }
+    bool supportsPlatform(const QuorImageSdk::Types::UUID& platform) const override { return platform == m_platform; }
+    size_t getDeviceCount(const QuorImageSdk::Types::UUID&) const override
     {
         ++calls;
         return m_deviceCount;
     }
-    Result createDevice(const Types::UUID&, size_t, SharedPtr<Platform::IComputeDevice>&) override
+    QuorImageSdk::Result createDevice(const QuorImageSdk::Types::UUID&, size_t,
+                                      QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IComputeDevice>&) override
     {
         ++calls;
         return createDeviceResult;
     }
-    Result createDeviceFromExternalContext(const Types::UUID&, void*, size_t,
-                                           SharedPtr<Platform::IComputeDevice>&) override
+    QuorImageSdk::Result
+    createDeviceFromExternalContext(const QuorImageSdk::Types::UUID&, void*, size_t,
+                                    QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IComputeDevice>&) override
     {
         ++calls;
-        return Result(ResultCodeOperationNotSupported, "stub manager: no external context");
+        return QuorImageSdk::Result(QuorImageSdk::ResultCodeOperationNotSupported, "stub manager: no external context");
     }
-    Result getDeviceInfo(const Types::UUID&, size_t, Platform::DeviceInfo& info) override
+    QuorImageSdk::Result getDeviceInfo(const QuorImageSdk::Types::UUID&, size_t,
+                                       QuorImageSdk::Platform::DeviceInfo& info) override
     {
         ++calls;
         std::strcpy(info.name, "stub");
-        return Result::success();
+        return QuorImageSdk::Result::success();
     }
 
     mutable int calls = 0;
-    Result createDeviceResult{ResultCodeOperationNotSupported, "stub manager: no devices"};
+    QuorImageSdk::Result createDeviceResult{QuorImageSdk::ResultCodeOperationNotSupported, "stub manager: no devices"};
 
 private:
-    Types::UUID m_platform;
+    QuorImageSdk::Types::UUID m_platform;
     size_t m_platformCount;
     size_t m_deviceCount;
 };
 
 // An instance that does nothing but report its platform.
-class StubTransformInstance final : public Transform::ITransformInstance {
+class StubTransformInstance final : public QuorImageSdk::Transform::ITransformInstance {
 public:
-    explicit StubTransformInstance(const Types::UUID& platform)
+    explicit StubTransformInstance(const QuorImageSdk::Types::UUID& platform)
         : m_platform(platform)
     {
     }
 
     void destroy() override { delete this; }
-    const Types::UUID& getInputPlatformId() const override { return m_platform; }
-    const Types::UUID& getProcessingPlatformId() const override { return m_platform; }
-    const Types::UUID& getOutputPlatformId() const override { return m_platform; }
+    const QuorImageSdk::Types::UUID& getInputPlatformId() const override { return m_platform; }
+    const QuorImageSdk::Types::UUID& getProcessingPlatformId() const override { return m_platform; }
+    const QuorImageSdk::Types::UUID& getOutputPlatformId() const override { return m_platform; }
     uint64_t getHash() const override { return 0; }
     uint64_t getInputCount() const override { return 1; }
-    Transform::InputAccessPolicy getInputAccessPolicy(uint64_t) const override { return 1; }
-    Transform::InputAccessPolicy getAccessPolicy() const override { return 1; }
-    Result setInputAccessPolicy(Transform::InputAccessPolicy) override
+    QuorImageSdk::Transform::InputAccessPolicy getInputAccessPolicy(uint64_t) const override { return 1; }
+    QuorImageSdk::Transform::InputAccessPolicy getAccessPolicy() const override { return 1; }
+    QuorImageSdk::Result setInputAccessPolicy(QuorImageSdk::Transform::InputAccessPolicy) override
     {
-        return Result(ResultCodeUnknownError, "stub");
+        return QuorImageSdk::Result(QuorImageSdk::ResultCodeUnknownError, "stub");
     }
     uint64_t getExtraBufferSize() const override { return 0; }
     uint64_t getIntermediateBufferSize() const override { return 0; }
     uint64_t getOutputBufferSize() const override { return 0; }
     bool isStreaming() const override { return false; }
-    Result push(const SharedPtr<Transform::IAsyncSample>&, Platform::ICommandQueueProvider*,
-                Platform::IMemoryAllocator&, Platform::IMemoryAllocator&, SharedPtr<Transform::IAsyncSample>&) override
+    QuorImageSdk::Result push(const QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>&,
+                              QuorImageSdk::Platform::ICommandQueueProvider*, QuorImageSdk::Platform::IMemoryAllocator&,
+                              QuorImageSdk::Platform::IMemoryAllocator&,
+                              QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>&) override
     {
-        return Result(ResultCodeNotImplemented, "stub");
+        return QuorImageSdk::Result(QuorImageSdk::ResultCodeNotImplemented, "stub");
     }
     int64_t getExpectedPosition() const override { return 0; }
     int32_t getDirection() const override { return 0; }
-    Result getReferencedSamples(int64_t, int32_t, SharedPtr<Transform::IReferencedSamplesIterator>&) override
+    QuorImageSdk::Result
+    getReferencedSamples(int64_t, int32_t,
+                         QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IReferencedSamplesIterator>&) override
     {
-        return Result(ResultCodeNotImplemented, "stub");
+        return QuorImageSdk::Result(QuorImageSdk::ResultCodeNotImplemented, "stub");
     }
-    Result releasePrechargeFuture(SharedPtr<Platform::ITaskFuture>&) override
+    QuorImageSdk::Result releasePrechargeFuture(QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture>&) override
     {
-        return Result(ResultCodeNotImplemented, "stub");
+        return QuorImageSdk::Result(QuorImageSdk::ResultCodeNotImplemented, "stub");
     }
 
 private:
     ~StubTransformInstance() = default;
-    Types::UUID m_platform;
+    QuorImageSdk::Types::UUID m_platform;
 };
 
 // What the last createInstance call of a StubInstanceBuilder received.
 struct BuilderCall {
-    Types::UUID transformId;
-    Types::UUID platformId;
-    const Metadata::IMetaElement* inputMetadata = nullptr;
+    QuorImageSdk::Types::UUID transformId;
+    QuorImageSdk::Types::UUID platformId;
+    const QuorImageSdk::Metadata::IMetaElement* inputMetadata = nullptr;
     uint64_t streamLength = 0;
     bool streaming = false;
     uint64_t hash = 0;
@@ -118,9 +126,9 @@ struct BuilderCall {
 
 // A builder for one platform that makes stub instances and records its last call; onDestroy
 // runs when the last reference goes.
-class StubInstanceBuilder final : public Transform::ITransformInstanceBuilder {
+class StubInstanceBuilder final : public QuorImageSdk::Transform::ITransformInstanceBuilder {
 public:
-    StubInstanceBuilder(const Types::UUID& platform, BuilderCall* lastCall = nullptr,
+    StubInstanceBuilder(const QuorImageSdk::Types::UUID& platform, BuilderCall* lastCall = nullptr,
                         std::function<void()> onDestroy = {})
         : m_platform(platform)
         , m_lastCall(lastCall)
@@ -135,71 +143,99 @@ public:
         }
         delete this;
     }
-    SharedPtr<Transform::ITransformInstance> createInstance(const Types::UUID& transformId,
-                                                            const Types::UUID& platformId,
-                                                            SharedPtr<Metadata::IMetaElement> inputMetadata,
-                                                            SharedPtr<Metadata::IMetaElement>, uint64_t streamLength,
-                                                            bool streaming, uint64_t hash) override
+    QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformInstance>
+    createInstance(const QuorImageSdk::Types::UUID& transformId, const QuorImageSdk::Types::UUID& platformId,
+                   QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> inputMetadata,
+                   QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>, uint64_t streamLength, bool streaming,
+                   uint64_t hash) override
     {
         if (m_lastCall) {
             *m_lastCall = {transformId, platformId, inputMetadata.get(), streamLength, streaming, hash};
         }
-        return SharedPtr<Transform::ITransformInstance>(new StubTransformInstance(m_platform));
+        return QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformInstance>(
+            new StubTransformInstance(m_platform));
     }
-    bool supportsPlatform(const Types::UUID&, const Types::UUID& platformId) const override
+    bool supportsPlatform(const QuorImageSdk::Types::UUID&, const QuorImageSdk::Types::UUID& platformId) const override
     {
         return platformId == m_platform;
     }
-    uint64_t getPlatformCount(const Types::UUID&) const override { return 1; }
-    const Types::UUID& getPlatformId(const Types::UUID&, uint64_t) const override { return m_platform; }
+    uint64_t getPlatformCount(const QuorImageSdk::Types::UUID&) const override { return 1; }
+    const QuorImageSdk::Types::UUID& getPlatformId(const QuorImageSdk::Types::UUID&, uint64_t) const override
+    {
+        return m_platform;
+    }
 
 private:
     ~StubInstanceBuilder() = default;
-    Types::UUID m_platform;
+    QuorImageSdk::Types::UUID m_platform;
     BuilderCall* m_lastCall;
     std::function<void()> m_onDestroy;
 };
 
 // A factory that only keeps the builder it was created with.
-class StubTransformFactory final : public Transform::ITransformFactory {
+class StubTransformFactory final : public QuorImageSdk::Transform::ITransformFactory {
 public:
-    explicit StubTransformFactory(SharedPtr<Transform::ITransformInstanceBuilder> builder)
+    explicit StubTransformFactory(QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformInstanceBuilder> builder)
         : m_builder(std::move(builder))
     {
     }
 
     // The creator that plug-ins register.
-    static Transform::ITransformFactory* create(SharedPtr<Transform::ITransformInstanceBuilder> builder)
+    static QuorImageSdk::Transform::ITransformFactory*
+    create(QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformInstanceBuilder> builder)
     {
         return new StubTransformFactory(std::move(builder));
     }
 
-    Transform::ITransformInstanceBuilder* builder() const { return m_builder.get(); }
+    QuorImageSdk::Transform::ITransformInstanceBuilder* builder() const { return m_builder.get(); }
 
     void destroy() override { delete this; }
-    Metadata::IMetaElement* getMetadata() const override { return nullptr; }
-    Result getMetadataConstraints(SharedPtr<Metadata::IMetaElement>&) override { return notImplemented(); }
-    Result setMetadata(const SharedPtr<Metadata::IMetaElement>&) override { return notImplemented(); }
-    Metadata::IMetaElement* getParameters() const override { return nullptr; }
-    Result getParameterConstraints(SharedPtr<Metadata::IMetaElement>&) override { return notImplemented(); }
-    Result setParameters(const SharedPtr<Metadata::IMetaElement>&) override { return notImplemented(); }
-    Result getStatus() const override { return notImplemented(); }
-    bool isValid() const override { return false; }
-    Result getOutputCapability(uint64_t, SharedPtr<Metadata::IMetaElement>&) override { return notImplemented(); }
-    Result createTransform(Metadata::IMetaElement*, SharedPtr<Transform::ITransformAbstraction>&) override
+    QuorImageSdk::Metadata::IMetaElement* getMetadata() const override { return nullptr; }
+    QuorImageSdk::Result getMetadataConstraints(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&) override
     {
         return notImplemented();
     }
-    Result createTransformSequence(Metadata::IMetaElement*, SharedPtr<IInterfaceObject>&) override
+    QuorImageSdk::Result setMetadata(const QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&) override
+    {
+        return notImplemented();
+    }
+    QuorImageSdk::Metadata::IMetaElement* getParameters() const override { return nullptr; }
+    QuorImageSdk::Result
+    getParameterConstraints(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&) override
+    {
+        return notImplemented();
+    }
+    QuorImageSdk::Result setParameters(const QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&) override
+    {
+        return notImplemented();
+    }
+    QuorImageSdk::Result getStatus() const override { return notImplemented(); }
+    bool isValid() const override { return false; }
+    QuorImageSdk::Result getOutputCapability(uint64_t,
+                                             QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&) override
+    {
+        return notImplemented();
+    }
+    QuorImageSdk::Result
+    createTransform(QuorImageSdk::Metadata::IMetaElement*,
+                    QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformAbstraction>&) override
+    {
+        return notImplemented();
+    }
+    QuorImageSdk::Result createTransformSequence(QuorImageSdk::Metadata::IMetaElement*,
+                                                 QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>&) override
     {
         return notImplemented();
     }
 
 private:
     ~StubTransformFactory() = default;
-    static Result notImplemented() { return Result(ResultCodeNotImplemented, "stub factory"); }
+    static QuorImageSdk::Result notImplemented()
+    {
+        return QuorImageSdk::Result(QuorImageSdk::ResultCodeNotImplemented, "stub factory");
+    }
 
-    SharedPtr<Transform::ITransformInstanceBuilder> m_builder;
+    QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformInstanceBuilder> m_builder;
 };
 
-} // namespace QuorImageSdk::Testing
+} // namespace TestSupport

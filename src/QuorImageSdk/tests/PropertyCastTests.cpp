@@ -16,7 +16,7 @@ namespace QuorImageSdk::Metadata {
 namespace {
 
 using namespace QuorImageSdk::Types;
-using Testing::thrownResult;
+using TestSupport::thrownResult;
 
 // The converted value as decimal text (bool as 0 or 1, float by its integral value), or
 // nothing when the value does not convert.

@@ -2,7 +2,8 @@
 
 #include "QuorImageSdk/Metadata/PropertyCast.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
-#include "QuorImageSdk/Metadata/PropertyValueParsing.h"
+#include "QuorImageSdk/Metadata/PropertyValueVisitorAdapter.h"
+#include "QuorImageSdk/Metadata/detail/PropertyValueParsing.h"
 #include "QuorImageSdk/Types/Result.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ namespace QuorImageSdk::Metadata {
 namespace {
 
 using namespace QuorImageSdk::Types;
-using Testing::thrownResult;
+using TestSupport::thrownResult;
 
 template <typename T>
 SharedPtr<IPropertyValue> parse(const std::string& text)

@@ -1,4 +1,5 @@
 #include "QuorImageSdk/Metadata/PropertyValue.h"
+#include "QuorImageSdk/Metadata/PropertyValueVisitorAdapter.h"
 
 #include <gtest/gtest.h>
 

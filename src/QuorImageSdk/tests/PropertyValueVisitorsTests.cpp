@@ -1,7 +1,7 @@
-#include "QuorImageSdk/Metadata/Hashing.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
-#include "QuorImageSdk/Metadata/Visitors/PropertyValueCompareVisitor.h"
-#include "QuorImageSdk/Metadata/Visitors/PropertyValueHashVisitor.h"
+#include "QuorImageSdk/Metadata/Visitors/detail/PropertyValueCompareVisitor.h"
+#include "QuorImageSdk/Metadata/Visitors/detail/PropertyValueHashVisitor.h"
+#include "QuorImageSdk/Metadata/detail/Hashing.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 namespace QuorImageSdk::Platform {
 namespace {
 
-using Testing::thrownResult;
+using TestSupport::thrownResult;
 
 // The order in which kept objects (and the wrapped future) were destroyed.
 class DestroyLog {

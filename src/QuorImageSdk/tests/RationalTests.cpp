@@ -13,7 +13,7 @@
 namespace QuorImageSdk::Types {
 namespace {
 
-using Testing::thrownResult;
+using TestSupport::thrownResult;
 
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();

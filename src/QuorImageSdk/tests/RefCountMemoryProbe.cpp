@@ -4,24 +4,24 @@
 
 #include <cstdlib>
 
-std::atomic<int> RefCountMemoryProbe::allocations{0};
-std::atomic<int> RefCountMemoryProbe::frees{0};
-std::atomic<bool> RefCountMemoryProbe::failNextAllocation{false};
+std::atomic<int> TestSupport::RefCountMemoryProbe::allocations{0};
+std::atomic<int> TestSupport::RefCountMemoryProbe::frees{0};
+std::atomic<bool> TestSupport::RefCountMemoryProbe::failNextAllocation{false};
 
 namespace QuorImageSdk {
 
 void* allocateRefCount(size_t size) noexcept
 {
-    if (RefCountMemoryProbe::failNextAllocation.exchange(false)) {
+    if (TestSupport::RefCountMemoryProbe::failNextAllocation.exchange(false)) {
         return nullptr;
     }
-    ++RefCountMemoryProbe::allocations;
+    ++TestSupport::RefCountMemoryProbe::allocations;
     return std::malloc(size);
 }
 
 void freeRefCount(void* counter) noexcept
 {
-    ++RefCountMemoryProbe::frees;
+    ++TestSupport::RefCountMemoryProbe::frees;
     std::free(counter);
 }
 

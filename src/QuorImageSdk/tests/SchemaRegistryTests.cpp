@@ -1,8 +1,8 @@
 #include "CapturingLogger.h"
 
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
-#include "QuorImageSdk/Metadata/Reflect/SchemaRegistry.h"
-#include "QuorImageSdk/Metadata/Schemas/BuiltInSchemaTexts.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/SchemaRegistry.h"
+#include "QuorImageSdk/Metadata/Schemas/detail/BuiltInSchemaTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ std::string schemaWithRoot(const char* targetNamespace, const char* element)
 
 TEST(BuiltInSchemas, EveryGlobalElementIsFoundByItsTag)
 {
-    Testing::CapturingLogger logger;
+    TestSupport::CapturingLogger logger;
     const char* tags[] = {"userPixelMask",
                           "quorRawDecoderParameters",
                           "quorRawPictureTrackDescriptor",
@@ -68,7 +68,7 @@ TEST(BuiltInSchemas, EveryGlobalElementIsFoundByItsTag)
 
 TEST(BuiltInSchemas, TagsThatAreNoGlobalElementAreNotFoundSilently)
 {
-    Testing::CapturingLogger logger;
+    TestSupport::CapturingLogger logger;
     for (const char* tag : {"storedWidth", "ColorSpace", "QuorRawFrameCaptureSet", "__any__", ""}) {
         SCOPED_TRACE(tag);
         const IMetaDescriptor* descriptor = reinterpret_cast<const IMetaDescriptor*>(&logger);
@@ -83,7 +83,7 @@ TEST(BuiltInSchemas, TagsThatAreNoGlobalElementAreNotFoundSilently)
 
 TEST(BuiltInSchemas, NullTagIsLoggedAndNotFound)
 {
-    Testing::CapturingLogger logger;
+    TestSupport::CapturingLogger logger;
     EXPECT_EQ(findMetaDescriptor(nullptr), nullptr);
     const auto lines = logger.lines();
     ASSERT_EQ(lines.size(), 1u);
@@ -130,7 +130,7 @@ TEST(SchemaRegistry, FirstSchemaInListOrderWins)
 
 TEST(SchemaRegistry, BrokenTextSetLogsStaysUnbuiltAndIsRetried)
 {
-    Testing::CapturingLogger logger;
+    TestSupport::CapturingLogger logger;
     const std::string good = schemaWithRoot("urn:good", "good");
     // One wrong character that the test mends in place once the failures are seen.
     std::string repairable = schemaWithRoot("urn:late", "late");

@@ -3,7 +3,7 @@
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
-#include "QuorImageSdk/Threading/HardwareThreads.h"
+#include "QuorImageSdk/Threading/detail/HardwareThreads.h"
 #include "ThrownResult.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ namespace {
 using Platform::cpuPlatformId;
 using Platform::cudaPlatformId;
 using Platform::metalPlatformId;
-using Testing::thrownResult;
+using TestSupport::thrownResult;
 
 // A logger that shows when the SDK lets go of it.
 class TrackedLogger final : public ILogger {
@@ -38,7 +38,7 @@ TEST(SdkInstance, BringUpsNestAndTheLastShutDownTearsDown)
     TrackedLogger first;
     TrackedLogger nested;
     const Types::UUID platforms[] = {cudaPlatformId()};
-    Testing::PluginFixtureFolder folder;
+    TestSupport::PluginFixtureFolder folder;
 
     // Nothing loads from the empty folder; the SDK is up all the same.
     Result result = initialize(platforms, 1, SharedPtr<ILogger>(&first), folder.path().c_str());
@@ -89,7 +89,7 @@ TEST(SdkInstance, PinnedHostAllocatorRefusals)
 
 TEST(SdkInstance, PathFormLoadsTheModulesAndShutDownUnloadsThem)
 {
-    Testing::PluginFixtureFolder folder;
+    TestSupport::PluginFixtureFolder folder;
     const std::string module = folder.add("unknown_platform", "libunknown.9.0.1.so");
     const char* paths[] = {module.c_str()};
     TrackedLogger logger;
@@ -98,7 +98,7 @@ TEST(SdkInstance, PathFormLoadsTheModulesAndShutDownUnloadsThem)
     auto& manager = getComputeDeviceManager();
     ASSERT_EQ(manager.getPlatformCount(), 2u);
     EXPECT_EQ(manager.getPlatformId(0), cpuPlatformId());
-    EXPECT_EQ(manager.getPlatformId(1), Types::UUID(Testing::kUnknownPlatformId));
+    EXPECT_EQ(manager.getPlatformId(1), Types::UUID(TestSupport::kUnknownPlatformId));
     EXPECT_EQ(getHost().getTransformCount(), 2u);
 
     uninitialize();
@@ -111,7 +111,7 @@ TEST(SdkInstance, FailedBringUpIsUndoneSoTheNextOneStartsAfresh)
 {
     // A CPU manager already in place makes the SDK's own registration fail and its CPU device
     // creation fail with it.
-    Testing::StubDeviceManager brokenCpu(cpuPlatformId());
+    TestSupport::StubDeviceManager brokenCpu(cpuPlatformId());
     brokenCpu.createDeviceResult = Result(7, "no CPU device");
     ASSERT_TRUE(getHost().registerComputeDeviceManager(&brokenCpu).isSuccess());
     TrackedLogger logger;

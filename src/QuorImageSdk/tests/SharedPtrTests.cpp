@@ -12,6 +12,8 @@
 namespace QuorImageSdk {
 namespace {
 
+using TestSupport::RefCountMemoryProbe;
+
 // Counts the destroy calls it receives; keeps the default identifier.
 class CountedObject final : public IInterfaceObject {
 public:

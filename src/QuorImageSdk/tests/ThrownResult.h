@@ -4,18 +4,18 @@
 
 #include <utility>
 
-namespace QuorImageSdk::Testing {
+namespace TestSupport {
 
 // Runs call and returns the Result it throws; success when it throws nothing.
 template <typename Call>
-Result thrownResult(Call&& call)
+QuorImageSdk::Result thrownResult(Call&& call)
 {
     try {
         std::forward<Call>(call)();
-    } catch (const Result& result) {
+    } catch (const QuorImageSdk::Result& result) {
         return result;
     }
-    return Result::success();
+    return QuorImageSdk::Result::success();
 }
 
-} // namespace QuorImageSdk::Testing
+} // namespace TestSupport

@@ -12,7 +12,7 @@
 namespace QuorImageSdk::Types {
 namespace {
 
-using Testing::thrownResult;
+using TestSupport::thrownResult;
 
 constexpr const char* kCudaPlatform = "fa7d96e2-6d19-11ea-bc55-0242ac130003";
 constexpr const char* kFormatMessage =

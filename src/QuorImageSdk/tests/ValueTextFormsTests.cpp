@@ -157,7 +157,7 @@ struct ParseCase {
     const char* expected; // written form of the result; null when the text is refused
 };
 
-TEST(ValueTextParsers, AcceptExactlyTheDocumentedTexts)
+TEST(ValueTextParsers, AcceptExactlyTheWrittenFormsAndTheirStatedVariants)
 {
     const std::map<std::string, TextParser> parsers = {
         {"bool", parserOf<bool>(parseBoolText, writeBoolText)},

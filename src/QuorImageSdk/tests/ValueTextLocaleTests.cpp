@@ -1,7 +1,7 @@
 #include "CapturingLogger.h"
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
-#include "QuorImageSdk/Metadata/PropertyValueParsing.h"
+#include "QuorImageSdk/Metadata/detail/PropertyValueParsing.h"
 #include "QuorImageSdk/Types/Result.h"
 #include "QuorImageSdk/Types/ValueTextForms.h"
 
@@ -67,9 +67,9 @@ TEST_F(CommaGlobalLocale, MessageAndLogNumbersStayPlainDecimal)
     EXPECT_STREQ(Result(6, "bad header", "reader", 12345).getMessage(),
                  "Error 'bad header' occurred in file 'reader', line 12345.");
 
-    Testing::CapturingLogger logger;
+    TestSupport::CapturingLogger logger;
     logLine(LogLevel::Information, "cache holds ", 1234567, " bytes, ratio ", 0.5);
-    const std::vector<Testing::CapturedLine> lines = logger.lines();
+    const std::vector<TestSupport::CapturedLine> lines = logger.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "[QUOR Image SDK]cache holds 1234567 bytes, ratio 0.5");
 }

@@ -2,8 +2,8 @@
 #include "ThrownResult.h"
 #include "XsdTestSchemas.h"
 
-#include "QuorImageSdk/Metadata/Reflect/XsdReader.h"
-#include "QuorImageSdk/Metadata/Reflect/XsdSchema.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdReader.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdSchema.h"
 #include "QuorImageSdk/Types/Result.h"
 
 #include <gmock/gmock.h>
@@ -15,12 +15,12 @@
 namespace QuorImageSdk::Metadata::Reflect {
 namespace {
 
-using testing::describeConstraint;
-using testing::describeDescriptors;
-using testing::describeShape;
-using testing::readSchemaInto;
-using Testing::thrownResult;
-using testing::wrapSchema;
+using TestSupport::describeConstraint;
+using TestSupport::describeDescriptors;
+using TestSupport::describeShape;
+using TestSupport::readSchemaInto;
+using TestSupport::thrownResult;
+using TestSupport::wrapSchema;
 
 const std::string kRootOpen = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"";
 

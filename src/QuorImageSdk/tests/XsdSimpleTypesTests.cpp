@@ -2,7 +2,7 @@
 #include "ThrownResult.h"
 #include "XsdTestSchemas.h"
 
-#include "QuorImageSdk/Metadata/Reflect/XsdSimpleTypes.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdSimpleTypes.h"
 #include "QuorImageSdk/Types/Result.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +13,10 @@
 namespace QuorImageSdk::Metadata::Reflect {
 namespace {
 
-using testing::describeConstraint;
-using testing::describeShape;
-using testing::describeValue;
-using Testing::thrownResult;
+using TestSupport::describeConstraint;
+using TestSupport::describeShape;
+using TestSupport::describeValue;
+using TestSupport::thrownResult;
 
 struct TypeRow {
     const char* name;
@@ -117,7 +117,7 @@ std::string restrictionSchema(const char* base, const std::vector<std::string>& 
     for (const std::string& facet : facets) {
         body += "\n" + facet;
     }
-    return testing::wrapSchema(body + "\n</xs:restriction></xs:simpleType>");
+    return TestSupport::wrapSchema(body + "\n</xs:restriction></xs:simpleType>");
 }
 
 struct FacetCase {
@@ -248,7 +248,7 @@ TEST(XsdSimpleTypes, RestrictionFacets)
     };
     for (const FacetCase& c : cases) {
         XsdSchema::Impl schema;
-        const Result result = testing::readSchemaInto(schema, restrictionSchema(c.base, c.facets));
+        const Result result = TestSupport::readSchemaInto(schema, restrictionSchema(c.base, c.facets));
         if (c.constraint) {
             ASSERT_TRUE(result.isSuccess()) << c.behaviour << ": " << result.getMessage();
             const MetaDescriptor& type = schema.types.at("T");
@@ -264,7 +264,7 @@ TEST(XsdSimpleTypes, RestrictionFacets)
 TEST(XsdSimpleTypes, RestrictionOfANamedTypeNarrowsItsRange)
 {
     XsdSchema::Impl schema;
-    const Result result = testing::readSchemaInto(schema, testing::wrapSchema(R"(
+    const Result result = TestSupport::readSchemaInto(schema, TestSupport::wrapSchema(R"(
 <xs:simpleType name="Small"><xs:restriction base="xs:unsignedByte"><xs:maxInclusive value="10"/></xs:restriction></xs:simpleType>
 <xs:simpleType name="Smaller"><xs:restriction base="Small"><xs:minInclusive value="1"/></xs:restriction></xs:simpleType>)"));
     ASSERT_TRUE(result.isSuccess()) << result.getMessage();

@@ -3,9 +3,12 @@
 #include "DescriptorShape.h"
 #include "ThrownResult.h"
 
-#include "QuorImageSdk/Metadata/Reflect/XsdReader.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdReader.h"
 
-namespace QuorImageSdk::Metadata::Reflect::testing {
+namespace TestSupport {
+
+using namespace QuorImageSdk;
+using namespace QuorImageSdk::Metadata::Reflect;
 
 std::string wrapSchema(const std::string& body)
 {
@@ -15,7 +18,7 @@ std::string wrapSchema(const std::string& body)
 
 Result readSchemaInto(XsdSchema::Impl& schema, const std::string& text)
 {
-    return Testing::thrownResult([&] { readSchemaText(schema, text.data(), text.size()); });
+    return TestSupport::thrownResult([&] { readSchemaText(schema, text.data(), text.size()); });
 }
 
 std::string describeDescriptors(const XsdDescriptorMap& descriptors)
@@ -28,4 +31,4 @@ std::string describeDescriptors(const XsdDescriptorMap& descriptors)
     return text;
 }
 
-} // namespace QuorImageSdk::Metadata::Reflect::testing
+} // namespace TestSupport

@@ -1,7 +1,7 @@
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
 
-#include "QuorImageSdk/Metadata/Reflect/SchemaRegistry.h"
-#include "QuorImageSdk/Metadata/Schemas/BuiltInSchemaTexts.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/SchemaRegistry.h"
+#include "QuorImageSdk/Metadata/Schemas/detail/BuiltInSchemaTexts.h"
 
 namespace QuorImageSdk::Metadata::Reflect {
 

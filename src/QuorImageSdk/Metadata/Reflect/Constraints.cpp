@@ -1,4 +1,4 @@
-#include "QuorImageSdk/Metadata/Reflect/Constraints.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/Constraints.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
-#include "QuorImageSdk/Metadata/Reflect/MetaDescriptor.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/MetaDescriptor.h"
 
-#include "QuorImageSdk/Metadata/Hashing.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
-#include "QuorImageSdk/Metadata/Reflect/ChildNameIndex.h"
-#include "QuorImageSdk/Metadata/Visitors/PropertyValueCompareVisitor.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/ChildNameIndex.h"
+#include "QuorImageSdk/Metadata/Visitors/detail/PropertyValueCompareVisitor.h"
+#include "QuorImageSdk/Metadata/detail/Hashing.h"
 #include "QuorImageSdk/Types/Result.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "QuorImageSdk/Metadata/Reflect/SchemaRegistry.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/SchemaRegistry.h"
 
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Types/Result.h"

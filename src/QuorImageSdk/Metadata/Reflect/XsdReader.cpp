@@ -1,7 +1,7 @@
-#include "QuorImageSdk/Metadata/Reflect/XsdReader.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdReader.h"
 
-#include "QuorImageSdk/Metadata/Reflect/XsdQualifiedName.h"
-#include "QuorImageSdk/Metadata/Reflect/XsdSimpleTypes.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdQualifiedName.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdSimpleTypes.h"
 #include "QuorImageSdk/Types/Result.h"
 
 #include <tinyxml2.h>

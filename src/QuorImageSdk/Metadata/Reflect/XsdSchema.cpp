@@ -1,7 +1,7 @@
-#include "QuorImageSdk/Metadata/Reflect/XsdSchema.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdSchema.h"
 
-#include "QuorImageSdk/Metadata/Reflect/XsdReader.h"
-#include "QuorImageSdk/Metadata/Reflect/XsdSchemaImpl.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdReader.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdSchemaImpl.h"
 #include "QuorImageSdk/Types/Result.h"
 
 #include <iterator>

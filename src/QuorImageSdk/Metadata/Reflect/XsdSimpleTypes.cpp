@@ -1,9 +1,9 @@
-#include "QuorImageSdk/Metadata/Reflect/XsdSimpleTypes.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdSimpleTypes.h"
 
 #include "QuorImageSdk/Metadata/PropertyCast.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
-#include "QuorImageSdk/Metadata/PropertyValueParsing.h"
-#include "QuorImageSdk/Metadata/Reflect/XsdQualifiedName.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdQualifiedName.h"
+#include "QuorImageSdk/Metadata/detail/PropertyValueParsing.h"
 #include "QuorImageSdk/Types/Result.h"
 
 #include <tinyxml2.h>

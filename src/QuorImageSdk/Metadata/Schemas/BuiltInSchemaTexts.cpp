@@ -1,4 +1,4 @@
-#include "QuorImageSdk/Metadata/Schemas/BuiltInSchemaTexts.h"
+#include "QuorImageSdk/Metadata/Schemas/detail/BuiltInSchemaTexts.h"
 
 #include "QuorImageSdk/Metadata/Schemas/EmbeddedSchemaData.h"
 

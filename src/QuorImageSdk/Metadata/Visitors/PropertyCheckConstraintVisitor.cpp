@@ -1,8 +1,8 @@
-#include "QuorImageSdk/Metadata/Visitors/PropertyCheckConstraintVisitor.h"
+#include "QuorImageSdk/Metadata/Visitors/detail/PropertyCheckConstraintVisitor.h"
 
 #include "QuorImageSdk/Metadata/PropertyValue.h"
-#include "QuorImageSdk/Metadata/Visitors/PropertyGetLengthVisitor.h"
-#include "QuorImageSdk/Metadata/Visitors/PropertyValueCompareVisitor.h"
+#include "QuorImageSdk/Metadata/Visitors/detail/PropertyGetLengthVisitor.h"
+#include "QuorImageSdk/Metadata/Visitors/detail/PropertyValueCompareVisitor.h"
 
 #include <string>
 

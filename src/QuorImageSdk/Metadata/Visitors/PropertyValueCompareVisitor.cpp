@@ -1,4 +1,4 @@
-#include "QuorImageSdk/Metadata/Visitors/PropertyValueCompareVisitor.h"
+#include "QuorImageSdk/Metadata/Visitors/detail/PropertyValueCompareVisitor.h"
 
 #include "QuorImageSdk/Metadata/PropertyCast.h"
 
@@ -55,13 +55,13 @@ int32_t compareTexts(std::string_view a, std::string_view b) noexcept
 
 } // namespace
 
-PropertyValueCompareVisitor::PropertyValueCompareVisitor(const IPropertyValue& other) noexcept
+PropertyValueComparison::PropertyValueComparison(const IPropertyValue& other) noexcept
     : m_other(&other)
 {
 }
 
 template <typename Comparison, typename Compare>
-void PropertyValueCompareVisitor::compareAs(int32_t notComparableResult, Compare compare)
+void PropertyValueComparison::compareAs(int32_t notComparableResult, Compare compare)
 {
     detail::PropertyCastVisitor<Comparison> cast;
     m_other->accept(cast);
@@ -69,94 +69,66 @@ void PropertyValueCompareVisitor::compareAs(int32_t notComparableResult, Compare
     m_result = cast.ok ? compare(cast.value) : notComparableResult;
 }
 
-void PropertyValueCompareVisitor::visit(bool value)
+void PropertyValueComparison::operator()(bool value)
 {
     compareAs<bool>(kOtherFallback, [value](bool a) { return threeWay(a, value); });
 }
 
-void PropertyValueCompareVisitor::visit(int8_t value)
+void PropertyValueComparison::compareInteger(int64_t value, bool narrow)
 {
-    compareAs<int64_t>(kNarrowIntegerFallback, [value](int64_t a) { return threeWay(a, int64_t(value)); });
+    compareAs<int64_t>(narrow ? kNarrowIntegerFallback : kOtherFallback,
+                       [value](int64_t a) { return threeWay(a, value); });
 }
 
-void PropertyValueCompareVisitor::visit(uint8_t value)
+void PropertyValueComparison::compareInteger(uint64_t value, bool narrow)
 {
-    compareAs<uint64_t>(kNarrowIntegerFallback, [value](uint64_t a) { return threeWay(a, uint64_t(value)); });
+    compareAs<uint64_t>(narrow ? kNarrowIntegerFallback : kOtherFallback,
+                        [value](uint64_t a) { return threeWay(a, value); });
 }
 
-void PropertyValueCompareVisitor::visit(int16_t value)
-{
-    compareAs<int64_t>(kNarrowIntegerFallback, [value](int64_t a) { return threeWay(a, int64_t(value)); });
-}
-
-void PropertyValueCompareVisitor::visit(uint16_t value)
-{
-    compareAs<uint64_t>(kNarrowIntegerFallback, [value](uint64_t a) { return threeWay(a, uint64_t(value)); });
-}
-
-void PropertyValueCompareVisitor::visit(int32_t value)
-{
-    compareAs<int64_t>(kNarrowIntegerFallback, [value](int64_t a) { return threeWay(a, int64_t(value)); });
-}
-
-void PropertyValueCompareVisitor::visit(uint32_t value)
-{
-    compareAs<uint64_t>(kNarrowIntegerFallback, [value](uint64_t a) { return threeWay(a, uint64_t(value)); });
-}
-
-void PropertyValueCompareVisitor::visit(int64_t value)
-{
-    compareAs<int64_t>(kOtherFallback, [value](int64_t a) { return threeWay(a, value); });
-}
-
-void PropertyValueCompareVisitor::visit(uint64_t value)
-{
-    compareAs<uint64_t>(kOtherFallback, [value](uint64_t a) { return threeWay(a, value); });
-}
-
-void PropertyValueCompareVisitor::visit(const Types::Rational& value)
+void PropertyValueComparison::operator()(const Types::Rational& value)
 {
     compareAs<Types::Rational>(kOtherFallback, [&value](const Types::Rational& a) { return a.compare(value); });
 }
 
-void PropertyValueCompareVisitor::visit(float value)
+void PropertyValueComparison::operator()(float value)
 {
     compareAs<float>(kOtherFallback, [value](float a) { return compareFloats(a, value); });
 }
 
-void PropertyValueCompareVisitor::visit(const char* chars, size_t length)
+void PropertyValueComparison::operator()(const char* chars, size_t length)
 {
     const std::string_view value(chars, length);
     compareAs<std::string_view>(kOtherFallback, [value](std::string_view a) { return compareTexts(a, value); });
 }
 
-void PropertyValueCompareVisitor::visit(const Types::Blob& value)
+void PropertyValueComparison::operator()(const Types::Blob& value)
 {
     compareAs<Types::Blob>(kOtherFallback, [&value](const Types::Blob& a) {
         return Types::Blob::compareElements(a.data(), a.size(), value.data(), value.size());
     });
 }
 
-void PropertyValueCompareVisitor::visit(const Types::BlobArray& value)
+void PropertyValueComparison::operator()(const Types::BlobArray& value)
 {
     compareAs<Types::BlobArray>(kOtherFallback, [&value](const Types::BlobArray& a) { return a.compare(value); });
 }
 
-void PropertyValueCompareVisitor::visit(const Types::FloatArray& value)
+void PropertyValueComparison::operator()(const Types::FloatArray& value)
 {
     compareAs<Types::FloatArray>(kOtherFallback, [&value](const Types::FloatArray& a) {
         return Types::FloatArray::compareElements(a.data(), a.size(), value.data(), value.size());
     });
 }
 
-void PropertyValueCompareVisitor::visit(const Types::UInt16Array& value)
+void PropertyValueComparison::operator()(const Types::UInt16Array& value)
 {
     compareAs<Types::UInt16Array>(kOtherFallback, [&value](const Types::UInt16Array& a) {
         return Types::UInt16Array::compareElements(a.data(), a.size(), value.data(), value.size());
     });
 }
 
-void PropertyValueCompareVisitor::visit(const Types::UUID& value)
+void PropertyValueComparison::operator()(const Types::UUID& value)
 {
     compareAs<Types::UUID>(kOtherFallback, [&value](const Types::UUID& a) {
         return std::memcmp(a.data(), value.data(), Types::UUID::size());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QuorImageSdk/Metadata/IPropertyValue.h"
-#include "QuorImageSdk/Metadata/Reflect/MetaDescriptor.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/MetaDescriptor.h"
 #include "QuorImageSdk/Types/SharedPtr.h"
 
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorImageSdk/Metadata/Reflect/XsdSchemaImpl.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdSchemaImpl.h"
 
 #include <cstddef>
 

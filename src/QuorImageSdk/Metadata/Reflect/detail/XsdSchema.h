@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorImageSdk/Metadata/Reflect/MetaDescriptor.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/MetaDescriptor.h"
 
 #include <cstddef>
 #include <memory>
@@ -12,7 +12,7 @@ namespace QuorImageSdk::Metadata::Reflect {
 // global elements. A text the reader rejects never makes a schema object.
 class XsdSchema {
 public:
-    // The definition the reader fills (XsdSchemaImpl.h).
+    // The definition the reader fills (detail/XsdSchemaImpl.h).
     struct Impl;
 
     // Reads exactly length bytes of text; throws the reader's Result on failure.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QuorImageSdk/Threading/IHostAsyncTask.h"
-#include "QuorImageSdk/Threading/WorkerTaskFuture.h"
+#include "QuorImageSdk/Threading/detail/WorkerTaskFuture.h"
 #include "QuorImageSdk/Types/SharedPtr.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "QuorImageSdk/Metadata/Reflect/IMetaDescriptor.h"
-#include "QuorImageSdk/Metadata/Reflect/SchemaText.h"
-#include "QuorImageSdk/Metadata/Reflect/XsdSchema.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/SchemaText.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdSchema.h"
 
 #include <atomic>
 #include <memory>

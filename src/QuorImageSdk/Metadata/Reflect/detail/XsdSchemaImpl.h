@@ -1,7 +1,7 @@
 #pragma once
 
-#include "QuorImageSdk/Metadata/Reflect/MetaDescriptor.h"
-#include "QuorImageSdk/Metadata/Reflect/XsdSchema.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/MetaDescriptor.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/XsdSchema.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "QuorImageSdk/Plugin/DynamicModule.h"
 #include "QuorImageSdk/Plugin/PluginEntryPoints.h"
+#include "QuorImageSdk/Plugin/detail/DynamicModule.h"
 #include "QuorImageSdk/Types/UUID.h"
 
 #include <memory>

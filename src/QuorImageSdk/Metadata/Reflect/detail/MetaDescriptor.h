@@ -1,7 +1,7 @@
 #pragma once
 
-#include "QuorImageSdk/Metadata/Reflect/Constraints.h"
 #include "QuorImageSdk/Metadata/Reflect/IMetaDescriptor.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/Constraints.h"
 
 #include <cstddef>
 #include <cstdint>

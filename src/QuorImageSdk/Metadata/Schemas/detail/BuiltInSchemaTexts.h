@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorImageSdk/Metadata/Reflect/SchemaText.h"
+#include "QuorImageSdk/Metadata/Reflect/detail/SchemaText.h"
 
 #include <span>
 
