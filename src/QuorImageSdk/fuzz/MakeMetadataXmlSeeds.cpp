@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv)
 {
-    const std::string folder = QuorImageSdk::Fuzzing::corpusFolder(argc, argv);
+    const std::string folder = TestSupport::corpusFolder(argc, argv);
     using namespace QuorImageSdk;
     using namespace QuorImageSdk::Metadata;
     using namespace TestSupport;
@@ -33,5 +33,5 @@ int main(int argc, char** argv)
     for (const Types::SdkString& document : documents) {
         texts.emplace_back(document.c_str(), document.size());
     }
-    return Fuzzing::writeSeeds(folder, texts);
+    return TestSupport::writeSeeds(folder, texts);
 }

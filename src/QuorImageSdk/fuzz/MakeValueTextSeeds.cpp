@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv)
 {
-    const std::string folder = QuorImageSdk::Fuzzing::corpusFolder(argc, argv);
+    const std::string folder = TestSupport::corpusFolder(argc, argv);
     using namespace QuorImageSdk;
     using namespace QuorImageSdk::Metadata;
     using namespace TestSupport;
@@ -40,5 +40,5 @@ int main(int argc, char** argv)
     for (const Types::SdkString& text : written) {
         texts.emplace_back(text.c_str(), text.size());
     }
-    return Fuzzing::writeSeeds(folder, texts);
+    return TestSupport::writeSeeds(folder, texts);
 }

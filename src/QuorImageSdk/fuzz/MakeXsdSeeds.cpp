@@ -13,5 +13,5 @@ int main(int argc, char** argv)
     for (const auto& schema : QuorImageSdk::Metadata::Schemas::builtInSchemaTexts()) {
         texts.emplace_back(schema.text, schema.length);
     }
-    return QuorImageSdk::Fuzzing::writeSeeds(QuorImageSdk::Fuzzing::corpusFolder(argc, argv), texts);
+    return TestSupport::writeSeeds(TestSupport::corpusFolder(argc, argv), texts);
 }

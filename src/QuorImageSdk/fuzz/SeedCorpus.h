@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace QuorImageSdk::Fuzzing {
+namespace TestSupport {
 
 // The corpus folder named on the command line, or an empty text after printing the usage.
 inline std::string corpusFolder(int argc, char** argv)
@@ -38,4 +38,4 @@ inline int writeSeeds(const std::string& folder, const std::vector<std::string_v
     return 0;
 }
 
-} // namespace QuorImageSdk::Fuzzing
+} // namespace TestSupport
