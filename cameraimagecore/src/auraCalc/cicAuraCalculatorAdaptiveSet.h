@@ -39,8 +39,8 @@ public:
     // Computes both double banks; the pointers stay valid until the next computation.
     void getFilters(const FilterT<double>*& texture, const FilterT<double>*& smooth, uint32_t sensor);
     // Computes both banks for integer output and quantises them.
-    void getFiltersInt(const FilterT<int32_t>*& texture, const FilterT<int32_t>*& smooth, uint32_t sensor, uint32_t bits,
-                       uint32_t maxBits);
+    void getFiltersInt(const FilterT<int32_t>*& texture, const FilterT<int32_t>*& smooth, uint32_t sensor,
+                       uint32_t bits, uint32_t maxBits);
 
 private:
     void computeFilters(uint32_t sensor, bool integerOutput);

@@ -70,16 +70,15 @@ std::vector<double> AuraCalculatorAdaptiveSingleFilter::computeKernel(uint32_t s
 
 double AuraCalculatorAdaptiveSingleFilter::computeCutoff()
 {
-    if (m_effect == FilterEffectTexture ||
-        (m_effect == FilterEffectSmooth && m_channel == ColorSpaceChannelLuma)) {
+    if (m_effect == FilterEffectTexture || (m_effect == FilterEffectSmooth && m_channel == ColorSpaceChannelLuma)) {
         return cutoffFromTable(m_cutoffTable, m_detail, m_state.ratio);
     }
     if (m_effect == FilterEffectSmooth && m_channel == ColorSpaceChannelChroma) {
         return cutoffFromDetail(m_detail, m_state.detailGain, m_state.ratio);
     }
     throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION,
-                    "Illegal AURA computation input (Effect,Color Space Channel) : (" + std::to_string(m_effect) +
-                        "," + std::to_string(m_channel) + ")");
+                    "Illegal AURA computation input (Effect,Color Space Channel) : (" + std::to_string(m_effect) + "," +
+                        std::to_string(m_channel) + ")");
 }
 
 void AuraCalculatorAdaptiveSingleFilter::finishFilters(bool integerOutput, const std::vector<double>& kernel)

@@ -40,10 +40,9 @@ void FilterbankDatabase::addFilterbankData(int effect, int channel, const Filter
 {
     BankMap* banks = findBanks(effect, channel);
     if (!banks) {
-        throw CicSignal(
-            ErrorCodeIllegalValue, CIC_LOCATION,
-            "Attempting to load filterbank data of unsupported (Effect,Color Space Channel): (" +
-                pairText(effect, channel) + ")");
+        throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION,
+                        "Attempting to load filterbank data of unsupported (Effect,Color Space Channel): (" +
+                            pairText(effect, channel) + ")");
     }
     (*banks)[bank.id] = bank;
     if (isDefault) {
@@ -68,9 +67,10 @@ const FilterbankData& FilterbankDatabase::selectFilterbankData(int effect, int c
         throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "Empty string for the filterbank ID.");
     }
     if (!isValidFilterbankId(effect, channel, id)) {
-        throw CicSignal(ErrorCodeDataMissing, CIC_LOCATION,
-                        "No filterbank loaded matching the following filter criteria (Effect,Color Space Channel,ID): (" +
-                            pairText(effect, channel) + "," + id + ")");
+        throw CicSignal(
+            ErrorCodeDataMissing, CIC_LOCATION,
+            "No filterbank loaded matching the following filter criteria (Effect,Color Space Channel,ID): (" +
+                pairText(effect, channel) + "," + id + ")");
     }
     // The pair passed the identifier test, so it has a map.
     const BankMap* banks = findBanks(effect, channel);
