@@ -9,6 +9,7 @@
 #include <functional>
 #include <numeric>
 #include <string>
+#include <type_traits>
 
 namespace camera_image_core::aura_calc {
 namespace {
