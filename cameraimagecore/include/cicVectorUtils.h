@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace camera_image_core {
+
+// Signal primitives of the polyphase filter design.
+
+// n samples of sin(pi t) / (pi t) at t = i - centre - shift; exactly 1 where |t| <= DBL_EPSILON.
+std::vector<double> sincVector(size_t n, double centre, double shift);
+
+// The full linear convolution of a and b: |a| + |b| - 1 values, none when either is empty.
+std::vector<double> convolve(const std::vector<double>& a, const std::vector<double>& b);
+
+// The n-point Hamming window 0.54 - 0.46 cos(2 pi i / (n - 1)); the second half mirrors the first,
+// so the window is exactly symmetric. A single point is 1.
+std::vector<double> hammingWindow(size_t n);
+
+} // namespace camera_image_core

@@ -1,0 +1,47 @@
+#include "cicVectorUtils.h"
+
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+
+namespace camera_image_core {
+
+std::vector<double> sincVector(size_t n, double centre, double shift)
+{
+    std::vector<double> values(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) - centre - shift;
+        values[i] = std::fabs(t) <= DBL_EPSILON ? 1.0 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
+    }
+    return values;
+}
+
+std::vector<double> convolve(const std::vector<double>& a, const std::vector<double>& b)
+{
+    if (a.empty() || b.empty()) {
+        return {};
+    }
+    std::vector<double> result(a.size() + b.size() - 1, 0.0);
+    for (size_t i = 0; i < a.size(); ++i) {
+        for (size_t j = 0; j < b.size(); ++j) {
+            result.at(i + j) += a.at(i) * b.at(j);
+        }
+    }
+    return result;
+}
+
+std::vector<double> hammingWindow(size_t n)
+{
+    if (n == 1) {
+        return {1.0};
+    }
+    std::vector<double> window(n);
+    const double span = static_cast<double>(n) - 1.0;
+    for (size_t i = 0; i < (n + 1) / 2; ++i) {
+        window[i] = 0.54 - 0.46 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / span);
+        window[n - 1 - i] = window[i];
+    }
+    return window;
+}
+
+} // namespace camera_image_core
