@@ -1,3 +1,4 @@
+#include "cicVectorUtils.h"
 #include "error/cicExceptions.h"
 #include "sparseLut/cicSparseLut.h"
 #include "sparseLut/cicSparseLutLayout.h"
@@ -15,37 +16,12 @@ struct SegmentFit {
     double delta = 0.0;
 };
 
-// One octave group of a segment: its value (sum or mean), its count column and its weight column.
-struct OctaveGroup {
-    double value = 0.0;
-    double count = 0.0;
-    double weight = 0.0;
-};
-
-// The least-squares solution of value_i = base * count_i + delta * weight_i.
-SegmentFit solveLeastSquares(const std::vector<OctaveGroup>& groups)
-{
-    double a = 0.0, c = 0.0, d = 0.0, y1 = 0.0, y2 = 0.0;
-    for (const OctaveGroup& group : groups) {
-        a += group.count * group.count;
-        c += group.weight * group.weight;
-        d += group.count * group.weight;
-        y1 += group.count * group.value;
-        y2 += group.weight * group.value;
-    }
-    const double determinant = a * c - d * d;
-    if (determinant == 0.0) {
-        // Without sub-segment levels the delta has no column of its own.
-        throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "Problematic Sparse LUT configuration.");
-    }
-    return {(c * y1 - d * y2) / determinant, (a * y2 - d * y1) / determinant};
-}
-
 // The segment's codes [begin, end) split into octave groups: the upper half of what is left at
 // each of the levels (weights 1/2, 1/4, ...), and the rest with weight 0.
 SegmentFit fitSegment(const std::vector<double>& table, uint64_t begin, uint64_t end, unsigned levels, bool sums)
 {
-    std::vector<OctaveGroup> groups;
+    // Per group: its value (sum or mean), its count column and its weight column.
+    std::vector<double> values, counts, weights;
     double weight = 1.0;
     for (unsigned level = 0; level <= levels; ++level) {
         const uint64_t lower = level < levels ? begin + (end - begin) / 2 : begin;
@@ -55,10 +31,17 @@ SegmentFit fitSegment(const std::vector<double>& table, uint64_t begin, uint64_t
             sum += table[code];
         }
         const double n = static_cast<double>(end - lower);
-        groups.push_back(sums ? OctaveGroup{sum, n, weight * n} : OctaveGroup{sum / n, 1.0, weight});
+        values.push_back(sums ? sum : sum / n);
+        counts.push_back(sums ? n : 1.0);
+        weights.push_back(sums ? weight * n : weight);
         end = lower;
     }
-    return solveLeastSquares(groups);
+    SegmentFit fit;
+    if (!solveLeastSquares2(counts, weights, values, fit.base, fit.delta)) {
+        // Without sub-segment levels the delta has no column of its own.
+        throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "Problematic Sparse LUT configuration.");
+    }
+    return fit;
 }
 
 // round(value * 2^bits) half away from zero, refused when no 64-bit integer holds it.
