@@ -17,4 +17,10 @@ std::vector<double> convolve(const std::vector<double>& a, const std::vector<dou
 // so the window is exactly symmetric. A single point is 1.
 std::vector<double> hammingWindow(size_t n);
 
+// The least-squares fit values_i ~ a * first_i + b * second_i over columns of equal length, solved
+// from the 2x2 normal equations. False, with a and b untouched, when the normal equations are
+// singular (the columns are linearly dependent).
+bool solveLeastSquares2(const std::vector<double>& first, const std::vector<double>& second,
+                        const std::vector<double>& values, double& a, double& b);
+
 } // namespace camera_image_core

@@ -44,4 +44,24 @@ std::vector<double> hammingWindow(size_t n)
     return window;
 }
 
+bool solveLeastSquares2(const std::vector<double>& first, const std::vector<double>& second,
+                        const std::vector<double>& values, double& a, double& b)
+{
+    double ff = 0.0, ss = 0.0, fs = 0.0, fy = 0.0, sy = 0.0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        ff += first[i] * first[i];
+        ss += second[i] * second[i];
+        fs += first[i] * second[i];
+        fy += first[i] * values[i];
+        sy += second[i] * values[i];
+    }
+    const double determinant = ff * ss - fs * fs;
+    if (determinant == 0.0) {
+        return false;
+    }
+    a = (ss * fy - fs * sy) / determinant;
+    b = (ff * sy - fs * fy) / determinant;
+    return true;
+}
+
 } // namespace camera_image_core
