@@ -6,6 +6,7 @@
 #include "colorSpace/cicTeluView.h"
 #include "colorSpace/cicZentaLegacyView.h"
 #include "lutFunc/cicL2PQ.h"
+#include "lutFunc/cicPowerFunc.h"
 #include "lutFunc/cicSharedDisplayCurves.h"
 #include "lutFunc3D/cicColorSpaceConversion.h"
 #include "math/cicMatrix3x3.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace camera_image_core {
 namespace {
@@ -206,7 +208,8 @@ TEST(SrcColorSpaceInfo, ConversionMatricesAdaptOnlyBetweenDifferentWhites)
     const double bt709To2020[9] = {0.6274, 0.3293, 0.0433, 0.0691, 0.9195, 0.0114, 0.0164, 0.0880, 0.8956};
     expectMatrixNear(m, bt709To2020, 5e-5, "BT.709 to BT.2020");
     registry.getColorSpace(3)->getConversionMatrix(*registry.getColorSpace(1), m);
-    const double p3To2020[9] = {0.753833, 0.198597, 0.047570, 0.045744, 0.941777, 0.012479, -0.001210, 0.017602, 0.983609};
+    const double p3To2020[9] = {0.753833, 0.198597,  0.047570, 0.045744, 0.941777,
+                                0.012479, -0.001210, 0.017602, 0.983609};
     expectMatrixNear(m, p3To2020, 1e-6, "P3-D65 to BT.2020");
 
     // D60 to D65: without the adaptation, D60 white would not land on D65 white.
@@ -309,10 +312,16 @@ TEST(DisplayColorSpace, ConstructionErrorsAndTheGammaTable)
                     "Use other constructor for this EOTF type");
     expectCicSignal([&] { DisplayColorSpace(kD65White, p.red, p.green, p.blue, static_cast<EotfType>(7), 2.2, "t"); },
                     3, "Unknown EOTF type");
-    expectCicSignal([&] { DisplayColorSpace({0.0, 0.3}, p.red, p.green, p.blue, EotfTypeGamma, 2.2, "t"); }, 3,
-                    "Illegal white chromaticity");
-    expectCicSignal([&] { DisplayColorSpace({0.3, -0.1}, p.red, p.green, p.blue, EotfTypePq, 0.0, "t"); }, 3,
-                    "Illegal white chromaticity");
+    expectCicSignal(
+        [&] {
+            DisplayColorSpace({0.0, 0.3}, p.red, p.green, p.blue, EotfTypeGamma, 2.2, "t");
+        },
+        3, "Illegal white chromaticity");
+    expectCicSignal(
+        [&] {
+            DisplayColorSpace({0.3, -0.1}, p.red, p.green, p.blue, EotfTypePq, 0.0, "t");
+        },
+        3, "Illegal white chromaticity");
     expectCicSignal([&] { DisplayColorSpace(kD65White, p.red, p.green, p.blue, nullptr, "t"); }, 3,
                     "Unhandled gamma lut");
 

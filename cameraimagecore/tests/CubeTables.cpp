@@ -1,6 +1,7 @@
 #include "CubeTables.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace TestSupport {
 

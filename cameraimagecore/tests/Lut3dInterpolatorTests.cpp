@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace camera_image_core {
@@ -147,12 +149,9 @@ TEST(Interpolator3d, RefusesAMeshBelowTwoOrATableShorterThanItsMesh)
         int mesh;
         std::span<const uint16_t> table;
     } cases[] = {
-        {"mesh 1", 1, whole},
-        {"mesh 0", 0, whole},
-        {"negative mesh", -3, whole},
-        {"one value short", 3, whole.first(whole.size() - 1)},
-        {"no table", 2, {}},
-        {"mesh beyond int32 offsets", Interpolator3d::kMaximumMesh + 1, whole},
+        {"mesh 1", 1, whole},          {"mesh 0", 0, whole},
+        {"negative mesh", -3, whole},  {"one value short", 3, whole.first(whole.size() - 1)},
+        {"no table", 2, {}},           {"mesh beyond int32 offsets", Interpolator3d::kMaximumMesh + 1, whole},
         {"huge mesh", 1 << 30, whole},
     };
     for (const auto& c : cases) {
@@ -184,8 +183,8 @@ void monomialCornerQuantities(int i, int j, int k, double* quantities)
             const int cx = n & 1;
             const int cy = (n >> 1) & 1;
             const int cz = (n >> 2) & 1;
-            quantities[8 * q + n] = derivative(i, orders[q][0], cx) * derivative(j, orders[q][1], cy) *
-                                    derivative(k, orders[q][2], cz);
+            quantities[8 * q + n] =
+                derivative(i, orders[q][0], cx) * derivative(j, orders[q][1], cy) * derivative(k, orders[q][2], cz);
         }
     }
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace camera_image_core {
 namespace {
 
@@ -103,7 +105,7 @@ TEST(VideoEncoder, ColourSpacesSelectTheirLumaWeightsAndChromaRowsFollowThem)
         EXPECT_EQ(m[2], c.kb);
         const double cbScale = 2.0 * (1.0 - c.kb);
         const double crScale = 2.0 * (1.0 - c.kr);
-        const double expected[6] = {-c.kr / cbScale,          -c.kg / cbScale,  (1.0 - c.kb) / cbScale,
+        const double expected[6] = {-c.kr / cbScale,        -c.kg / cbScale, (1.0 - c.kb) / cbScale,
                                     (1.0 - c.kr) / crScale, -c.kg / crScale, -c.kb / crScale};
         for (int n = 0; n < 6; ++n) {
             EXPECT_NEAR(m[3 + n], expected[n], 1e-15) << c.colorSpace << " entry " << 3 + n;

@@ -43,7 +43,8 @@ public:
                         } else if (index == m_mesh - 1) {
                             value = (static_cast<int64_t>(grid[e]) - grid[e - step]) * m;
                         } else {
-                            const double difference = static_cast<double>(static_cast<int64_t>(grid[e + step]) - grid[e - step]);
+                            const double difference =
+                                static_cast<double>(static_cast<int64_t>(grid[e + step]) - grid[e - step]);
                             value = static_cast<int64_t>(std::trunc(difference * 0.5 * static_cast<double>(m) + 0.5));
                         }
                         out[static_cast<size_t>(e)] = value;

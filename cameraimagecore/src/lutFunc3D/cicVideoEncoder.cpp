@@ -15,10 +15,24 @@ constexpr int kIllegalValue = 3;
 constexpr int kMinimumBitDepth = 8;
 
 // Rows Y', Cb, Cr: (Kr, Kg, Kb), (-Kr, -Kg, 1 - Kb)/(2(1 - Kb)), (1 - Kr, -Kg, -Kb)/(2(1 - Kr)).
-constexpr double kBt709Matrix[9] = {0.2126, 0.7152, 0.0722, -0.11457210605733996, -0.38542789394266, 0.5,
-                                    0.5, -0.45415290830581656, -0.04584709169418339};
-constexpr double kBt2020Matrix[9] = {0.2627, 0.678, 0.0593, -0.13963006271925163, -0.3603699372807484, 0.5,
-                                     0.5, -0.4597857045978571, -0.040214295402142955};
+constexpr double kBt709Matrix[9] = {0.2126,
+                                    0.7152,
+                                    0.0722,
+                                    -0.11457210605733996,
+                                    -0.38542789394266,
+                                    0.5,
+                                    0.5,
+                                    -0.45415290830581656,
+                                    -0.04584709169418339};
+constexpr double kBt2020Matrix[9] = {0.2627,
+                                     0.678,
+                                     0.0593,
+                                     -0.13963006271925163,
+                                     -0.3603699372807484,
+                                     0.5,
+                                     0.5,
+                                     -0.4597857045978571,
+                                     -0.040214295402142955};
 constexpr double kLegalChromaToLumaRatio = 1.0228310502283104; // 224/219
 
 // Rounded half away from zero; values beyond an int32 saturate (NaN gives 0) instead of
