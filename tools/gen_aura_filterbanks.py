@@ -21,12 +21,13 @@ Usage:
   gen_aura_filterbanks.py --check [OUTPUT]  exit 1 if the file differs from what would be generated
 """
 
-import argparse
 import math
 import sys
 from decimal import Decimal, ROUND_HALF_EVEN
 from fractions import Fraction
 from pathlib import Path
+
+import generated_file
 
 DEFAULT_OUTPUT = (Path(__file__).resolve().parent.parent
                   / "cameraimagecore" / "data" / "AuraHardcodedFilterbanks.inc")
@@ -147,23 +148,7 @@ def generate() -> str:
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--check", action="store_true",
-                        help="compare with the existing file instead of writing it")
-    parser.add_argument("output", nargs="?", type=Path, default=DEFAULT_OUTPUT)
-    args = parser.parse_args()
-
-    text = generate()
-    if args.check:
-        current = args.output.read_text(encoding="utf-8") if args.output.exists() else None
-        if current != text:
-            print(f"{args.output} is not current; run {Path(__file__).name} to regenerate it",
-                  file=sys.stderr)
-            return 1
-        print(f"{args.output} is current")
-        return 0
-    args.output.write_text(text, encoding="utf-8")
-    return 0
+    return generated_file.run(__doc__.splitlines()[0], DEFAULT_OUTPUT, generate, Path(__file__).name)
 
 
 if __name__ == "__main__":
