@@ -86,7 +86,7 @@ bool decodePlaneRowPair(const PlaneRowInput& a, uint16_t* samplesA, const PlaneR
         cursorA.decodeGroup(g);
         cursorB.decodeGroup(g);
     }
-    return cursorA.damaged() | cursorB.damaged();
+    return cursorA.damaged() || cursorB.damaged();
 }
 
 template bool decodePlaneRowPair<false>(const PlaneRowInput&, uint16_t*, const PlaneRowInput&, uint16_t*);

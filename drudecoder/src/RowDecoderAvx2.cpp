@@ -51,39 +51,41 @@ struct alignas(32) LaneWords {
     int32_t lanes[8];
 };
 
-// For each mask byte, the source of each of its eight samples as a vpermd index: a sample taking
-// list 1 holds 0x40 + the list 1 values taken before it in the byte, one taking list 2 holds
-// -128 + the list 2 values taken before it. The sign selects the list; the low three bits are the
-// lane. For the low mask byte the lanes are moved on by the values the high byte took: + taken for
-// list 1 and, modulo 8, - taken = + (8 - taken) for list 2 (kTakenOffsets with vpsignd).
-constexpr auto kMaskSources = [] {
+// Where each of the eight samples of a mask byte takes its value from, for a vpermd over the
+// 32-bit lanes (list 1 value | list 2 value << 16): the lane in bits 0 to 2 and 16 when list 2 is
+// taken, which is also the shift that brings that half down. A sample taking list 1 takes the
+// value after those taken before it, likewise for list 2. The high byte starts both lists at their
+// first value; in a mask of eight set bits the low byte, with p set bits, starts list 1 after the
+// 8 - p values the high byte took and list 2 after p.
+constexpr std::array<LaneWords, 256> maskSources(bool lowByte)
+{
     std::array<LaneWords, 256> table{};
     for (unsigned byte = 0; byte < 256; ++byte) {
-        int32_t set = 0;
-        int32_t clear = 0;
+        const int32_t setBits = std::popcount(byte);
+        int32_t set = lowByte ? 8 - setBits : 0;
+        int32_t clear = lowByte ? setBits : 0;
         for (unsigned j = 0; j < 8; ++j)
-            table[byte].lanes[j] = (byte >> (7 - j)) & 1 ? 0x40 + set++ : -128 + clear++;
+            table[byte].lanes[j] = (byte >> (7 - j)) & 1 ? set++ & 7 : 16 + (clear++ & 7);
     }
     return table;
-}();
+}
 
-constexpr auto kTakenOffsets = [] {
-    std::array<LaneWords, 9> table{};
-    for (int32_t taken = 0; taken <= 8; ++taken)
-        for (int32_t& lane : table[taken].lanes)
-            lane = taken;
-    return table;
-}();
+constexpr auto kHighByteSources = maskSources(false);
+constexpr auto kLowByteSources = maskSources(true);
 
-// The part of a group's shape the vector path needs, and whether it may take the group: a coded
+// What the vector path needs of a group's shape, and whether it may take the group at all: a coded
 // (not raw) record of an ordinary mode with lists of at most 16 bits.
 struct VectorShape {
-    uint8_t w1;
-    uint8_t w2;
-    uint8_t listOffset;
-    bool masked;
-    bool vector;
+    uint8_t list1;     // offsets from the record start of the two 16-byte loads of list 1
+    uint8_t list1High; //   (the second at byte w1 / 2 of the list) and of list 2
+    uint8_t list2;
+    uint8_t list2High;
+    uint16_t control1; // byte offsets of the lists' UnpackControl in kUnpackControls
+    uint16_t control2;
+    uint16_t maskKeep; // the mask is (the two bytes after the mode & maskKeep) | maskDefault
+    uint16_t maskDefault;
     uint16_t size;
+    bool vector;
 };
 
 constexpr auto kVectorShapes = [] {
@@ -91,12 +93,21 @@ constexpr auto kVectorShapes = [] {
     for (unsigned bits = 0; bits <= 16; ++bits)
         for (unsigned mode = 0; mode < 256; ++mode) {
             const GroupShape& shape = kGroupShapes[bits][mode];
-            tables[bits][mode] = {shape.w1,
-                                  shape.w2,
-                                  shape.listOffset,
-                                  (shape.flags & kMasked) != 0,
-                                  (shape.flags & ~kMasked) == 0 && shape.w1 <= kMaxVectorWidth,
-                                  shape.size};
+            const bool vector = (shape.flags & ~kMasked) == 0 && shape.w1 <= kMaxVectorWidth;
+            const unsigned w1 = vector ? shape.w1 : 0;
+            const unsigned w2 = vector ? shape.w2 : 0;
+            const bool masked = (shape.flags & kMasked) != 0;
+            const unsigned list2 = shape.listOffset + w1;
+            tables[bits][mode] = {shape.listOffset,
+                                  static_cast<uint8_t>(shape.listOffset + w1 / 2),
+                                  static_cast<uint8_t>(list2),
+                                  static_cast<uint8_t>(list2 + w2 / 2),
+                                  static_cast<uint16_t>(w1 * sizeof(UnpackControl)),
+                                  static_cast<uint16_t>(w2 * sizeof(UnpackControl)),
+                                  static_cast<uint16_t>(masked ? 0xFFFF : 0),
+                                  static_cast<uint16_t>(masked ? 0 : kDefaultMask),
+                                  shape.size,
+                                  vector};
         }
     return tables;
 }();
@@ -139,16 +150,17 @@ private:
 
 struct GroupPlan {
     const uint8_t* record; // kGroupWindow readable bytes
-    VectorShape shape;
+    const VectorShape* shape;
     uint16_t mask;
     bool vector; // the vector path decodes it: a vector shape and a mask of exactly eight bits
 };
 
 DRU_AVX2 inline GroupPlan planGroup(const uint8_t* record, const VectorShape* shapes)
 {
-    const VectorShape shape = shapes[record[0]];
-    const uint16_t mask = shape.masked ? loadBe16(record + 1) : kDefaultMask;
-    return {record, shape, mask, shape.vector && std::popcount(mask) == 8};
+    const VectorShape* shape = shapes + record[0];
+    const uint16_t mask = static_cast<uint16_t>((loadBe16(record + 1) & shape->maskKeep) | shape->maskDefault);
+    const bool eightBits = std::popcount(mask) == 8;
+    return {record, shape, mask, static_cast<bool>(shape->vector & eightBits)};
 }
 
 DRU_AVX2 inline __m256i loadLanes(const void* p)
@@ -156,36 +168,53 @@ DRU_AVX2 inline __m256i loadLanes(const void* p)
     return _mm256_load_si256(static_cast<const __m256i*>(p));
 }
 
-DRU_AVX2 inline __m256i unpackValues(const uint8_t* src, unsigned w)
+DRU_AVX2 inline __m256i unpackValues(const uint8_t* low, const uint8_t* high, uint16_t controlOffset)
 {
-    const UnpackControl& control = kUnpackControls[w];
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + w / 2));
-    const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    const auto& control = *reinterpret_cast<const UnpackControl*>(
+        reinterpret_cast<const uint8_t*>(kUnpackControls.data()) + controlOffset);
+    const __m256i bytes =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
     const __m256i words = _mm256_shuffle_epi8(bytes, loadLanes(control.shuffle));
     return _mm256_and_si256(_mm256_srlv_epi32(words, loadLanes(control.shift)), loadLanes(control.mask));
 }
 
-DRU_AVX2 inline __m256i pick(__m256i list1, __m256i list2, __m256i sources)
+// The two lists of a group as eight 32-bit lanes, one value of each list per lane: list 1 in the
+// low half (`list1Low`) or in the high half.
+template <bool list1Low>
+DRU_AVX2 inline __m256i unpackLists(const GroupPlan& group)
 {
-    const __m256 from1 = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(list1, sources));
-    const __m256 from2 = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(list2, sources));
-    return _mm256_castps_si256(_mm256_blendv_ps(from1, from2, _mm256_castsi256_ps(sources)));
+    const uint8_t* r = group.record;
+    const VectorShape& shape = *group.shape;
+    const __m256i list1 = unpackValues(r + shape.list1, r + shape.list1High, shape.control1);
+    const __m256i list2 = unpackValues(r + shape.list2, r + shape.list2High, shape.control2);
+    return list1Low ? _mm256_or_si256(list1, _mm256_slli_epi32(list2, 16))
+                    : _mm256_or_si256(list2, _mm256_slli_epi32(list1, 16));
 }
 
-// The coded values of samples 0 to 7 (`low`) and 8 to 15 (`high`) in 32-bit lanes, in sample order.
-DRU_AVX2 inline void sampleValues(const GroupPlan& group, __m256i& low, __m256i& high)
+// One coded value per sample of both planes: A's from `listsA` (list 1 | list 2 << 16) into the
+// low half of each lane, B's from `listsB` (list 2 | list 1 << 16) into the high half.
+DRU_AVX2 inline __m256i pickValues(__m256i listsA, __m256i listsB, const LaneWords& sourcesA, const LaneWords& sourcesB)
 {
-    const uint8_t* lists = group.record + group.shape.listOffset;
-    const __m256i list1 = unpackValues(lists, group.shape.w1);
-    const __m256i list2 = unpackValues(lists + group.shape.w1, group.shape.w2);
-    const unsigned highByte = group.mask >> 8;
-    const __m256i highSources = loadLanes(kMaskSources[highByte].lanes);
-    __m256i lowSources = loadLanes(kMaskSources[group.mask & 0xFF].lanes);
-    const __m256i taken = loadLanes(kTakenOffsets[std::popcount(highByte)].lanes);
-    lowSources = _mm256_add_epi32(lowSources, _mm256_sign_epi32(taken, lowSources));
-    low = pick(list1, list2, highSources);
-    high = pick(list1, list2, lowSources);
+    const __m256i halfShift = _mm256_set1_epi32(16);
+    const __m256i fromA = loadLanes(sourcesA.lanes);
+    const __m256i fromB = loadLanes(sourcesB.lanes);
+    // A: shift right by 16 when list 2 is taken. B: shift left by 16 when list 2 is taken.
+    const __m256i valueA =
+        _mm256_srlv_epi32(_mm256_permutevar8x32_epi32(listsA, fromA), _mm256_and_si256(fromA, halfShift));
+    const __m256i valueB =
+        _mm256_sllv_epi32(_mm256_permutevar8x32_epi32(listsB, fromB), _mm256_and_si256(fromB, halfShift));
+    return _mm256_blend_epi16(valueA, valueB, 0xAA);
+}
+
+// The coded values of samples 0 to 7 (`low`) and 8 to 15 (`high`) of both planes, A in the low
+// and B in the high half of each 32-bit lane, in sample order.
+DRU_AVX2 inline void sampleValues(const GroupPlan& a, const GroupPlan& b, __m256i& low, __m256i& high)
+{
+    const __m256i listsA = unpackLists<true>(a);
+    const __m256i listsB = unpackLists<false>(b);
+    low = pickValues(listsA, listsB, kHighByteSources[a.mask >> 8], kHighByteSources[b.mask >> 8]);
+    high = pickValues(listsA, listsB, kLowByteSources[a.mask & 0xFF], kLowByteSources[b.mask & 0xFF]);
 }
 
 // Zigzag values of at most 16 bits in 16-bit lanes to differences: (z >> 1) ^ -(z & 1).
@@ -243,8 +272,10 @@ struct PlaneSink {
         const __m256i lowHalves = _mm256_set1_epi32(0xFFFF);
         const __m256i a = _mm256_packus_epi32(_mm256_and_si256(low, lowHalves), _mm256_and_si256(high, lowHalves));
         const __m256i b = _mm256_packus_epi32(_mm256_srli_epi32(low, 16), _mm256_srli_epi32(high, 16));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(samplesA + kGroupSamples * g), _mm256_permute4x64_epi64(a, 0xD8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(samplesB + kGroupSamples * g), _mm256_permute4x64_epi64(b, 0xD8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(samplesA + kGroupSamples * g),
+                            _mm256_permute4x64_epi64(a, 0xD8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(samplesB + kGroupSamples * g),
+                            _mm256_permute4x64_epi64(b, 0xD8));
     }
 };
 
@@ -269,17 +300,17 @@ DRU_AVX2 bool decodePair(const PlaneRowInput& a, const PlaneRowInput& b, const S
         __m256i low;
         __m256i high;
         if (groupA.vector && groupB.vector) [[likely]] {
-            __m256i lowA, highA, lowB, highB;
-            sampleValues(groupA, lowA, highA);
-            sampleValues(groupB, lowB, highB);
-            const __m256i lowSums = runningSums(zigzag16(_mm256_or_si256(lowA, _mm256_slli_epi32(lowB, 16))));
-            const __m256i highSums = runningSums(zigzag16(_mm256_or_si256(highA, _mm256_slli_epi32(highB, 16))));
+            __m256i lowValues;
+            __m256i highValues;
+            sampleValues(groupA, groupB, lowValues, highValues);
+            const __m256i lowSums = runningSums(zigzag16(lowValues));
+            const __m256i highSums = runningSums(zigzag16(highValues));
             low = _mm256_add_epi16(predictors, lowSums);
             const __m256i middle = _mm256_add_epi16(predictors, broadcastLastLane(lowSums));
             high = _mm256_add_epi16(middle, highSums);
             predictors = _mm256_add_epi16(middle, broadcastLastLane(highSums));
-            cursorA.advance(groupA.shape.size);
-            cursorB.advance(groupB.shape.size);
+            cursorA.advance(groupA.shape->size);
+            cursorB.advance(groupB.shape->size);
         } else {
             const uint32_t both = static_cast<uint32_t>(_mm256_cvtsi256_si32(predictors));
             GroupDecoder<kWideLanes> decoderA{kGroupShapes[a.bits], static_cast<uint16_t>(both)};
@@ -311,7 +342,8 @@ DRU_AVX2 bool decodeToPlanes(const PlaneRowInput& a, uint16_t* samplesA, const P
 template <bool kWideLanes>
 DRU_AVX2 bool decodeToWords(const PlaneRowInput& first, const PlaneRowInput& second, uint16_t wordMask, uint8_t* dst)
 {
-    return decodePair<kWideLanes>(first, second, WordRowSink{dst, first.width, _mm256_set1_epi16(static_cast<int16_t>(wordMask))});
+    return decodePair<kWideLanes>(first, second,
+                                  WordRowSink{dst, first.width, _mm256_set1_epi16(static_cast<int16_t>(wordMask))});
 }
 
 } // namespace
