@@ -153,7 +153,7 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// A decode context of the test frame with its output buffer; checks and reports at the end.
+// A decode context of the test frame with its output buffer.
 class DecodeCase {
 public:
     DecodeCase(benchmark::State& state, uint32_t parts)
@@ -168,24 +168,33 @@ public:
         holva_dru_decode_image_size(m_ctx, &width, &height);
         m_output.resize(holva_dru_decode_sizeof_output_buffer(HOLVA_DRU_IMAGE_16BIT, width, height));
     }
-    ~DecodeCase()
-    {
-        int32_t worst = 0;
-        for (int32_t r : m_results)
-            worst |= r;
-        if (m_ctx == nullptr)
-            m_state.SkipWithError("frame not decodable");
-        else if (worst != 0 || m_output.size() != kOutputBytes || !outputMatchesPlanes(m_output, testFrame().planes))
-            m_state.SkipWithError("decode failed");
-        const double bytes = double(m_state.iterations()) * double(m_output.size());
-        m_state.SetBytesProcessed(static_cast<int64_t>(bytes));
-        m_state.counters["of_memcpy"] = benchmark::Counter(bytes / memcpyBytesPerSecond(), benchmark::Counter::kIsRate);
-        holva_dru_decode_destroy(m_ctx);
-    }
+    ~DecodeCase() { holva_dru_decode_destroy(m_ctx); }
     DecodeCase(const DecodeCase&) = delete;
     DecodeCase& operator=(const DecodeCase&) = delete;
 
-    bool ready() const { return m_ctx != nullptr; }
+    // Call right before the timed loop: false when the frame was not decodable.
+    bool ready()
+    {
+        memcpyBytesPerSecond();
+        m_start = std::chrono::steady_clock::now();
+        if (m_ctx == nullptr)
+            m_state.SkipWithError("frame not decodable");
+        return m_ctx != nullptr;
+    }
+    // Call right after the timed loop: reports the speed, also as a fraction of memcpy's, and checks
+    // the output.
+    void finish()
+    {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - m_start;
+        const double bytes = double(m_state.iterations()) * double(m_output.size());
+        m_state.SetBytesProcessed(static_cast<int64_t>(bytes));
+        m_state.counters["of_memcpy"] = bytes / took.count() / memcpyBytesPerSecond();
+        int32_t worst = 0;
+        for (int32_t r : m_results)
+            worst |= r;
+        if (worst != 0 || m_output.size() != kOutputBytes || !outputMatchesPlanes(m_output, testFrame().planes))
+            m_state.SkipWithError("decode failed");
+    }
     // Written by one thread per part between the barriers.
     void decode(uint32_t part)
     {
@@ -198,6 +207,7 @@ private:
     holva_dru_decode_ctx* m_ctx = nullptr;
     std::vector<uint8_t> m_output;
     std::vector<int32_t> m_results;
+    std::chrono::steady_clock::time_point m_start;
 };
 
 void FrameParse(benchmark::State& state)
@@ -234,11 +244,13 @@ void DecodeOneThread(benchmark::State& state)
     }
     {
         DecodeCase decode(state, 1);
-        if (decode.ready())
+        if (decode.ready()) {
             for (auto _ : state) {
                 decode.decode(0);
                 benchmark::DoNotOptimize(decode.output());
             }
+            decode.finish();
+        }
     }
     dru::selectDecoderPath(previous);
 }
@@ -247,13 +259,14 @@ void DecodeEqualParts(benchmark::State& state)
 {
     const uint32_t threads = static_cast<uint32_t>(state.range(0));
     DecodeCase decode(state, threads);
+    ThreadTeam team(threads, [&decode](uint32_t thread) { decode.decode(thread); });
     if (!decode.ready())
         return;
-    ThreadTeam team(threads, [&decode](uint32_t thread) { decode.decode(thread); });
     for (auto _ : state) {
         team.run();
         benchmark::DoNotOptimize(decode.output());
     }
+    decode.finish();
 }
 
 void DecodePulledParts(benchmark::State& state)
@@ -261,18 +274,19 @@ void DecodePulledParts(benchmark::State& state)
     const uint32_t threads = static_cast<uint32_t>(state.range(0));
     const uint32_t parts = kPartsPerThread * threads;
     DecodeCase decode(state, parts);
-    if (!decode.ready())
-        return;
     std::atomic<uint32_t> next{0};
     ThreadTeam team(threads, [&](uint32_t) {
         for (uint32_t part = next.fetch_add(1); part < parts; part = next.fetch_add(1))
             decode.decode(part);
     });
+    if (!decode.ready())
+        return;
     for (auto _ : state) {
         next.store(0); // published to the threads by the start barrier
         team.run();
         benchmark::DoNotOptimize(decode.output());
     }
+    decode.finish();
 }
 
 void threadCounts(benchmark::internal::Benchmark* b)

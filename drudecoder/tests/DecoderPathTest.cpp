@@ -52,9 +52,8 @@ struct Outcome {
     bool operator==(const Outcome& other) const
     {
         return contextResult == other.contextResult && parts.size() == other.parts.size() &&
-               std::equal(parts.begin(), parts.end(), other.parts.begin(), [](const auto& x, const auto& y) {
-                   return x.result == y.result && x.image == y.image;
-               });
+               std::equal(parts.begin(), parts.end(), other.parts.begin(),
+                          [](const auto& x, const auto& y) { return x.result == y.result && x.image == y.image; });
     }
 };
 
