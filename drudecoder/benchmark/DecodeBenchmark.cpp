@@ -98,7 +98,7 @@ double memcpyBytesPerSecond()
         std::vector<uint8_t> from(kOutputBytes, 1);
         std::vector<uint8_t> to(kOutputBytes, 0);
         double best = 0;
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 100; ++i) {
             const auto start = std::chrono::steady_clock::now();
             std::memcpy(to.data(), from.data(), kOutputBytes);
             benchmark::ClobberMemory();
