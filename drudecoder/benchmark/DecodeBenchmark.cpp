@@ -1,15 +1,29 @@
 // Decodes a 4608 x 2592, 13-bit frame (a smooth image with photon and read noise, encoded by the
-// test encoder) into 16-bit output, with the image split into N parts decoded on N threads.
-// Reports output bytes per second. The part threads are started once per run and released by a
-// barrier in every iteration, so the timing covers decoding, not thread creation.
+// test encoder) into 16-bit output and reports output bytes per second:
+//   FrameParse             holva_dru_decode_ctx_new alone (the decode cases below exclude it)
+//   Memcpy                 one thread copying a buffer of the output's size, the reference
+//   DecodeOneThread/path   one part on the calling thread, portable (0) or AVX2 (1) row decoder
+//   DecodeEqualParts/N     N parts on N threads, one part each
+//   DecodePulledParts/N    4N parts on N threads, each thread taking the next part from a shared
+//                          counter until none is left (the split the public header recommends)
+// Every decode case checks its output against the planes and reports `of_memcpy`, its speed as a
+// fraction of the Memcpy reference measured in the same process. The threads are started once per
+// case and released by a barrier in every iteration, so the timing covers decoding, not thread
+// creation.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <barrier>
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "DecoderPath.h"
 #include "DruFrameBuilder.h"
 #include "holva_dru.h"
 
@@ -18,6 +32,8 @@ namespace {
 constexpr uint32_t kPlaneWidth = 2304;
 constexpr uint32_t kPlaneHeight = 1296;
 constexpr uint8_t kBits = 13;
+constexpr uint64_t kOutputBytes = uint64_t{4} * kPlaneWidth * kPlaneHeight * 2;
+constexpr uint32_t kPartsPerThread = 4;
 
 TestSupport::Planes sensorPlanes()
 {
@@ -74,32 +90,54 @@ bool outputMatchesPlanes(const std::vector<uint8_t>& output, const TestSupport::
     return true;
 }
 
-// One thread per part, each decoding its part once per round; run() returns when all are done.
-class PartThreads {
+// Output bytes per second of one thread copying kOutputBytes between two buffers: the best of
+// several copies, measured once per process.
+double memcpyBytesPerSecond()
+{
+    static const double rate = [] {
+        std::vector<uint8_t> from(kOutputBytes, 1);
+        std::vector<uint8_t> to(kOutputBytes, 0);
+        double best = 0;
+        for (int i = 0; i < 100; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            std::memcpy(to.data(), from.data(), kOutputBytes);
+            benchmark::ClobberMemory();
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            best = std::max(best, double(kOutputBytes) / took.count());
+        }
+        return best;
+    }();
+    return rate;
+}
+
+// Threads that each run `work(thread)` once per round; run() returns when all are done.
+class ThreadTeam {
 public:
-    PartThreads(const holva_dru_decode_ctx* ctx, std::vector<uint8_t>& output, uint32_t parts)
-        : m_start(parts + 1)
-        , m_finish(parts + 1)
-        , m_results(parts, 0)
+    ThreadTeam(uint32_t threads, std::function<void(uint32_t)> work)
+        : m_work(std::move(work))
+        , m_start(threads + 1)
+        , m_finish(threads + 1)
     {
-        for (uint32_t p = 0; p < parts; ++p)
-            m_threads.emplace_back([this, ctx, &output, p] {
+        for (uint32_t t = 0; t < threads; ++t)
+            m_threads.emplace_back([this, t] {
                 for (;;) {
                     m_start.arrive_and_wait();
                     if (m_stopping)
                         return;
-                    m_results[p] |= holva_dru_decode_do(ctx, output.data(), output.size(), p);
+                    m_work(t);
                     m_finish.arrive_and_wait();
                 }
             });
     }
-    ~PartThreads()
+    ~ThreadTeam()
     {
         m_stopping = true;
         m_start.arrive_and_wait();
         for (std::thread& t : m_threads)
             t.join();
     }
+    ThreadTeam(const ThreadTeam&) = delete;
+    ThreadTeam& operator=(const ThreadTeam&) = delete;
 
     void run()
     {
@@ -107,67 +145,163 @@ public:
         m_finish.arrive_and_wait();
     }
 
-    int32_t results() const
-    {
-        int32_t all = 0;
-        for (int32_t r : m_results)
-            all |= r;
-        return all;
-    }
-
 private:
+    std::function<void(uint32_t)> m_work;
     std::barrier<> m_start;
     std::barrier<> m_finish;
-    std::vector<int32_t> m_results; // written only by the part's own thread between the barriers
-    bool m_stopping = false;        // published to the threads by the start barrier
+    bool m_stopping = false; // published to the threads by the start barrier
     std::vector<std::thread> m_threads;
 };
 
-void DecodeTo16Bit(benchmark::State& state)
+// A decode context of the test frame with its output buffer.
+class DecodeCase {
+public:
+    DecodeCase(benchmark::State& state, uint32_t parts)
+        : m_state(state)
+        , m_results(parts, 0)
+    {
+        const std::vector<uint8_t>& frame = testFrame().bytes;
+        if (holva_dru_decode_ctx_new(&m_ctx, frame.data(), frame.size(), HOLVA_DRU_IMAGE_16BIT, parts) != HOLVA_DRU_OK)
+            return;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        holva_dru_decode_image_size(m_ctx, &width, &height);
+        m_output.resize(holva_dru_decode_sizeof_output_buffer(HOLVA_DRU_IMAGE_16BIT, width, height));
+    }
+    ~DecodeCase() { holva_dru_decode_destroy(m_ctx); }
+    DecodeCase(const DecodeCase&) = delete;
+    DecodeCase& operator=(const DecodeCase&) = delete;
+
+    // Call right before the timed loop: false when the frame was not decodable.
+    bool ready()
+    {
+        memcpyBytesPerSecond();
+        m_start = std::chrono::steady_clock::now();
+        if (m_ctx == nullptr)
+            m_state.SkipWithError("frame not decodable");
+        return m_ctx != nullptr;
+    }
+    // Call right after the timed loop: reports the speed, also as a fraction of memcpy's, and checks
+    // the output.
+    void finish()
+    {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - m_start;
+        const double bytes = double(m_state.iterations()) * double(m_output.size());
+        m_state.SetBytesProcessed(static_cast<int64_t>(bytes));
+        m_state.counters["of_memcpy"] = bytes / took.count() / memcpyBytesPerSecond();
+        int32_t worst = 0;
+        for (int32_t r : m_results)
+            worst |= r;
+        if (worst != 0 || m_output.size() != kOutputBytes || !outputMatchesPlanes(m_output, testFrame().planes))
+            m_state.SkipWithError("decode failed");
+    }
+    // Written by one thread per part between the barriers.
+    void decode(uint32_t part)
+    {
+        m_results[part] |= holva_dru_decode_do(m_ctx, m_output.data(), m_output.size(), part);
+    }
+    uint8_t* output() { return m_output.data(); }
+
+private:
+    benchmark::State& m_state;
+    holva_dru_decode_ctx* m_ctx = nullptr;
+    std::vector<uint8_t> m_output;
+    std::vector<int32_t> m_results;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+void FrameParse(benchmark::State& state)
 {
-    const uint32_t parts = static_cast<uint32_t>(state.range(0));
-    const TestFrame& test = testFrame();
-    const std::vector<uint8_t>& frame = test.bytes;
-    holva_dru_decode_ctx* ctx = nullptr;
-    if (holva_dru_decode_ctx_new(&ctx, frame.data(), frame.size(), HOLVA_DRU_IMAGE_16BIT, parts) != HOLVA_DRU_OK) {
-        state.SkipWithError("frame not decodable");
-        return;
+    const std::vector<uint8_t>& frame = testFrame().bytes;
+    for (auto _ : state) {
+        holva_dru_decode_ctx* ctx = nullptr;
+        if (holva_dru_decode_ctx_new(&ctx, frame.data(), frame.size(), HOLVA_DRU_IMAGE_16BIT, 1) != HOLVA_DRU_OK)
+            state.SkipWithError("frame not parsable");
+        holva_dru_decode_destroy(ctx);
     }
-    uint32_t width = 0;
-    uint32_t height = 0;
-    holva_dru_decode_image_size(ctx, &width, &height);
-    std::vector<uint8_t> output(holva_dru_decode_sizeof_output_buffer(HOLVA_DRU_IMAGE_16BIT, width, height));
-    int32_t worst = 0;
-    if (parts == 1) {
-        for (auto _ : state) {
-            worst |= holva_dru_decode_do(ctx, output.data(), output.size(), 0);
-            benchmark::DoNotOptimize(output.data());
-        }
-    } else {
-        PartThreads threads(ctx, output, parts);
-        for (auto _ : state) {
-            threads.run();
-            benchmark::DoNotOptimize(output.data());
-        }
-        worst = threads.results();
-    }
-    if (worst != 0 || !outputMatchesPlanes(output, test.planes))
-        state.SkipWithError("decode failed");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(output.size()));
     state.counters["frame_MB"] = double(frame.size()) / 1e6;
-    state.counters["bits_per_sample"] = 8.0 * double(frame.size()) / (double(width) * height);
-    holva_dru_decode_destroy(ctx);
+    state.counters["bits_per_sample"] = 8.0 * double(frame.size()) / (double(kOutputBytes) / 2);
 }
 
-void partCounts(benchmark::internal::Benchmark* b)
+void Memcpy(benchmark::State& state)
+{
+    std::vector<uint8_t> from(kOutputBytes, 1);
+    std::vector<uint8_t> to(kOutputBytes, 0);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), kOutputBytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kOutputBytes));
+}
+
+void DecodeOneThread(benchmark::State& state)
+{
+    const auto path = state.range(0) == 0 ? dru::DecoderPath::Portable : dru::DecoderPath::Avx2;
+    const dru::DecoderPath previous = dru::activeDecoderPath();
+    if (!dru::selectDecoderPath(path)) {
+        state.SkipWithError("AVX2 path not available on this machine");
+        return;
+    }
+    {
+        DecodeCase decode(state, 1);
+        if (decode.ready()) {
+            for (auto _ : state) {
+                decode.decode(0);
+                benchmark::DoNotOptimize(decode.output());
+            }
+            decode.finish();
+        }
+    }
+    dru::selectDecoderPath(previous);
+}
+
+void DecodeEqualParts(benchmark::State& state)
+{
+    const uint32_t threads = static_cast<uint32_t>(state.range(0));
+    DecodeCase decode(state, threads);
+    ThreadTeam team(threads, [&decode](uint32_t thread) { decode.decode(thread); });
+    if (!decode.ready())
+        return;
+    for (auto _ : state) {
+        team.run();
+        benchmark::DoNotOptimize(decode.output());
+    }
+    decode.finish();
+}
+
+void DecodePulledParts(benchmark::State& state)
+{
+    const uint32_t threads = static_cast<uint32_t>(state.range(0));
+    const uint32_t parts = kPartsPerThread * threads;
+    DecodeCase decode(state, parts);
+    std::atomic<uint32_t> next{0};
+    ThreadTeam team(threads, [&](uint32_t) {
+        for (uint32_t part = next.fetch_add(1); part < parts; part = next.fetch_add(1))
+            decode.decode(part);
+    });
+    if (!decode.ready())
+        return;
+    for (auto _ : state) {
+        next.store(0); // published to the threads by the start barrier
+        team.run();
+        benchmark::DoNotOptimize(decode.output());
+    }
+    decode.finish();
+}
+
+void threadCounts(benchmark::internal::Benchmark* b)
 {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    for (int parts = 1; parts < cores; parts *= 2)
-        b->Arg(parts);
+    for (int threads = 2; threads < cores; threads *= 2)
+        b->Arg(threads);
     b->Arg(cores);
 }
 
-BENCHMARK(DecodeTo16Bit)->Apply(partCounts)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FrameParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeOneThread)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeEqualParts)->Apply(threadCounts)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodePulledParts)->Apply(threadCounts)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,10 +1,34 @@
 // Fuzz input: byte 0 picks the output type (mod 12), byte 1 the part count (1 to 8), the rest is
-// the frame. Every part is decoded when the output stays small.
+// the frame. Every part is decoded when the output stays small, on the portable path and, where the
+// machine has it, on the AVX2 path; the two must give the same results and bytes.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "DecoderPath.h"
 #include "holva_dru.h"
+
+namespace {
+
+struct Decoded {
+    std::vector<int32_t> results;
+    std::vector<uint8_t> output;
+};
+
+Decoded decodeAllParts(const holva_dru_decode_ctx* ctx, uint64_t outputSize, uint32_t parts, dru::DecoderPath path)
+{
+    dru::selectDecoderPath(path);
+    Decoded decoded{{}, std::vector<uint8_t>(outputSize, 0x5A)};
+    for (uint32_t part = 0; part < parts; ++part) {
+        const int32_t result = holva_dru_decode_do(ctx, decoded.output.data(), decoded.output.size(), part);
+        if (result != HOLVA_DRU_OK && result != HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM)
+            __builtin_trap();
+        decoded.results.push_back(result);
+    }
+    return decoded;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -26,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     const uint64_t outputSize = holva_dru_decode_sizeof_output_buffer(type, width, height);
     if (outputSize <= (uint64_t{16} << 20)) {
-        std::vector<uint8_t> output(outputSize);
-        for (uint32_t part = 0; part < parts; ++part) {
-            const int32_t result = holva_dru_decode_do(ctx, output.data(), output.size(), part);
-            if (result != HOLVA_DRU_OK && result != HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM)
+        const Decoded portable = decodeAllParts(ctx, outputSize, parts, dru::DecoderPath::Portable);
+        if (dru::avx2PathAvailable()) {
+            const Decoded avx2 = decodeAllParts(ctx, outputSize, parts, dru::DecoderPath::Avx2);
+            if (avx2.results != portable.results || avx2.output != portable.output)
                 __builtin_trap();
         }
     }

@@ -9,6 +9,16 @@
  * holva_dru_decode_do once per part index (any order, any threads, one whole-image buffer);
  * holva_dru_decode_destroy. The encoded frame must stay unchanged until the context is destroyed.
  *
+ * Splitting for throughput: parts are independent and holva_dru_decode_do may run on any number of
+ * threads at once. For T threads, create the context with more parts than threads (for example
+ * 4 * T) and let every thread take the next part index from a shared atomic counter until none is
+ * left. Equal parts on equal threads finish only when the slowest thread does; smaller parts pulled
+ * from a counter even out cores that are slower or busy with other work.
+ *
+ * Row decoding runs vectorised with AVX2 on x86-64 CPUs that have it (detected at run time) and
+ * portable everywhere else; both write the same bytes. Setting the environment variable
+ * HOLVA_DRU_FORCE_PORTABLE=1 forces the portable decoder; it is read once, at the first decode.
+ *
  * Container files (the RAW container and DPX files whose image data is DRU-coded):
  * holva_dru_file_decode_ctx_new_from_encoded_file; holva_dru_file_decode_sizeof_output_vendor_file;
  * holva_dru_file_decode_execute_vendor_file for every part (part 0 at least once);

@@ -132,29 +132,29 @@ RowPacking selectRowPacking(uint32_t type, bool hvs0Profile)
 {
     switch (type) {
     case 0:
-        return {pack12MsbWords, !hvs0Profile};
+        return {pack12MsbWords, !hvs0Profile, 0};
     case 1:
-        return {pack12LsbLe, false};
+        return {pack12LsbLe, false, 0};
     case 2:
-        return {pack13Lsb, false};
+        return {pack13Lsb, false, 0};
     case 3:
-        return {pack16<0xFFFF>, false};
+        return {pack16<0xFFFF>, false, 0xFFFF};
     case 4:
-        return {pack16<0x7FFF>, false};
+        return {pack16<0x7FFF>, false, 0x7FFF};
     case 5:
-        return {pack16<0x7FFF>, hvs0Profile};
+        return {pack16<0x7FFF>, hvs0Profile, 0x7FFF};
     case 6:
-        return {pack12LsbBe, false};
+        return {pack12LsbBe, false, 0};
     case 7:
-        return {pack10In32, false};
+        return {pack10In32, false, 0};
     case 8:
-        return {pack8, false};
+        return {pack8, false, 0};
     case 9:
-        return {pack16<0x0FFF>, false};
+        return {pack16<0x0FFF>, false, 0x0FFF};
     case 10:
-        return {pack10Msb, false};
+        return {pack10Msb, false, 0};
     default:
-        return {pack16<0x3FFF>, false};
+        return {pack16<0x3FFF>, false, 0x3FFF};
     }
 }
 

@@ -12,6 +12,7 @@ using RowPacker = void (*)(const uint16_t* first, const uint16_t* second, uint32
 struct RowPacking {
     RowPacker packer;
     bool oddPlaneFirst; // the stream order of a pair is (B, A)
+    uint16_t wordMask;  // for types of one 16-bit word per sample, the bits a word keeps; else 0
 };
 
 // For an output type below 12. The pair count must keep rows byte-disjoint (see ImageTypeInfo).
