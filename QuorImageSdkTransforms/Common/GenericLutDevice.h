@@ -16,11 +16,11 @@ public:
 
     // The failure of the allocation or of the copy, unchanged; destination and keepAlive are then
     // left as they were. dims are not looked at: the whole source is copied.
-    QuorImageSdk::Result upload(QuorImageSdk::Platform::ICommandQueueProvider& queue,
-                                QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock> source,
-                                QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& destination,
-                                const std::vector<size_t>& dims,
-                                std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) override;
+    QuorImageSdk::Result
+    upload(QuorImageSdk::Platform::ICommandQueueProvider& queue,
+           QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock> source,
+           QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& destination, const std::vector<size_t>& dims,
+           std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) override;
 
 private:
     // Released in reverse order: the allocator first, then the device.

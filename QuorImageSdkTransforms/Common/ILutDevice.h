@@ -23,11 +23,11 @@ public:
     // destination. dims are the table's dimensions in elements, innermost first. keepAlive is the
     // frame's keep-alive list: what is appended lives until the frame's future is done. Failures
     // are returned, never thrown.
-    virtual QuorImageSdk::Result upload(QuorImageSdk::Platform::ICommandQueueProvider& queue,
-                                        QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock> source,
-                                        QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& destination,
-                                        const std::vector<size_t>& dims,
-                                        std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) = 0;
+    virtual QuorImageSdk::Result
+    upload(QuorImageSdk::Platform::ICommandQueueProvider& queue,
+           QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock> source,
+           QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& destination, const std::vector<size_t>& dims,
+           std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) = 0;
 
 protected:
     ILutDevice() = default;

@@ -26,11 +26,11 @@ public:
     // A device block of the source's size and an asynchronous copy of the whole source on the
     // queue's stream; the copy's future is appended to keepAlive and keeps source and destination
     // alive until the copy is done.
-    QuorImageSdk::Result upload(QuorImageSdk::Platform::ICommandQueueProvider& queue,
-                                QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock> source,
-                                QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& destination,
-                                const std::vector<size_t>& dims,
-                                std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) override;
+    QuorImageSdk::Result
+    upload(QuorImageSdk::Platform::ICommandQueueProvider& queue,
+           QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock> source,
+           QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& destination, const std::vector<size_t>& dims,
+           std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) override;
 
     // The pinned-host allocator for staging tables; this device keeps it alive.
     QuorImageSdk::Platform::IMemoryAllocator* getHostAllocator() const noexcept { return m_hostAllocator.get(); }

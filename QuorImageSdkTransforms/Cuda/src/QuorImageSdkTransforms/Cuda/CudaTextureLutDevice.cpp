@@ -113,8 +113,8 @@ struct CudaTextureLutDevice<T>::Impl {
         return copied == cudaSuccess ? Result::success() : copyFailure("Error on cudaMemcpyAsync: ", copied);
     }
 
-    Result copy2d(const IMemoryBlock& source, const std::vector<size_t>& dims, uint64_t tableBytes,
-                  cudaStream_t stream, SharedPtr<IMemoryBlock>& block)
+    Result copy2d(const IMemoryBlock& source, const std::vector<size_t>& dims, uint64_t tableBytes, cudaStream_t stream,
+                  SharedPtr<IMemoryBlock>& block)
     {
         Array2dAllocator<T> allocator;
         const AllocatorKey key{static_cast<uint64_t>(Shape::Array2d), kElementType<T>, {dims[0], dims[1], 1}};
@@ -127,8 +127,8 @@ struct CudaTextureLutDevice<T>::Impl {
         return copied == cudaSuccess ? Result::success() : copyFailure("Error on cudaMemcpy2DToArrayAsync: ", copied);
     }
 
-    Result copy3d(const IMemoryBlock& source, const std::vector<size_t>& dims, uint64_t tableBytes,
-                  cudaStream_t stream, SharedPtr<IMemoryBlock>& block)
+    Result copy3d(const IMemoryBlock& source, const std::vector<size_t>& dims, uint64_t tableBytes, cudaStream_t stream,
+                  SharedPtr<IMemoryBlock>& block)
     {
         Array3dAllocator<T> allocator(dims[1], dims[2]);
         const AllocatorKey key{static_cast<uint64_t>(Shape::Array3d), kElementType<T>, {dims[0], dims[1], dims[2]}};

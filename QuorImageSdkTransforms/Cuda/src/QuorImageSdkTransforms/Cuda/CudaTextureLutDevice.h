@@ -32,11 +32,11 @@ public:
     // keeps source alive until the frame is done (keepAlive is not used). Code 1 with the CUDA
     // error string when the texture memory cannot be had or the copy cannot be issued. On any
     // failure destination is left as it was.
-    QuorImageSdk::Result upload(QuorImageSdk::Platform::ICommandQueueProvider& queue,
-                                QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock> source,
-                                QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& destination,
-                                const std::vector<size_t>& dims,
-                                std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) override;
+    QuorImageSdk::Result
+    upload(QuorImageSdk::Platform::ICommandQueueProvider& queue,
+           QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock> source,
+           QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& destination, const std::vector<size_t>& dims,
+           std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) override;
 
     int getDeviceIndex() const noexcept;
 

@@ -77,8 +77,8 @@ public:
 
     // Stores the rows one after another as a table of dims {row length, row count}. Throws
     // Result 5 for no rows or rows of unequal length.
-    void storeRows(const std::vector<std::vector<float>>& rows, QuorImageSdk::Platform::IMemoryAllocator* hostAllocator)
-        requires std::is_same_v<T, float>
+    void storeRows(const std::vector<std::vector<float>>& rows,
+                   QuorImageSdk::Platform::IMemoryAllocator* hostAllocator) requires std::is_same_v<T, float>
     {
         if (rows.empty()) {
             throw invalidArgument("No rows to store");
@@ -87,8 +87,8 @@ public:
         table.reserve(rows.size() * rows.front().size());
         for (const std::vector<float>& row : rows) {
             if (row.size() != rows.front().size()) {
-                throw invalidArgument("Rows of unequal length: " + std::to_string(row.size()) + " != " +
-                                      std::to_string(rows.front().size()));
+                throw invalidArgument("Rows of unequal length: " + std::to_string(row.size()) +
+                                      " != " + std::to_string(rows.front().size()));
             }
             table.insert(table.end(), row.begin(), row.end());
         }

@@ -1,8 +1,8 @@
 // Uploads of tables into plain device memory.
+#include "QuorImageSdkTransforms/Cuda/CudaBufferLutDevice.h"
 #include "CudaPlatformTestSupport.h"
 #include "LutTestSupport.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
-#include "QuorImageSdkTransforms/Cuda/CudaBufferLutDevice.h"
 
 #include <vector>
 

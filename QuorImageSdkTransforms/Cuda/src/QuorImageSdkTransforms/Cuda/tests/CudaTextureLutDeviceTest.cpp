@@ -1,7 +1,7 @@
 // Uploads of tables into texture memory.
+#include "QuorImageSdkTransforms/Cuda/CudaTextureLutDevice.h"
 #include "CudaPlatformTestSupport.h"
 #include "LutTestSupport.h"
-#include "QuorImageSdkTransforms/Cuda/CudaTextureLutDevice.h"
 
 #include <string>
 #include <vector>
@@ -46,7 +46,8 @@ T sampleAt(cudaTextureObject_t texture, const std::vector<size_t>& dims, size_t 
 #endif
 
 template <typename T>
-class TextureUploadTest : public TestSupport::LutDeviceTest {};
+class TextureUploadTest : public TestSupport::LutDeviceTest {
+};
 
 using ElementTypes = ::testing::Types<float, float4, short>;
 TYPED_TEST_SUITE(TextureUploadTest, ElementTypes);
@@ -118,10 +119,22 @@ TEST_F(CudaTextureLutDeviceTest, UnfitArgumentsAreRefusedAndLeaveTheDestination)
         {"2D row count 0", *m_queue, twelveFloats, {12, 0}, "LUT dims must not be 0"},
         {"2D width 0", *m_queue, twelveFloats, {0, 3}, "LUT dims must not be 0"},
         {"1D of 0", *m_queue, twelveFloats, {0}, "LUT dims must not be 0"},
-        {"3D beyond the source", *m_queue, twelveFloats, {2, 2, 4}, "Source block is too small for the LUT dims: 48 < 64"},
-        {"2D beyond the source", *m_queue, twelveFloats, {13, 1}, "Source block is too small for the LUT dims: 48 < 52"},
+        {"3D beyond the source",
+         *m_queue,
+         twelveFloats,
+         {2, 2, 4},
+         "Source block is too small for the LUT dims: 48 < 64"},
+        {"2D beyond the source",
+         *m_queue,
+         twelveFloats,
+         {13, 1},
+         "Source block is too small for the LUT dims: 48 < 52"},
         {"1D beyond the source", *m_queue, twelveFloats, {13}, "Source block is too small for the LUT dims: 48 < 52"},
-        {"empty source", *m_queue, hostTable(std::vector<float>{}), {}, "Source block is too small for the LUT dims: 0 < 4"},
+        {"empty source",
+         *m_queue,
+         hostTable(std::vector<float>{}),
+         {},
+         "Source block is too small for the LUT dims: 0 < 4"},
         {"dims that overflow", *m_queue, twelveFloats, {SIZE_MAX / 2, 4}, "LUT dims are too large"},
     };
     for (const Case& c : cases) {
@@ -194,7 +207,10 @@ TEST_F(CudaTextureLutDeviceTest, FailedUploadsLeakNothingAndKeepTheDestination)
         {"cudaCreateTextureObject", cudaErrorInvalidValue, {4, 2}, "Error on cudaCreateTextureObject 2D: " + invalid},
         {"cudaMemcpy2DToArrayAsync", cudaErrorInvalidValue, {4, 2}, "Error on cudaMemcpy2DToArrayAsync: " + invalid},
         {"cudaMalloc3DArray", cudaErrorMemoryAllocation, {2, 2, 2}, "Error on cudaMallocArray: " + outOfMemory},
-        {"cudaCreateTextureObject", cudaErrorInvalidValue, {2, 2, 2}, "Error on cudaCreateTextureObject 3D: " + invalid},
+        {"cudaCreateTextureObject",
+         cudaErrorInvalidValue,
+         {2, 2, 2},
+         "Error on cudaCreateTextureObject 3D: " + invalid},
         {"cudaMemcpy3DAsync", cudaErrorInvalidValue, {2, 2, 2}, "Error on cudaMemcpy3DAsync: " + invalid},
     };
     CudaTextureLutDevice<float> device(0, 0);

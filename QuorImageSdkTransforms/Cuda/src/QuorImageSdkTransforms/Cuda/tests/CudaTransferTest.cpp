@@ -109,6 +109,9 @@ TEST_F(CudaTransferTest, LinearCopiesCheckSizesThenPlatforms)
     const Result tooSmall = m_device->enqueueMemoryTransfer(*m_queue, onDevice(200), onHost(100), future);
     EXPECT_EQ(tooSmall.getCode(), 5);
     EXPECT_STREQ(tooSmall.getMessage(), "Target block is too small: 100 < 200");
+    // Sizes are looked at before platforms.
+    const Result tooSmallOnHost = m_device->enqueueMemoryTransfer(*m_queue, onHost(200), onHost(100), future);
+    EXPECT_STREQ(tooSmallOnHost.getMessage(), "Target block is too small: 100 < 200");
     const Result hostOnly = m_device->enqueueMemoryTransfer(*m_queue, onHost(10), onHost(10), future);
     EXPECT_EQ(hostOnly.getCode(), 5);
     EXPECT_STREQ(hostOnly.getMessage(), "Either source or target block or both must reside on Cuda device");

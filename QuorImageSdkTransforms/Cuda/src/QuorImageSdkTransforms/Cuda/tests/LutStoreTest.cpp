@@ -1,9 +1,9 @@
 // The per-table upload helper of the renderers.
+#include "QuorImageSdkTransforms/Cuda/LutStore.h"
 #include "CudaPlatformTestSupport.h"
 #include "LutTestSupport.h"
 #include "QuorImageSdkTransforms/Cuda/CudaBufferLutDevice.h"
 #include "QuorImageSdkTransforms/Cuda/CudaTextureLutDevice.h"
-#include "QuorImageSdkTransforms/Cuda/LutStore.h"
 
 #include <cstring>
 #include <functional>
@@ -148,12 +148,20 @@ TEST_F(LutStoreTest, TablesThatDoNotMatchTheirDimsAreRefused)
     };
     const Case cases[] = {
         {"table shorter than its dims",
-         [&] { store.store(five, {3, 2}, m_staging); },
+         [&] {
+             store.store(five, {3, 2}, m_staging);
+         },
          {5, "The table is shorter than its dims: 5 < 6"}},
-        {"dims that overflow", [&] { store.store(five, {SIZE_MAX, 2}, m_staging); }, {5, "LUT dims are too large"}},
+        {"dims that overflow",
+         [&] {
+             store.store(five, {SIZE_MAX, 2}, m_staging);
+         },
+         {5, "LUT dims are too large"}},
         {"no rows", [&] { store.storeRows({}, m_staging); }, {5, "No rows to store"}},
         {"rows of unequal length",
-         [&] { store.storeRows({{1.0f, 2.0f}, {3.0f}}, m_staging); },
+         [&] {
+             store.storeRows({{1.0f, 2.0f}, {3.0f}}, m_staging);
+         },
          {5, "Rows of unequal length: 1 != 2"}},
     };
     for (const Case& c : cases) {

@@ -90,8 +90,8 @@ bool sameElements(const std::vector<T>& a, const std::vector<T>& b)
 // The first count elements of a texture block as the device holds them: its linear memory, or
 // its array read as dims[1] rows (and dims[2] slices) of dims[0] elements.
 template <typename T>
-std::vector<T> readTexture(const QuorImageSdkTransforms::Cuda::TextureHandles& handles,
-                           const std::vector<size_t>& dims, size_t count)
+std::vector<T> readTexture(const QuorImageSdkTransforms::Cuda::TextureHandles& handles, const std::vector<size_t>& dims,
+                           size_t count)
 {
     std::vector<T> values(count);
     if (handles.linear) {
