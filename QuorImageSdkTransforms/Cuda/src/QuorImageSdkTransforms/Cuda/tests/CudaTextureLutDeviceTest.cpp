@@ -14,36 +14,8 @@ using QuorImageSdk::SharedPtr;
 using QuorImageSdk::Platform::IMemoryBlock;
 using KeepAlive = std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>;
 
-const TextureHandles& handlesOf(const SharedPtr<IMemoryBlock>& block)
-{
-    return *static_cast<const TextureHandles*>(static_cast<const IMemoryBlock&>(*block).data());
-}
-
-size_t elementCount(const std::vector<size_t>& dims)
-{
-    size_t count = 1;
-    for (const size_t dim : dims) {
-        count *= dim;
-    }
-    return count;
-}
-
-#if defined(CUDACPU_STANDIN)
-// What the texture gives at element index (x, y, z) of a table of dims, read as kernels read it.
-template <typename T>
-T sampleAt(cudaTextureObject_t texture, const std::vector<size_t>& dims, size_t x, size_t y, size_t z)
-{
-    const auto centre = [](size_t i) { return static_cast<float>(i) + 0.5f; };
-    switch (dims.size()) {
-    case 3:
-        return tex3D<T>(texture, centre(x), centre(y), centre(z));
-    case 2:
-        return tex2D<T>(texture, centre(x), centre(y));
-    default:
-        return tex1Dfetch<T>(texture, static_cast<int>(x));
-    }
-}
-#endif
+using TestSupport::elementCount;
+using TestSupport::textureHandlesOf;
 
 template <typename T>
 class TextureUploadTest : public TestSupport::LutDeviceTest {
@@ -74,7 +46,7 @@ TYPED_TEST(TextureUploadTest, TablesGoToTheTextureOfTheirNumberOfDims)
         ASSERT_TRUE(uploaded.isSuccess()) << c.dims.size() << ": " << uploaded.getMessage();
         EXPECT_TRUE(keepAlive.empty());
         ASSERT_CUDA_OK(cudaStreamSynchronize(this->stream()));
-        const TextureHandles& handles = handlesOf(destination);
+        const TextureHandles& handles = textureHandlesOf(destination);
         EXPECT_EQ(handles.linear != nullptr, c.linear) << c.dims.size();
         EXPECT_EQ(handles.array == nullptr, c.linear) << c.dims.size();
         const std::vector<size_t> shape = c.linear ? std::vector<size_t>{count} : c.dims;
@@ -85,7 +57,8 @@ TYPED_TEST(TextureUploadTest, TablesGoToTheTextureOfTheirNumberOfDims)
         const size_t height = shape.size() > 1 ? shape[1] : 1;
         std::vector<T> sampled;
         for (size_t i = 0; i < count; ++i) {
-            sampled.push_back(sampleAt<T>(handles.texture, shape, i % width, i / width % height, i / width / height));
+            sampled.push_back(
+                TestSupport::sampleAt<T>(handles.texture, shape, i % width, i / width % height, i / width / height));
         }
         EXPECT_TRUE(TestSupport::sameElements(sampled, table)) << c.dims.size();
 #endif
@@ -157,7 +130,7 @@ TEST_F(CudaTextureLutDeviceTest, TheCacheReusesABlockOnlyForTheSameShape)
         const Result uploaded = device.upload(*m_queue, source, destination, dims, keepAlive);
         EXPECT_TRUE(uploaded.isSuccess()) << uploaded.getMessage();
         EXPECT_CUDA_OK(cudaStreamSynchronize(stream()));
-        return destination ? handlesOf(destination).array : cudaArray_t{};
+        return destination ? textureHandlesOf(destination).array : cudaArray_t{};
     };
     // Same bytes and width (4 floats), other rows and slices, or another number of dims.
     const cudaArray_t first = upload({4, 2, 8});
@@ -181,7 +154,7 @@ TEST_F(CudaTextureLutDeviceTest, WithoutACacheEveryUploadMakesABlockAndReleasedO
     ASSERT_TRUE(device.upload(*m_queue, source, first, {4, 2}, keepAlive).isSuccess());
     SharedPtr<IMemoryBlock> second;
     ASSERT_TRUE(device.upload(*m_queue, source, second, {4, 2}, keepAlive).isSuccess());
-    EXPECT_NE(handlesOf(first).array, handlesOf(second).array);
+    EXPECT_NE(textureHandlesOf(first).array, textureHandlesOf(second).array);
     EXPECT_EQ(cudacpu::testing::liveAllocations(0), live + 2);
     ASSERT_CUDA_OK(cudaStreamSynchronize(stream()));
     first.reset();

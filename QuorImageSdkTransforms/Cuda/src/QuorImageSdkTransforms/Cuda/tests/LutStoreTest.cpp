@@ -21,27 +21,8 @@ using QuorImageSdk::Platform::IMemoryBlock;
 using QuorImageSdk::Platform::ITaskFuture;
 using KeepAlive = std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>;
 
-struct Failure {
-    int code = 0;
-    std::string message;
-
-    friend bool operator==(const Failure&, const Failure&) = default;
-    friend std::ostream& operator<<(std::ostream& out, const Failure& failure)
-    {
-        return out << failure.code << " \"" << failure.message << "\"";
-    }
-};
-
-template <typename Call>
-Failure thrownFailure(Call&& call)
-{
-    try {
-        call();
-    } catch (const Result& result) {
-        return {result.getCode(), result.getMessage()};
-    }
-    return {};
-}
+using TestSupport::Failure;
+using TestSupport::thrownFailure;
 
 class LutStoreTest : public TestSupport::LutDeviceTest {
 protected:

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace TestSupport {
@@ -108,6 +110,66 @@ std::vector<T> readTexture(const QuorImageSdkTransforms::Cuda::TextureHandles& h
         EXPECT_CUDA_OK(cudaMemcpy3D(&parameters));
     }
     return values;
+}
+
+// The handles behind a texture block's data().
+inline const QuorImageSdkTransforms::Cuda::TextureHandles&
+textureHandlesOf(const QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& block)
+{
+    return *static_cast<const QuorImageSdkTransforms::Cuda::TextureHandles*>(
+        static_cast<const QuorImageSdk::Platform::IMemoryBlock&>(*block).data());
+}
+
+// The elements of a table of dims (one for no dims).
+inline size_t elementCount(const std::vector<size_t>& dims)
+{
+    size_t count = 1;
+    for (const size_t dim : dims) {
+        count *= dim;
+    }
+    return count;
+}
+
+#if defined(CUDACPU_STANDIN)
+// What a texture gives at element (x, y, z) of a table of dims, read as kernels read it: texel
+// centres of a 2D or 3D array, element indices of linear memory.
+template <typename T>
+T sampleAt(cudaTextureObject_t texture, const std::vector<size_t>& dims, size_t x, size_t y, size_t z)
+{
+    const auto centre = [](size_t i) { return static_cast<float>(i) + 0.5f; };
+    switch (dims.size()) {
+    case 3:
+        return tex3D<T>(texture, centre(x), centre(y), centre(z));
+    case 2:
+        return tex2D<T>(texture, centre(x), centre(y));
+    default:
+        return tex1Dfetch<T>(texture, static_cast<int>(x));
+    }
+}
+#endif
+
+// The code and message of a thrown Result as the tests compare them.
+struct Failure {
+    int code = 0;
+    std::string message;
+
+    friend bool operator==(const Failure&, const Failure&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Failure& failure)
+    {
+        return out << failure.code << " \"" << failure.message << "\"";
+    }
+};
+
+// What call throws as a Result; {0, ""} when it throws nothing.
+template <typename Call>
+Failure thrownFailure(Call&& call)
+{
+    try {
+        call();
+    } catch (const QuorImageSdk::Result& result) {
+        return {result.getCode(), result.getMessage()};
+    }
+    return {};
 }
 
 } // namespace TestSupport

@@ -16,10 +16,7 @@ using QuorImageSdk::Platform::IMemoryBlock;
 
 using TextureArrayAllocatorTest = GpuTest;
 
-const TextureHandles& handlesOf(const SharedPtr<IMemoryBlock>& block)
-{
-    return *static_cast<const TextureHandles*>(static_cast<const IMemoryBlock&>(*block).data());
-}
+using TestSupport::textureHandlesOf;
 
 TEST_F(TextureArrayAllocatorTest, BlocksHoldTheirShapeAndHandTheirHandlesOut)
 {
@@ -27,15 +24,15 @@ TEST_F(TextureArrayAllocatorTest, BlocksHoldTheirShapeAndHandTheirHandlesOut)
     ASSERT_TRUE(Array1dAllocator<float>().allocateAligned(64, 3, linear).isSuccess());
     EXPECT_EQ(linear->getPlatformId(), QuorImageSdk::Platform::cudaPlatformId());
     EXPECT_EQ(linear->getSize(), 64u);
-    EXPECT_NE(handlesOf(linear).linear, nullptr);
-    EXPECT_EQ(handlesOf(linear).array, nullptr);
-    EXPECT_NE(handlesOf(linear).texture, 0u);
+    EXPECT_NE(textureHandlesOf(linear).linear, nullptr);
+    EXPECT_EQ(textureHandlesOf(linear).array, nullptr);
+    EXPECT_NE(textureHandlesOf(linear).texture, 0u);
 
     // 100 bytes of 2 floats a row: 12 rows, the rest truncated; the block reports what was asked.
     SharedPtr<IMemoryBlock> plane;
     ASSERT_TRUE(Array2dAllocator<float>().allocateAligned(100, 2, plane).isSuccess());
     EXPECT_EQ(plane->getSize(), 100u);
-    const TextureHandles& handles = handlesOf(plane);
+    const TextureHandles& handles = textureHandlesOf(plane);
     EXPECT_EQ(handles.linear, nullptr);
     ASSERT_NE(handles.array, nullptr);
     EXPECT_EQ(plane->data(), &handles);
@@ -49,7 +46,7 @@ TEST_F(TextureArrayAllocatorTest, BlocksHoldTheirShapeAndHandTheirHandlesOut)
 
     SharedPtr<IMemoryBlock> cube;
     ASSERT_TRUE(Array3dAllocator<short>(3, 4).allocateAligned(2 * 3 * 4 * 2, 2, cube).isSuccess());
-    ASSERT_CUDA_OK(cudaArrayGetInfo(&format, &extent, &flags, handlesOf(cube).array));
+    ASSERT_CUDA_OK(cudaArrayGetInfo(&format, &extent, &flags, textureHandlesOf(cube).array));
     EXPECT_EQ(extent.width, 2u);
     EXPECT_EQ(extent.height, 3u);
     EXPECT_EQ(extent.depth, 4u);
