@@ -239,7 +239,25 @@ cudaError_t cudaMalloc3DArray(cudaArray_t* array, const cudaChannelFormatDesc* d
 cudaError_t cudaMallocArray(cudaArray_t* array, const cudaChannelFormatDesc* desc, size_t width, size_t height,
                             unsigned int flags)
 {
-    return cudaMalloc3DArray(array, desc, make_cudaExtent(width, height, 0), flags);
+    // Its own entry, so that faults can be injected into 2D allocations by name.
+    return guarded("cudaMallocArray", Context::Required,
+                   [&] { return cudaMalloc3DArray(array, desc, make_cudaExtent(width, height, 0), flags); });
+}
+
+cudaError_t cudaArrayGetInfo(cudaChannelFormatDesc* desc, cudaExtent* extent, unsigned int* flags, cudaArray_t array)
+{
+    return guarded("cudaArrayGetInfo", Context::Required, [&] {
+        std::lock_guard lock(gArrayMutex);
+        if (arrays().count(array) == 0)
+            return cudaErrorInvalidResourceHandle;
+        if (desc != nullptr)
+            *desc = array->desc;
+        if (extent != nullptr)
+            *extent = make_cudaExtent(array->width, array->height, array->depth);
+        if (flags != nullptr)
+            *flags = cudaArrayDefault;
+        return cudaSuccess;
+    });
 }
 
 cudaError_t cudaFreeArray(cudaArray_t array)

@@ -253,6 +253,28 @@ TEST_F(RuntimeTest, ArrayCopiesStayInsideTheArray)
     EXPECT_EQ(0u, cudacpu::testing::liveAllocations(0));
 }
 
+TEST_F(RuntimeTest, ArraysReportTheirShapeAndTwoDimensionalOnesFailByName)
+{
+    cudaArray_t array = nullptr;
+    const cudaChannelFormatDesc desc = cudaCreateChannelDesc<short>();
+    ASSERT_CUDA_OK(cudaMallocArray(&array, &desc, 8, 4));
+    cudaChannelFormatDesc format{};
+    cudaExtent extent{};
+    unsigned int flags = 1;
+    ASSERT_CUDA_OK(cudaArrayGetInfo(&format, &extent, &flags, array));
+    EXPECT_EQ(16, format.x);
+    EXPECT_EQ(cudaChannelFormatKindSigned, format.f);
+    EXPECT_EQ(8u, extent.width);
+    EXPECT_EQ(4u, extent.height);
+    EXPECT_EQ(0u, extent.depth);
+    EXPECT_EQ(0u, flags);
+    EXPECT_CUDA_OK(cudaFreeArray(array));
+    EXPECT_EQ(cudaErrorInvalidResourceHandle, cudaArrayGetInfo(&format, &extent, &flags, array));
+    cudacpu::testing::failNextCall("cudaMallocArray", cudaErrorMemoryAllocation);
+    EXPECT_EQ(cudaErrorMemoryAllocation, cudaMallocArray(&array, &desc, 8, 4));
+    EXPECT_EQ(0u, cudacpu::testing::liveAllocations(0));
+}
+
 TEST_F(RuntimeTest, PitchAndPinnedHostAllocations)
 {
     void* p = nullptr;

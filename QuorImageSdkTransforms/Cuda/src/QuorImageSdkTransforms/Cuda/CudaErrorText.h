@@ -13,4 +13,11 @@ inline std::string withCudaError(const char* text, cudaError_t error)
     return std::string(text) + cudaGetErrorName(error);
 }
 
+// A fixed text directly followed by the CUDA runtime's description of error, the form of the
+// failures of texture memory and LUT uploads.
+inline std::string withCudaErrorString(const char* text, cudaError_t error)
+{
+    return std::string(text) + cudaGetErrorString(error);
+}
+
 } // namespace QuorImageSdkTransforms::Cuda

@@ -109,6 +109,9 @@ TEST_F(CudaTransferTest, LinearCopiesCheckSizesThenPlatforms)
     const Result tooSmall = m_device->enqueueMemoryTransfer(*m_queue, onDevice(200), onHost(100), future);
     EXPECT_EQ(tooSmall.getCode(), 5);
     EXPECT_STREQ(tooSmall.getMessage(), "Target block is too small: 100 < 200");
+    // Sizes are looked at before platforms.
+    const Result tooSmallOnHost = m_device->enqueueMemoryTransfer(*m_queue, onHost(200), onHost(100), future);
+    EXPECT_STREQ(tooSmallOnHost.getMessage(), "Target block is too small: 100 < 200");
     const Result hostOnly = m_device->enqueueMemoryTransfer(*m_queue, onHost(10), onHost(10), future);
     EXPECT_EQ(hostOnly.getCode(), 5);
     EXPECT_STREQ(hostOnly.getMessage(), "Either source or target block or both must reside on Cuda device");
@@ -198,6 +201,49 @@ TEST_F(CudaTransferTest, TheFutureKeepsTheBlocksUntilItIsWaitedOn)
     cudacpu::testing::resumeStream(stream);
     EXPECT_EQ(future->wait(), TaskStatus::Done);
     EXPECT_EQ(cudacpu::testing::liveAllocations(0), live);
+}
+
+TEST_F(CudaTransferTest, ADestroyedFutureReleasesTheBlocksOnceTheWorkIsDone)
+{
+    const size_t live = cudacpu::testing::liveAllocations(0);
+    const cudaStream_t stream = asCudaCommandQueueProvider(m_queue.get())->getStream();
+    cudacpu::testing::pauseStream(stream);
+    SharedPtr<ITaskFuture> fill;
+    SharedPtr<ITaskFuture> copy;
+    ASSERT_TRUE(m_device->enqueueFillBuffer(*m_queue, onDevice(64), 7, fill).isSuccess());
+    ASSERT_TRUE(m_device->enqueueMemoryTransfer2D(*m_queue, onDevice(64), onHost(64), 8, 8, 0, 0, 8, 0, 0, 8, copy)
+                    .isSuccess());
+    EXPECT_EQ(cudacpu::testing::liveAllocations(0), live + 3);
+    // Destroying a future waits for its work, so the stream runs again first.
+    cudacpu::testing::resumeStream(stream);
+    fill.reset();
+    copy.reset();
+    EXPECT_EQ(cudacpu::testing::liveAllocations(0), live);
+}
+
+// The copy kind shows in the message of a copy the runtime refuses.
+TEST_F(CudaTransferTest, CopyKindsFollowThePlatformsOfTheBlocks)
+{
+    struct Case {
+        bool sourceOnDevice;
+        bool targetOnDevice;
+        int kind;
+    };
+    for (const Case& c : {Case{false, true, 1}, Case{true, false, 2}, Case{true, true, 3}}) {
+        const auto block = [&](bool onDeviceMemory) { return onDeviceMemory ? onDevice(64) : onHost(64); };
+        const std::string message = "Error copying cuda memory: cudaErrorInvalidValue dir: " + std::to_string(c.kind);
+        SharedPtr<ITaskFuture> future;
+        cudacpu::testing::failNextCall("cudaMemcpyAsync", cudaErrorInvalidValue);
+        const Result linear =
+            m_device->enqueueMemoryTransfer(*m_queue, block(c.sourceOnDevice), block(c.targetOnDevice), future);
+        EXPECT_EQ(linear.getMessage(), message);
+        cudacpu::testing::failNextCall("cudaMemcpy2DAsync", cudaErrorInvalidValue);
+        const Result rectangle = m_device->enqueueMemoryTransfer2D(
+            *m_queue, block(c.sourceOnDevice), block(c.targetOnDevice), 8, 8, 0, 0, 8, 0, 0, 8, future);
+        EXPECT_EQ(rectangle.getMessage(), message);
+        EXPECT_EQ(rectangle.getCode(), 1);
+        EXPECT_FALSE(future);
+    }
 }
 
 TEST_F(CudaTransferTest, FailuresToIssueAreCode1)
