@@ -42,8 +42,8 @@ TEST(DatasetBounds, TruncatedDatasetsAreReadOnlyWithinTheirBuffer)
     const std::span<const uint8_t> defaults[] = {embeddedSarnDataset1(), embeddedNoise4dLutDataset(),
                                                  embeddedFilterbanksDataset()};
     for (const std::span<const uint8_t> dataset : defaults) {
-        for (const size_t cut : {size_t{32}, size_t{33}, size_t{40}, size_t{200}, dataset.size() / 2,
-                                 dataset.size() - 1}) {
+        for (const size_t cut :
+             {size_t{32}, size_t{33}, size_t{40}, size_t{200}, dataset.size() / 2, dataset.size() - 1}) {
             SCOPED_TRACE(cut);
             const auto buffer = exactCopy(dataset.first(cut));
             DatasetHandler handler;

@@ -142,8 +142,7 @@ TEST(QuorcoreDataset, AFailedLoadLeavesTheLoadedRecordAsItWas)
          ErrorCodeDataMissing, "Malformed QUORCORE Dataset!"},
         {"no reconstruction kernels", [](Message& m) { ratioOf(m).clear_reconstruction_kernels(); },
          ErrorCodeDataMissing, "Green low pass kernel set is of 0 size!"},
-        {"no green high pass",
-         [](Message& m) { ratioOf(m).mutable_decomposition_kernels()->clear_green_high_pass(); },
+        {"no green high pass", [](Message& m) { ratioOf(m).mutable_decomposition_kernels()->clear_green_high_pass(); },
          ErrorCodeDataMissing, "Green high pass kernel set is of 0 size!"},
         {"red low pass of 2 kernels",
          [](Message& m) {
@@ -156,11 +155,11 @@ TEST(QuorcoreDataset, AFailedLoadLeavesTheLoadedRecordAsItWas)
          },
          ErrorCodeDataMissing, "The three high pass kernel sets are not of the same size!"},
         {"empty HF green low pass",
-         [](Message& m) { ratioOf(m).mutable_hf_prediction()->clear_green_low_pass_kernel(); },
-         ErrorCodeDataMissing, "HF prdiction green low pass kernel is of 0 size!"},
+         [](Message& m) { ratioOf(m).mutable_hf_prediction()->clear_green_low_pass_kernel(); }, ErrorCodeDataMissing,
+         "HF prdiction green low pass kernel is of 0 size!"},
         {"empty HF green high pass",
-         [](Message& m) { ratioOf(m).mutable_hf_prediction()->clear_green_high_pass_kernel(); },
-         ErrorCodeDataMissing, "HF prdiction green high pass kernel is of 0 size!"},
+         [](Message& m) { ratioOf(m).mutable_hf_prediction()->clear_green_high_pass_kernel(); }, ErrorCodeDataMissing,
+         "HF prdiction green high pass kernel is of 0 size!"},
         {"HF red and blue low pass of 4 taps",
          [](Message& m) {
              ratioOf(m).mutable_hf_prediction()->mutable_red_low_pass_kernel()->RemoveLast();

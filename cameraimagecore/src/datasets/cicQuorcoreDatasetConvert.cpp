@@ -32,8 +32,8 @@ bool matchesGreen(uint64_t green, uint64_t red, uint64_t blue)
     return red == 0 || blue == 0 || (red == green && blue == green);
 }
 
-std::vector<GainAndPriorityEntry> convertWeightTable(
-    const google::protobuf::RepeatedPtrField<datasets_protobuf::GainAndPriority>& table)
+std::vector<GainAndPriorityEntry>
+convertWeightTable(const google::protobuf::RepeatedPtrField<datasets_protobuf::GainAndPriority>& table)
 {
     std::vector<GainAndPriorityEntry> entries;
     entries.reserve(static_cast<size_t>(table.size()));
