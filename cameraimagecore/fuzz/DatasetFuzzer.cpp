@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     handler.loadDefaultFilterbanksDataset();
     const int code = executeGuarded([&] {
         if (selector < 4) {
-            const std::vector<uint8_t> container = wrapped(kKinds[selector][0], kKinds[selector][1], data + 1, size - 1);
+            const std::vector<uint8_t> container =
+                wrapped(kKinds[selector][0], kKinds[selector][1], data + 1, size - 1);
             handler.loadDataset(container.data(), container.size());
         } else {
             // Copied so that the container ends exactly where the input ends.
