@@ -1,5 +1,7 @@
 #pragma once
 
+#include "datasets/cicDatasetRecords.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -39,6 +41,10 @@ public:
     // The default identifier of the pair; none recorded (also for another pair): code 34.
     std::string getDefaultFilterbankId(int effect, int channel) const;
 
+    // The preambles of the filterbank datasets converted so far, in load order.
+    void addPreamble(DatasetPreamble preamble) { m_preambles.push_back(std::move(preamble)); }
+    const std::vector<DatasetPreamble>& getPreambles() const { return m_preambles; }
+
 private:
     using BankMap = std::map<std::string, FilterbankData>;
 
@@ -50,6 +56,7 @@ private:
     BankMap m_textureChroma;
     BankMap m_smoothLuma;
     BankMap m_smoothChroma;
+    std::vector<DatasetPreamble> m_preambles;
     std::map<std::pair<int, int>, std::string> m_defaultIds;
 };
 
