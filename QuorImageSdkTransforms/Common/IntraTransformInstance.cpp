@@ -209,8 +209,7 @@ Result IntraTransformInstance::pushLocked(const SharedPtr<IAsyncSample>& input, 
     }
     SharedPtr<ITaskFuture> proxy = m_tools->createProxyFuture(future, std::move(keepAlive));
     return QuorImageSdk::Transform::createSample(input->getDisplayPosition(), input->getRational(),
-                                                 std::move(outMetadata), std::move(outBlock), std::move(proxy),
-                                                 output);
+                                                 std::move(outMetadata), std::move(outBlock), std::move(proxy), output);
 }
 
 void IntraTransformInstance::checkInput(const IAsyncSample& input) const

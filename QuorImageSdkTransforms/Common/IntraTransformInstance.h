@@ -59,9 +59,9 @@ public:
     int64_t getExpectedPosition() const override;
     int32_t getDirection() const override;
     // Frames reference no other frames: an empty iterator.
-    QuorImageSdk::Result
-    getReferencedSamples(int64_t position, int32_t direction,
-                         QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IReferencedSamplesIterator>& samples) override;
+    QuorImageSdk::Result getReferencedSamples(
+        int64_t position, int32_t direction,
+        QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IReferencedSamplesIterator>& samples) override;
     // Always Result 10, with future emptied.
     QuorImageSdk::Result
     releasePrechargeFuture(QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture>& future) override;

@@ -39,8 +39,8 @@ Result MemoryAllocatorWrapper::allocatePitched(uint64_t widthBytes, uint64_t hei
     return record(m_allocator.allocatePitched(widthBytes, height, pitch, block), block);
 }
 
-Result MemoryAllocatorWrapper::allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch,
-                                               uint64_t& offset, SharedPtr<IMemoryBlock>& block)
+Result MemoryAllocatorWrapper::allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch, uint64_t& offset,
+                                               SharedPtr<IMemoryBlock>& block)
 {
     return record(m_allocator.allocatePitched(widthBytes, height, pitch, offset, block), block);
 }

@@ -35,9 +35,8 @@ SharedPtr<ITransformInstance> SingleInstanceBuilder::createInstance(const UUID&,
     QuorImageSdk::throwIfFailed(renderer->configure(inputMetadata, std::move(parameters)));
     std::shared_ptr<TransformPlatformTools> tools = m_tools;
     if (streaming) {
-        return SharedPtr<ITransformInstance>(new StreamTransformInstance(std::move(renderer), std::move(tools),
-                                                                         std::move(inputMetadata),
-                                                                         static_cast<int64_t>(streamLength), hash));
+        return SharedPtr<ITransformInstance>(new StreamTransformInstance(
+            std::move(renderer), std::move(tools), std::move(inputMetadata), static_cast<int64_t>(streamLength), hash));
     }
     return SharedPtr<ITransformInstance>(
         new IntraTransformInstance(std::move(renderer), std::move(tools), std::move(inputMetadata), hash));

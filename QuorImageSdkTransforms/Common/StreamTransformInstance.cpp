@@ -37,8 +37,7 @@ struct StreamTransformInstance::Impl {
     Impl(std::unique_ptr<ITransformRenderer>&& renderer, std::shared_ptr<TransformPlatformTools>&& toolsIn,
          SharedPtr<IMetaElement>&& inputDescriptor, int64_t length, uint64_t hash)
         : precharge(computePrechargePositions(0, kStreamBackward, length))
-        , intra(std::move(renderer), std::shared_ptr<TransformPlatformTools>(toolsIn), std::move(inputDescriptor),
-                hash)
+        , intra(std::move(renderer), std::shared_ptr<TransformPlatformTools>(toolsIn), std::move(inputDescriptor), hash)
         , tools(std::move(toolsIn))
         , streamLength(length)
     {
@@ -64,8 +63,8 @@ StreamTransformInstance::StreamTransformInstance(std::unique_ptr<ITransformRende
                                                  std::shared_ptr<TransformPlatformTools>&& tools,
                                                  SharedPtr<IMetaElement>&& inputDescriptor, int64_t streamLength,
                                                  uint64_t hash)
-    : m_impl(std::make_unique<Impl>(std::move(renderer), std::move(tools), std::move(inputDescriptor), streamLength,
-                                    hash))
+    : m_impl(
+          std::make_unique<Impl>(std::move(renderer), std::move(tools), std::move(inputDescriptor), streamLength, hash))
 {
 }
 
@@ -167,8 +166,9 @@ Result StreamTransformInstance::Impl::pushLocked(const SharedPtr<IAsyncSample>& 
     int64_t expected = 0;
     const bool precharging = precharge.next(expected);
     if (precharging && pushed != expected) {
-        const std::string message = "StreamTransformInstance::push(): unexpected frame number for precharge: " +
-                                    asUnsigned(pushed) + " != " + asUnsigned(expected) + ".";
+        const std::string message =
+            "StreamTransformInstance::push(): unexpected frame number for precharge: " + asUnsigned(pushed) +
+            " != " + asUnsigned(expected) + ".";
         return Result(QuorImageSdk::ResultCodeInvalidState, message.c_str());
     }
     if (!precharging && pushed != position) {

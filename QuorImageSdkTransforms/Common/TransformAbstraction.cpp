@@ -90,9 +90,8 @@ Result TransformAbstraction::createInstance(const UUID& inputPlatform, const UUI
                                             SharedPtr<ITransformInstance>& instance)
 {
     if (!(inputPlatform == processingPlatform) || !(processingPlatform == outputPlatform)) {
-        return Result(
-            QuorImageSdk::ResultCodeInvalidArgument,
-            "TransformAbstraction does not support input, processing and output platforms being different.");
+        return Result(QuorImageSdk::ResultCodeInvalidArgument,
+                      "TransformAbstraction does not support input, processing and output platforms being different.");
     }
     instance = m_builder->createInstance(m_transformId, processingPlatform, m_inputDescriptor, m_parameters,
                                          streamLength, m_streaming, m_hash);

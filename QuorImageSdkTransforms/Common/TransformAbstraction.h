@@ -42,9 +42,9 @@ public:
                    QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformInstance>& instance) override;
     bool hasDecompressionPart() const override;
     // Always code 9, with instance emptied.
-    QuorImageSdk::Result
-    createDecompressionInstance(const QuorImageSdk::Types::UUID& platform,
-                                QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformInstance>& instance) override;
+    QuorImageSdk::Result createDecompressionInstance(
+        const QuorImageSdk::Types::UUID& platform,
+        QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformInstance>& instance) override;
     uint64_t getInstanceHash() const override;
     // createInstance with platform as input, processing and output platform.
     QuorImageSdk::Result createSinglePlatformInstance(

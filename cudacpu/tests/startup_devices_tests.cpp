@@ -41,8 +41,8 @@ TEST(StartupDeviceTable, CountComesFromTheEnvironmentAndBadValuesKeepOneDevice)
         const char* value; // nullptr: unset
         int exitCode;
     };
-    for (const Row& row : {Row{nullptr, 1}, Row{"3", 3}, Row{"0", kNoDevice}, Row{"64", 64}, Row{"65", 1},
-                           Row{"-1", 1}, Row{"two", 1}, Row{"2x", 1}, Row{"", 1}}) {
+    for (const Row& row : {Row{nullptr, 1}, Row{"3", 3}, Row{"0", kNoDevice}, Row{"64", 64}, Row{"65", 1}, Row{"-1", 1},
+                           Row{"two", 1}, Row{"2x", 1}, Row{"", 1}}) {
         SCOPED_TRACE(row.value ? row.value : "(unset)");
         if (row.value)
             setenv("CUDACPU_DEVICE_COUNT", row.value, 1);

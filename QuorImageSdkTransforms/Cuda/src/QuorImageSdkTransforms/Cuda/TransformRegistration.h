@@ -40,8 +40,7 @@ void registerFactory(QuorImageSdk::Plugin::API::IQuorImageSdkPluginHost* host, c
     QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformInstanceBuilder> builder(
         new Common::SingleInstanceBuilder(std::move(tools), std::move(maker)));
     const QuorImageSdk::Types::UUID transformId(transformIdText);
-    host->registerTransformFactory(transformId, QuorImageSdk::Platform::cudaPlatformId(), creator,
-                                   std::move(builder));
+    host->registerTransformFactory(transformId, QuorImageSdk::Platform::cudaPlatformId(), creator, std::move(builder));
 }
 
 // The registerWith of a transform with its renderer and factory classes.

@@ -33,7 +33,8 @@ TEST_F(IntraTransformInstanceTest, PushRefusesBadInputsWithTheirCodesAndMessages
     };
     const Row rows[] = {
         {"null input", SharedPtr<IAsyncSample>(), 5, "TransformInstance::push received null input sample."},
-        {"no metadata", makeSample(0, {}, deviceBlock(*m_allocator, kFrameSize)), 5, "input sample metadata is invalid"},
+        {"no metadata", makeSample(0, {}, deviceBlock(*m_allocator, kFrameSize)), 5,
+         "input sample metadata is invalid"},
         {"no buffer", makeSample(0, frameMetadata(kPitch), {}), 5, "input sample buffer is invalid"},
         {"buffer one byte short", frame(0, kFrameSize - 1), 6,
          "Sample buffer size is too small: 63, should be at least 64 bytes."},

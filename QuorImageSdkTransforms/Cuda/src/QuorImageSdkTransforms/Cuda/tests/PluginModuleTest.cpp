@@ -91,8 +91,9 @@ TEST(PluginModule, WithTwoDevicesTheModuleRegistersTheCudaPlatformAndTakesItBack
     // No transform has its factory yet.
     EXPECT_EQ(QuorImageSdk::getHost().getTransformCount(), 0u);
     QuorImageSdk::uninitialize();
-    EXPECT_EQ(countLines(logger.lines(), "Unregistered device manager for platform 'fa7d96e2-6d19-11ea-bc55-0242ac130003'"),
-              1u);
+    EXPECT_EQ(
+        countLines(logger.lines(), "Unregistered device manager for platform 'fa7d96e2-6d19-11ea-bc55-0242ac130003'"),
+        1u);
 }
 #endif
 

@@ -31,8 +31,8 @@ protected:
     SharedPtr<ITransformAbstraction> makeAbstraction(SharedPtr<IMetaElement> parameters, bool streaming = false,
                                                      SharedPtr<IMetaElement> descriptor = uncompressedDescriptor())
     {
-        return SharedPtr<ITransformAbstraction>(new TransformAbstraction(
-            std::move(descriptor), std::move(parameters), kTransformId, streaming, 80, makeBuilder()));
+        return SharedPtr<ITransformAbstraction>(new TransformAbstraction(std::move(descriptor), std::move(parameters),
+                                                                         kTransformId, streaming, 80, makeBuilder()));
     }
 
     static SharedPtr<IMetaElement> parameters(int32_t strength)
@@ -87,8 +87,9 @@ TEST_F(TransformAbstractionTest, InstancesNeedOnePlatformAndFollowTheStreamingFl
     EXPECT_EQ(instance->getHash(), makeAbstraction({})->getHash());
 
     // The first and third platforms of a single-platform instance are not read.
-    ASSERT_TRUE(
-        makeAbstraction({}, true)->createSinglePlatformInstance(cpuPlatformId(), cuda, UUID(), 100, instance).isSuccess());
+    ASSERT_TRUE(makeAbstraction({}, true)
+                    ->createSinglePlatformInstance(cpuPlatformId(), cuda, UUID(), 100, instance)
+                    .isSuccess());
     EXPECT_TRUE(instance->isStreaming());
     EXPECT_EQ(m_probe->firstFrames.size(), 0u);
 

@@ -40,13 +40,13 @@ using QuorImageSdk::Transform::IAsyncSample;
 struct RendererProbe {
     Result configureResult;
     bool configureThrows = false;
-    bool uploads = false;           // updateFrame reports uploaded resources
-    bool setsBlock = true;          // renderSample sets the out block
-    bool setsMetadata = true;       // renderSample sets the out metadata
-    bool renderThrows = false;      // renderSample throws std::runtime_error "render failed"
-    uint64_t outputSize = 256;      // bytes of the output block
-    uint64_t intermediateSize = 0;  // bytes of an intermediate block (0: none)
-    std::vector<bool> firstFrames;  // the flag of every updateFrame call
+    bool uploads = false;          // updateFrame reports uploaded resources
+    bool setsBlock = true;         // renderSample sets the out block
+    bool setsMetadata = true;      // renderSample sets the out metadata
+    bool renderThrows = false;     // renderSample throws std::runtime_error "render failed"
+    uint64_t outputSize = 256;     // bytes of the output block
+    uint64_t intermediateSize = 0; // bytes of an intermediate block (0: none)
+    std::vector<bool> firstFrames; // the flag of every updateFrame call
     int temporalResets = 0;
     int renders = 0;
     int destroyed = 0;
@@ -135,8 +135,7 @@ private:
 inline SharedPtr<IAsyncSample> makeSample(int64_t position, SharedPtr<IMetaElement> metadata,
                                           SharedPtr<IMemoryBlock> buffer, SharedPtr<ITaskFuture> future = {})
 {
-    return SharedPtr<IAsyncSample>(
-        new TestSample(position, std::move(metadata), std::move(buffer), std::move(future)));
+    return SharedPtr<IAsyncSample>(new TestSample(position, std::move(metadata), std::move(buffer), std::move(future)));
 }
 
 // An uncompressed 16-bit monochrome picture of width x height: rows of 2 x width bytes.
@@ -206,19 +205,23 @@ protected:
         m_allocator = makeDeviceAllocator();
     }
 
-    SharedPtr<QuorImageSdk::Transform::ITransformInstance> makeInstance(SharedPtr<IMetaElement> descriptor = uncompressedDescriptor())
+    SharedPtr<QuorImageSdk::Transform::ITransformInstance>
+    makeInstance(SharedPtr<IMetaElement> descriptor = uncompressedDescriptor())
     {
-        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new QuorImageSdkTransforms::Common::IntraTransformInstance(
-            std::make_unique<TestRenderer>(m_probe),
-            std::make_shared<QuorImageSdkTransforms::Cuda::TransformPlatformToolsCuda>(), std::move(descriptor), 77));
+        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(
+            new QuorImageSdkTransforms::Common::IntraTransformInstance(
+                std::make_unique<TestRenderer>(m_probe),
+                std::make_shared<QuorImageSdkTransforms::Cuda::TransformPlatformToolsCuda>(), std::move(descriptor),
+                77));
     }
 
     SharedPtr<QuorImageSdk::Transform::ITransformInstance> makeStreamInstance(int64_t length)
     {
-        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new QuorImageSdkTransforms::Common::StreamTransformInstance(
-            std::make_unique<TestRenderer>(m_probe),
-            std::make_shared<QuorImageSdkTransforms::Cuda::TransformPlatformToolsCuda>(), uncompressedDescriptor(),
-            length, 78));
+        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(
+            new QuorImageSdkTransforms::Common::StreamTransformInstance(
+                std::make_unique<TestRenderer>(m_probe),
+                std::make_shared<QuorImageSdkTransforms::Cuda::TransformPlatformToolsCuda>(), uncompressedDescriptor(),
+                length, 78));
     }
 
     SharedPtr<IAsyncSample> frame(int64_t position, uint64_t size = kFrameSize, uint64_t pitch = kPitch)
@@ -226,8 +229,8 @@ protected:
         return makeSample(position, frameMetadata(pitch), deviceBlock(*m_allocator, size));
     }
 
-    Result push(QuorImageSdk::Transform::ITransformInstance& instance, const SharedPtr<IAsyncSample>& input, SharedPtr<IAsyncSample>& output,
-                ICommandQueueProvider* queue = nullptr)
+    Result push(QuorImageSdk::Transform::ITransformInstance& instance, const SharedPtr<IAsyncSample>& input,
+                SharedPtr<IAsyncSample>& output, ICommandQueueProvider* queue = nullptr)
     {
         return instance.push(input, queue ? queue : m_queue.get(), *m_allocator, *m_allocator, output);
     }
