@@ -1,5 +1,8 @@
-// The device table (replaceable by the test hooks) and the device functions of the runtime API.
+// The device table (sized at start-up by CUDACPU_DEVICE_COUNT, replaceable by the test hooks) and
+// the device functions of the runtime API.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -13,10 +16,34 @@ namespace cudacpu::detail {
 namespace {
 
 std::mutex gDeviceMutex;
+
+// The number of default devices the runtime starts with: CUDACPU_DEVICE_COUNT when it holds a
+// decimal number from 0 to kMaxDevices, else one. It is how a test reaches the stand-in linked
+// hidden into a loaded module, whose test hooks it cannot call (0: a machine without a device).
+std::size_t startupDeviceCount()
+{
+    const char* text = std::getenv("CUDACPU_DEVICE_COUNT");
+    if (text == nullptr || *text == '\0')
+        return 1;
+    char* end = nullptr;
+    errno = 0;
+    const long count = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || count < 0 || count > kMaxDevices)
+        return 1;
+    return static_cast<std::size_t>(count);
+}
+
+// An object rather than a leaked allocation: a module that carries the stand-in can be unloaded,
+// and its table then goes with it. Only runtime calls read it, none of which run during exit.
 std::vector<testing::DeviceSpec>& devices()
 {
-    static auto* table = new std::vector<testing::DeviceSpec>{testing::defaultDevice(0)};
-    return *table;
+    static std::vector<testing::DeviceSpec> table = [] {
+        std::vector<testing::DeviceSpec> start;
+        for (std::size_t i = 0, count = startupDeviceCount(); i < count; ++i)
+            start.push_back(testing::defaultDevice(static_cast<int>(i)));
+        return start;
+    }();
+    return table;
 }
 thread_local int tCurrentDevice = 0;
 

@@ -1,0 +1,269 @@
+#include "QuorImageSdkTransforms/Common/IntraTransformInstance.h"
+
+#include "QuorImageSdk/Metadata/MetadataVocabulary.h"
+#include "QuorImageSdk/Transform/Sample.h"
+#include "QuorImageSdk/Types/ResultBoundary.h"
+#include "QuorImageSdkTransforms/Common/MemoryAllocatorWrapper.h"
+#include "QuorImageSdkTransforms/Common/PixelFormat.h"
+#include "QuorImageSdkTransforms/Common/RawPictureSize.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace QuorImageSdkTransforms::Common {
+
+using QuorImageSdk::Result;
+using QuorImageSdk::SharedPtr;
+using QuorImageSdk::Metadata::IMetaElement;
+using QuorImageSdk::Platform::ICommandQueueProvider;
+using QuorImageSdk::Platform::IMemoryAllocator;
+using QuorImageSdk::Platform::IMemoryBlock;
+using QuorImageSdk::Platform::ITaskFuture;
+using QuorImageSdk::Transform::IAsyncSample;
+using QuorImageSdk::Transform::InputAccessPolicy;
+using QuorImageSdk::Transform::IReferencedSamplesIterator;
+
+namespace {
+
+// What an instance whose frames reference no other frames answers.
+class DummyReferenceSamplesIterator final : public IReferencedSamplesIterator {
+public:
+    DummyReferenceSamplesIterator() = default;
+    virtual ~DummyReferenceSamplesIterator() = default;
+
+    void destroy() override { delete this; }
+    bool next(int64_t&) override { return false; }
+    bool isEmpty() const override { return true; }
+};
+
+bool hasTag(const IMetaElement& element, const char* tag)
+{
+    return std::strcmp(element.getTag(), tag) == 0;
+}
+
+} // namespace
+
+const QuorImageSdk::Types::UUID& transformInstanceInterfaceId()
+{
+    static const QuorImageSdk::Types::UUID id("facca5d7-c495-4822-a90a-5be557b6c00d");
+    return id;
+}
+
+IntraTransformInstance::IntraTransformInstance(std::unique_ptr<ITransformRenderer>&& renderer,
+                                               std::shared_ptr<TransformPlatformTools>&& tools,
+                                               SharedPtr<IMetaElement>&& inputDescriptor, uint64_t hash)
+    : m_renderer(std::move(renderer))
+    , m_tools(std::move(tools))
+    , m_inputDescriptor(std::move(inputDescriptor))
+    , m_hash(hash)
+{
+    namespace Vocabulary = QuorImageSdk::Metadata;
+    const IMetaElement* descriptor = m_inputDescriptor.get();
+    if (descriptor && hasTag(*descriptor, Vocabulary::metaTagUncompressedPictureTrackDescriptor())) {
+        m_requiredPitch = computePlanePitch(*descriptor, 0, 0);
+        m_requiredSize = computePictureBufferSize(*descriptor, 0);
+    } else if (descriptor && hasTag(*descriptor, Vocabulary::metaTagQuorRawPictureTrackDescriptor())) {
+        m_requiredSize = computeRawFrameSize(*descriptor);
+    } else if (descriptor && hasTag(*descriptor, Vocabulary::metaTagQuorCorePictureTrackDescriptor())) {
+        // A core-encoded frame is a fixed fraction of the picture it reconstructs to.
+        m_requiredSize = m_renderer->getOutputBufferSize() / 64;
+    } else {
+        throw Result(QuorImageSdk::ResultCodeInvalidValue, "TransformInstance: Invalid Metadata tag.");
+    }
+}
+
+IntraTransformInstance::~IntraTransformInstance() = default;
+
+void IntraTransformInstance::destroy()
+{
+    delete this;
+}
+
+const QuorImageSdk::Types::UUID& IntraTransformInstance::getInterfaceId() const
+{
+    return transformInstanceInterfaceId();
+}
+
+const QuorImageSdk::Types::UUID& IntraTransformInstance::getInputPlatformId() const
+{
+    return *m_tools->getPlatformId();
+}
+
+const QuorImageSdk::Types::UUID& IntraTransformInstance::getProcessingPlatformId() const
+{
+    return *m_tools->getPlatformId();
+}
+
+const QuorImageSdk::Types::UUID& IntraTransformInstance::getOutputPlatformId() const
+{
+    return *m_tools->getPlatformId();
+}
+
+uint64_t IntraTransformInstance::getHash() const
+{
+    return m_hash;
+}
+
+uint64_t IntraTransformInstance::getInputCount() const
+{
+    return 1;
+}
+
+InputAccessPolicy IntraTransformInstance::getInputAccessPolicy(uint64_t index) const
+{
+    if (index != 0) {
+        throw Result(QuorImageSdk::ResultCodeIndexOutOfBounds, "Index out of bounds");
+    }
+    return m_renderer->getInputAccessPolicy();
+}
+
+InputAccessPolicy IntraTransformInstance::getAccessPolicy() const
+{
+    return m_renderer->getInputAccessPolicy();
+}
+
+Result IntraTransformInstance::setInputAccessPolicy(InputAccessPolicy)
+{
+    return Result(QuorImageSdk::ResultCodeUnknownError, "Transform does not allow changing InputAccessPolicy.");
+}
+
+uint64_t IntraTransformInstance::getExtraBufferSize() const
+{
+    return m_renderer->getExtraBufferSize();
+}
+
+uint64_t IntraTransformInstance::getIntermediateBufferSize() const
+{
+    return m_renderer->getIntermediateBufferSize();
+}
+
+uint64_t IntraTransformInstance::getOutputBufferSize() const
+{
+    return m_renderer->getOutputBufferSize();
+}
+
+bool IntraTransformInstance::isStreaming() const
+{
+    return false;
+}
+
+Result IntraTransformInstance::push(const SharedPtr<IAsyncSample>& input, ICommandQueueProvider* queue,
+                                    IMemoryAllocator& outputAllocator, IMemoryAllocator& intermediateAllocator,
+                                    SharedPtr<IAsyncSample>& output)
+{
+    if (!input) {
+        return Result(QuorImageSdk::ResultCodeInvalidArgument, "TransformInstance::push received null input sample.");
+    }
+    // The lock is released inside pushLocked, before an exception is turned into a Result.
+    return QuorImageSdk::guardInterfaceCall(
+        [&] { return pushLocked(input, queue, outputAllocator, intermediateAllocator, output); });
+}
+
+Result IntraTransformInstance::pushLocked(const SharedPtr<IAsyncSample>& input, ICommandQueueProvider* queue,
+                                          IMemoryAllocator& outputAllocator, IMemoryAllocator& intermediateAllocator,
+                                          SharedPtr<IAsyncSample>& output)
+{
+    std::lock_guard lock(m_mutex);
+    checkInput(*input);
+    m_tools->activateDevice(queue);
+
+    MemoryAllocatorWrapper outputWrapper(outputAllocator);
+    MemoryAllocatorWrapper intermediateWrapper(intermediateAllocator);
+    const bool firstFrame = std::exchange(m_firstFrame, false);
+    const bool uploaded = m_renderer->updateFrame(input->getMetadata(), queue, firstFrame);
+
+    if (m_resourceFuture && m_resourceQueue != queue) {
+        // Later work on this queue waits for the upload made on the other one; a failure here
+        // is not the frame's.
+        m_tools->waitForFuture(queue, m_resourceFuture.get());
+    }
+
+    SharedPtr<IMemoryBlock> outBlock;
+    SharedPtr<IMetaElement> outMetadata;
+    std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>> keepAlive;
+    m_renderer->renderSample(input, queue, outputWrapper, intermediateWrapper, outBlock, outMetadata, keepAlive);
+    if (!outBlock) {
+        return Result(QuorImageSdk::ResultCodeInvalidValue, "renderSample() has to set outMemBlock");
+    }
+    if (!outMetadata) {
+        return Result(QuorImageSdk::ResultCodeInvalidValue, "renderSample() has to set outputMetadata");
+    }
+
+    if (SharedPtr<ITaskFuture> inputFuture = input->getTaskFuture()) {
+        keepAlive.push_back(std::move(inputFuture));
+    }
+    keepAlive.push_back(input->getBuffer());
+    for (SharedPtr<IMemoryBlock>& block : intermediateWrapper.takeRecordedBlocks()) {
+        keepAlive.push_back(std::move(block));
+    }
+    for (SharedPtr<IMemoryBlock>& block : outputWrapper.takeRecordedBlocks()) {
+        keepAlive.push_back(std::move(block));
+    }
+
+    SharedPtr<ITaskFuture> future = m_tools->createSampleFuture(queue);
+    if (uploaded) {
+        m_resourceQueue = queue;
+        m_resourceFuture = future;
+    }
+    SharedPtr<ITaskFuture> proxy = m_tools->createProxyFuture(future, std::move(keepAlive));
+    return QuorImageSdk::Transform::createSample(input->getDisplayPosition(), input->getRational(),
+                                                 std::move(outMetadata), std::move(outBlock), std::move(proxy), output);
+}
+
+void IntraTransformInstance::checkInput(const IAsyncSample& input) const
+{
+    const SharedPtr<IMetaElement> metadata = input.getMetadata();
+    if (!metadata) {
+        throw Result(QuorImageSdk::ResultCodeInvalidArgument, "input sample metadata is invalid");
+    }
+    const SharedPtr<IMemoryBlock> buffer = input.getBuffer();
+    if (!buffer) {
+        throw Result(QuorImageSdk::ResultCodeInvalidArgument, "input sample buffer is invalid");
+    }
+    const uint64_t size = buffer->getSize();
+    if (size < m_requiredSize) {
+        const std::string message = "Sample buffer size is too small: " + std::to_string(size) +
+                                    ", should be at least " + std::to_string(m_requiredSize) + " bytes.";
+        throw Result(QuorImageSdk::ResultCodeInvalidFormat, message.c_str());
+    }
+    if (m_requiredPitch != 0) {
+        const uint64_t pitch = metadata->getRequiredPropertyAs<uint64_t>(QuorImageSdk::Metadata::metaKeyPitch());
+        if (pitch < m_requiredPitch) {
+            const std::string message = "Sample pitch is too small: " + std::to_string(pitch) +
+                                        ", should be at least " + std::to_string(m_requiredPitch) + " bytes.";
+            throw Result(QuorImageSdk::ResultCodeInvalidFormat, message.c_str());
+        }
+    }
+}
+
+int64_t IntraTransformInstance::getExpectedPosition() const
+{
+    return 0;
+}
+
+int32_t IntraTransformInstance::getDirection() const
+{
+    return 0;
+}
+
+Result IntraTransformInstance::getReferencedSamples(int64_t, int32_t, SharedPtr<IReferencedSamplesIterator>& samples)
+{
+    samples = SharedPtr<IReferencedSamplesIterator>(new DummyReferenceSamplesIterator());
+    return Result::success();
+}
+
+Result IntraTransformInstance::releasePrechargeFuture(SharedPtr<ITaskFuture>& future)
+{
+    future.reset();
+    return Result(QuorImageSdk::ResultCodeOperationNotSupported, "intra transform doesn't hold any precharge futures");
+}
+
+void IntraTransformInstance::resetTemporalState()
+{
+    std::lock_guard lock(m_mutex);
+    m_renderer->resetTemporalState();
+}
+
+} // namespace QuorImageSdkTransforms::Common

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "QuorImageSdk/Transform/ITransformInstance.h"
+#include "QuorImageSdkTransforms/Common/ITransformRenderer.h"
+#include "QuorImageSdkTransforms/Common/TransformPlatformTools.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace QuorImageSdkTransforms::Common {
+
+// The interface identifier that every transform instance of this module reports.
+const QuorImageSdk::Types::UUID& transformInstanceInterfaceId();
+
+// The instance of a transform whose frames do not depend on each other. It owns one renderer and
+// pushes one frame at a time through it (pushes are serialised by a mutex held across the
+// renderer calls): the input is checked against the size fixed at creation, the queue's device
+// is made current, the renderer updates and renders, and the output sample's future keeps the
+// frame's input, the renderer's keep-alive list and every block the renderer allocated alive
+// until the GPU work is done. When the renderer uploaded device resources for a frame pushed on
+// another queue, the queue first waits on that frame's future.
+class IntraTransformInstance final : public QuorImageSdk::Transform::ITransformInstance {
+public:
+    // Fixes the required input size (and row pitch) from the descriptor's tag; any tag but the
+    // uncompressed, QUORRAW and QUORCORE picture track descriptors throws Result 7
+    // "TransformInstance: Invalid Metadata tag.".
+    IntraTransformInstance(std::unique_ptr<ITransformRenderer>&& renderer,
+                           std::shared_ptr<TransformPlatformTools>&& tools,
+                           QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& inputDescriptor,
+                           uint64_t hash);
+    // Releases the resource future, the descriptor and the tools, then deletes the renderer.
+    virtual ~IntraTransformInstance();
+
+    IntraTransformInstance(const IntraTransformInstance&) = delete;
+    IntraTransformInstance& operator=(const IntraTransformInstance&) = delete;
+
+    void destroy() override;
+    const QuorImageSdk::Types::UUID& getInterfaceId() const override;
+    const QuorImageSdk::Types::UUID& getInputPlatformId() const override;
+    const QuorImageSdk::Types::UUID& getProcessingPlatformId() const override;
+    const QuorImageSdk::Types::UUID& getOutputPlatformId() const override;
+    uint64_t getHash() const override;
+    uint64_t getInputCount() const override;
+    // Index other than 0: throws Result 4 "Index out of bounds".
+    QuorImageSdk::Transform::InputAccessPolicy getInputAccessPolicy(uint64_t index) const override;
+    QuorImageSdk::Transform::InputAccessPolicy getAccessPolicy() const override;
+    // Always Result 1: the policy is the renderer's.
+    QuorImageSdk::Result setInputAccessPolicy(QuorImageSdk::Transform::InputAccessPolicy policy) override;
+    uint64_t getExtraBufferSize() const override;
+    uint64_t getIntermediateBufferSize() const override;
+    uint64_t getOutputBufferSize() const override;
+    bool isStreaming() const override;
+    QuorImageSdk::Result push(const QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& input,
+                              QuorImageSdk::Platform::ICommandQueueProvider* queue,
+                              QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
+                              QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
+                              QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& output) override;
+    int64_t getExpectedPosition() const override;
+    int32_t getDirection() const override;
+    // Frames reference no other frames: an empty iterator.
+    QuorImageSdk::Result getReferencedSamples(
+        int64_t position, int32_t direction,
+        QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IReferencedSamplesIterator>& samples) override;
+    // Always Result 10, with future emptied.
+    QuorImageSdk::Result
+    releasePrechargeFuture(QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture>& future) override;
+
+    // Lets the renderer forget the state it carries from frame to frame (between pushes).
+    void resetTemporalState();
+
+private:
+    QuorImageSdk::Result pushLocked(const QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& input,
+                                    QuorImageSdk::Platform::ICommandQueueProvider* queue,
+                                    QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
+                                    QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
+                                    QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& output);
+    void checkInput(const QuorImageSdk::Transform::IAsyncSample& input) const;
+
+    std::unique_ptr<ITransformRenderer> m_renderer;
+    std::shared_ptr<TransformPlatformTools> m_tools;
+    QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> m_inputDescriptor;
+    uint64_t m_hash;
+    uint64_t m_requiredSize = 0;
+    uint64_t m_requiredPitch = 0;
+    QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture> m_resourceFuture;
+    QuorImageSdk::Platform::ICommandQueueProvider* m_resourceQueue = nullptr;
+    std::mutex m_mutex;
+    bool m_firstFrame = true;
+};
+
+} // namespace QuorImageSdkTransforms::Common

@@ -1,0 +1,86 @@
+#include "QuorImageSdkTransforms/Cuda/PluginRegistrar.h"
+
+#include "QuorImageSdk/Logging.h"
+#include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/Types/UUID.h"
+
+#include <utility>
+
+namespace QuorImageSdkTransforms::Cuda {
+
+using QuorImageSdk::Plugin::API::IQuorImageSdkPluginHost;
+
+PluginRegistrar::PluginRegistrar(std::span<const TransformRegistration> transforms) noexcept
+    : m_transforms(transforms)
+{
+}
+
+PluginRegistrar::~PluginRegistrar() = default;
+
+void PluginRegistrar::registerWith(IQuorImageSdkPluginHost* host)
+{
+    QuorImageSdk::setPluginHost(host);
+    QuorImageSdk::setLogger(host->getLogger());
+    bool installed = false;
+    size_t attempted = 0;
+    try {
+        auto manager = std::make_unique<CudaComputeDeviceManager>();
+        // The host must not keep a manager that is about to be freed.
+        releaseManager();
+        m_manager = std::move(manager);
+        m_managerHost = host;
+        installed = true;
+        host->registerComputeDeviceManager(m_manager.get());
+        for (const TransformRegistration& transform : m_transforms) {
+            if (transform.registerWith) {
+                transform.registerWith(host, transform.transformId());
+            }
+            ++attempted;
+        }
+    } catch (...) {
+        unregisterTransforms(host, attempted);
+        if (installed) {
+            releaseManager();
+        }
+        if (!m_manager) {
+            QuorImageSdk::setLogger(nullptr);
+        }
+        throw;
+    }
+}
+
+void PluginRegistrar::unregisterFrom(IQuorImageSdkPluginHost* host)
+{
+    if (!m_manager) {
+        return;
+    }
+    host->unregisterComputeDeviceManager(m_manager->getPlatformId(0));
+    m_manager.reset();
+    m_managerHost = nullptr;
+    unregisterTransforms(host, m_transforms.size());
+    QuorImageSdk::setLogger(nullptr);
+}
+
+// The first count transforms of the table that have a factory, in reverse order.
+void PluginRegistrar::unregisterTransforms(IQuorImageSdkPluginHost* host, size_t count) const
+{
+    for (size_t i = count; i-- > 0;) {
+        const TransformRegistration& transform = m_transforms[i];
+        if (transform.registerWith) {
+            host->unregisterTransformFactory(QuorImageSdk::Types::UUID(transform.transformId()),
+                                             QuorImageSdk::Platform::cudaPlatformId());
+        }
+    }
+}
+
+void PluginRegistrar::releaseManager()
+{
+    if (!m_manager) {
+        return;
+    }
+    m_managerHost->unregisterComputeDeviceManager(m_manager->getPlatformId(0));
+    m_manager.reset();
+    m_managerHost = nullptr;
+}
+
+} // namespace QuorImageSdkTransforms::Cuda

@@ -1,0 +1,46 @@
+// The four entry points of the plug-in module. Through them the host hands the module its host
+// interface; the module checks that CUDA can be used, registers its compute-device manager and
+// transform factories, and later takes them back.
+#include "QuorImageSdk/Plugin/PluginEntryPoints.h"
+#include "QuorImageSdkTransforms/Cuda/PluginRegistrar.h"
+#include "QuorImageSdkTransforms/Cuda/PluginTransforms.h"
+#include "QuorImageSdkTransforms/Cuda/TransformPlatformToolsCuda.h"
+
+using QuorImageSdk::Plugin::API::IQuorImageSdkPluginHost;
+using QuorImageSdkTransforms::Cuda::PluginRegistrar;
+
+namespace {
+
+// Its destruction when the module is unloaded frees the manager still registered.
+PluginRegistrar g_registrar(QuorImageSdkTransforms::Cuda::pluginTransforms());
+
+} // namespace
+
+extern "C" {
+
+void quorimagesdkplugin_initialize() {}
+
+void quorimagesdkplugin_uninitialize() {}
+
+int32_t quorimagesdkplugin_register(IQuorImageSdkPluginHost* host)
+{
+    QuorImageSdkTransforms::Cuda::TransformPlatformToolsCuda tools;
+    if (!tools.isSupported()) {
+        // Straight to the host's logger, without the module's prefix: the module's own logging
+        // is not set up for a host it refuses.
+        if (host->getLogger()) {
+            host->getLogger()->log(static_cast<int32_t>(QuorImageSdk::LogLevel::Warning), "Cuda platform not supported",
+                                   __FILE__, __LINE__);
+        }
+        return -1;
+    }
+    g_registrar.registerWith(host);
+    return 0;
+}
+
+void quorimagesdkplugin_unregister(IQuorImageSdkPluginHost* host)
+{
+    g_registrar.unregisterFrom(host);
+}
+
+} // extern "C"

@@ -1,0 +1,282 @@
+// Registration of the device manager and the transforms with a host, and taking them back, with
+// test renderers and factories in the module's place.
+#include "QuorImageSdkTransforms/Cuda/PluginRegistrar.h"
+#include "CudaPlatformTestSupport.h"
+#include "QuorImageSdk/Logging.h"
+#include "QuorImageSdk/Plugin/Host.h"
+#include "QuorImageSdkTransforms/Cuda/PluginTransforms.h"
+#include "TransformTestDoubles.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace QuorImageSdkTransforms::Cuda {
+namespace {
+
+using namespace TestSupport;
+using QuorImageSdk::Plugin::API::IQuorImageSdkPluginHost;
+using QuorImageSdk::Transform::ITransformAbstraction;
+using QuorImageSdk::Transform::ITransformFactory;
+using QuorImageSdk::Transform::ITransformInstanceBuilder;
+using QuorImageSdk::Transform::TransformFactoryCreator;
+using QuorImageSdk::Types::UUID;
+
+const char* firstId()
+{
+    return "aaaaaaaa-0000-4000-8000-000000000001";
+}
+const char* unbuiltId()
+{
+    return "aaaaaaaa-0000-4000-8000-000000000002";
+}
+const char* lastId()
+{
+    return "aaaaaaaa-0000-4000-8000-000000000003";
+}
+const char* malformedId()
+{
+    return "not a uuid";
+}
+
+std::string text(const UUID& id)
+{
+    std::ostringstream out;
+    out << id;
+    return out.str();
+}
+
+// A renderer the registration can make with its default constructor.
+class DefaultTestRenderer final : public QuorImageSdkTransforms::Common::ITransformRenderer {
+public:
+    Result configure(SharedPtr<IMetaElement>, SharedPtr<IMetaElement>) override { return {}; }
+    int getInputAccessPolicy() override { return 0; }
+    uint64_t getIntermediateBufferSize() override { return 0; }
+    uint64_t getOutputBufferSize() override { return 0; }
+    uint64_t getExtraBufferSize() override { return 0; }
+    bool updateFrame(const SharedPtr<IMetaElement>&, ICommandQueueProvider*, bool) override { return false; }
+    void renderSample(SharedPtr<IAsyncSample>, ICommandQueueProvider*, IMemoryAllocator&, IMemoryAllocator&,
+                      SharedPtr<IMemoryBlock>&, SharedPtr<IMetaElement>&,
+                      std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>&) override
+    {
+    }
+    void resetTemporalState() override {}
+};
+
+// A factory that only keeps the builder it was made from.
+class TestFactory final : public ITransformFactory {
+public:
+    explicit TestFactory(SharedPtr<ITransformInstanceBuilder> builder)
+        : builder(std::move(builder))
+    {
+    }
+    void destroy() override { delete this; }
+    IMetaElement* getMetadata() const override { return nullptr; }
+    Result getMetadataConstraints(SharedPtr<IMetaElement>&) override { return {}; }
+    Result setMetadata(const SharedPtr<IMetaElement>&) override { return {}; }
+    IMetaElement* getParameters() const override { return nullptr; }
+    Result getParameterConstraints(SharedPtr<IMetaElement>&) override { return {}; }
+    Result setParameters(const SharedPtr<IMetaElement>&) override { return {}; }
+    Result getStatus() const override { return {}; }
+    bool isValid() const override { return false; }
+    Result getOutputCapability(uint64_t, SharedPtr<IMetaElement>&) override { return {}; }
+    Result createTransform(IMetaElement*, SharedPtr<ITransformAbstraction>&) override { return {}; }
+    Result createTransformSequence(IMetaElement*, SharedPtr<QuorImageSdk::IInterfaceObject>&) override { return {}; }
+
+    SharedPtr<ITransformInstanceBuilder> builder;
+
+private:
+    ~TestFactory() = default;
+};
+
+constexpr auto registerTest = &registerTransform<DefaultTestRenderer, TestFactory>;
+
+const TransformRegistration kTable[] = {
+    {firstId, registerTest},
+    {unbuiltId, nullptr},
+    {lastId, registerTest},
+};
+const TransformRegistration kFailingTable[] = {
+    {firstId, registerTest},
+    {malformedId, registerTest},
+    {lastId, registerTest},
+};
+
+// A host that writes down every call and keeps what it is given; every operation answers
+// answer (success unless a test sets a failure).
+class RecordingHost final : public IQuorImageSdkPluginHost {
+public:
+    struct Registered {
+        TransformFactoryCreator creator;
+        SharedPtr<ITransformInstanceBuilder> builder;
+    };
+
+    QuorImageSdk::ILogger* getLogger() override
+    {
+        calls.push_back("getLogger");
+        return &logger;
+    }
+    Result registerComputeDeviceManager(QuorImageSdk::Platform::IComputeDeviceManager* manager) override
+    {
+        calls.push_back("registerComputeDeviceManager " + text(manager->getPlatformId(0)));
+        return answer;
+    }
+    Result unregisterComputeDeviceManager(const UUID& platform) override
+    {
+        calls.push_back("unregisterComputeDeviceManager " + text(platform));
+        return answer;
+    }
+    Result registerTransformFactory(const UUID& transform, const UUID& platform, TransformFactoryCreator creator,
+                                    SharedPtr<ITransformInstanceBuilder>&& builder) override
+    {
+        calls.push_back("registerTransformFactory " + text(transform) + " " + text(platform));
+        registered.push_back({creator, std::move(builder)});
+        return answer;
+    }
+    Result unregisterTransformFactory(const UUID& transform, const UUID& platform) override
+    {
+        calls.push_back("unregisterTransformFactory " + text(transform) + " " + text(platform));
+        return answer;
+    }
+    const char* getPluginPath(const UUID&) override { return nullptr; }
+
+    CapturingLogger logger;
+    Result answer;
+    std::vector<std::string> calls;
+    std::vector<Registered> registered;
+};
+
+const std::string kCuda = "fa7d96e2-6d19-11ea-bc55-0242ac130003";
+
+class PluginRegistrarTest : public GpuTest {
+protected:
+    void TearDown() override
+    {
+        QuorImageSdk::setLogger(nullptr);
+        QuorImageSdk::setPluginHost(nullptr);
+        GpuTest::TearDown();
+    }
+};
+
+TEST_F(PluginRegistrarTest, RegistersTheManagerThenTheBuiltTransformsInTableOrder)
+{
+    RecordingHost host;
+    PluginRegistrar registrar(kTable);
+    registrar.registerWith(&host);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{
+                              "getLogger",
+                              "registerComputeDeviceManager " + kCuda,
+                              std::string("registerTransformFactory ") + firstId() + " " + kCuda,
+                              std::string("registerTransformFactory ") + lastId() + " " + kCuda,
+                          }));
+    EXPECT_EQ(QuorImageSdk::getLogger(), &host.logger);
+    EXPECT_EQ(QuorImageSdk::getPluginHost(), &host);
+
+    // Each builder has its own tools; the creator makes a factory around the builder it is given.
+    ASSERT_EQ(host.registered.size(), 2u);
+    auto* first = static_cast<Common::SingleInstanceBuilder*>(host.registered[0].builder.get());
+    auto* last = static_cast<Common::SingleInstanceBuilder*>(host.registered[1].builder.get());
+    EXPECT_NE(first->getTools(), last->getTools());
+    EXPECT_EQ(*first->getTools()->getPlatformId(), QuorImageSdk::Platform::cudaPlatformId());
+    SharedPtr<ITransformFactory> factory(host.registered[0].creator(host.registered[0].builder));
+    EXPECT_EQ(static_cast<TestFactory*>(factory.get())->builder.get(), first);
+    registrar.unregisterFrom(&host);
+}
+
+TEST_F(PluginRegistrarTest, UnregisterTakesTheManagerThenTheTransformsBackInReverseOnce)
+{
+    RecordingHost host;
+    host.answer = Result(8, "refused"); // what the host answers is not inspected
+    PluginRegistrar registrar(kTable);
+    registrar.registerWith(&host);
+    host.calls.clear();
+    registrar.unregisterFrom(&host);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{
+                              "unregisterComputeDeviceManager " + kCuda,
+                              std::string("unregisterTransformFactory ") + lastId() + " " + kCuda,
+                              std::string("unregisterTransformFactory ") + firstId() + " " + kCuda,
+                          }));
+    EXPECT_EQ(QuorImageSdk::getLogger(), nullptr);
+    EXPECT_EQ(QuorImageSdk::getPluginHost(), &host) << "the host stays stored";
+    host.calls.clear();
+    registrar.unregisterFrom(&host);
+    EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(PluginRegistrarTest, RegisteringTwiceUnregistersTheFirstManagerFromItsHostFirst)
+{
+    RecordingHost first;
+    RecordingHost second;
+    PluginRegistrar registrar(kTable);
+    registrar.registerWith(&first);
+    first.calls.clear();
+    registrar.registerWith(&second);
+    EXPECT_EQ(first.calls, (std::vector<std::string>{"unregisterComputeDeviceManager " + kCuda}));
+    EXPECT_EQ(second.calls.size(), 4u);
+    registrar.unregisterFrom(&second);
+
+    // A host that refuses a second manager of a platform accepts the new one, and never holds a
+    // freed one.
+    QuorImageSdk::Plugin::Host host;
+    registrar.registerWith(&host);
+    registrar.registerWith(&host);
+    EXPECT_EQ(host.getComputeDeviceManager().getDeviceCount(QuorImageSdk::Platform::cudaPlatformId()), 1u);
+    registrar.unregisterFrom(&host);
+    EXPECT_EQ(host.getComputeDeviceManager().getDeviceCount(QuorImageSdk::Platform::cudaPlatformId()), 0u);
+}
+
+TEST_F(PluginRegistrarTest, AFailureMidRegisterUndoesItAndRethrows)
+{
+    RecordingHost host;
+    PluginRegistrar registrar(kFailingTable);
+    EXPECT_THROW(registrar.registerWith(&host), Result);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{
+                              "getLogger",
+                              "registerComputeDeviceManager " + kCuda,
+                              std::string("registerTransformFactory ") + firstId() + " " + kCuda,
+                              std::string("unregisterTransformFactory ") + firstId() + " " + kCuda,
+                              "unregisterComputeDeviceManager " + kCuda,
+                          }));
+    EXPECT_EQ(QuorImageSdk::getLogger(), nullptr);
+    EXPECT_FALSE(registrar.isRegistered());
+    host.calls.clear();
+    registrar.unregisterFrom(&host);
+    EXPECT_TRUE(host.calls.empty()) << "nothing is left to unregister";
+}
+
+#if defined(CUDACPU_STANDIN)
+TEST_F(PluginRegistrarTest, AManagerThatCannotCountDevicesRegistersNothing)
+{
+    RecordingHost host;
+    PluginRegistrar registrar(kTable);
+    cudacpu::testing::failNextCall("cudaGetDeviceCount", cudaErrorInitializationError);
+    try {
+        registrar.registerWith(&host);
+        ADD_FAILURE() << "registered";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_STREQ(failure.what(), "CudaComputeDeviceManager: cuda error: cudaErrorInitializationError");
+    }
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"getLogger"}));
+    EXPECT_EQ(QuorImageSdk::getLogger(), nullptr);
+}
+#endif
+
+TEST(PluginTransforms, TheModuleListsItsElevenTransformsInRegistrationOrder)
+{
+    const char* expected[] = {
+        "d1941b1a-1373-11eb-adc1-0242ac120002", "884c5ba5-1374-11eb-adc1-0242ac120002",
+        "68676518-1374-11eb-adc1-0242ac120002", "19dafec0-1374-11eb-adc1-0242ac120002",
+        "1d8e82f8-1374-11eb-adc1-0242ac120002", "23e42716-1374-11eb-adc1-0242ac120002",
+        "f321a3e0-5bfa-4b7a-99e1-7b940492e3ce", "2da91e32-1374-11eb-adc1-0242ac120002",
+        "32c584aa-1374-11eb-adc1-0242ac120002", "3e4f3744-1374-11eb-adc1-0242ac120002",
+        "446f5638-9ff4-478e-b15f-d1e6299b6530",
+    };
+    const auto transforms = pluginTransforms();
+    ASSERT_EQ(transforms.size(), std::size(expected));
+    for (size_t i = 0; i < transforms.size(); ++i) {
+        EXPECT_STREQ(transforms[i].transformId(), expected[i]) << "row " << i;
+    }
+}
+
+} // namespace
+} // namespace QuorImageSdkTransforms::Cuda

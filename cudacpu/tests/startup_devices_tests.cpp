@@ -1,0 +1,56 @@
+// The device table a process starts with, as the CUDACPU_DEVICE_COUNT environment variable sets
+// it. Each case runs in a child process started afresh (a death test that exits normally), so
+// that the child's runtime reads the variable at its first device query.
+#include <gtest/gtest.h>
+
+#include <cuda_runtime.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kNoDevice = 100;
+constexpr int kUnexpected = 101;
+
+// Exits with the number of devices the runtime reports (kNoDevice for cudaErrorNoDevice), after
+// checking that every device carries its default name.
+[[noreturn]] void exitWithDeviceCount()
+{
+    int count = -1;
+    const cudaError_t status = cudaGetDeviceCount(&count);
+    if (status == cudaErrorNoDevice && count == 0)
+        std::exit(kNoDevice);
+    if (status != cudaSuccess)
+        std::exit(kUnexpected);
+    for (int device = 0; device < count; ++device) {
+        cudaDeviceProp properties{};
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "cudacpu device %d", device);
+        if (cudaGetDeviceProperties(&properties, device) != cudaSuccess || std::strcmp(properties.name, expected) != 0)
+            std::exit(kUnexpected);
+    }
+    std::exit(count);
+}
+
+TEST(StartupDeviceTable, CountComesFromTheEnvironmentAndBadValuesKeepOneDevice)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Row {
+        const char* value; // nullptr: unset
+        int exitCode;
+    };
+    for (const Row& row : {Row{nullptr, 1}, Row{"3", 3}, Row{"0", kNoDevice}, Row{"64", 64}, Row{"65", 1}, Row{"-1", 1},
+                           Row{"two", 1}, Row{"2x", 1}, Row{"", 1}}) {
+        SCOPED_TRACE(row.value ? row.value : "(unset)");
+        if (row.value)
+            setenv("CUDACPU_DEVICE_COUNT", row.value, 1);
+        else
+            unsetenv("CUDACPU_DEVICE_COUNT");
+        EXPECT_EXIT(exitWithDeviceCount(), ::testing::ExitedWithCode(row.exitCode), "");
+    }
+    unsetenv("CUDACPU_DEVICE_COUNT");
+}
+
+} // namespace
