@@ -292,7 +292,8 @@ void Quor2LookFile::load(const unsigned char* data, unsigned long size)
     }
 
     m_header = header;
-    setLutDesignDataKey(m_header.key.data(), static_cast<uint16_t>(file.textLength(kKeyOffset, kKeyCapacity)));
+    setLutDesignDataKey(file.bytes(kKeyOffset, kKeyCapacity),
+                        static_cast<uint16_t>(file.textLength(kKeyOffset, kKeyCapacity)));
     std::memcpy(m_fileName.data(), file.bytes(kFileNameOffset, kFileNameCapacity), kFileNameCapacity);
     std::memcpy(m_note.data(), file.bytes(kNoteOffset, kNoteCapacity), kNoteCapacity);
 
