@@ -74,8 +74,8 @@ TEST(Quor2VideoLutAtom, RoundTripsTheUserLutBigEndianUnderTheTargetsName)
     EXPECT_EQ(bytesAt(atom, 24, 4), (std::vector<uint8_t>{0, 33, 0, 43}));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(atom.data() + 28)), source.getColorSpace(3)->getName());
     const uint16_t first = TestSupport::makeUserLut(21)[0];
-    EXPECT_EQ(bytesAt(atom, headerSize, 2), (std::vector<uint8_t>{static_cast<uint8_t>(first >> 8),
-                                                                  static_cast<uint8_t>(first & 0xFF)}));
+    EXPECT_EQ(bytesAt(atom, headerSize, 2),
+              (std::vector<uint8_t>{static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(first & 0xFF)}));
 
     Quor2TestCore core;
     EXPECT_EQ(read(core.videoLutHandler, atom), 0);
@@ -127,8 +127,7 @@ TEST(Quor2VideoLutAtom, RefusesMalformedAtoms)
                    {
                        {"shorter than the fixed header", [](auto& a) { a.resize(27); }, 3, kSizeMessage},
                        {"shorter than its header", [](auto& a) { a.resize(71); }, 3, kSizeMessage},
-                       {"shorter than its table", [](auto& a) { a.pop_back(); a.pop_back(); a.pop_back(); }, 3,
-                        kSizeMessage},
+                       {"shorter than its table", [](auto& a) { a.resize(a.size() - 3); }, 3, kSizeMessage},
                        {"another maker", [](auto& a) { a[4] = 'X'; }, 8, "The manufacture ID does not match!"},
                        {"version 2", [](auto& a) { putBeU16(a, 8, 2); }, 14, "Unknown version of metadata!"},
                        {"another scaling", [](auto& a) { putBeU32(a, 12, 4095); }, 3, "Illegal scaling factor value!"},

@@ -21,8 +21,8 @@ std::vector<std::shared_ptr<PipelineParameter>> Quor2TestCore::makeParameters()
 {
     std::vector<std::shared_ptr<PipelineParameter>> parameters;
     const auto add = [&](unsigned id, int group, double value, double min, double max) {
-        parameters.push_back(std::make_shared<PipelineParameter>(static_cast<int>(id), group, false, "parameter",
-                                                                 value, min, max));
+        parameters.push_back(
+            std::make_shared<PipelineParameter>(static_cast<int>(id), group, false, "parameter", value, min, max));
     };
     for (const unsigned id : kProcessingParameterIds) {
         add(id, ParameterGroupProcessing, 0.25, 0.0, 1.0);

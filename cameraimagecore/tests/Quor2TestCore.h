@@ -36,8 +36,7 @@ public:
     int setParam(unsigned id, double value) override;
     int setParamClamped(unsigned id, double value) override;
     int resetParam(unsigned id) override;
-    int get3dLut(unsigned nodeId, int mesh, uint16_t* out, camera_image_core::LutOrder order,
-                 int scale) const override;
+    int get3dLut(unsigned nodeId, int mesh, uint16_t* out, camera_image_core::LutOrder order, int scale) const override;
     int setUser3dLut(unsigned nodeId, int mesh, const uint16_t* table, camera_image_core::LutOrder order,
                      int scale) override;
     int resetUser3dLut(unsigned nodeId) override;

@@ -322,8 +322,7 @@ void Quor2LookFile::load(const unsigned char* data, unsigned long size)
     }
     applyParameters(file.sub(kParameterOffset, lutOffset - kParameterOffset), m_header.parameterCount);
     if (m_header.designDataLength != 0) {
-        setLutDesignData(file.bytes(m_header.designDataOffset, m_header.designDataLength),
-                         m_header.designDataLength);
+        setLutDesignData(file.bytes(m_header.designDataOffset, m_header.designDataLength), m_header.designDataLength);
     }
     if (crc32(data + kCrcStart, size - kCrcStart) != m_header.crc) {
         signal(ErrorCodeCrcMismatch, CIC_LOCATION, "The CRC value does not match!");
