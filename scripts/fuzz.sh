@@ -7,6 +7,9 @@
 #   FUZZ_TARGET=xml         metadata XML reading, validation and the write-and-read round trip
 #   FUZZ_TARGET=value-text  the typed value text parsers and their write-and-read round trip
 #   FUZZ_TARGET=xsd         the XSD subset reader
+#   FUZZ_TARGET=look-file   the first-generation "QLOK" look file: load, save and load again
+#   FUZZ_TARGET=metadata-atom  the first-generation metadata atoms: read, then write back
+#   FUZZ_TARGET=dataset     the image-core dataset container and the dataset converters
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-300}"
@@ -30,7 +33,11 @@ case "$target" in
   xml) dir=src/QuorImageSdk/fuzz; fuzzer=quorimagesdk_xml_fuzz; max_len=8192; dict=xml.dict ;;
   value-text) dir=src/QuorImageSdk/fuzz; fuzzer=quorimagesdk_value_text_fuzz; max_len=512 ;;
   xsd) dir=src/QuorImageSdk/fuzz; fuzzer=quorimagesdk_xsd_fuzz; max_len=16384; dict=xml.dict ;;
-  *) echo "fuzz.sh: FUZZ_TARGET must be decode, container, xml, value-text or xsd" >&2; exit 2 ;;
+  look-file) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_look_file_fuzz; max_len=262144 ;;
+  metadata-atom) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_metadata_atom_fuzz; max_len=262144 ;;
+  dataset) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_dataset_fuzz; max_len=65536 ;;
+  *) echo "fuzz.sh: FUZZ_TARGET must be decode, container, xml, value-text, xsd, look-file, metadata-atom or dataset" >&2
+     exit 2 ;;
 esac
 seeds="${fuzzer}_seeds"
 options=()

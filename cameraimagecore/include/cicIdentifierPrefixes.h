@@ -9,6 +9,8 @@
 #define CIC_MAKER_DOMAIN "test.qis"
 // The outside display editor's prefix of the display colour-space names (17 characters).
 #define CIC_DISPLAY_DOMAIN "org.example.grade"
+// The outside body's prefix of the ASC CDL metadata atom key.
+#define CIC_CDL_DOMAIN "org.example.cdl"
 // The viewfinder model of the TFT viewfinder colour space, with its separating dot.
 #define CIC_VIEWFINDER_MODEL "evf1."
 
@@ -16,6 +18,7 @@ namespace camera_image_core {
 
 inline constexpr char kMakerDomain[] = CIC_MAKER_DOMAIN;
 inline constexpr char kDisplayDomain[] = CIC_DISPLAY_DOMAIN;
+inline constexpr char kCdlDomain[] = CIC_CDL_DOMAIN;
 // The common beginning of the display colour-space names: the editor's prefix, then ".colorspace.".
 inline constexpr char kDisplayColorSpaceNamePrefix[] = CIC_DISPLAY_DOMAIN ".colorspace.";
 inline constexpr char kViewfinderModelWord[] = CIC_VIEWFINDER_MODEL;
