@@ -1,4 +1,5 @@
 #include "AuraTestBanks.h"
+#include "ExpectCicSignal.h"
 #include "auraCalc/cicAuraCalculatorAdaptiveSet.h"
 #include "auraCalc/cicAuraCalculatorCommon.h"
 #include "error/cicExceptions.h"
@@ -6,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <numeric>
 #include <string>
 #include <type_traits>
@@ -14,16 +14,7 @@
 namespace camera_image_core::aura_calc {
 namespace {
 
-void expectSignal(const std::function<void()>& body, int code, const std::string& message)
-{
-    try {
-        body();
-        ADD_FAILURE() << "expected code " << code;
-    } catch (const CicSignal& signal) {
-        EXPECT_EQ(signal.getCode(), code);
-        EXPECT_EQ(std::string(signal.getMessage()), message);
-    }
-}
+using TestSupport::expectCicSignal;
 
 template <typename T>
 void expectUnitGain(const FilterT<T>& bank, T gain)
@@ -41,13 +32,13 @@ void expectUnitGain(const FilterT<T>& bank, T gain)
 TEST(AuraCalculatorCommon, SettersRefuseIllegalValuesAndKeepThePreviousOne)
 {
     AuraCalculatorCommon settings(0);
-    expectSignal([&] { settings.setInputScaleFactor(0); }, 3, "Illegal value for input scale factor!");
-    expectSignal([&] { settings.setOutputScaleFactor(0); }, 3, "Illegal value for output scale factor!");
-    expectSignal([&] { settings.setNumberOfTaps(7); }, 3, "Illegal value for number of taps!");
-    expectSignal([&] { settings.setMaxPhaseNumber(24); }, 3, "Illegal value´for the maximum number of phases!");
-    expectSignal([&] { settings.setSharpening(4.5); }, 3, "Illegal value for sharpenning!");
-    expectSignal([&] { settings.setSharpening(NAN); }, 3, "Illegal value for sharpenning!");
-    expectSignal([&] { settings.setDetail(-0.1); }, 3, "Illegal value for detail!");
+    expectCicSignal([&] { settings.setInputScaleFactor(0); }, 3, "Illegal value for input scale factor!");
+    expectCicSignal([&] { settings.setOutputScaleFactor(0); }, 3, "Illegal value for output scale factor!");
+    expectCicSignal([&] { settings.setNumberOfTaps(7); }, 3, "Illegal value for number of taps!");
+    expectCicSignal([&] { settings.setMaxPhaseNumber(24); }, 3, "Illegal value´for the maximum number of phases!");
+    expectCicSignal([&] { settings.setSharpening(4.5); }, 3, "Illegal value for sharpenning!");
+    expectCicSignal([&] { settings.setSharpening(NAN); }, 3, "Illegal value for sharpenning!");
+    expectCicSignal([&] { settings.setDetail(-0.1); }, 3, "Illegal value for detail!");
     EXPECT_EQ(settings.getInputScaleFactor(), 1u);
     EXPECT_EQ(settings.getNumberOfTaps(), 9u);
     EXPECT_EQ(settings.getMaxPhaseNumber(), 32u);
@@ -65,8 +56,8 @@ TEST(AuraCalculatorCommon, SensorAndTapChecks)
     AuraCalculatorCommon settings(0);
     settings.checkSensorAndTaps(SensorIdCustom);
     settings.checkSensorAndTaps(SensorIdPirl3);
-    expectSignal([&] { settings.checkSensorAndTaps(SensorIdUnknown); }, 3, "Unknown SensorID value!");
-    expectSignal([&] { settings.checkSensorAndTaps(4); }, 3, "Illegal SensorID value!");
+    expectCicSignal([&] { settings.checkSensorAndTaps(SensorIdUnknown); }, 3, "Unknown SensorID value!");
+    expectCicSignal([&] { settings.checkSensorAndTaps(4); }, 3, "Illegal SensorID value!");
 }
 
 TEST(AuraCalculatorCommon, FpgaParameters)
@@ -146,8 +137,8 @@ TEST_F(AdaptiveFilters, StrengthsBlendTheTwoKernels)
     EXPECT_EQ(texture->coefficients, smooth->coefficients);
     EXPECT_NE(texture->coefficients[0], before);
 
-    expectSignal([&] { set.setTextureStrength(1.5); }, 3, "Illegal value for texture strength!");
-    expectSignal([&] { set.setSmoothingStrength(-0.5); }, 3, "Illegal value for smoothing strength!");
+    expectCicSignal([&] { set.setTextureStrength(1.5); }, 3, "Illegal value for texture strength!");
+    expectCicSignal([&] { set.setSmoothingStrength(-0.5); }, 3, "Illegal value for smoothing strength!");
 }
 
 TEST_F(AdaptiveFilters, HardwareLayoutOfANearlyOneToOneRatio)
@@ -175,7 +166,7 @@ TEST_F(AdaptiveFilters, UpscalingBeyondThePhaseBudgetIsRefused)
     set.setOutputScaleFactor(33); // 1 to 33 with 32 phases approximates to 0/1
     const FilterT<double>* texture = nullptr;
     const FilterT<double>* smooth = nullptr;
-    expectSignal([&] { set.getFilters(texture, smooth, SensorIdPirl4); }, 3, "The approximated ratio is erroneous.");
+    expectCicSignal([&] { set.getFilters(texture, smooth, SensorIdPirl4); }, 3, "The approximated ratio is erroneous.");
     set.setMaxPhaseNumber(64);
     set.getFilters(texture, smooth, SensorIdPirl4);
     EXPECT_EQ(texture->phases.size(), 33u);
@@ -199,8 +190,8 @@ TEST_F(AdaptiveFilters, FilterbankIdentifiers)
     EXPECT_EQ(set.getSmoothFilterbankId(), "SMOOTH_LUMA");
     set.setSmoothFilterbankId("SECOND");
     EXPECT_EQ(set.getSmoothFilterbankId(), "SECOND");
-    expectSignal([&] { set.setTextureFilterbankId(""); }, 3, "Attempt to set empty filterbank ID!");
-    expectSignal([&] { set.setTextureFilterbankId("SECOND"); }, 31, "Attempt to set ID for unsupported filterbank!");
+    expectCicSignal([&] { set.setTextureFilterbankId(""); }, 3, "Attempt to set empty filterbank ID!");
+    expectCicSignal([&] { set.setTextureFilterbankId("SECOND"); }, 31, "Attempt to set ID for unsupported filterbank!");
     EXPECT_EQ(set.getTextureFilterbankId(), "TEXTURE");
 
     // A tap count the database banks do not have is a range error (999 at the public methods).
@@ -210,9 +201,9 @@ TEST_F(AdaptiveFilters, FilterbankIdentifiers)
     EXPECT_EQ(executeGuarded([&] { set.getFilters(texture, smooth, SensorIdPirl4); }), 999);
 
     FilterbankDatabase empty;
-    expectSignal([&] { AuraCalculatorAdaptiveSet withoutDefaults(0, ColorSpaceChannelLuma, &empty); }, 34,
-                 "Programming error: No default filterbank has been loaded before use for the following filter "
-                 "criteria (Effect,Color Space Channel,ID): (1,1)");
+    expectCicSignal([&] { AuraCalculatorAdaptiveSet withoutDefaults(0, ColorSpaceChannelLuma, &empty); }, 34,
+                    "Programming error: No default filterbank has been loaded before use for the following filter "
+                    "criteria (Effect,Color Space Channel,ID): (1,1)");
     EXPECT_EQ(executeGuarded([] { AuraCalculatorAdaptiveSet noDatabase(0, ColorSpaceChannelLuma, nullptr); }), 34);
 }
 
@@ -237,8 +228,8 @@ TEST_F(AdaptiveFilters, CustomBankWithItsOwnTapCount)
     expectUnitGain(*texture, 1.0);
     // The custom bank stays for the next computation; the built-in sensors refuse 7 taps.
     set.getFilters(texture, smooth, SensorIdCustom);
-    expectSignal([&] { set.getFilters(texture, smooth, SensorIdPirl4); }, 3,
-                 "Illegal size of numberOfTaps value for the selected SensorID!");
+    expectCicSignal([&] { set.getFilters(texture, smooth, SensorIdPirl4); }, 3,
+                    "Illegal size of numberOfTaps value for the selected SensorID!");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "ExpectCicSignal.h"
 #include "auraCalc/cicAuraCalculatorDataSelection.h"
 #include "auraCalc/cicAuraCalculatorLinear.h"
 #include "auraCalc/cicAuraPhaseDesign.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <numeric>
 #include <span>
 #include <string>
@@ -17,16 +17,7 @@
 namespace camera_image_core::aura_calc {
 namespace {
 
-void expectSignal(const std::function<void()>& body, int code, const std::string& message)
-{
-    try {
-        body();
-        ADD_FAILURE() << "expected code " << code;
-    } catch (const CicSignal& signal) {
-        EXPECT_EQ(signal.getCode(), code);
-        EXPECT_EQ(std::string(signal.getMessage()), message);
-    }
-}
+using TestSupport::expectCicSignal;
 
 struct BankCase {
     uint32_t sensor;
@@ -103,13 +94,13 @@ TEST(HardcodedFilterbanks, TunedFirstFilters)
 
 TEST(HardcodedFilterbanks, SelectionRefusals)
 {
-    expectSignal([] { selectHardcodedFilterbank(0, 9, 0); }, 3, "Unknown sensor type");
-    expectSignal([] { selectHardcodedFilterbank(1, 9, 0); }, 3, "Custom sensor is not allowed for this rescaling");
-    expectSignal([] { selectHardcodedFilterbank(2, 6, 0); }, 3, "Unknown type");
-    expectSignal([] { selectHardcodedFilterbank(3, 6, 7); }, 3, "Unknown Filter Effect for SenosorID: Pirl4");
-    expectSignal([] { selectHardcodedFilterbank(2, 7, 0); }, 3, "Unknown number of taps for SenosorID: Pirl3");
-    expectSignal([] { selectHardcodedFilterbank(3, 13, 0); }, 3, "Unknown number of taps for SenosorID: Pirl4");
-    expectSignal([] { selectHardcodedFilterbank(3, 15, 0); }, 3, "Unknown number of taps for SenosorID: Pirl4");
+    expectCicSignal([] { selectHardcodedFilterbank(0, 9, 0); }, 3, "Unknown sensor type");
+    expectCicSignal([] { selectHardcodedFilterbank(1, 9, 0); }, 3, "Custom sensor is not allowed for this rescaling");
+    expectCicSignal([] { selectHardcodedFilterbank(2, 6, 0); }, 3, "Unknown type");
+    expectCicSignal([] { selectHardcodedFilterbank(3, 6, 7); }, 3, "Unknown Filter Effect for SenosorID: Pirl4");
+    expectCicSignal([] { selectHardcodedFilterbank(2, 7, 0); }, 3, "Unknown number of taps for SenosorID: Pirl3");
+    expectCicSignal([] { selectHardcodedFilterbank(3, 13, 0); }, 3, "Unknown number of taps for SenosorID: Pirl4");
+    expectCicSignal([] { selectHardcodedFilterbank(3, 15, 0); }, 3, "Unknown number of taps for SenosorID: Pirl4");
 }
 
 TEST(RatioMatrix, FareySequenceOfEveryPhaseBudget)
@@ -136,8 +127,8 @@ TEST(RatioMatrix, FareySequenceOfEveryPhaseBudget)
     selectRatioMatrix(8, minimumRatio, rowCount, rows);
     EXPECT_EQ(rows[1], (std::vector<double>{0.142857, 7.0, 1.0}));
     EXPECT_EQ(rows[7], (std::vector<double>{0.375, 8.0, 3.0}));
-    expectSignal([&] { selectRatioMatrix(24, minimumRatio, rowCount, rows); }, 3,
-                 "Given max phase number is not supported for Ratio Matrix selection.");
+    expectCicSignal([&] { selectRatioMatrix(24, minimumRatio, rowCount, rows); }, 3,
+                    "Given max phase number is not supported for Ratio Matrix selection.");
 }
 
 TEST(AuraCalculatorLinear, DesignsFromTheBuiltInBankWithTheDetailCutoff)
@@ -175,12 +166,13 @@ TEST(AuraCalculatorLinear, HardwareLayoutAndRefusals)
 
     calculator.setNumberOfTaps(6);
     EXPECT_EQ(calculator.getFilters(SensorIdPirl4)->coefficients.at(0).size(), 6u);
-    expectSignal([&] { calculator.getFilters(SensorIdPirl3); }, 3, "Unknown type");
+    expectCicSignal([&] { calculator.getFilters(SensorIdPirl3); }, 3, "Unknown type");
     calculator.setEffect(7);
     calculator.getFilters(SensorIdPirl3);
     calculator.setNumberOfTaps(13);
-    expectSignal([&] { calculator.getFilters(SensorIdPirl4); }, 3, "Unknown number of taps for SenosorID: Pirl4");
-    expectSignal([&] { calculator.getFilters(SensorIdCustom); }, 3, "Custom sensor is not allowed for this rescaling");
+    expectCicSignal([&] { calculator.getFilters(SensorIdPirl4); }, 3, "Unknown number of taps for SenosorID: Pirl4");
+    expectCicSignal([&] { calculator.getFilters(SensorIdCustom); }, 3,
+                    "Custom sensor is not allowed for this rescaling");
 
     calculator.setNumberOfTaps(9);
     calculator.setInputScaleFactor(1);

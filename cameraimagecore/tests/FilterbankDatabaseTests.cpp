@@ -1,26 +1,17 @@
 #include "AuraTestBanks.h"
+#include "ExpectCicSignal.h"
 #include "cicFilterSelection.h"
 #include "datasets/cicFilterbankDatabase.h"
 #include "error/cicExceptions.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 namespace camera_image_core {
 namespace {
 
-void expectSignal(const std::function<void()>& body, int code, const std::string& message)
-{
-    try {
-        body();
-        ADD_FAILURE() << "expected code " << code;
-    } catch (const CicSignal& signal) {
-        EXPECT_EQ(signal.getCode(), code);
-        EXPECT_EQ(std::string(signal.getMessage()), message);
-    }
-}
+using TestSupport::expectCicSignal;
 
 TEST(FilterbankDatabase, BanksByPairAndIdentifier)
 {
@@ -48,17 +39,17 @@ TEST(FilterbankDatabase, ReplacingABankAndMakingItTheDefault)
 TEST(FilterbankDatabase, RefusalsCarryTheirCodes)
 {
     FilterbankDatabase database = TestSupport::defaultDatabase();
-    expectSignal([&] { database.isValidFilterbankId(1, 3, "TEXTURE"); }, 3,
-                 "Unsupported (Effect,Color Space Channel) pair for filterbank data: (1,3)");
-    expectSignal([&] { database.selectFilterbankData(9, 9, ""); }, 3, "Empty string for the filterbank ID.");
-    expectSignal([&] { database.selectFilterbankData(2, 2, "TEXTURE"); }, 6,
-                 "No filterbank loaded matching the following filter criteria (Effect,Color Space Channel,ID): "
-                 "(2,2,TEXTURE)");
-    expectSignal([&] { database.addFilterbankData(0, 1, FilterbankData{}, true); }, 3,
-                 "Attempting to load filterbank data of unsupported (Effect,Color Space Channel): (0,1)");
-    expectSignal([&] { FilterbankDatabase{}.getDefaultFilterbankId(2, 2); }, 34,
-                 "Programming error: No default filterbank has been loaded before use for the following filter "
-                 "criteria (Effect,Color Space Channel,ID): (2,2)");
+    expectCicSignal([&] { database.isValidFilterbankId(1, 3, "TEXTURE"); }, 3,
+                    "Unsupported (Effect,Color Space Channel) pair for filterbank data: (1,3)");
+    expectCicSignal([&] { database.selectFilterbankData(9, 9, ""); }, 3, "Empty string for the filterbank ID.");
+    expectCicSignal([&] { database.selectFilterbankData(2, 2, "TEXTURE"); }, 6,
+                    "No filterbank loaded matching the following filter criteria (Effect,Color Space Channel,ID): "
+                    "(2,2,TEXTURE)");
+    expectCicSignal([&] { database.addFilterbankData(0, 1, FilterbankData{}, true); }, 3,
+                    "Attempting to load filterbank data of unsupported (Effect,Color Space Channel): (0,1)");
+    expectCicSignal([&] { FilterbankDatabase{}.getDefaultFilterbankId(2, 2); }, 34,
+                    "Programming error: No default filterbank has been loaded before use for the following filter "
+                    "criteria (Effect,Color Space Channel,ID): (2,2)");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "CapturedCicLog.h"
+#include "ExpectCicSignal.h"
 #include "error/cicExceptions.h"
 #include "quor2/cicChromaLumaCurve.h"
 #include "quor2/cicHueCurve.h"
@@ -36,18 +37,7 @@ std::vector<double> sampled(const Curve& curve)
     return values;
 }
 
-// A CicSignal with the given code and message, or a failure.
-template <typename Action>
-void expectSignal(Action&& action, int code, const char* message)
-{
-    try {
-        action();
-        ADD_FAILURE() << "no signal, expected " << message;
-    } catch (const CicSignal& signal) {
-        EXPECT_EQ(signal.getCode(), code);
-        EXPECT_STREQ(signal.getMessage(), message);
-    }
-}
+using TestSupport::expectCicSignal;
 
 TEST(ChromaCurve, PresetsPassThroughTheirKnotsAndTheGainIsNotClamped)
 {
@@ -108,9 +98,9 @@ TEST(ChromaLumaCurve, AnotherPeakIsRefusedAndKeepsTheHdrValues)
     curve.setPeakLuminance(2000.0);
     curve.setMode(1);
     const std::vector<double> before = sampled(curve);
-    expectSignal([&] { curve.setPeakLuminance(3000.0); }, 3, "Illegal value");
+    expectCicSignal([&] { curve.setPeakLuminance(3000.0); }, 3, "Illegal value");
     EXPECT_EQ(sampled(curve), before);
-    expectSignal([&] { curve.setMode(1); }, 3, "Illegal value");
+    expectCicSignal([&] { curve.setMode(1); }, 3, "Illegal value");
 }
 
 TEST(HueCurve, NeutralAfterResetAndPeriodicInTheFirstKnot)
@@ -138,9 +128,9 @@ TEST(HueCurve, NeutralAfterResetAndPeriodicInTheFirstKnot)
 TEST(HueCurve, IllegalSaturationOrKnotIsRefused)
 {
     HueCurve curve;
-    expectSignal([&] { curve.setHueSaturation(2, 2.5); }, 3, "Illegal value for hue satureation");
-    expectSignal([&] { curve.setHueSaturation(2, -0.1); }, 3, "Illegal value for hue satureation");
-    expectSignal([&] { curve.setHueSaturation(7, 1.0); }, 1, "illegal knot index");
+    expectCicSignal([&] { curve.setHueSaturation(2, 2.5); }, 3, "Illegal value for hue satureation");
+    expectCicSignal([&] { curve.setHueSaturation(2, -0.1); }, 3, "Illegal value for hue satureation");
+    expectCicSignal([&] { curve.setHueSaturation(7, 1.0); }, 1, "illegal knot index");
     EXPECT_EQ(curve.evaluate(-0.175), 1.0);
 }
 
@@ -169,12 +159,12 @@ TEST(LumaCurve, IllegalWhiteIsRefusedWithThePeaksMessageAndAnotherPeakKeepsTheKn
     LumaCurve curve;
     curve.setPeakLuminance(2000.0);
     const std::vector<double> before = sampled(curve);
-    expectSignal([&] { curve.setReferenceWhite(150.0); }, 3, "Illigal value");
+    expectCicSignal([&] { curve.setReferenceWhite(150.0); }, 3, "Illigal value");
     EXPECT_EQ(sampled(curve), before);
     curve.setPeakLuminance(1500.0);
     EXPECT_EQ(sampled(curve), before);
-    expectSignal([&] { curve.setPeakLuminance(1000.0); }, 3, "Illegal value");
-    expectSignal([&] { curve.setPeakLuminance(4000.0); }, 3, "Illegal value");
+    expectCicSignal([&] { curve.setPeakLuminance(1000.0); }, 3, "Illegal value");
+    expectCicSignal([&] { curve.setPeakLuminance(4000.0); }, 3, "Illegal value");
     EXPECT_EQ(sampled(curve), before);
     EXPECT_EQ(curve.evaluate(0.05), 0.0015);
 }

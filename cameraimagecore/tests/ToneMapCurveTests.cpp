@@ -1,4 +1,5 @@
 #include "CapturedCicLog.h"
+#include "ExpectCicSignal.h"
 #include "lutFunc/cicEvfBoost.h"
 #include "lutFunc/cicQuor2ToneMapCurve.h"
 #include "lutFunc/cicSharedDisplayCurves.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace camera_image_core {
@@ -48,13 +50,7 @@ void expectThroughKnots(const LutFunc& curve, const std::vector<Knot>& knots, co
 template <typename Action>
 void expectIllegalValue(Action&& action, const char* message)
 {
-    try {
-        action();
-        ADD_FAILURE() << "no signal, expected " << message;
-    } catch (const CicSignal& signal) {
-        EXPECT_EQ(signal.getCode(), 3);
-        EXPECT_STREQ(signal.getMessage(), message);
-    }
+    TestSupport::expectCicSignal(std::forward<Action>(action), 3, message);
 }
 
 TEST(ZentaToneMapCurve, NeutralControlsGiveTheResetKnots)

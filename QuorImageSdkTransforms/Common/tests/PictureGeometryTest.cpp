@@ -7,8 +7,8 @@
 
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
+#include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Common/PictureGeometry.h"
-#include "ThrownResult.h"
 
 namespace QuorImageSdkTransforms::Common {
 namespace {

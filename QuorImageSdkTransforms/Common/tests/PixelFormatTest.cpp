@@ -5,8 +5,8 @@
 
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
+#include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Common/PixelFormat.h"
-#include "ThrownResult.h"
 
 namespace QuorImageSdkTransforms::Common {
 namespace {

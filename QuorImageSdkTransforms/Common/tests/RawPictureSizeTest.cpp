@@ -4,8 +4,8 @@
 
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
+#include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Common/RawPictureSize.h"
-#include "ThrownResult.h"
 
 namespace QuorImageSdkTransforms::Common {
 namespace {

@@ -23,28 +23,9 @@ constexpr KnotColumn<kInverseKnotCount> kInverseSlope = {12.0,     2.259654, 0.9
 } // namespace
 
 Quor2ToneMapCurve::Quor2ToneMapCurve(double blackGamma, double knee)
-    : m_spline(kKnotCount)
+    : BlackGammaKneeCurve(kX, kResetY, kResetSlope)
 {
-    setKnotAbscissae(m_spline, kX);
-    try {
-        setBlackGammaKnee(blackGamma, knee);
-    } catch (const CicSignal& signal) {
-        logSignal(signal);
-        resetKnots();
-        m_spline.updateCoefficients();
-    }
-}
-
-double Quor2ToneMapCurve::evaluate(double x) const
-{
-    return clampUnit(m_spline.evaluate(x));
-}
-
-void Quor2ToneMapCurve::prepare() {}
-
-void Quor2ToneMapCurve::resetKnots()
-{
-    setKnotValuesAndSlopes(m_spline, kResetY, kResetSlope);
+    applyControlsOrNeutral(blackGamma, knee);
 }
 
 void Quor2ToneMapCurve::setBlackGammaKnee(double blackGamma, double knee)

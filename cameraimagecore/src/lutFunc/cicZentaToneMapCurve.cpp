@@ -1,6 +1,5 @@
 #include "lutFunc/cicZentaToneMapCurve.h"
 
-#include "lutFunc/cicLutSampling.h"
 #include "lutFunc/cicToneControls.h"
 #include "math/cicSplineKnots.h"
 
@@ -16,28 +15,9 @@ constexpr KnotColumn<kKnotCount> kResetSlope = {0.366, 1.17, 1.946, 1.833, 1.223
 } // namespace
 
 ZentaToneMapCurve::ZentaToneMapCurve(double blackGamma, double knee)
-    : m_spline(kKnotCount)
+    : BlackGammaKneeCurve(kX, kResetY, kResetSlope)
 {
-    setKnotAbscissae(m_spline, kX);
-    try {
-        setBlackGammaKnee(blackGamma, knee);
-    } catch (const CicSignal& signal) {
-        logSignal(signal);
-        resetKnots();
-        m_spline.updateCoefficients();
-    }
-}
-
-double ZentaToneMapCurve::evaluate(double x) const
-{
-    return clampUnit(m_spline.evaluate(x));
-}
-
-void ZentaToneMapCurve::prepare() {}
-
-void ZentaToneMapCurve::resetKnots()
-{
-    setKnotValuesAndSlopes(m_spline, kResetY, kResetSlope);
+    applyControlsOrNeutral(blackGamma, knee);
 }
 
 void ZentaToneMapCurve::setBlackGammaKnee(double blackGamma, double knee)

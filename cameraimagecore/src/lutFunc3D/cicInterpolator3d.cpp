@@ -69,4 +69,17 @@ void Interpolator3d::setCell(int i, int j, int k)
     m_cellK = k;
 }
 
+Interpolator3d::CellFractions Interpolator3d::enterCell(double x, double y, double z)
+{
+    int i = 0;
+    int j = 0;
+    int k = 0;
+    CellFractions fractions{};
+    locate(x, &i, &fractions.x);
+    locate(y, &j, &fractions.y);
+    locate(z, &k, &fractions.z);
+    setCell(i, j, k);
+    return fractions;
+}
+
 } // namespace camera_image_core

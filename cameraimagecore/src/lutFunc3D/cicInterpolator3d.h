@@ -42,6 +42,16 @@ public:
     int getMesh() const { return m_mesh; }
 
 protected:
+    // Where a point lies within its cell along the three axes.
+    struct CellFractions {
+        double x;
+        double y;
+        double z;
+    };
+
+    // Locates (x, y, z), makes its cell the current one and returns the fractions within it.
+    CellFractions enterCell(double x, double y, double z);
+
     int32_t m_mesh;
     int32_t m_componentStride;
     int32_t m_rowStride;

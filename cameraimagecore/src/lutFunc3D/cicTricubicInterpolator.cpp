@@ -124,16 +124,7 @@ TricubicInterpolator::TricubicInterpolator(std::span<const uint16_t> table, int 
 
 void TricubicInterpolator::evaluate(double* out, double x, double y, double z)
 {
-    int i = 0;
-    int j = 0;
-    int k = 0;
-    double fx = 0.0;
-    double fy = 0.0;
-    double fz = 0.0;
-    locate(x, &i, &fx);
-    locate(y, &j, &fy);
-    locate(z, &k, &fz);
-    setCell(i, j, k);
+    const auto [fx, fy, fz] = enterCell(x, y, z);
 
     double quantities[kTricubicTermCount];
     double coefficients[kTricubicTermCount];

@@ -3,6 +3,7 @@
 #include "QuorImageSdk/Platform/CachedMemoryAllocator.h"
 #include "QuorImageSdk/Platform/Cpu/CpuMemoryAllocator.h"
 #include "QuorImageSdk/Platform/ICpuCommandQueueProvider.h"
+#include "QuorImageSdk/Platform/MemoryTransfers.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/Platform/ProxyStorageTaskFuture.h"
 #include "QuorImageSdk/Threading/CpuCommandQueueProvider.h"
@@ -29,30 +30,6 @@ Result refusal(const std::string& message)
 Result unexpectedQueue()
 {
     return Result(ResultCodeInvalidArgument, "Unexpected type of command queue.");
-}
-
-// Keeps a read-only source block alive among the objects of a proxy future.
-class ConstBlockHolder final : public IInterfaceObject {
-public:
-    explicit ConstBlockHolder(SharedPtr<const IMemoryBlock>&& block) noexcept
-        : m_block(std::move(block))
-    {
-    }
-    void destroy() override { delete this; }
-
-private:
-    ~ConstBlockHolder() = default;
-
-    SharedPtr<const IMemoryBlock> m_block;
-};
-
-Storage keepAlive(SharedPtr<const IMemoryBlock>&& source, SharedPtr<IMemoryBlock>&& target)
-{
-    Storage storage;
-    storage.reserve(2);
-    storage.emplace_back(new ConstBlockHolder(std::move(source)));
-    storage.push_back(std::move(target));
-    return storage;
 }
 
 // Queues the task at priority 0 and hands out a future that keeps storage alive until the task
@@ -86,21 +63,6 @@ bool isCpuBlock(const IMemoryBlock& block)
     return block.getPlatformId() == cpuPlatformId();
 }
 
-// Whether rows [row, row + height) of pitch bytes lie within size bytes; an overflow does not.
-bool rowsFit(size_t row, size_t height, size_t pitch, uint64_t size)
-{
-    size_t rows = 0;
-    size_t end = 0;
-    return !__builtin_add_overflow(row, height, &rows) && !__builtin_mul_overflow(rows, pitch, &end) && end <= size;
-}
-
-// Whether column + width stays within pitch; an overflow does not.
-bool columnsFit(size_t column, size_t width, size_t pitch)
-{
-    size_t end = 0;
-    return !__builtin_add_overflow(column, width, &end) && end <= pitch;
-}
-
 } // namespace
 
 CpuComputeDevice::CpuComputeDevice()
@@ -129,9 +91,8 @@ Result CpuComputeDevice::enqueueMemoryTransfer(ICommandQueueProvider& queue, Sha
         if (!source || !target) {
             return refusal("Source and target blocks must not be null.");
         }
-        if (source->getSize() > target->getSize()) {
-            return refusal("Target block is too small: " + std::to_string(target->getSize()) + " < " +
-                           std::to_string(source->getSize()));
+        if (const Result fits = checkTransferSize(*source, *target); !fits.isSuccess()) {
+            return fits;
         }
         if (!isCpuBlock(*source) || !isCpuBlock(*target)) {
             return refusal("Source and target blocks must both be CPU bound.");
@@ -145,7 +106,7 @@ Result CpuComputeDevice::enqueueMemoryTransfer(ICommandQueueProvider& queue, Sha
             }
         };
         return enqueueTask(*cpuQueue, Threading::makeHostLambdaTask(copy, 0),
-                           keepAlive(std::move(source), std::move(target)), future);
+                           keepTransferBlocksAlive(std::move(source), std::move(target)), future);
     });
 }
 
@@ -166,21 +127,11 @@ Result CpuComputeDevice::enqueueMemoryTransfer2D(ICommandQueueProvider& queue, S
         if (!isCpuBlock(*source) || !isCpuBlock(*target)) {
             return refusal("Source and target blocks must both be CPU bound.");
         }
-        if (widthBytes > sourcePitch || widthBytes > targetPitch) {
-            return refusal("Pitch is too small: " + std::to_string(widthBytes) + " < " + std::to_string(sourcePitch) +
-                           " or " + std::to_string(targetPitch));
-        }
-        // Every row must stay within its pitch, so that the row checks below cover each byte.
-        for (const auto& [column, pitch] :
-             {std::pair{sourceColumnBytes, sourcePitch}, {targetColumnBytes, targetPitch}}) {
-            if (!columnsFit(column, widthBytes, pitch)) {
-                return refusal("Column offset and width exceed the pitch: " + std::to_string(column) + " + " +
-                               std::to_string(widthBytes) + " > " + std::to_string(pitch));
-            }
-        }
-        if (!rowsFit(sourceRow, height, sourcePitch, source->getSize()) ||
-            !rowsFit(targetRow, height, targetPitch, target->getSize())) {
-            return refusal("Target or Source block is too small for pitch & height & offset");
+        if (const Result fits =
+                checkTransfer2DBounds(*source, *target, widthBytes, height, sourceRow, sourceColumnBytes, sourcePitch,
+                                      targetRow, targetColumnBytes, targetPitch);
+            !fits.isSuccess()) {
+            return fits;
         }
         const char* from = static_cast<const char*>(source->data()) + sourceRow * sourcePitch + sourceColumnBytes;
         char* to = static_cast<char*>(target->data()) + targetRow * targetPitch + targetColumnBytes;
@@ -193,7 +144,7 @@ Result CpuComputeDevice::enqueueMemoryTransfer2D(ICommandQueueProvider& queue, S
             }
         };
         return enqueueTask(*cpuQueue, Threading::makeHostLambdaTask(copyRows, 0),
-                           keepAlive(std::move(source), std::move(target)), future);
+                           keepTransferBlocksAlive(std::move(source), std::move(target)), future);
     });
 }
 

@@ -1,10 +1,10 @@
 #include "QuorImageSdk/Platform/Cpu/CpuMemoryAllocator.h"
 
 #include "QuorImageSdk/Platform/AlignedMemoryBlock.h"
+#include "QuorImageSdk/Platform/HostAllocation.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -14,21 +14,9 @@ namespace {
 
 using Block = AlignedMemoryBlock<CpuMemoryAllocator::Impl>;
 
-// Decimal text of a byte count that may exceed 64 bits.
-std::string decimal(unsigned __int128 value)
-{
-    std::string text;
-    do {
-        text.push_back(static_cast<char>('0' + static_cast<int>(value % 10)));
-        value /= 10;
-    } while (value != 0);
-    std::reverse(text.begin(), text.end());
-    return text;
-}
-
 Result outOfMemory(unsigned __int128 requested)
 {
-    const std::string message = "Failed to allocate CPU memory block of size " + decimal(requested) + ".";
+    const std::string message = "Failed to allocate CPU memory block of size " + decimalByteCount(requested) + ".";
     return Result(ResultCodeMemoryAccessError, message.c_str());
 }
 
@@ -63,13 +51,11 @@ Result CpuMemoryAllocator::allocate(uint64_t size, SharedPtr<IMemoryBlock>& bloc
 Result CpuMemoryAllocator::allocateAligned(uint64_t size, uint64_t alignment, SharedPtr<IMemoryBlock>& block)
 {
     return guardInterfaceCall([&] {
-        if ((alignment & (alignment - 1)) != 0) {
-            const std::string message =
-                "Alloc alignment value '" + std::to_string(alignment) + "' is not a power of 2.";
-            return Result(ResultCodeInvalidArgument, message.c_str());
+        const Result checked = checkAllocAlignment(alignment);
+        if (!checked.isSuccess()) {
+            return checked;
         }
-        // malloc gives 16-byte alignment already.
-        const uint64_t effective = alignment <= 16 ? 1 : alignment;
+        const uint64_t effective = alignmentToPlace(alignment);
         const unsigned __int128 requested = static_cast<unsigned __int128>(size) + (effective - 1);
         if (requested > SIZE_MAX) {
             return outOfMemory(requested);
@@ -78,11 +64,9 @@ Result CpuMemoryAllocator::allocateAligned(uint64_t size, uint64_t alignment, Sh
         if (!base) {
             return outOfMemory(requested);
         }
-        const auto address = reinterpret_cast<uintptr_t>(base);
-        const size_t offset = static_cast<size_t>((effective - address % effective) % effective);
         Block* created = nullptr;
         try {
-            created = new Block(m_impl->shared_from_this(), base, size, offset);
+            created = new Block(m_impl->shared_from_this(), base, size, alignmentOffset(base, effective));
         } catch (...) {
             std::free(base);
             throw;

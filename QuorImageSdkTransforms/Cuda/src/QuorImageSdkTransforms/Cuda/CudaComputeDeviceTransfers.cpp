@@ -1,6 +1,7 @@
 // The asynchronous copies and fills of a CUDA device.
 #include "QuorImageSdkTransforms/Cuda/CudaComputeDevice.h"
 
+#include "QuorImageSdk/Platform/MemoryTransfers.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 #include "QuorImageSdkTransforms/Cuda/CudaErrorText.h"
@@ -16,9 +17,12 @@ namespace QuorImageSdkTransforms::Cuda {
 using QuorImageSdk::Result;
 using QuorImageSdk::ResultCodeInvalidArgument;
 using QuorImageSdk::SharedPtr;
+using QuorImageSdk::Platform::checkTransfer2DBounds;
+using QuorImageSdk::Platform::checkTransferSize;
 using QuorImageSdk::Platform::ICommandQueueProvider;
 using QuorImageSdk::Platform::IMemoryBlock;
 using QuorImageSdk::Platform::ITaskFuture;
+using QuorImageSdk::Platform::keepTransferBlocksAlive;
 
 namespace {
 
@@ -38,21 +42,6 @@ Result noCudaBlock()
 {
     return refusal("Either source or target block or both must reside on Cuda device");
 }
-
-// Keeps a read-only source block alive among the objects of a proxy future.
-class ConstBlockHolder final : public QuorImageSdk::IInterfaceObject {
-public:
-    explicit ConstBlockHolder(SharedPtr<const IMemoryBlock>&& block) noexcept
-        : m_block(std::move(block))
-    {
-    }
-    void destroy() override { delete this; }
-
-private:
-    ~ConstBlockHolder() = default;
-
-    SharedPtr<const IMemoryBlock> m_block;
-};
 
 bool isCpuBlock(const IMemoryBlock& block)
 {
@@ -79,21 +68,6 @@ Result copyFailed(cudaError_t error, cudaMemcpyKind kind)
                   (withCudaError("Error copying cuda memory: ", error) + " dir: " + std::to_string(kind)).c_str());
 }
 
-// Whether rows [row, row + height) of pitch bytes lie within size bytes; an overflow does not.
-bool rowsFit(size_t row, size_t height, size_t pitch, uint64_t size)
-{
-    size_t rows = 0;
-    size_t end = 0;
-    return !__builtin_add_overflow(row, height, &rows) && !__builtin_mul_overflow(rows, pitch, &end) && end <= size;
-}
-
-// Whether column + width stays within pitch; an overflow does not.
-bool columnsFit(size_t column, size_t width, size_t pitch)
-{
-    size_t end = 0;
-    return !__builtin_add_overflow(column, width, &end) && end <= pitch;
-}
-
 // Records a future after the work just issued on queue and hands it out wrapped with storage.
 // A failed recording is returned unchanged. Without a future nothing would keep the blocks
 // alive, so the issued work is waited for before they may go.
@@ -114,15 +88,6 @@ Result complete(ICudaCommandQueueProvider& queue, Storage&& storage, SharedPtr<I
     }
 }
 
-Storage keepAlive(SharedPtr<const IMemoryBlock>&& source, SharedPtr<IMemoryBlock>&& target)
-{
-    Storage storage;
-    storage.reserve(2);
-    storage.emplace_back(new ConstBlockHolder(std::move(source)));
-    storage.push_back(std::move(target));
-    return storage;
-}
-
 } // namespace
 
 Result CudaComputeDevice::enqueueMemoryTransfer(ICommandQueueProvider& queue, SharedPtr<const IMemoryBlock> source,
@@ -136,9 +101,8 @@ Result CudaComputeDevice::enqueueMemoryTransfer(ICommandQueueProvider& queue, Sh
         if (!source || !target) {
             return refusal("Source and target blocks must not be null.");
         }
-        if (target->getSize() < source->getSize()) {
-            return refusal("Target block is too small: " + std::to_string(target->getSize()) + " < " +
-                           std::to_string(source->getSize()));
+        if (const Result fits = checkTransferSize(*source, *target); !fits.isSuccess()) {
+            return fits;
         }
         if (!isCudaBlock(*source) && !isCudaBlock(*target)) {
             return noCudaBlock();
@@ -147,7 +111,7 @@ Result CudaComputeDevice::enqueueMemoryTransfer(ICommandQueueProvider& queue, Sh
         const void* from = source->data();
         void* to = target->data();
         const size_t count = source->getSize();
-        Storage storage = keepAlive(std::move(source), std::move(target));
+        Storage storage = keepTransferBlocksAlive(std::move(source), std::move(target));
         const cudaError_t issued = cudaMemcpyAsync(to, from, count, kind, cudaQueue->getStream());
         if (issued != cudaSuccess) {
             return copyFailed(issued, kind);
@@ -173,26 +137,16 @@ Result CudaComputeDevice::enqueueMemoryTransfer2D(ICommandQueueProvider& queue, 
         if (!isCudaBlock(*source) && !isCudaBlock(*target)) {
             return noCudaBlock();
         }
-        if (widthBytes > sourcePitch || widthBytes > targetPitch) {
-            return refusal("Pitch is too small: " + std::to_string(widthBytes) + " < " + std::to_string(sourcePitch) +
-                           " or " + std::to_string(targetPitch));
-        }
-        // Every row must stay within its pitch, so that the row checks below cover each byte.
-        for (const auto& [column, pitch] :
-             {std::pair{sourceColumnBytes, sourcePitch}, {targetColumnBytes, targetPitch}}) {
-            if (!columnsFit(column, widthBytes, pitch)) {
-                return refusal("Column offset and width exceed the pitch: " + std::to_string(column) + " + " +
-                               std::to_string(widthBytes) + " > " + std::to_string(pitch));
-            }
-        }
-        if (!rowsFit(sourceRow, height, sourcePitch, source->getSize()) ||
-            !rowsFit(targetRow, height, targetPitch, target->getSize())) {
-            return refusal("Target or Source block is too small for pitch & height & offset");
+        if (const Result fits =
+                checkTransfer2DBounds(*source, *target, widthBytes, height, sourceRow, sourceColumnBytes, sourcePitch,
+                                      targetRow, targetColumnBytes, targetPitch);
+            !fits.isSuccess()) {
+            return fits;
         }
         const cudaMemcpyKind kind = copyKind(*source, *target);
         const char* from = static_cast<const char*>(source->data()) + sourceRow * sourcePitch + sourceColumnBytes;
         char* to = static_cast<char*>(target->data()) + targetRow * targetPitch + targetColumnBytes;
-        Storage storage = keepAlive(std::move(source), std::move(target));
+        Storage storage = keepTransferBlocksAlive(std::move(source), std::move(target));
         const cudaError_t issued =
             cudaMemcpy2DAsync(to, targetPitch, from, sourcePitch, widthBytes, height, kind, cudaQueue->getStream());
         if (issued != cudaSuccess) {

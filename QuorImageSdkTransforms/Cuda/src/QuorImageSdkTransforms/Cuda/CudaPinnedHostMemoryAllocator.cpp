@@ -1,12 +1,12 @@
 #include "QuorImageSdkTransforms/Cuda/CudaPinnedHostMemoryAllocator.h"
 
 #include "QuorImageSdk/Platform/AlignedMemoryBlock.h"
+#include "QuorImageSdk/Platform/HostAllocation.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdkTransforms/Cuda/CudaErrorText.h"
 
 #include <cuda_runtime.h>
 
-#include <algorithm>
 #include <string>
 
 namespace QuorImageSdkTransforms::Cuda {
@@ -20,22 +20,10 @@ namespace {
 
 using PinnedBlock = QuorImageSdk::Platform::AlignedMemoryBlock<CudaPinnedHostMemoryAllocator::Impl>;
 
-// Decimal text of a byte count that may exceed 64 bits.
-std::string decimal(unsigned __int128 value)
-{
-    std::string text;
-    do {
-        text.push_back(static_cast<char>('0' + static_cast<int>(value % 10)));
-        value /= 10;
-    } while (value != 0);
-    std::reverse(text.begin(), text.end());
-    return text;
-}
-
 Result hostAllocationFailed(unsigned __int128 size, cudaError_t error)
 {
-    const std::string message =
-        "Couldn't allocate Cuda host memory of size " + decimal(size) + ": " + cudaGetErrorName(error);
+    const std::string message = "Couldn't allocate Cuda host memory of size " +
+                                QuorImageSdk::Platform::decimalByteCount(size) + ": " + cudaGetErrorName(error);
     return Result(ResultCodeMemoryAccessError, message.c_str());
 }
 
@@ -72,12 +60,11 @@ Result CudaPinnedHostMemoryAllocator::allocate(uint64_t size, SharedPtr<IMemoryB
 
 Result CudaPinnedHostMemoryAllocator::allocateAligned(uint64_t size, uint64_t alignment, SharedPtr<IMemoryBlock>& block)
 {
-    if ((alignment & (alignment - 1)) != 0) {
-        const std::string message = "Alloc alignment value '" + std::to_string(alignment) + "' is not a power of 2.";
-        return Result(QuorImageSdk::ResultCodeInvalidArgument, message.c_str());
+    const Result checked = QuorImageSdk::Platform::checkAllocAlignment(alignment);
+    if (!checked.isSuccess()) {
+        return checked;
     }
-    // The runtime's pinned memory is aligned to at least 16 bytes already.
-    const uint64_t effective = alignment <= 16 ? 1 : alignment;
+    const uint64_t effective = QuorImageSdk::Platform::alignmentToPlace(alignment);
     uint64_t bytes = 0;
     if (__builtin_add_overflow(size, effective - 1, &bytes)) {
         return hostAllocationFailed(size, cudaErrorMemoryAllocation);
@@ -87,8 +74,7 @@ Result CudaPinnedHostMemoryAllocator::allocateAligned(uint64_t size, uint64_t al
     if (allocated != cudaSuccess) {
         return hostAllocationFailed(size, allocated);
     }
-    const auto address = reinterpret_cast<uintptr_t>(base);
-    const size_t offset = static_cast<size_t>((effective - address % effective) % effective);
+    const size_t offset = QuorImageSdk::Platform::alignmentOffset(base, effective);
     PinnedBlock* created = nullptr;
     try {
         created = new PinnedBlock(m_impl->shared_from_this(), base, size, offset);

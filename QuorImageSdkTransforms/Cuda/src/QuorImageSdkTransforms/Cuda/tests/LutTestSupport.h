@@ -2,6 +2,7 @@
 #pragma once
 
 #include "QuorImageSdk/Platform/IComputeDevice.h"
+#include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Cuda/CudaComputeDevice.h"
 #include "QuorImageSdkTransforms/Cuda/ICudaCommandQueueProvider.h"
 #include "QuorImageSdkTransforms/Cuda/TextureMemBlock.h"
@@ -9,8 +10,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <ostream>
-#include <string>
 #include <vector>
 
 namespace TestSupport {
@@ -147,29 +146,5 @@ T sampleAt(cudaTextureObject_t texture, const std::vector<size_t>& dims, size_t 
     }
 }
 #endif
-
-// The code and message of a thrown Result as the tests compare them.
-struct Failure {
-    int code = 0;
-    std::string message;
-
-    friend bool operator==(const Failure&, const Failure&) = default;
-    friend std::ostream& operator<<(std::ostream& out, const Failure& failure)
-    {
-        return out << failure.code << " \"" << failure.message << "\"";
-    }
-};
-
-// What call throws as a Result; {0, ""} when it throws nothing.
-template <typename Call>
-Failure thrownFailure(Call&& call)
-{
-    try {
-        call();
-    } catch (const QuorImageSdk::Result& result) {
-        return {result.getCode(), result.getMessage()};
-    }
-    return {};
-}
 
 } // namespace TestSupport
