@@ -120,8 +120,7 @@ TEST(CalibratedDisplayColorSpace, RefusesRecordsOtherThanV3)
     expectCicSignal([&] { display->setCalibration(getFactoryDisplayCalibration(2)); }, ErrorCodeIllegalValue,
                     "Unknown calibration data type");
     EXPECT_EQ(display->getCalibration(), nullptr);
-    expectCicSignal([&] { display->setCalibration(nullptr); }, ErrorCodeIllegalValue,
-                    "Unknown calibration data type");
+    expectCicSignal([&] { display->setCalibration(nullptr); }, ErrorCodeIllegalValue, "Unknown calibration data type");
 }
 
 TEST(CalibratedDisplayColorSpace, Display7EncodesThroughItsCurvesAndDecodesBack)
@@ -166,8 +165,7 @@ TEST(CalibratedDisplayColorSpace, LuminanceLevelsSwitchMatrixAndCurves)
     const double expected = (163.0 + (2047.5 - 1270.0) * (197.0 - 163.0) / (2092.0 - 1270.0)) / 255.0;
     EXPECT_NEAR(encodeChannel(*display, 0, 0.5), expected, 1e-12);
     for (int index : {4, -1}) {
-        expectCicSignal([&] { display->setLuminanceLevel(index); }, ErrorCodeIllegalValue,
-                        "Illegal luminance value!");
+        expectCicSignal([&] { display->setLuminanceLevel(index); }, ErrorCodeIllegalValue, "Illegal luminance value!");
     }
     EXPECT_EQ(display->getLuminanceLevel(), 1);
     // A new calibration keeps the selected level.
@@ -203,8 +201,8 @@ TEST(CalibratedDisplayColorSpace, RefusesCurvesItCannotReadWithoutChangingAnythi
         int inputMaximum;
         int outputMaximum;
     };
-    for (const BadShape& shape : {BadShape{22, 4095, 255}, BadShape{0, 4095, 255}, BadShape{21, 0, 255},
-                                  BadShape{21, 4095, 0}}) {
+    for (const BadShape& shape :
+         {BadShape{22, 4095, 255}, BadShape{0, 4095, 255}, BadShape{21, 0, 255}, BadShape{21, 4095, 0}}) {
         DisplayCalibrationV3 bad = display7();
         bad.displayId = 99;
         bad.pointCount = shape.pointCount;

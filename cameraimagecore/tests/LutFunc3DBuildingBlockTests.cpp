@@ -43,8 +43,8 @@ void expectRgbNear(const Rgb& actual, const Rgb& expected, double tolerance, con
 
 DisplayColorSpace bt709Display(double gamma, const char* name)
 {
-    return DisplayColorSpace(kD65White, kBt709Primaries.red, kBt709Primaries.green, kBt709Primaries.blue,
-                             EotfTypeGamma, gamma, name);
+    return DisplayColorSpace(kD65White, kBt709Primaries.red, kBt709Primaries.green, kBt709Primaries.blue, EotfTypeGamma,
+                             gamma, name);
 }
 
 TEST(LutComposite3DSmall, ChainsUpToTenStagesAndRefusesAnEleventh)
@@ -139,8 +139,7 @@ TEST(UnshaperForPreShapedSignal, MovesTheBlackLevelAndKeepsWhite)
     const double gain = (1.0 - black) / (1.0 - 0.0625);
     expectRgbNear(evaluate3D(unshaper, {0.0625, 1.0, 0.0}), {black, 1.0, black - 0.0625 * gain}, 1e-15,
                   "black, white and below black");
-    expectRgbNear(evaluate3D(unshaper, {-1.0, 2.0, 0.5}), {0.0, 1.0, (0.5 - 0.0625) * gain + black}, 1e-15,
-                  "clamped");
+    expectRgbNear(evaluate3D(unshaper, {-1.0, 2.0, 0.5}), {0.0, 1.0, (0.5 - 0.0625) * gain + black}, 1e-15, "clamped");
 }
 
 TEST(ZentaLegacyLook, ToneCurveMatrixAndGammaEncoding)

@@ -26,7 +26,7 @@ std::vector<int32_t> tableOf(unsigned type)
 
 TEST(QLut, EncodeAndDecodeOfSingleValues)
 {
-    const std::pair<uint32_t, int32_t> encodes[] = {{1024, 1024}, {1025, 1024}, {2047, 1535}, {2048, 1536},
+    const std::pair<uint32_t, int32_t> encodes[] = {{1024, 1024}, {1025, 1024},  {2047, 1535},  {2048, 1536},
                                                     {4095, 2047}, {65535, 4095}, {262143, 5119}};
     for (const auto& [linear, code] : encodes) {
         EXPECT_EQ(qlutEncode(linear), code) << "linear " << linear;
@@ -102,7 +102,7 @@ TEST(QLutLogTable, EncodeStartsAtTheBlackLevelAndGains512CodesPerOctave)
 {
     const QLutLogTable table(18, 230.0);
     EXPECT_EQ(table.getSize(), 262144U);
-    const std::pair<size_t, int32_t> cases[] = {{0, 0},       {229, 0},     {230, 0},     {231, 3},
+    const std::pair<size_t, int32_t> cases[] = {{0, 0},       {229, 0},     {230, 0},      {231, 3},
                                                 {1024, 1024}, {2048, 1536}, {262143, 5120}};
     for (const auto& [linear, code] : cases) {
         EXPECT_EQ(table.encode(linear), code) << "linear " << linear;

@@ -173,7 +173,8 @@ TEST(GammaToCalibratedSignal1d, EncodesTheGammaCurveWithTheDisplay)
                                         EotfTypeGamma, 2.2, "calibrated");
     display.setCalibration(getFactoryDisplayCalibration(7));
     GammaToCalibratedSignal1d signal(2.0);
-    expectCicSignal([&] { evaluateRgb(signal, 0.5); }, ErrorCodeIllegalCall, "No display set for the calibrated signal");
+    expectCicSignal([&] { evaluateRgb(signal, 0.5); }, ErrorCodeIllegalCall,
+                    "No display set for the calibrated signal");
     signal.setDisplay(&display);
     // sqrt(0.5)^2 = 0.5 on the red curve of display 7's first level.
     EXPECT_NEAR(evaluateRgb(signal, std::sqrt(0.5)).r, 0.7723101303247475, 1e-12);

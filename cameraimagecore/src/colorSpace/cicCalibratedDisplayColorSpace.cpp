@@ -148,8 +148,8 @@ void CalibratedDisplayColorSpace::setMatrix(const double* matrix)
     }
 }
 
-CalibratedDisplayColorSpace::LevelCurves CalibratedDisplayColorSpace::buildCurves(
-    const DisplayCalibrationV3& calibration, int levelIndex) const
+CalibratedDisplayColorSpace::LevelCurves
+CalibratedDisplayColorSpace::buildCurves(const DisplayCalibrationV3& calibration, int levelIndex) const
 {
     const DisplayCalibrationLevel& level = calibration.levels[levelIndex];
     const uint16_t* inputs[3] = {level.redInput, level.greenInput, level.blueInput};

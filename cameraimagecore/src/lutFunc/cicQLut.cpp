@@ -13,8 +13,7 @@ constexpr int kBoundaries18Bit = 10;
 constexpr int kBoundaries16Bit = 8;
 // First code and first linear value of each segment (the 16-bit types use the first eight).
 constexpr int32_t kSegmentCodes[kBoundaries18Bit] = {0, 1024, 1536, 2048, 2560, 3072, 3584, 4096, 4608, 5120};
-constexpr int32_t kSegmentLinear[kBoundaries18Bit] = {0,     1024,  2048,   4096,   8192,
-                                                      16384, 32768, 65536, 131072, 262144};
+constexpr int32_t kSegmentLinear[kBoundaries18Bit] = {0, 1024, 2048, 4096, 8192, 16384, 32768, 65536, 131072, 262144};
 constexpr uint32_t kLinearCodeLimit = 1024;
 constexpr int kCodesPerOctaveBits = 9;
 constexpr uint32_t kOctaveCodeMask = 511;

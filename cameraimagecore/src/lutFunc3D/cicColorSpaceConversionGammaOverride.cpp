@@ -8,8 +8,7 @@
 namespace camera_image_core {
 
 ColorSpaceConversionGammaOverride::ColorSpaceConversionGammaOverride(const DisplayColorSpaceBase* source,
-                                                                     const DisplayColorSpaceBase* target,
-                                                                     double gamma)
+                                                                     const DisplayColorSpaceBase* target, double gamma)
     : ColorSpaceConversion(source, target)
     , m_exponent(1.0 / gamma)
 {

@@ -18,8 +18,7 @@ UnshaperForPreShapedSignal::UnshaperForPreShapedSignal(double inputBlack, double
 {
 }
 
-void UnshaperForPreShapedSignal::evaluate(double* rOut, double* gOut, double* bOut, double r, double g,
-                                          double b) const
+void UnshaperForPreShapedSignal::evaluate(double* rOut, double* gOut, double* bOut, double r, double g, double b) const
 {
     *rOut = clampUnit((r - m_inputBlack) * m_gain + m_outputBlack);
     *gOut = clampUnit((g - m_inputBlack) * m_gain + m_outputBlack);
