@@ -17,7 +17,7 @@ public:
     DisplayColorSpaceBase(const Chromaticity& white, const Chromaticity& red, const Chromaticity& green,
                           const Chromaticity& blue, const char* name);
 
-    bool isHdr() const { return getPeakLuminance() > kHdrPeakLuminance; }
+    virtual bool isHdr() const { return getPeakLuminance() > kHdrPeakLuminance; }
     virtual int getPeakLuminance() const { return m_peakLuminance; }
     // Display signal to linear light, all three channels.
     virtual void decode(double* rOut, double* gOut, double* bOut, double r, double g, double b) const = 0;

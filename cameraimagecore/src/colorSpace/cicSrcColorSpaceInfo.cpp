@@ -11,7 +11,6 @@ namespace camera_image_core {
 
 namespace {
 
-constexpr double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 // White points closer than this in x and in y need no adaptation.
 constexpr double kWhiteTolerance = 0.001;
 
@@ -81,7 +80,7 @@ void SrcColorSpaceInfo::getRgbToXyzMatrix(double* out) const
 void SrcColorSpaceInfo::getConversionMatrix(const SrcColorSpaceInfo& target, double* out) const
 {
     if (isSame(target)) {
-        copyMatrix3x3(kIdentity, out);
+        copyMatrix3x3(kIdentityMatrix3x3, out);
         return;
     }
     double source[9];

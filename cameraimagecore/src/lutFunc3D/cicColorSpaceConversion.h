@@ -19,6 +19,7 @@ public:
     void setSource(const DisplayColorSpaceBase* source);
     void setTarget(const DisplayColorSpaceBase* target);
     bool isSameSpace() const;
+    const DisplayColorSpaceBase* getSource() const { return m_source; }
 
     // Linear source RGB to linear target RGB, row-major.
     const double* getMatrix() const { return m_matrix; }

@@ -7,6 +7,8 @@ namespace camera_image_core {
 // 3x3 matrices are 9 doubles in row-major order (m0 m1 m2 / m3 m4 m5 / m6 m7 m8), vectors 3
 // doubles. Unless stated, an output may be one of the inputs.
 
+inline constexpr double kIdentityMatrix3x3[9] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+
 // out := a * b.
 void multiplyMatrix3x3(const double* a, const double* b, double* out);
 // (r', g', b') := m * (r, g, b).
