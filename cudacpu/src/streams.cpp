@@ -16,6 +16,14 @@ Stream::Stream(int device, unsigned flags, bool legacy)
 {
 }
 
+namespace {
+
+// Set when a stream is destroyed on its own thread, by a finished task that held its last
+// reference; the thread's loop must then end without touching the stream again.
+thread_local bool t_streamDestroyedByItsOwnTask = false;
+
+} // namespace
+
 Stream::~Stream()
 {
     {
@@ -26,6 +34,7 @@ Stream::~Stream()
     m_changed.notify_all();
     // The last reference can go with a finished task on the stream's own thread.
     if (m_thread.get_id() == std::this_thread::get_id()) {
+        t_streamDestroyedByItsOwnTask = true;
         m_thread.detach();
     } else {
         m_thread.join();
@@ -91,6 +100,11 @@ void Stream::run()
             m_completed = task.seq;
         }
         m_changed.notify_all();
+        // Releasing what the task holds may release the last reference to this stream.
+        t_streamDestroyedByItsOwnTask = false;
+        task = Task{};
+        if (t_streamDestroyedByItsOwnTask)
+            return;
     }
 }
 
