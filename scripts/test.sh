@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the dev build (sanitizers, CPU stand-in for CUDA).
+# Sets up, builds and runs every test: the dev build (AddressSanitizer and UndefinedBehaviorSanitizer,
+# CPU stand-in for CUDA), then the tsan build (ThreadSanitizer) so that data races stay caught.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,4 +11,9 @@ jobs=$(nproc)
 cmake --preset dev
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
+cmake --preset tsan
+cmake --build --preset tsan -j "$jobs"
+# The tsan test preset leaves out the full-frame stand-in kernels (minutes each under ThreadSanitizer);
+# the smaller kernel tests drive the same scheduler.
+ctest --preset tsan -j "$jobs"
 bash scripts/test-cuda.sh

@@ -12,29 +12,22 @@ Stream::Stream(int device, unsigned flags, bool legacy)
     : m_device(device)
     , m_flags(flags)
     , m_legacy(legacy)
-    , m_thread([this] { run(); })
+    , m_queue(std::make_shared<WorkQueue>())
+    , m_thread([queue = m_queue] { run(*queue); })
 {
 }
-
-namespace {
-
-// Set when a stream is destroyed on its own thread, by a finished task that held its last
-// reference; the thread's loop must then end without touching the stream again.
-thread_local bool t_streamDestroyedByItsOwnTask = false;
-
-} // namespace
 
 Stream::~Stream()
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-        m_paused = false;
+        std::lock_guard lock(m_queue->mutex);
+        m_queue->stopping = true;
+        m_queue->paused = false;
     }
-    m_changed.notify_all();
-    // The last reference can go with a finished task on the stream's own thread.
+    m_queue->changed.notify_all();
+    // The last reference can go with a finished task on the stream's own thread, which then
+    // finishes the queue on its own.
     if (m_thread.get_id() == std::this_thread::get_id()) {
-        t_streamDestroyedByItsOwnTask = true;
         m_thread.detach();
     } else {
         m_thread.join();
@@ -45,66 +38,63 @@ std::uint64_t Stream::enqueue(std::function<void()> work, std::vector<StreamPoin
 {
     std::uint64_t seq;
     {
-        std::lock_guard lock(m_mutex);
-        seq = ++m_enqueued;
-        m_queue.push_back(Task{seq, std::move(work), std::move(after)});
+        std::lock_guard lock(m_queue->mutex);
+        seq = ++m_queue->enqueued;
+        m_queue->tasks.push_back(Task{seq, std::move(work), std::move(after)});
     }
-    m_changed.notify_all();
+    m_queue->changed.notify_all();
     return seq;
 }
 
 std::uint64_t Stream::lastEnqueued()
 {
-    std::lock_guard lock(m_mutex);
-    return m_enqueued;
+    std::lock_guard lock(m_queue->mutex);
+    return m_queue->enqueued;
 }
 
 bool Stream::reached(std::uint64_t seq)
 {
-    std::lock_guard lock(m_mutex);
-    return m_completed >= seq;
+    std::lock_guard lock(m_queue->mutex);
+    return m_queue->completed >= seq;
 }
 
 void Stream::waitFor(std::uint64_t seq)
 {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_completed >= seq; });
+    std::unique_lock lock(m_queue->mutex);
+    m_queue->changed.wait(lock, [&] { return m_queue->completed >= seq; });
 }
 
 void Stream::setPaused(bool paused)
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_paused = paused;
+        std::lock_guard lock(m_queue->mutex);
+        m_queue->paused = paused;
     }
-    m_changed.notify_all();
+    m_queue->changed.notify_all();
 }
 
-void Stream::run()
+void Stream::run(WorkQueue& queue)
 {
     for (;;) {
         Task task;
         {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return (!m_queue.empty() && !m_paused) || (m_stopping && m_queue.empty()); });
-            if (m_queue.empty())
+            std::unique_lock lock(queue.mutex);
+            queue.changed.wait(lock, [&] {
+                return (!queue.tasks.empty() && !queue.paused) || (queue.stopping && queue.tasks.empty());
+            });
+            if (queue.tasks.empty())
                 return;
-            task = std::move(m_queue.front());
-            m_queue.pop_front();
+            task = std::move(queue.tasks.front());
+            queue.tasks.pop_front();
         }
         for (const StreamPoint& p : task.after)
             p.stream->waitFor(p.seq);
         task.work();
         {
-            std::lock_guard lock(m_mutex);
-            m_completed = task.seq;
+            std::lock_guard lock(queue.mutex);
+            queue.completed = task.seq;
         }
-        m_changed.notify_all();
-        // Releasing what the task holds may release the last reference to this stream.
-        t_streamDestroyedByItsOwnTask = false;
-        task = Task{};
-        if (t_streamDestroyedByItsOwnTask)
-            return;
+        queue.changed.notify_all();
     }
 }
 

@@ -48,18 +48,24 @@ private:
         std::function<void()> work;
         std::vector<StreamPoint> after;
     };
-    void run();
+    // What the stream's thread works through. The thread holds it too: a task may drop the last
+    // reference to the stream, whose destructor then runs on the stream's own thread and detaches
+    // it, and the thread must still be able to finish.
+    struct WorkQueue {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<Task> tasks;
+        std::uint64_t enqueued = 0;
+        std::uint64_t completed = 0;
+        bool paused = false;
+        bool stopping = false;
+    };
+    static void run(WorkQueue& queue);
 
     const int m_device;
     const unsigned m_flags;
     const bool m_legacy;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Task> m_queue;
-    std::uint64_t m_enqueued = 0;
-    std::uint64_t m_completed = 0;
-    bool m_paused = false;
-    bool m_stopping = false;
+    const std::shared_ptr<WorkQueue> m_queue;
     std::thread m_thread;
 };
 

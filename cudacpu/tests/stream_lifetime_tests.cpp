@@ -1,9 +1,7 @@
-// A stream's thread outliving the stream: a finished task may hold the last reference to the
-// stream it ran on (an event recorded there, destroyed while its record task runs, does).
+// A stream's lifetime against its own thread: the last reference may go with one of its tasks.
 #include <chrono>
 #include <future>
 #include <memory>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -13,35 +11,25 @@ namespace {
 
 using cudacpu::detail::Stream;
 
-// Drops its stream reference when destroyed, then says so.
-struct LastReference {
-    std::shared_ptr<Stream> stream;
-    std::promise<void> released;
-    ~LastReference()
-    {
-        stream.reset();
-        released.set_value();
-    }
-};
-
-TEST(StreamLifetime, ATaskMayReleaseTheLastReferenceToItsOwnStream)
+TEST(StreamLifetime, ATaskMayDropTheLastReferenceToItsOwnStream)
 {
-    auto holder = std::make_shared<LastReference>();
-    holder->stream = std::make_shared<Stream>(0, 0u, false);
-    std::future<void> released = holder->released.get_future();
-    std::promise<void> go;
-    std::shared_future<void> started = go.get_future().share();
-
-    std::shared_ptr<Stream> stream = holder->stream;
-    stream->enqueue([holder, started] { started.wait(); }, {});
-    holder.reset();
+    auto stream = std::make_shared<Stream>(0, cudaStreamNonBlocking, false);
+    std::promise<void> released;
+    std::shared_future<void> isReleased = released.get_future().share();
+    auto laterRan = std::make_shared<std::promise<void>>();
+    std::future<void> ran = laterRan->get_future();
+    // The first task holds the only reference once the test lets go of its own; the stream's
+    // thread then destroys the stream and must still run the task queued after it.
+    stream->enqueue(
+        [keep = stream, isReleased]() mutable {
+            isReleased.wait();
+            keep.reset();
+        },
+        {});
+    stream->enqueue([laterRan] { laterRan->set_value(); }, {});
     stream.reset();
-    go.set_value();
-
-    ASSERT_EQ(std::future_status::ready, released.wait_for(std::chrono::seconds(10)));
-    // The stream's thread must end without touching the freed stream: AddressSanitizer reports
-    // it if the thread's loop goes on.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    released.set_value();
+    EXPECT_EQ(ran.wait_for(std::chrono::seconds(30)), std::future_status::ready);
 }
 
 } // namespace

@@ -3,48 +3,12 @@
 // GPU path and the container front end).
 #pragma once
 
+#include "RowTable.h"
+
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <new>
 #include <vector>
 
 namespace dru {
-
-// Coded bytes of one plane row as offsets from the frame start: [start, end). start == 0 marks a
-// missing row (no chunk can start before byte 53). Offsets rather than pointers, because the end
-// of a cut-short last chunk lies past the frame.
-struct RowSpan {
-    uint64_t start;
-    uint64_t end;
-    bool missing() const { return start == 0; }
-};
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
-// A zero-filled table of row spans. calloc hands out fresh pages for large tables without
-// touching them, so a frame declaring a huge height commits memory only for rows it really has.
-class RowTable {
-public:
-    RowTable() = default;
-    explicit RowTable(uint32_t count)
-        : m_rows(static_cast<RowSpan*>(std::calloc(count, sizeof(RowSpan))))
-        , m_count(count)
-    {
-        if (count != 0 && !m_rows)
-            throw std::bad_alloc();
-    }
-    uint32_t size() const { return m_count; }
-    bool present() const { return m_rows != nullptr; }
-    RowSpan& operator[](uint32_t i) { return m_rows.get()[i]; }
-    const RowSpan& operator[](uint32_t i) const { return m_rows.get()[i]; }
-
-private:
-    std::unique_ptr<RowSpan, FreeDeleter> m_rows;
-    uint32_t m_count = 0;
-};
 
 struct DruPlane {
     uint32_t width = 0;

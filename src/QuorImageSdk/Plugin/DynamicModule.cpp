@@ -1,6 +1,7 @@
 #include "QuorImageSdk/Plugin/detail/DynamicModule.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <sstream>
 #include <utility>
@@ -14,6 +15,23 @@ const char* loaderError() noexcept
 {
     const char* text = dlerror();
     return text ? text : "";
+}
+
+// Whether the loader may be given the file at path. Opening a FIFO or a device would block or read
+// endlessly, so only regular files (after following links) are. A path without a slash is the
+// loader's to look up in its own folders, and a path that cannot be examined is left to the
+// loader, which reports why it cannot open it.
+bool isLoadablePath(const std::string& path) noexcept
+{
+    struct stat status {};
+    return path.find('/') == std::string::npos || stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+}
+
+Result loadFailure(const std::string& path, const char* reason)
+{
+    std::ostringstream message;
+    message << "Error while loading plugin (" << path << "): " << reason;
+    return Result(ResultCodeInvalidState, message.str().c_str());
 }
 
 } // namespace
@@ -39,12 +57,13 @@ Result DynamicModule::load()
     if (m_impl->handle) {
         return Result::success();
     }
+    if (!isLoadablePath(m_impl->path)) {
+        return loadFailure(m_impl->path, "not a regular file");
+    }
     dlerror();
     m_impl->handle = dlopen(m_impl->path.c_str(), RTLD_LAZY);
     if (!m_impl->handle) {
-        std::ostringstream message;
-        message << "Error while loading plugin (" << m_impl->path << "): " << loaderError();
-        return Result(ResultCodeInvalidState, message.str().c_str());
+        return loadFailure(m_impl->path, loaderError());
     }
     return Result::success();
 }

@@ -269,8 +269,10 @@ Result Host::loadPluginFiles(const char* const* pluginPaths, size_t pathCount)
     size_t loaded = 0;
     for (size_t i = 0; i < pathCount; ++i) {
         const std::string path = pluginPaths[i] ? pluginPaths[i] : "";
-        Result attempt =
-            pluginPaths[i] ? m_impl->attach(path) : Result(ResultCodeInvalidArgument, "Plugin path cannot be null.");
+        // The loader takes an empty path for the host program itself.
+        Result attempt = !pluginPaths[i] ? Result(ResultCodeInvalidArgument, "Plugin path cannot be null.")
+                         : path.empty()  ? Result(ResultCodeInvalidArgument, "Plugin path cannot be empty.")
+                                         : m_impl->attach(path);
         if (attempt.isSuccess()) {
             ++loaded;
             continue;

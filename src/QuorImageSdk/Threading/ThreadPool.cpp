@@ -15,12 +15,22 @@ ThreadPool::ThreadPool(uint32_t maxThreads)
 {
 }
 
-// Workers go in start order; the first closes the shared queue, and each waits for its thread,
-// so every queued task has run when the last one is gone.
+// The queue closes and the workers leave the pool under its lock, so a task that enqueues meanwhile
+// starts no worker and has its task refused. The workers are then ended outside the lock: each runs
+// what is still queued, so every queued task has run when the last one is gone. A worker that runs
+// this destructor itself (its task dropped the last reference to the pool) cannot wait for itself:
+// it ends and deletes itself after that task.
 ThreadPool::~ThreadPool()
 {
-    for (std::unique_ptr<WorkerThread>& worker : m_workers) {
-        worker.reset();
+    std::vector<std::unique_ptr<WorkerThread>> workers;
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_queue->close();
+        workers.swap(m_workers);
+    }
+    for (std::unique_ptr<WorkerThread>& worker : workers) {
+        worker.release()->destroy();
     }
 }
 
@@ -39,7 +49,7 @@ Result ThreadPool::enqueue(SharedPtr<IHostAsyncTask> task, int32_t priority, Sha
     return guardInterfaceCall([&] {
         {
             std::lock_guard lock(m_mutex);
-            if (m_workers.size() < m_maxThreads) {
+            if (!m_closed && m_workers.size() < m_maxThreads) {
                 const auto idle = std::count_if(m_workers.begin(), m_workers.end(),
                                                 [](const std::unique_ptr<WorkerThread>& w) { return w->isIdle(); });
                 // Counted before the new task is added: the first task starts a worker, a task

@@ -10,7 +10,8 @@
 namespace QuorImageSdk::Threading {
 
 // Worker threads on one shared queue, started on demand (at most one per enqueue) up to
-// maxThreads and kept until the pool is destroyed. Destruction runs every queued task first.
+// maxThreads and kept until the pool is destroyed. Destruction runs every queued task first; a
+// task enqueued while the pool is being destroyed is refused (its future is Cancelled).
 class ThreadPool final : public ITaskExecutor {
 public:
     // maxThreads of 0 is taken as 1.
@@ -36,6 +37,7 @@ private:
     std::shared_ptr<TaskQueue> m_queue;
     const uint32_t m_maxThreads;
     std::vector<std::unique_ptr<WorkerThread>> m_workers;
+    bool m_closed = false; // set when destruction begins
     mutable std::mutex m_mutex;
 };
 

@@ -44,14 +44,14 @@ WorkerThread::WorkerThread()
     : m_queue(std::make_shared<TaskQueue>())
     , m_ownsQueue(true)
 {
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] { runThenRelease(); });
 }
 
 WorkerThread::WorkerThread(std::shared_ptr<TaskQueue> queue)
     : m_queue(std::move(queue))
     , m_ownsQueue(false)
 {
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] { runThenRelease(); });
 }
 
 WorkerThread::~WorkerThread()
@@ -72,7 +72,15 @@ WorkerThread::~WorkerThread()
 
 void WorkerThread::destroy()
 {
-    delete this;
+    if (std::this_thread::get_id() != m_thread.get_id()) {
+        delete this;
+        return;
+    }
+    // One of the worker's own tasks let go of it: the thread cannot wait for itself. It is left to
+    // run what is still queued and then delete the worker.
+    m_queue->close();
+    m_thread.detach();
+    m_deletedByOwnThread = true;
 }
 
 uint32_t WorkerThread::getConcurrency() const
@@ -123,6 +131,14 @@ bool WorkerThread::consumeCancelledId(int32_t taskId)
     }
     m_cancelledTaskIds.erase(found);
     return true;
+}
+
+void WorkerThread::runThenRelease()
+{
+    run();
+    if (m_deletedByOwnThread) {
+        delete this;
+    }
 }
 
 void WorkerThread::run()

@@ -27,6 +27,9 @@ public:
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
+    // Deletes the worker. Called from the worker's own thread (a task dropping the last reference
+    // to the worker or to its pool), it closes the queue and leaves the thread to finish the tasks
+    // still queued and delete the worker.
     void destroy() override;
     // 1.
     uint32_t getConcurrency() const override;
@@ -48,6 +51,7 @@ public:
     bool popNextEntry(TasksQueueEntry& entry);
 
 private:
+    void runThenRelease();
     void run();
     bool consumeCancelledId(int32_t taskId);
 
@@ -56,6 +60,7 @@ private:
     std::vector<int32_t> m_cancelledTaskIds; // sorted, duplicates kept
     bool m_ownsQueue;
     bool m_stopRequested = false;
+    bool m_deletedByOwnThread = false; // touched only by the worker's thread
     WorkerTaskFuture* m_currentFuture = nullptr;
     std::thread m_thread;
 };

@@ -46,6 +46,8 @@ public:
             for (size_t i = 0; i < schema.getElementCount(); ++i) {
                 gather(schema.getElementDescriptor(i));
             }
+            // The next schema's descriptors may take the addresses of this one's.
+            m_visited.clear();
         }
     }
 

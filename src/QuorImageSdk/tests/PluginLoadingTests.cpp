@@ -5,7 +5,9 @@
 #include "QuorImageSdk/Plugin/Host.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,32 @@ TEST(PluginLoading, CpuRowTriesItsTwoModulesInOrder)
     EXPECT_EQ(host.getPluginPath(cpuPlatformId()), accepted);
     EXPECT_EQ(host.getPluginPath(cudaPlatformId()), nullptr);
     host.unloadPlugins();
+}
+
+TEST(PluginLoading, ModuleFileThatIsNotRegularIsRefusedAndTheNextOneTried)
+{
+    // The loader would wait forever for a writer of a FIFO.
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "symlink to a FIFO" : "FIFO");
+        PluginFixtureFolder folder;
+        const std::string fifo = folder.path() + (throughLink ? "/pipe" : "/libcpufmatransforms.9.0.1.so");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const std::string refused = folder.path() + "/libcpufmatransforms.9.0.1.so";
+        if (throughLink) {
+            std::filesystem::create_symlink(fifo, refused);
+        }
+        const std::string accepted = folder.addAsModule("accepting", "cputransforms");
+        CapturingLogger logger;
+        Host host;
+
+        const Types::UUID platforms[] = {cpuPlatformId()};
+        EXPECT_TRUE(host.loadPlugins(platforms, 1, folder.path().c_str()).isSuccess());
+        EXPECT_EQ(linesOfLevel(logger, 2),
+                  (Lines{"Couldn't load '" + refused + "' dynamic plugin: Error while loading plugin (" + refused +
+                         "): not a regular file"}));
+        EXPECT_EQ(host.getPluginPath(cpuPlatformId()), accepted);
+        host.unloadPlugins();
+    }
 }
 
 TEST(PluginLoading, RequestedPlatformsAndTheirResult)
@@ -152,6 +180,27 @@ TEST(PluginLoading, RefusedAndIncompleteModulesAreNotKept)
     EXPECT_EQ(host.loadPluginFiles(nullptr, 0), Result(1, "No plugins could be loaded. See log for details."));
     host.unloadPlugins();
     EXPECT_EQ(folder.trace().size(), 2u) << "no unregister or uninitialize for refused modules";
+}
+
+TEST(PluginLoading, NullAndEmptyPathsAreRefusedBeforeTheLoader)
+{
+    // The loader takes an empty path for the host program itself.
+    const struct {
+        const char* path;
+        const char* logged;
+    } cases[] = {
+        {nullptr, "Error registering '' dynamic plugin: Plugin path cannot be null.'."},
+        {"", "Error registering '' dynamic plugin: Plugin path cannot be empty.'."},
+    };
+    for (const auto& c : cases) {
+        CapturingLogger logger;
+        Host host;
+        const char* paths[] = {c.path};
+        EXPECT_EQ(host.loadPluginFiles(paths, 1),
+                  Result(5, "Some requested plugins could not be loaded. See log for details."));
+        EXPECT_EQ(linesOfLevel(logger, 1), Lines{c.logged});
+        EXPECT_EQ(host.getTransformCount(), 0u);
+    }
 }
 
 TEST(PluginLoading, RegistrationsOfAModuleThatRefusesAreWithdrawnBeforeItIsClosed)

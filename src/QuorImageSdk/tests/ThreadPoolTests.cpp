@@ -154,6 +154,66 @@ TEST(ThreadPool, DestructionRunsEveryQueuedTaskFirst)
     }
 }
 
+TEST(ThreadPool, TasksEnqueuedDuringDestructionAreRefused)
+{
+    // The first task holds its worker (the first the destructor waits for) while the second, on
+    // another worker, enqueues until a task is refused because the pool is being destroyed, and
+    // then enqueues once more.
+    Gate holdFirst;
+    Gate probing;
+    std::vector<SharedPtr<ITaskFuture>> refused;
+    ThreadPool* pool = new ThreadPool(8);
+    SharedPtr<ITaskExecutor> handle(pool);
+    SharedPtr<ITaskFuture> first = enqueue(*pool, [&holdFirst](int32_t) { holdFirst.enter(); });
+    holdFirst.waitForEntered(1);
+    SharedPtr<ITaskFuture> second = enqueue(*pool, [&](int32_t) {
+        probing.enter();
+        for (;;) {
+            SharedPtr<ITaskFuture> probe = enqueue(*pool, [](int32_t) {});
+            if (probe->wait() == TaskStatus::Cancelled) {
+                refused.push_back(std::move(probe));
+                break;
+            }
+        }
+        refused.push_back(enqueue(*pool, [](int32_t) {}));
+        holdFirst.open();
+    });
+    probing.waitForEntered(1);
+    probing.open();
+    handle.reset();
+    EXPECT_EQ(first->getStatus(), TaskStatus::Done);
+    EXPECT_EQ(second->getStatus(), TaskStatus::Done);
+    ASSERT_EQ(refused.size(), 2u);
+    for (SharedPtr<ITaskFuture>& future : refused) {
+        EXPECT_EQ(future->getStatus(), TaskStatus::Cancelled);
+    }
+}
+
+TEST(ThreadPool, LastReferenceDroppedByItsOwnTaskEndsWithoutWaitingForThatTask)
+{
+    const struct {
+        const char* name;
+        SharedPtr<ITaskExecutor> (*create)();
+    } cases[] = {
+        {"pool", [] { return createThreadPool(2); }},
+        {"worker", [] { return SharedPtr<ITaskExecutor>(new WorkerThread()); }},
+    };
+    for (const auto& c : cases) {
+        Gate released;
+        SharedPtr<ITaskExecutor> executor = c.create();
+        SharedPtr<ITaskFuture> dropping = enqueue(*executor, [&](int32_t) {
+            released.enter();
+            executor.reset();
+        });
+        // Queued before the executor goes: still run, by the thread that let go of it.
+        SharedPtr<ITaskFuture> later = enqueue(
+            *executor, [](int32_t) {}, 0, -1);
+        released.open();
+        EXPECT_EQ(dropping->wait(), TaskStatus::Done) << c.name;
+        EXPECT_EQ(later->wait(), TaskStatus::Done) << c.name;
+    }
+}
+
 TEST(WorkerThread, QueuedTasksRunByPriority)
 {
     Gate gate;

@@ -19,7 +19,8 @@ public:
     DynamicModule& operator=(const DynamicModule&) = delete;
 
     // Opens the library lazily binding its symbols; code 8 with the loader's error text when it
-    // cannot be opened. A second call on an open library does nothing.
+    // cannot be opened, and with "not a regular file" when the path (after following links) names
+    // a FIFO, device, folder or socket. A second call on an open library does nothing.
     Result load();
     // The address of an exported symbol, never null: throws code 6 when the symbol is missing
     // and code 8 when the library is not open.
