@@ -78,8 +78,8 @@ TEST_F(NdFilterCorrection, RefusesBadDatasets)
          "Filter correction table size doesn't match loaded unit calibration"},
         {"too few values", correctionDataset({2000, 1, 1, 1, 5600, 1, 1}, 2), 3,
          "Filter correction table holds too few values"},
-        {"no table", TestSupport::makeContainer(48, 16, std::string("\x7a\x1e") + std::string(30, 'x')),
-         3, "Missing filter correction data"},
+        {"no table", TestSupport::makeContainer(48, 16, std::string("\x7a\x1e") + std::string(30, 'x')), 3,
+         "Missing filter correction data"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -107,7 +107,8 @@ TEST_F(NdFilterCorrection, ChecksTheLengthBeforeTheHeader)
 TEST(NdFilterCorrectionTypes, OtherTypesRefuseTheCall)
 {
     CameraCalibrationDatabase database(2);
-    expectCicSignal([&] { database.resetFilterCalibrationBlob(); }, 18, "Call illegal for current object configuration");
+    expectCicSignal([&] { database.resetFilterCalibrationBlob(); }, 18,
+                    "Call illegal for current object configuration");
 }
 
 TEST(NdFilterCorrectionTypes, ExportCarriesTheDataset)

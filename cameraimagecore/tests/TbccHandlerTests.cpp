@@ -65,8 +65,8 @@ TEST(TbccHandler, InstallsBlobSets)
 {
     TbccHandler handler;
     handler.init(4, 4);
-    const auto set = blobSet(2, {1, 0}, {TestSupport::makeTbccBlob({2000, 6000}),
-                                         TestSupport::makeTbccBlob({2000, 6000}, 2, 5.0f)});
+    const auto set =
+        blobSet(2, {1, 0}, {TestSupport::makeTbccBlob({2000, 6000}), TestSupport::makeTbccBlob({2000, 6000}, 2, 5.0f)});
     expectCicSignal([&] { handler.setBlobSetAndNdFilterMap(*set, 4, true); }, 3,
                     "Number of ND filters doesn't match the expected number of filters for given camera model!");
     EXPECT_EQ(handler.getNumberOfTablesets(), 1u);
@@ -113,8 +113,8 @@ TEST(TbccHandler, RefusesInvalidSetsInOrder)
         SCOPED_TRACE(testCase.name);
         TbccHandler handler;
         handler.init(2, 2);
-        expectCicSignal([&] { handler.setBlobSetAndNdFilterMap(*testCase.set, testCase.expected, testCase.strict); },
-                        3, testCase.message);
+        expectCicSignal([&] { handler.setBlobSetAndNdFilterMap(*testCase.set, testCase.expected, testCase.strict); }, 3,
+                        testCase.message);
         EXPECT_EQ(handler.getNumberOfNdFilters(), 2u);
     }
     TbccHandler handler;

@@ -99,7 +99,8 @@ TEST(TbccTableset, RefusesBlobFaultsInOrder)
         {"entry count", [](std::vector<uint8_t>& b) { writeU32(b.data() + 24, 3); }, 3,
          "TBCC blob error: Illegal size of buffer!"},
         {"CRC", [](std::vector<uint8_t>& b) { b[100] ^= 1; }, 10, "TBCC blob error: CRC mismatch!"},
-        {"CCT order", [](std::vector<uint8_t>&) {}, 999, "TBCC blob error: Order of CCT values is not strict increasing!"},
+        {"CCT order", [](std::vector<uint8_t>&) {}, 999,
+         "TBCC blob error: Order of CCT values is not strict increasing!"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);

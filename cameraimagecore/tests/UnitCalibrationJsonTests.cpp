@@ -65,8 +65,7 @@ TEST(UnitCalibrationJson, RoundTripKeepsStringsAndTables)
     CameraUnitCalibrationRecord record;
     record.cameraSn = "A \"quoted\" serial";
     record.cameraSensorSn = "sensor";
-    record.whiteBalanceTables = {{{2000, 0.1, 3.3, 2.0 / 3.0}, {5600, 1.7, 1.9, 0.8}},
-                                 {{3200, 1.0 / 7.0, 2.2, 1.1}}};
+    record.whiteBalanceTables = {{{2000, 0.1, 3.3, 2.0 / 3.0}, {5600, 1.7, 1.9, 0.8}}, {{3200, 1.0 / 7.0, 2.2, 1.1}}};
     CameraCalibrationDatabase database(2);
     database.setUnitCalibration(record);
     CameraUnitCalibrationRecord read;
@@ -87,8 +86,7 @@ TEST(UnitCalibrationJson, RoundTripKeepsStringsAndTables)
 TEST(UnitCalibrationJson, ReadsLooseRows)
 {
     CameraUnitCalibrationRecord record;
-    ASSERT_EQ(parse(record, R"({"CameraSn":"x","white-balance-tables":{"x":{"5600.7":[1.5,2.5],"2000":[1,3,2]}}})"),
-              0);
+    ASSERT_EQ(parse(record, R"({"CameraSn":"x","white-balance-tables":{"x":{"5600.7":[1.5,2.5],"2000":[1,3,2]}}})"), 0);
     ASSERT_EQ(record.whiteBalanceTables.size(), 1u);
     const WhiteBalanceTable& table = record.whiteBalanceTables[0];
     ASSERT_EQ(table.size(), 2u);

@@ -45,9 +45,8 @@ WhiteBalanceTable straightLocus(std::initializer_list<int32_t> grid)
 
 TEST(WhiteBalanceMath, ForwardThenInverseReturnsCctAndTint)
 {
-    const WhiteBalanceTable table =
-        straightLocus({2000, 2100, 2200, 2400, 2600, 2900, 3200, 3500, 3900, 4300, 4700, 5100, 5600, 6500, 7500, 9000,
-                       11000});
+    const WhiteBalanceTable table = straightLocus(
+        {2000, 2100, 2200, 2400, 2600, 2900, 3200, 3500, 3900, 4300, 4700, 5100, 5600, 6500, 7500, 9000, 11000});
     for (double cct : {2050.0, 2300.0, 3200.0, 4000.0, 5000.0, 6000.0, 8000.0, 10500.0}) {
         for (double tint : {-10.0, -1.0, 0.0, 2.5, 10.0}) {
             SCOPED_TRACE(testing::Message() << cct << " K, tint " << tint);

@@ -54,7 +54,8 @@ struct TextCase {
 
 TEST(WhiteBalanceText, ParsesVariantsAndRefusesFaults)
 {
-    const std::string rowsWithTabs = "2000\t1\t0\t0\t0\t1\t0\t0\t0\t1\t0.7\t3.6\t2.1\n6500  1  0  0  0  1  0  0  0  1  2.1  1.5  0.9\n";
+    const std::string rowsWithTabs =
+        "2000\t1\t0\t0\t0\t1\t0\t0\t0\t1\t0.7\t3.6\t2.1\n6500  1  0  0  0  1  0  0  0  1  2.1  1.5  0.9\n";
     std::string withoutTrailingFeed = kHeader + kRow2000 + kRow6500;
     withoutTrailingFeed.pop_back();
     const std::vector<TextCase> cases = {

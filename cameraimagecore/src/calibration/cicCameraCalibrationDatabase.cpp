@@ -128,8 +128,9 @@ int CameraCalibrationDatabase::loadSystemCalibration(unsigned cameraTypeId, bool
     }
     int result = ErrorCodeSuccess;
     for (int configuration = 0; configuration < count; ++configuration) {
-        result |= CameraCalibration::loadWhiteBalanceText(m_systemCalibrations[static_cast<size_t>(configuration)],
-                                                          embeddedWhiteBalanceText(cameraTypeId, configuration, withTbcc));
+        result |=
+            CameraCalibration::loadWhiteBalanceText(m_systemCalibrations[static_cast<size_t>(configuration)],
+                                                    embeddedWhiteBalanceText(cameraTypeId, configuration, withTbcc));
     }
     if (result != ErrorCodeSuccess) {
         logError(CIC_LOCATION, "Problem loading system calibration for cameraTypeId : %d; error code : %d",

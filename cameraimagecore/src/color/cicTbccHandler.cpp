@@ -64,8 +64,8 @@ bool TbccHandler::usesDifferentTableset(int newNdFilter, int oldNdFilter) const
     return newIndex != getTablesetIndex(oldNdFilter);
 }
 
-void TbccHandler::getTbccTablesSw(int ndFilter, TbccTable& first, TbccTable& second,
-                                  LumaCorrectionCoefficientsSw& luma, double cct)
+void TbccHandler::getTbccTablesSw(int ndFilter, TbccTable& first, TbccTable& second, LumaCorrectionCoefficientsSw& luma,
+                                  double cct)
 {
     TbccTableset& tableset = getTableset(ndFilter);
     tableset.setCct(cct);
