@@ -25,3 +25,28 @@ def run(description: str, default_output: Path, generate: Callable[[], str], gen
     args.output.parent.mkdir(parents=True, exist_ok=True)
     args.output.write_text(text, encoding="utf-8")
     return 0
+
+
+def run_files(description: str, default_folder: Path, generate: Callable[[], dict[str, bytes]],
+              generator: str) -> int:
+    """The same for a generator of several binary files, written into one folder."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--check", action="store_true",
+                        help="compare with the existing files instead of writing them")
+    parser.add_argument("output", nargs="?", type=Path, default=default_folder)
+    args = parser.parse_args()
+
+    files = generate()
+    if args.check:
+        stale = [args.output / name for name, data in files.items()
+                 if not (args.output / name).exists() or (args.output / name).read_bytes() != data]
+        for path in stale:
+            print(f"{path} is not current; run {generator} to regenerate it", file=sys.stderr)
+        if stale:
+            return 1
+        print(f"the files of {generator} in {args.output} are current")
+        return 0
+    args.output.mkdir(parents=True, exist_ok=True)
+    for name, data in files.items():
+        (args.output / name).write_bytes(data)
+    return 0

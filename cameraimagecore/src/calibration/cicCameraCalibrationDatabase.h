@@ -1,0 +1,70 @@
+#pragma once
+
+#include "calibration/cicCalibrationRecords.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace camera_image_core {
+
+// The white-balance calibration of one camera, owned by its image core: per configuration (ND filter
+// position) a system calibration from the embedded texts and, once installed, a unit calibration of
+// the individual camera. For camera type 11 it also keeps the ND-filter correction dataset from
+// which the unit table of configuration 1 is derived. Failures are thrown as CicSignal unless an
+// operation says it returns a code.
+class CameraCalibrationDatabase {
+public:
+    explicit CameraCalibrationDatabase(int cameraTypeId);
+
+    // The configuration count of the camera type; 0 (logged) for an unsupported type.
+    static int configurationCountForCamera(unsigned cameraTypeId);
+
+    int getNumberOfConfigurations() const { return m_configurationCount; }
+    int getActiveConfiguration() const { return m_activeConfiguration; }
+    // 0 selected, 30 already selected, 6 rejected (logged).
+    int selectConfiguration(int index);
+
+    const SystemCalibrationRecord& getSystemCalibration() const;
+    const WhiteBalanceTable& getUnitWhiteBalanceTable() const;
+    // The unit table of the active configuration once a unit calibration is installed, else the
+    // system table.
+    const WhiteBalanceTable& getWhiteBalanceTable() const;
+
+    bool isConfigurationIndexValid(int index) const;
+    bool isSystemConfigurationValid(int index) const;
+    bool hasSystemCalibration() const;
+    bool hasUnitCalibration() const;
+
+    // Parses the embedded texts of the camera type, once; returns the OR of the parsers' codes.
+    int loadSystemCalibration(unsigned cameraTypeId, bool withTbcc);
+    void setUnitCalibration(const CameraUnitCalibrationRecord& record);
+    // Writes the unit calibration as compact JSON into buffer; size is the capacity on entry and
+    // the length written on return.
+    void exportUnitCalibration(uint8_t* buffer, size_t& size) const;
+
+    // The ND-filter correction dataset (container type 48, subtype 16) and the unit table 1 it
+    // derives from unit table 0.
+    void setFilterCalibrationBlob(const uint8_t* data, size_t length);
+    void resetFilterCalibrationBlob();
+    void applyFilterCorrection();
+
+private:
+    int32_t m_configurationCount = 0;
+    int32_t m_activeConfiguration = -1;
+    std::vector<SystemCalibrationRecord> m_systemCalibrations;
+    std::string m_date;
+    std::string m_version;
+    std::string m_cameraSn;
+    std::string m_cameraRev;
+    std::string m_cameraSup;
+    std::string m_cameraFrontendSn;
+    std::string m_cameraFilterSn;
+    std::string m_cameraSensorSn;
+    std::vector<WhiteBalanceTable> m_unitTables;
+    bool m_keepsFilterBlob = false;
+    std::vector<uint8_t> m_filterCalibrationBlob;
+};
+
+} // namespace camera_image_core

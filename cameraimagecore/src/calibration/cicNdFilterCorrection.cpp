@@ -1,0 +1,95 @@
+#include "calibration/cicCameraCalibrationDatabase.h"
+#include "datasets/cicDatasetHeader.h"
+#include "datasets/cicDatasetMessages.h"
+#include "encoding/cicCrc32.h"
+#include "error/cicExceptions.h"
+#include "protos/nd_filter_unitcalibration.pb.h"
+
+#include <cmath>
+
+namespace camera_image_core {
+
+namespace {
+
+constexpr size_t kMinimumDatasetSize = 64;
+constexpr uint16_t kNdFilterDatasetType = 48;
+constexpr uint16_t kNdFilterDatasetSubtype = 16;
+constexpr uint64_t kValuesPerCorrectionRow = 4;
+constexpr double kCctTolerance = 0.00001;
+
+} // namespace
+
+void CameraCalibrationDatabase::setFilterCalibrationBlob(const uint8_t* data, size_t length)
+{
+    if (length < kMinimumDatasetSize) {
+        throw CicSignal(ErrorCodeDataMissing, CIC_LOCATION, "Buffer to small to be a compatible file");
+    }
+    DatasetHeader header;
+    header.parse(data);
+    if (header.getType() != kNdFilterDatasetType || header.getSubtype() != kNdFilterDatasetSubtype) {
+        throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "Data is not a valid");
+    }
+    const uint32_t crc = crc32(data + DatasetHeader::kSize, length - DatasetHeader::kSize);
+    if ((header.getFlags() & DatasetHeader::kFlagCrcSet) == 0 || crc != header.getCrc()) {
+        throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "Invalid CRC32 checksum");
+    }
+    m_filterCalibrationBlob.assign(data, data + length);
+    applyFilterCorrection();
+}
+
+void CameraCalibrationDatabase::resetFilterCalibrationBlob()
+{
+    m_filterCalibrationBlob.clear();
+    applyFilterCorrection();
+}
+
+void CameraCalibrationDatabase::applyFilterCorrection()
+{
+    if (!m_keepsFilterBlob) {
+        throw CicSignal(ErrorCodeNotSupportedByObject, CIC_LOCATION, "Call illegal for current object configuration");
+    }
+    if (m_unitTables.empty()) {
+        throw CicSignal(ErrorCodeIllegalCall, CIC_LOCATION, "No unit calibration data has been loaded before");
+    }
+    if (m_unitTables.size() == 1) {
+        m_unitTables.push_back(m_unitTables[0]);
+    }
+    if (m_filterCalibrationBlob.empty()) {
+        m_unitTables[1] = m_unitTables[0];
+        return;
+    }
+    datasets_protobuf::NdFilterUnitcalibration message;
+    if (!dataset_messages::parsePayload(message, m_filterCalibrationBlob.data() + DatasetHeader::kSize,
+                                        m_filterCalibrationBlob.size() - DatasetHeader::kSize)) {
+        throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "Failed to parse data via protobuf");
+    }
+    if (!message.has_relative_correction_table()) {
+        throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "Missing filter correction data");
+    }
+    const cic_protobuf::Array2dOfReal& correction = message.relative_correction_table();
+    const WhiteBalanceTable& table0 = m_unitTables[0];
+    if (correction.rows() != table0.size()) {
+        throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION,
+                        "Filter correction table size doesn't match loaded unit calibration");
+    }
+    if (static_cast<uint64_t>(correction.values_size()) < kValuesPerCorrectionRow * correction.rows()) {
+        throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "Filter correction table holds too few values");
+    }
+    WhiteBalanceTable& table1 = m_unitTables[1];
+    // Rows added here (table 1 was installed shorter than table 0) take table 0's temperatures.
+    for (size_t i = table1.size(); i < table0.size(); ++i) {
+        table1.push_back(WhiteBalanceRecord{table0[i].cct, 0.0, 0.0, 0.0});
+    }
+    table1.resize(table0.size());
+    for (size_t i = 0; i < table0.size(); ++i) {
+        const int base = static_cast<int>(kValuesPerCorrectionRow * i);
+        if (std::fabs(static_cast<double>(table0[i].cct) - correction.values(base)) > kCctTolerance) {
+            throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "Incompatible CCT entry");
+        }
+        table1[i].rGain = correction.values(base + 1) * table0[i].rGain;
+        table1[i].bGain = correction.values(base + 2) * table0[i].bGain;
+        table1[i].slope = correction.values(base + 3) * table0[i].slope;
+    }
+}
+
+} // namespace camera_image_core

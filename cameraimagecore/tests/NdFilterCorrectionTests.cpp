@@ -1,0 +1,134 @@
+#include "DatasetTestContainers.h"
+#include "ExpectCicSignal.h"
+#include "calibration/cicCameraCalibrationDatabase.h"
+#include "protos/nd_filter_unitcalibration.pb.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace camera_image_core;
+using TestSupport::expectCicSignal;
+
+std::vector<uint8_t> correctionDataset(const std::vector<double>& values, uint32_t rows)
+{
+    datasets_protobuf::NdFilterUnitcalibration message;
+    message.set_strength(0.25);
+    cic_protobuf::Array2dOfReal* table = message.mutable_relative_correction_table();
+    table->set_rows(rows);
+    table->set_columns(4);
+    for (double value : values) {
+        table->add_values(value);
+    }
+    return TestSupport::makeContainer(48, 16, message);
+}
+
+class NdFilterCorrection : public testing::Test {
+protected:
+    NdFilterCorrection()
+    {
+        m_database.loadSystemCalibration(11, true);
+        CameraUnitCalibrationRecord record;
+        record.whiteBalanceTables = {{{2000, 0.5, 3.0, 2.0}, {5600, 2.0, 1.5, 1.0}}};
+        m_database.setUnitCalibration(record);
+        m_database.selectConfiguration(0);
+    }
+
+    const WhiteBalanceTable& table(int configuration)
+    {
+        m_database.selectConfiguration(configuration);
+        return m_database.getWhiteBalanceTable();
+    }
+
+    CameraCalibrationDatabase m_database{11};
+};
+
+TEST_F(NdFilterCorrection, ScalesTheGainsOfTableOne)
+{
+    const std::vector<uint8_t> dataset = correctionDataset({2000.000001, 1.1, 0.9, 1.0, 5600, 1.0, 1.0, 0.5}, 2);
+    m_database.setFilterCalibrationBlob(dataset.data(), dataset.size());
+    const WhiteBalanceTable corrected = table(1);
+    EXPECT_EQ(corrected[0].rGain, 1.1 * 0.5);
+    EXPECT_EQ(corrected[0].bGain, 0.9 * 3.0);
+    EXPECT_EQ(corrected[0].slope, 2.0);
+    EXPECT_EQ(corrected[1].slope, 0.5);
+    EXPECT_EQ(table(0)[0].rGain, 0.5);
+    m_database.resetFilterCalibrationBlob();
+    EXPECT_EQ(table(1)[0].rGain, 0.5);
+    EXPECT_EQ(table(1)[1].slope, 1.0);
+}
+
+TEST_F(NdFilterCorrection, RefusesBadDatasets)
+{
+    std::vector<uint8_t> noCrcFlag = correctionDataset({2000, 1, 1, 1, 5600, 1, 1, 1}, 2);
+    noCrcFlag[20] = 0; // flags word
+    const struct {
+        const char* name;
+        std::vector<uint8_t> dataset;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"wrong kind", TestSupport::makeContainer(48, 17, std::string(40, '\0')), 3, "Data is not a valid"},
+        {"CRC flag clear", noCrcFlag, 3, "Invalid CRC32 checksum"},
+        {"CCT beyond the tolerance", correctionDataset({2000.0001, 1, 1, 1, 5600, 1, 1, 1}, 2), 3,
+         "Incompatible CCT entry"},
+        {"row count", correctionDataset({2000, 1, 1, 1}, 1), 3,
+         "Filter correction table size doesn't match loaded unit calibration"},
+        {"too few values", correctionDataset({2000, 1, 1, 1, 5600, 1, 1}, 2), 3,
+         "Filter correction table holds too few values"},
+        {"no table", TestSupport::makeContainer(48, 16, std::string("\x7a\x1e") + std::string(30, 'x')), 3,
+         "Missing filter correction data"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        expectCicSignal([&] { m_database.setFilterCalibrationBlob(testCase.dataset.data(), testCase.dataset.size()); },
+                        testCase.code, testCase.message);
+    }
+}
+
+TEST_F(NdFilterCorrection, ChecksTheLengthBeforeTheHeader)
+{
+    std::vector<uint8_t> dataset = correctionDataset({2000, 1, 1, 1, 5600, 1, 1, 1}, 2);
+    dataset.resize(64);
+    dataset[0] = 'X';
+    expectCicSignal([&] { m_database.setFilterCalibrationBlob(dataset.data(), 63); }, 6,
+                    "Buffer to small to be a compatible file");
+    // 64 bytes are read: here the header's magic is refused.
+    try {
+        m_database.setFilterCalibrationBlob(dataset.data(), 64);
+        ADD_FAILURE();
+    } catch (const CicSignal& signal) {
+        EXPECT_EQ(signal.getCode(), 8);
+    }
+}
+
+TEST(NdFilterCorrectionTypes, OtherTypesRefuseTheCall)
+{
+    CameraCalibrationDatabase database(2);
+    expectCicSignal([&] { database.resetFilterCalibrationBlob(); }, 18,
+                    "Call illegal for current object configuration");
+}
+
+TEST(NdFilterCorrectionTypes, ExportCarriesTheDataset)
+{
+    CameraCalibrationDatabase database(11);
+    const std::vector<uint8_t> dataset = correctionDataset({2000, 1, 1, 1}, 1);
+    expectCicSignal([&] { database.setFilterCalibrationBlob(dataset.data(), dataset.size()); }, 7,
+                    "No unit calibration data has been loaded before");
+    CameraUnitCalibrationRecord record;
+    record.whiteBalanceTables = {{{2000, 0.5, 3.0, 2.0}}};
+    database.setUnitCalibration(record);
+    std::vector<uint8_t> buffer(8192);
+    size_t size = buffer.size();
+    database.exportUnitCalibration(buffer.data(), size);
+    const std::string text(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
+    std::string bytes;
+    for (uint8_t byte : dataset) {
+        bytes += (bytes.empty() ? "" : ",") + std::to_string(byte);
+    }
+    EXPECT_NE(text.find("\"filterCalibrationBlob\":[" + bytes + "]"), std::string::npos);
+}
+
+} // namespace
