@@ -194,20 +194,20 @@ __global__ void decodeDRUKernel(uint8_t bits, uint32_t width, uint32_t height, c
 {
     constexpr bool kWideLanes = kN > 32;
     constexpr uint32_t kSampleMask = (1u << (kN / 2 - 1)) - 1;
-    __shared__ uint8_t s_cache_data[4 * kCacheBytes];
-    __shared__ uint32_t s_packing_data[2 * kPackingWords];
+    __shared__ uint8_t sharedCache[4 * kCacheBytes];
+    __shared__ uint32_t sharedPacking[2 * kPackingWords];
 
     const unsigned lane = threadIdx.x;
     const unsigned plane = threadIdx.y;
     const uint32_t planeRow = blockIdx.x;
     const uint32_t entry = entries[uint64_t{plane} * height + planeRow];
     const bool missing = entry == 0;
-    uint8_t* cache = s_cache_data + plane * kCacheBytes;
+    uint8_t* cache = sharedCache + plane * kCacheBytes;
 
     const uint64_t imageRow = 2ull * planeRow + (plane >> 1);
     const uint64_t storedRow = Packer::kBottomUpRows ? 2ull * height - 1 - imageRow : imageRow;
     uint8_t* const row = output + storedRow * Packer::rowBytes(width);
-    uint32_t* const packing = s_packing_data + (plane >> 1) * kPackingWords;
+    uint32_t* const packing = sharedPacking + (plane >> 1) * kPackingWords;
     const uint32_t groups = (width + kLanes - 1) / kLanes;
     const unsigned pairSlot = (plane & 1) ^ (kSwap != Packer::kOddPlaneFirst ? 1u : 0u);
 

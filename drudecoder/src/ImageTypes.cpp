@@ -20,9 +20,9 @@ constexpr ImageTypeInfo kTypes[kImageTypeCount] = {
     {14, 4, 1, true},  // 11 14 bits in 16, bottom-up
 };
 
-using u128 = unsigned __int128;
+using UInt128 = unsigned __int128;
 
-u128 exactOutputSize(uint32_t type, u128 w, u128 h)
+UInt128 exactOutputSize(uint32_t type, UInt128 w, UInt128 h)
 {
     switch (type) {
     case 0:
@@ -53,7 +53,7 @@ uint64_t outputSize(uint32_t type, uint64_t width, uint64_t height)
 {
     if (type >= kImageTypeCount)
         return 0;
-    const u128 size = exactOutputSize(type, width, height);
+    const UInt128 size = exactOutputSize(type, width, height);
     return size > std::numeric_limits<uint64_t>::max() ? std::numeric_limits<uint64_t>::max()
                                                        : static_cast<uint64_t>(size);
 }

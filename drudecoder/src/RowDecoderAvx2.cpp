@@ -180,16 +180,16 @@ DRU_AVX2 inline __m256i unpackValues(const uint8_t* low, const uint8_t* high, ui
 }
 
 // The two lists of a group as eight 32-bit lanes, one value of each list per lane: list 1 in the
-// low half (`list1Low`) or in the high half.
-template <bool list1Low>
+// low half (`kList1Low`) or in the high half.
+template <bool kList1Low>
 DRU_AVX2 inline __m256i unpackLists(const GroupPlan& group)
 {
     const uint8_t* r = group.record;
     const VectorShape& shape = *group.shape;
     const __m256i list1 = unpackValues(r + shape.list1, r + shape.list1High, shape.control1);
     const __m256i list2 = unpackValues(r + shape.list2, r + shape.list2High, shape.control2);
-    return list1Low ? _mm256_or_si256(list1, _mm256_slli_epi32(list2, 16))
-                    : _mm256_or_si256(list2, _mm256_slli_epi32(list1, 16));
+    return kList1Low ? _mm256_or_si256(list1, _mm256_slli_epi32(list2, 16))
+                     : _mm256_or_si256(list2, _mm256_slli_epi32(list1, 16));
 }
 
 // One coded value per sample of both planes: A's from `listsA` (list 1 | list 2 << 16) into the

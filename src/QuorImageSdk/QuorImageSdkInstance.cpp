@@ -19,10 +19,10 @@ namespace {
 constexpr size_t kAllocatorCacheSize = 2147483648;
 
 // Bring-ups not yet matched by a shut-down.
-int64_t initCount = 0;
+int64_t g_initCount = 0;
 // The SDK's own CPU device manager, and whether the host accepted it at bring-up.
-SharedPtr<Platform::Cpu::CpuComputeDeviceManager> cpuDeviceManager;
-bool cpuDeviceManagerRegistered = false;
+SharedPtr<Platform::Cpu::CpuComputeDeviceManager> g_cpuDeviceManager;
+bool g_cpuDeviceManagerRegistered = false;
 
 class GlobalResources final : public IGlobalResources {
 public:
@@ -107,10 +107,10 @@ Platform::IMemoryAllocator* GlobalResources::getPinnedHostMemoryAllocator(Platfo
 void tearDown(InstanceState& state)
 {
     state.resources.reset();
-    if (std::exchange(cpuDeviceManagerRegistered, false)) {
-        state.host.unregisterComputeDeviceManager(cpuDeviceManager->getPlatformId(0));
+    if (std::exchange(g_cpuDeviceManagerRegistered, false)) {
+        state.host.unregisterComputeDeviceManager(g_cpuDeviceManager->getPlatformId(0));
     }
-    cpuDeviceManager.reset();
+    g_cpuDeviceManager.reset();
     state.host.unloadPlugins();
     setLogger(nullptr);
     state.logger.reset();
@@ -118,16 +118,16 @@ void tearDown(InstanceState& state)
 
 Result bringUp(SharedPtr<ILogger> logger, const std::function<Result(Plugin::Host&)>& loadModules)
 {
-    if (initCount++ > 0) {
+    if (g_initCount++ > 0) {
         return Result::success();
     }
     InstanceState& state = instanceState();
     try {
         setLogger(logger.get());
         state.logger = std::move(logger);
-        cpuDeviceManager =
+        g_cpuDeviceManager =
             SharedPtr<Platform::Cpu::CpuComputeDeviceManager>(new Platform::Cpu::CpuComputeDeviceManager());
-        cpuDeviceManagerRegistered = state.host.registerComputeDeviceManager(cpuDeviceManager.get()).isSuccess();
+        g_cpuDeviceManagerRegistered = state.host.registerComputeDeviceManager(g_cpuDeviceManager.get()).isSuccess();
         auto resources = std::make_shared<GlobalResources>();
         resources->build();
         state.resources = std::move(resources);
@@ -135,7 +135,7 @@ Result bringUp(SharedPtr<ILogger> logger, const std::function<Result(Plugin::Hos
     } catch (...) {
         // A failed bring-up leaves nothing behind, so that the next initialize starts afresh.
         tearDown(state);
-        --initCount;
+        --g_initCount;
         throw;
     }
 }
@@ -156,10 +156,10 @@ Result initialize(const char* const* pluginPaths, size_t pathCount, SharedPtr<IL
 
 void uninitialize()
 {
-    if (initCount <= 0) {
+    if (g_initCount <= 0) {
         return;
     }
-    if (--initCount > 0) {
+    if (--g_initCount > 0) {
         return;
     }
     tearDown(instanceState());

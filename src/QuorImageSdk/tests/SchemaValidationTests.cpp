@@ -58,10 +58,22 @@ std::function<SharedPtr<IMetaElement>()> changed(std::function<SharedPtr<IMetaEl
     };
 }
 
-const auto rawDescriptor = [] { return makeRawPictureTrackDescriptor(); };
-const auto rawFrame = [] { return makeRawFrameCaptureSet(); };
-const auto coreDescriptor = [] { return makeCorePictureTrackDescriptor(); };
-const auto uncompressedDescriptor = [] { return makeMinimalUncompressedPictureTrackDescriptor(); };
+auto rawDescriptor()
+{
+    return makeRawPictureTrackDescriptor();
+}
+auto rawFrame()
+{
+    return makeRawFrameCaptureSet();
+}
+auto coreDescriptor()
+{
+    return makeCorePictureTrackDescriptor();
+}
+auto uncompressedDescriptor()
+{
+    return makeMinimalUncompressedPictureTrackDescriptor();
+}
 
 SharedPtr<IMetaElement> uncompressedFrame(bool withPitch, unsigned pitch)
 {

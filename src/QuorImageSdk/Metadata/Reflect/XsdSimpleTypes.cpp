@@ -123,7 +123,7 @@ size_t parseFacetCount(const SharedPtr<IPropertyValue>& value)
     return count;
 }
 
-enum class FacetKind { none, range, valuesAndLengths };
+enum class FacetKind { None, Range, ValuesAndLengths };
 
 } // namespace
 
@@ -174,7 +174,7 @@ void readRestrictionFacets(const tinyxml2::XMLElement& restriction, MetaDescript
     size_t minLength = 0;
     size_t maxLength = kUnboundedLength;
     std::optional<size_t> exactLength;
-    FacetKind lastKind = FacetKind::none;
+    FacetKind lastKind = FacetKind::None;
 
     for (const tinyxml2::XMLElement* facet = restriction.FirstChildElement(); facet;
          facet = facet->NextSiblingElement()) {
@@ -188,8 +188,8 @@ void readRestrictionFacets(const tinyxml2::XMLElement& restriction, MetaDescript
         }
         const MetaDescriptor& valueType = isLength ? findFundamentalType("unsignedLong", facet->GetLineNum()) : target;
         SharedPtr<IPropertyValue> value = parseFacetValue(*facet, valueType);
-        const FacetKind kind = isRange ? FacetKind::range : FacetKind::valuesAndLengths;
-        if (lastKind != FacetKind::none && lastKind != kind) {
+        const FacetKind kind = isRange ? FacetKind::Range : FacetKind::ValuesAndLengths;
+        if (lastKind != FacetKind::None && lastKind != kind) {
             const std::string message = "Unexpected mix of simpleType restrictions" + lineSuffix(facet->GetLineNum());
             throw Result(ResultCodeInvalidFormat, message.c_str());
         }
@@ -210,13 +210,13 @@ void readRestrictionFacets(const tinyxml2::XMLElement& restriction, MetaDescript
         }
     }
 
-    if (lastKind == FacetKind::range) {
+    if (lastKind == FacetKind::Range) {
         const INumericRangeConstraint& baseRange = requireConstraint<INumericRangeConstraint>(base);
         target.setConstraint(NumericRangeConstraint(lower ? std::move(lower) : baseRange.getMin(),
                                                     upper ? std::move(upper) : baseRange.getMax()));
-    } else if (lastKind == FacetKind::valuesAndLengths && !allowed.empty()) {
+    } else if (lastKind == FacetKind::ValuesAndLengths && !allowed.empty()) {
         target.setConstraint(EnumConstraint(std::move(allowed)));
-    } else if (lastKind == FacetKind::valuesAndLengths) {
+    } else if (lastKind == FacetKind::ValuesAndLengths) {
         target.setConstraint(LengthConstraint(exactLength.value_or(minLength), exactLength.value_or(maxLength)));
     }
 }

@@ -89,17 +89,17 @@ private:
     ~TestFactory() = default;
 };
 
-constexpr auto registerTest = &registerTransform<DefaultTestRenderer, TestFactory>;
+constexpr auto kRegisterTest = &registerTransform<DefaultTestRenderer, TestFactory>;
 
 const TransformRegistration kTable[] = {
-    {firstId, registerTest},
+    {firstId, kRegisterTest},
     {unbuiltId, nullptr},
-    {lastId, registerTest},
+    {lastId, kRegisterTest},
 };
 const TransformRegistration kFailingTable[] = {
-    {firstId, registerTest},
-    {malformedId, registerTest},
-    {lastId, registerTest},
+    {firstId, kRegisterTest},
+    {malformedId, kRegisterTest},
+    {lastId, kRegisterTest},
 };
 
 // A host that writes down every call and keeps what it is given; every operation answers
