@@ -50,22 +50,20 @@ public:
     // Whether the block last run turned into tracked fibers.
     bool ranOnFibers() const { return m_tracking; }
 
+    void sync();
     int barrier(int predicate, BarrierReduce reduce);
     unsigned long long warpExchange(WarpOp op, unsigned mask, unsigned long long value, int param, int width);
     unsigned activeMask(const void* site);
 
 private:
     enum class Wait : unsigned char { None, Warp, ActiveMask, Exited };
-    enum class RunnerState : unsigned char { Idle, Queued, Running, Suspended };
 
-    // A context the OS thread can run: index 0 is main, the others are runner fibers.
-    // A context the OS thread can run: index 0 is main, the others are runner fibers. What every
-    // switch touches is kept apart from the rest and small, so that the contexts of a whole block
-    // stay in the first-level cache.
+    // The contexts the OS thread can run: index 0 is main, the others are runner fibers. Each has
+    // its machine context (m_machines), the thread it runs (m_contexts) and its stack. What a switch
+    // touches is kept apart from the rest and small, so that the contexts of a whole block stay in
+    // the first-level cache.
     struct Context {
-        FiberContext machine;
-        unsigned thread = 0; // the tracked thread the runner runs
-        RunnerState state = RunnerState::Idle;
+        unsigned thread = 0;  // the tracked thread the runner runs
         uint3 index{0, 0, 0}; // that thread's index
     };
     struct ContextStack {
@@ -97,10 +95,17 @@ private:
     [[noreturn]] void runnerMain(unsigned runner);
     void runThreads(unsigned runner);
     unsigned idleRunner();
+    void addRunner();
     unsigned pickNext();
+    void makeCurrent(unsigned context);
     void switchTo(unsigned context);
     void arrived();
     void suspend();
+    bool arrive();
+    static ParkPlan planSync(void* scheduler) noexcept;
+    ParkPlan planSyncSlowly() noexcept;
+    void prepareToPark();
+    void enqueue(unsigned runner);
     void queue(unsigned thread);
     void trackFrom(unsigned first);
     void trackThread(unsigned thread, unsigned runner, uint3 index);
@@ -113,12 +118,19 @@ private:
     void abortBlock();
 
     StackPool m_stacks;
+    FiberStack m_parkStack; // where waiting fibers pick the next one to run
+    std::vector<FiberContext> m_machines{1};
     std::vector<Context> m_contexts{1};
     std::vector<ContextStack> m_contextStacks{1};
     std::vector<unsigned> m_idle;
-    std::vector<unsigned> m_runQueue;
-    std::size_t m_runHead = 0;
-    std::vector<unsigned> m_atBarrier; // runners
+    // Runners that can go on, in order ([m_runHead, m_runTail)), and runners waiting at the barrier
+    // (the first m_arrived); room for m_listCapacity each.
+    std::unique_ptr<unsigned[]> m_runQueue;
+    std::unique_ptr<unsigned[]> m_atBarrier;
+    unsigned m_runHead = 0;
+    unsigned m_runTail = 0;
+    unsigned m_arrived = 0;
+    unsigned m_listCapacity = 0;
     std::vector<ThreadState> m_threads;
     std::vector<WarpState> m_warps;
     struct AlignedDelete {
