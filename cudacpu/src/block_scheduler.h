@@ -11,6 +11,12 @@
 // The fibers ("runners") belong to the OS thread and are kept from block to block, so a block
 // starts no fiber of its own. A thread that has to wait hands the OS thread straight to the next
 // runner that can go on; the thread's own OS-level context ("main") runs only when no runner can.
+//
+// A thread arriving at __syncthreads() parks: its registers and the address it continues at go to
+// its machine context, one cache line, and the bookkeeping and the choice of the next context run
+// on a stack of their own. A parked thread keeps nothing hot but that line and its frames, which
+// it touches again only when it goes on, so a block's threads stay in the first-level cache.
+// Sanitizer builds wait at every barrier through the switch they annotate.
 #pragma once
 
 #include <cstdint>
@@ -89,8 +95,7 @@ private:
         unsigned waiting = 0;
     };
 
-    // pickNext, switchTo, arrived and suspend are inlined into their callers: the frames between
-    // a kernel's barrier and the switch are what every parked fiber keeps hot in the cache.
+    // pickNext, makeCurrent, switchTo, arrived and arrive are inlined into their callers.
     static void runnerEntry(void* scheduler);
     [[noreturn]] void runnerMain(unsigned runner);
     void runThreads(unsigned runner);
