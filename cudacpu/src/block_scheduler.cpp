@@ -99,10 +99,6 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
     adoptCurrentAsSanitizerFiber(m_contextStacks[kMain].san);
     if (kFastBarriers && m_parkStack.top == nullptr)
         m_parkStack = m_stacks.take();
-    // Every runner is idle between blocks. Handing them out in order lets threads that follow one
-    // another run on contexts and stacks that do too, which the prefetchers follow.
-    for (std::size_t i = 0; i < m_idle.size(); ++i)
-        m_idle[i] = static_cast<unsigned>(m_idle.size() - i);
     tActive = this;
     if (fibersForced())
         trackFrom(0);
