@@ -24,9 +24,10 @@ constexpr unsigned kNoThread = ~0u;
 // The index of main among the contexts.
 constexpr unsigned kMain = 0;
 constexpr std::size_t kSharedAlignment = 64;
-// How far ahead in the run queue, and how much of each stack, pickNext() prefetches.
-constexpr std::size_t kPrefetchRunners = 2;
-constexpr int kPrefetchLines = 4;
+// Whether a thread arriving at __syncthreads() parks with nothing on its stack but its return
+// address and leaves the bookkeeping to the park stack. Sanitizers must see every stack switch, so
+// their builds wait at barriers through the annotated switch.
+constexpr bool kFastBarriers = kCanParkFibers && !kSanitizedBuild;
 
 // The index of the thread after the one at `index`, in a block of `size`.
 void advance(uint3& index, const dim3& size)
@@ -57,6 +58,8 @@ BlockScheduler::~BlockScheduler()
         m_stacks.give(m_contextStacks[i].stack);
         destroySanitizerFiber(m_contextStacks[i].san);
     }
+    if (m_parkStack.top != nullptr)
+        m_stacks.give(m_parkStack);
 }
 
 BlockScheduler& BlockScheduler::local()
@@ -80,6 +83,7 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
     m_barrierTrue = 0;
     m_tracking = m_aborted = m_failed = false;
     // Runners are only ever added while a block runs: no reallocation may move a context then.
+    m_machines.reserve(m_threadCount + 1);
     m_contexts.reserve(m_threadCount + 1);
     m_contextStacks.reserve(m_threadCount + 1);
     if (job.sharedMem > m_sharedCapacity) {
@@ -93,6 +97,8 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
     m_current = kMain;
     m_currentThread = kNoThread;
     adoptCurrentAsSanitizerFiber(m_contextStacks[kMain].san);
+    if (kFastBarriers && m_parkStack.top == nullptr)
+        m_parkStack = m_stacks.take();
     tActive = this;
     if (fibersForced())
         trackFrom(0);
@@ -122,9 +128,13 @@ void BlockScheduler::trackFrom(unsigned first)
 {
     m_tracking = true;
     m_alive = m_threadCount - first;
-    m_atBarrier.clear();
-    m_atBarrier.reserve(m_threadCount);
-    m_runQueue.reserve(m_threadCount);
+    // Both lists are empty here: each holds at most one entry per runner of a thread in flight.
+    m_arrived = 0;
+    if (m_threadCount > m_listCapacity) {
+        m_atBarrier = std::make_unique_for_overwrite<unsigned[]>(m_threadCount);
+        m_runQueue = std::make_unique_for_overwrite<unsigned[]>(m_threadCount);
+        m_listCapacity = m_threadCount;
+    }
     if (m_threads.size() < m_threadCount)
         m_threads.resize(m_threadCount);
     for (unsigned t = 0; t < first; ++t)
@@ -162,41 +172,34 @@ void BlockScheduler::fallBack()
 
 unsigned BlockScheduler::idleRunner()
 {
-    if (!m_idle.empty()) {
-        const unsigned index = m_idle.back();
-        m_idle.pop_back();
-        return index;
-    }
+    if (m_idle.empty())
+        addRunner();
+    const unsigned index = m_idle.back();
+    m_idle.pop_back();
+    return index;
+}
+
+void BlockScheduler::addRunner()
+{
     const auto index = static_cast<unsigned>(m_contexts.size());
     ContextStack& c = m_contextStacks.emplace_back();
     c.stack = m_stacks.take();
     c.san.bottom = c.stack.bottom();
     c.san.size = c.stack.size;
     createSanitizerFiber(c.san);
-    m_contexts.emplace_back().machine = makeFiberContext(c.stack.top, c.stack.size, &runnerEntry, this);
-    return index;
+    m_machines.push_back(makeFiberContext(c.stack.top, c.stack.size, &runnerEntry, this));
+    m_contexts.emplace_back();
+    m_idle.push_back(index);
 }
 
 // The context to run when the current one cannot go on: a released thread, else a runner for a
 // thread not yet started, else main.
 [[gnu::always_inline]] inline unsigned BlockScheduler::pickNext()
 {
-    if (m_runHead < m_runQueue.size()) {
+    if (m_runHead < m_runTail) {
         const unsigned index = m_runQueue[m_runHead++];
-        if (m_runHead == m_runQueue.size()) {
-            m_runQueue.clear();
-            m_runHead = 0;
-        } else {
-            // Start loading what the runners after this one touch when they run (their saved
-            // registers and the frames above them): the fiber stacks of a block together
-            // outgrow the first-level cache.
-            for (std::size_t ahead = m_runHead; ahead < std::min(m_runHead + kPrefetchRunners, m_runQueue.size());
-                 ++ahead) {
-                const char* sp = static_cast<const char*>(m_contexts[m_runQueue[ahead]].machine.sp);
-                for (int line = 0; line < kPrefetchLines; ++line)
-                    __builtin_prefetch(sp + 64 * line);
-            }
-        }
+        if (m_runHead == m_runTail)
+            m_runHead = m_runTail = 0;
         return index;
     }
     if (!m_aborted && m_nextThread < m_threadCount)
@@ -204,14 +207,24 @@ unsigned BlockScheduler::idleRunner()
     return kMain;
 }
 
+// Makes `context` the one running, with the thread it runs. A runner about to start a thread and
+// main set their thread themselves.
+[[gnu::always_inline]] inline void BlockScheduler::makeCurrent(unsigned context)
+{
+    if constexpr (kSanitizedBuild)
+        m_from = m_current;
+    m_current = context;
+    const Context& c = m_contexts[context];
+    m_currentThread = c.thread;
+    tExec.threadIndex = c.index;
+}
+
 [[gnu::always_inline]] inline void BlockScheduler::switchTo(unsigned to)
 {
     const unsigned from = m_current;
-    m_from = from;
-    m_current = to;
-    m_contexts[to].state = RunnerState::Running;
+    makeCurrent(to);
     beforeSwitch(m_contextStacks[from].san, m_contextStacks[to].san, false);
-    switchFiber(m_contexts[from].machine, m_contexts[to].machine);
+    switchFiber(m_machines[from], m_machines[to]);
     arrived();
 }
 
@@ -234,7 +247,6 @@ void BlockScheduler::runnerMain(unsigned index)
 {
     while (!m_shutdown) {
         runThreads(index);
-        m_contexts[index].state = RunnerState::Idle;
         m_idle.push_back(index);
         switchTo(pickNext());
     }
@@ -242,7 +254,7 @@ void BlockScheduler::runnerMain(unsigned index)
     m_from = index;
     m_current = kMain;
     beforeSwitch(m_contextStacks[index].san, m_contextStacks[kMain].san, true);
-    switchFiber(m_contexts[index].machine, m_contexts[kMain].machine);
+    switchFiber(m_machines[index], m_machines[kMain]);
     __builtin_unreachable();
 }
 
@@ -296,17 +308,23 @@ void BlockScheduler::runThreads(unsigned runner)
     }
 }
 
-[[gnu::always_inline]] inline void BlockScheduler::suspend()
+void BlockScheduler::suspend()
 {
     if (m_aborted)
         throw BlockAborted{};
-    const unsigned self = m_current;
-    m_contexts[self].state = RunnerState::Suspended;
     switchTo(pickNext());
-    m_currentThread = m_contexts[self].thread;
-    tExec.threadIndex = m_contexts[self].index;
     if (m_aborted)
         throw BlockAborted{};
+}
+
+void BlockScheduler::enqueue(unsigned runner)
+{
+    if (m_runTail == m_listCapacity) {
+        std::copy(&m_runQueue[m_runHead], &m_runQueue[m_runTail], &m_runQueue[0]);
+        m_runTail -= m_runHead;
+        m_runHead = 0;
+    }
+    m_runQueue[m_runTail++] = runner;
 }
 
 void BlockScheduler::queue(unsigned thread)
@@ -314,9 +332,7 @@ void BlockScheduler::queue(unsigned thread)
     m_threads[thread].wait = Wait::None;
     if (thread == m_currentThread)
         return;
-    const unsigned index = m_threads[thread].runner;
-    m_contexts[index].state = RunnerState::Queued;
-    m_runQueue.push_back(index);
+    enqueue(m_threads[thread].runner);
 }
 
 void BlockScheduler::threadExited(unsigned t)
@@ -329,23 +345,31 @@ void BlockScheduler::threadExited(unsigned t)
     if (m_aborted)
         return;
     // A thread that has returned counts as arrived at later barriers and warp operations.
-    if (!m_atBarrier.empty() && m_atBarrier.size() == m_alive)
+    if (m_arrived != 0 && m_arrived == m_alive)
         releaseBarrier();
     if (m_warps[w].waiting != 0)
         releaseWaitingWarps(w);
 }
 
+// Counts the running thread in at a barrier; true when it was the last the barrier waited for.
+[[gnu::always_inline]] inline bool BlockScheduler::arrive()
+{
+    m_atBarrier[m_arrived++] = m_current;
+    if (m_arrived != m_alive)
+        return false;
+    releaseBarrier();
+    return true;
+}
+
 int BlockScheduler::barrier(int predicate, BarrierReduce reduce)
 {
+    if (m_aborted)
+        throw BlockAborted{};
     if (!m_tracking)
         fallBack();
-    m_atBarrier.push_back(m_current);
     m_barrierTrue += predicate != 0;
-    if (m_atBarrier.size() == m_alive) {
-        releaseBarrier();
-    } else {
+    if (!arrive())
         suspend();
-    }
     switch (reduce) {
     case BarrierReduce::Count:
         return static_cast<int>(m_lastTrue);
@@ -358,18 +382,78 @@ int BlockScheduler::barrier(int predicate, BarrierReduce reduce)
     }
 }
 
+void BlockScheduler::sync()
+{
+    if constexpr (kFastBarriers) {
+        if (!m_tracking || m_aborted || (m_idle.empty() && m_nextThread < m_threadCount)) [[unlikely]]
+            prepareToPark();
+        cudacpu_park_fiber(this, m_parkStack.top, &planSync);
+    } else {
+        barrier(0, BarrierReduce::None);
+    }
+}
+
+// Does what parking at a barrier may need beyond counting in: leaving by unwinding when the block
+// has failed, tracking the threads, and a runner at hand for a thread not yet started, so that
+// planning the park cannot fail.
+void BlockScheduler::prepareToPark()
+{
+    if (m_aborted)
+        throw BlockAborted{};
+    if (!m_tracking)
+        fallBack();
+    if (m_idle.empty() && m_nextThread < m_threadCount)
+        addRunner();
+}
+
+// Runs on the park stack for the thread arriving at __syncthreads(): counts it in, then either lets
+// it go on (it completed the barrier) or parks it and continues the next context that can run.
+ParkPlan BlockScheduler::planSync(void* scheduler) noexcept
+{
+    auto* s = static_cast<BlockScheduler*>(scheduler);
+    const unsigned self = s->m_current;
+    // The usual arrival: not the last, and a thread released earlier is ready to go on.
+    if (s->m_arrived + 1 < s->m_alive && s->m_runHead < s->m_runTail) [[likely]] {
+        s->m_atBarrier[s->m_arrived++] = self;
+        const unsigned next = s->m_runQueue[s->m_runHead++];
+        if (s->m_runHead == s->m_runTail)
+            s->m_runHead = s->m_runTail = 0;
+        s->makeCurrent(next);
+        return ParkPlan{&s->m_machines[self], &s->m_machines[next]};
+    }
+    return s->planSyncSlowly();
+}
+
+// Any other arrival; prepareToPark() has made sure that nothing here fails.
+ParkPlan BlockScheduler::planSyncSlowly() noexcept
+{
+    FiberContext& self = m_machines[m_current];
+    if (arrive())
+        return ParkPlan{&self, &self};
+    const unsigned next = pickNext();
+    makeCurrent(next);
+    return ParkPlan{&self, &m_machines[next]};
+}
+
+// Every thread at the barrier may go on; the one that completed it, if it is running, goes first.
 void BlockScheduler::releaseBarrier()
 {
-    m_lastArrived = static_cast<unsigned>(m_atBarrier.size());
+    m_lastArrived = m_arrived;
     m_lastTrue = m_barrierTrue;
     m_barrierTrue = 0;
-    for (unsigned runner : m_atBarrier) {
-        if (runner != m_current) {
-            m_contexts[runner].state = RunnerState::Queued;
-            m_runQueue.push_back(runner);
-        }
+    unsigned waiting = m_arrived;
+    m_arrived = 0;
+    if (m_atBarrier[waiting - 1] == m_current)
+        --waiting;
+    if (m_runHead == m_runTail) {
+        // Nothing else waits to run (the usual case): the arrivals become the run queue.
+        std::swap(m_runQueue, m_atBarrier);
+        m_runHead = 0;
+        m_runTail = waiting;
+    } else {
+        for (unsigned i = 0; i < waiting; ++i)
+            enqueue(m_atBarrier[i]);
     }
-    m_atBarrier.clear();
 }
 
 unsigned long long BlockScheduler::warpExchange(WarpOp op, unsigned mask, unsigned long long value, int param,
@@ -488,16 +572,40 @@ bool BlockScheduler::releaseActiveMasks()
     return released;
 }
 
+// Every thread waiting goes on, to leave by unwinding.
 void BlockScheduler::abortBlock()
 {
     m_aborted = true;
     m_failed = true;
-    for (unsigned i = 1; i < m_contexts.size(); ++i) {
-        if (m_contexts[i].state == RunnerState::Suspended) {
-            m_contexts[i].state = RunnerState::Queued;
-            m_runQueue.push_back(i);
+    const auto wake = [this](unsigned runner) {
+        if (runner == m_current)
+            return;
+        if constexpr (kFastBarriers)
+            throwWhenContinued(m_machines[runner]);
+        enqueue(runner);
+    };
+    for (unsigned i = 0; i < m_arrived; ++i)
+        wake(m_atBarrier[i]);
+    m_arrived = 0;
+    if (!m_tracking)
+        return;
+    for (unsigned t = 0; t < m_nextThread; ++t) {
+        if (m_threads[t].wait == Wait::Warp || m_threads[t].wait == Wait::ActiveMask) {
+            m_threads[t].wait = Wait::None;
+            wake(m_threads[t].runner);
         }
     }
+}
+
+void cudacpu_fiber_resume_throw()
+{
+    throw BlockAborted{};
+}
+
+void blockSync()
+{
+    if (BlockScheduler* s = BlockScheduler::active())
+        s->sync();
 }
 
 int blockBarrier(int predicate, BarrierReduce reduce)

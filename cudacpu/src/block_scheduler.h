@@ -11,6 +11,12 @@
 // The fibers ("runners") belong to the OS thread and are kept from block to block, so a block
 // starts no fiber of its own. A thread that has to wait hands the OS thread straight to the next
 // runner that can go on; the thread's own OS-level context ("main") runs only when no runner can.
+//
+// A thread arriving at __syncthreads() parks: its registers and the address it continues at go to
+// its machine context, one cache line, and the bookkeeping and the choice of the next context run
+// on a stack of their own. A parked thread keeps nothing hot but that line and its frames, which
+// it touches again only when it goes on, so a block's threads stay in the first-level cache.
+// Sanitizer builds wait at every barrier through the switch they annotate.
 #pragma once
 
 #include <cstdint>
@@ -50,22 +56,20 @@ public:
     // Whether the block last run turned into tracked fibers.
     bool ranOnFibers() const { return m_tracking; }
 
+    void sync();
     int barrier(int predicate, BarrierReduce reduce);
     unsigned long long warpExchange(WarpOp op, unsigned mask, unsigned long long value, int param, int width);
     unsigned activeMask(const void* site);
 
 private:
     enum class Wait : unsigned char { None, Warp, ActiveMask, Exited };
-    enum class RunnerState : unsigned char { Idle, Queued, Running, Suspended };
 
-    // A context the OS thread can run: index 0 is main, the others are runner fibers.
-    // A context the OS thread can run: index 0 is main, the others are runner fibers. What every
-    // switch touches is kept apart from the rest and small, so that the contexts of a whole block
-    // stay in the first-level cache.
+    // The contexts the OS thread can run: index 0 is main, the others are runner fibers. Each has
+    // its machine context (m_machines), the thread it runs (m_contexts) and its stack. What a switch
+    // touches is kept apart from the rest and small, so that the contexts of a whole block stay in
+    // the first-level cache.
     struct Context {
-        FiberContext machine;
-        unsigned thread = 0; // the tracked thread the runner runs
-        RunnerState state = RunnerState::Idle;
+        unsigned thread = 0;  // the tracked thread the runner runs
         uint3 index{0, 0, 0}; // that thread's index
     };
     struct ContextStack {
@@ -91,16 +95,22 @@ private:
         unsigned waiting = 0;
     };
 
-    // pickNext, switchTo, arrived and suspend are inlined into their callers: the frames between
-    // a kernel's barrier and the switch are what every parked fiber keeps hot in the cache.
+    // pickNext, makeCurrent, switchTo, arrived and arrive are inlined into their callers.
     static void runnerEntry(void* scheduler);
     [[noreturn]] void runnerMain(unsigned runner);
     void runThreads(unsigned runner);
     unsigned idleRunner();
+    void addRunner();
     unsigned pickNext();
+    void makeCurrent(unsigned context);
     void switchTo(unsigned context);
     void arrived();
     void suspend();
+    bool arrive();
+    static ParkPlan planSync(void* scheduler) noexcept;
+    ParkPlan planSyncSlowly() noexcept;
+    void prepareToPark();
+    void enqueue(unsigned runner);
     void queue(unsigned thread);
     void trackFrom(unsigned first);
     void trackThread(unsigned thread, unsigned runner, uint3 index);
@@ -113,12 +123,19 @@ private:
     void abortBlock();
 
     StackPool m_stacks;
+    FiberStack m_parkStack; // where waiting fibers pick the next one to run
+    std::vector<FiberContext> m_machines{1};
     std::vector<Context> m_contexts{1};
     std::vector<ContextStack> m_contextStacks{1};
     std::vector<unsigned> m_idle;
-    std::vector<unsigned> m_runQueue;
-    std::size_t m_runHead = 0;
-    std::vector<unsigned> m_atBarrier; // runners
+    // Runners that can go on, in order ([m_runHead, m_runTail)), and runners waiting at the barrier
+    // (the first m_arrived); room for m_listCapacity each.
+    std::unique_ptr<unsigned[]> m_runQueue;
+    std::unique_ptr<unsigned[]> m_atBarrier;
+    unsigned m_runHead = 0;
+    unsigned m_runTail = 0;
+    unsigned m_arrived = 0;
+    unsigned m_listCapacity = 0;
     std::vector<ThreadState> m_threads;
     std::vector<WarpState> m_warps;
     struct AlignedDelete {

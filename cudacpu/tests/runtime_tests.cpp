@@ -1,13 +1,27 @@
 // Devices, errors, fault injection, launch configuration checks and bounds-checked memory.
 #include <cstring>
+#include <stdexcept>
 #include <thread>
 
+#include "gpu_portable.h"
 #include "gpu_test_support.h"
 #include "test_kernels.h"
 
 namespace {
 
 class RuntimeTest : public GpuTest {};
+
+// Every thread marks its slot, waits, and thread `failing` then fails while the threads before it
+// wait at the second barrier and those after it have yet to leave the first.
+void failBetweenBarriers(int* marks, int failing)
+{
+    marks[threadIdx.x] = 1;
+    __syncthreads();
+    if (static_cast<int>(threadIdx.x) == failing)
+        throw std::runtime_error("kernel fault");
+    __syncthreads();
+    marks[threadIdx.x] = 2;
+}
 
 TEST_F(RuntimeTest, ErrorNamesValuesAndDescriptions)
 {
@@ -150,6 +164,26 @@ TEST_F(RuntimeTest, BlocksRunNormallyAfterAnAbandonedBlock)
         EXPECT_EQ(std::vector<float>(blocks, float(testkernels::kReduceBlock)), sums.download());
     }
     EXPECT_CUDA_OK(cudaStreamDestroy(s));
+}
+
+TEST_F(RuntimeTest, AThreadFailingWhileOthersWaitAtABarrierFailsTheLaunch)
+{
+    using cudacpu::testing::BlockMode;
+    for (BlockMode mode : {BlockMode::Automatic, BlockMode::Fibers}) {
+        cudacpu::testing::setBlockMode(mode);
+        DeviceBuffer<int> marks(std::vector<int>(128, 0));
+        ASSERT_CUDA_OK(qis::gpu::launch(failBetweenBarriers, dim3(1), dim3(128), 0, nullptr, marks.get(), 40));
+        EXPECT_EQ(cudaErrorLaunchFailure, cudaDeviceSynchronize());
+        cudacpu::testing::reset();
+        EXPECT_EQ(std::vector<int>(128, 1), marks.download()); // no thread went past the failure
+        // The waiting threads have left their fibers, which serve the next launch.
+        const int blocks = 8, n = blocks * testkernels::kReduceBlock;
+        DeviceBuffer<float> in(std::vector<float>(n, 1.0f));
+        DeviceBuffer<float> sums(blocks);
+        ASSERT_CUDA_OK(testkernels::blockSums(in.get(), sums.get(), n, nullptr));
+        ASSERT_CUDA_OK(cudaDeviceSynchronize());
+        EXPECT_EQ(std::vector<float>(blocks, float(testkernels::kReduceBlock)), sums.download());
+    }
 }
 
 TEST_F(RuntimeTest, ActiveMaskHoldsTheLanesAtTheSameCallThatHaveNotReturned)

@@ -36,7 +36,7 @@ inline constexpr int warpSize = 32;
 // Barriers.
 inline void __syncthreads()
 {
-    cudacpu::detail::blockBarrier(0, cudacpu::detail::BarrierReduce::None);
+    cudacpu::detail::blockSync();
 }
 inline int __syncthreads_count(int p)
 {

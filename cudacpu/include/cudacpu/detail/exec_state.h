@@ -21,6 +21,8 @@ inline const ExecState& exec()
     return tExec;
 }
 
+// Waits until every live thread of the block has arrived (__syncthreads).
+void blockSync();
 enum class BarrierReduce { None, Count, And, Or };
 // Waits until every live thread of the block has arrived; returns the reduction of the predicates.
 int blockBarrier(int predicate, BarrierReduce reduce);
