@@ -6,11 +6,11 @@
 
 namespace cudacpu::detail {
 
-thread_local constinit ExecState tExec{};
+thread_local constinit ExecState t_exec{};
 
 namespace {
 
-thread_local BlockScheduler* tActive = nullptr;
+thread_local BlockScheduler* t_active = nullptr;
 
 // Thrown into threads still waiting when their block is abandoned, to unwind their stacks.
 struct BlockAborted {};
@@ -70,7 +70,7 @@ BlockScheduler& BlockScheduler::local()
 
 BlockScheduler* BlockScheduler::active()
 {
-    return tActive;
+    return t_active;
 }
 
 bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
@@ -90,16 +90,16 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
         m_shared.reset(new (std::align_val_t{kSharedAlignment}) unsigned char[job.sharedMem]);
         m_sharedCapacity = job.sharedMem;
     }
-    tExec.blockIndex = blockIndex;
-    tExec.blockSize = job.block;
-    tExec.gridSize = job.grid;
-    tExec.dynamicShared = m_shared.get();
+    t_exec.blockIndex = blockIndex;
+    t_exec.blockSize = job.block;
+    t_exec.gridSize = job.grid;
+    t_exec.dynamicShared = m_shared.get();
     m_current = kMain;
     m_currentThread = kNoThread;
     adoptCurrentAsSanitizerFiber(m_contextStacks[kMain].san);
     if (kFastBarriers && m_parkStack.top == nullptr)
         m_parkStack = m_stacks.take();
-    tActive = this;
+    t_active = this;
     if (fibersForced())
         trackFrom(0);
 
@@ -117,8 +117,8 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
         // Every remaining thread waits for something no other thread will ever do.
         abortBlock();
     }
-    tActive = nullptr;
-    tExec.threadIndex = uint3{0, 0, 0};
+    t_active = nullptr;
+    t_exec.threadIndex = uint3{0, 0, 0};
     return !m_failed;
 }
 
@@ -164,9 +164,9 @@ void BlockScheduler::fallBack()
 {
     const unsigned t = m_currentThread;
     trackFrom(t);
-    trackThread(t, m_current, tExec.threadIndex);
+    trackThread(t, m_current, t_exec.threadIndex);
     m_nextThread = t + 1;
-    m_nextIndex = tExec.threadIndex;
+    m_nextIndex = t_exec.threadIndex;
     advance(m_nextIndex, m_job->block);
 }
 
@@ -216,7 +216,7 @@ void BlockScheduler::addRunner()
     m_current = context;
     const Context& c = m_contexts[context];
     m_currentThread = c.thread;
-    tExec.threadIndex = c.index;
+    t_exec.threadIndex = c.index;
 }
 
 [[gnu::always_inline]] inline void BlockScheduler::switchTo(unsigned to)
@@ -269,7 +269,7 @@ void BlockScheduler::runThreads(unsigned runner)
         uint3 index{0, 0, 0};
         for (unsigned t = 0; t < m_threadCount; ++t) {
             m_currentThread = t;
-            tExec.threadIndex = index;
+            t_exec.threadIndex = index;
             try {
                 thunk(closure);
             } catch (const BlockAborted&) {
@@ -295,7 +295,7 @@ void BlockScheduler::runThreads(unsigned runner)
         const uint3 index = m_nextIndex;
         advance(m_nextIndex, size);
         m_currentThread = t;
-        tExec.threadIndex = index;
+        t_exec.threadIndex = index;
         trackThread(t, runner, index);
         try {
             thunk(closure);

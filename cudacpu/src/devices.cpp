@@ -15,7 +15,7 @@
 namespace cudacpu::detail {
 namespace {
 
-std::mutex gDeviceMutex;
+std::mutex g_deviceMutex;
 
 // The number of default devices the runtime starts with: CUDACPU_DEVICE_COUNT when it holds a
 // decimal number from 0 to kMaxDevices, else one. It is how a test reaches the stand-in linked
@@ -45,19 +45,19 @@ std::vector<testing::DeviceSpec>& devices()
     }();
     return table;
 }
-thread_local int tCurrentDevice = 0;
+thread_local int t_currentDevice = 0;
 
 } // namespace
 
 int deviceCount()
 {
-    std::lock_guard lock(gDeviceMutex);
+    std::lock_guard lock(g_deviceMutex);
     return static_cast<int>(devices().size());
 }
 
 bool deviceSpec(int device, testing::DeviceSpec& out)
 {
-    std::lock_guard lock(gDeviceMutex);
+    std::lock_guard lock(g_deviceMutex);
     if (device < 0 || device >= static_cast<int>(devices().size()))
         return false;
     out = devices()[device];
@@ -66,11 +66,11 @@ bool deviceSpec(int device, testing::DeviceSpec& out)
 
 int currentDevice()
 {
-    return tCurrentDevice;
+    return t_currentDevice;
 }
 void setCurrentDevice(int device)
 {
-    tCurrentDevice = device;
+    t_currentDevice = device;
 }
 
 } // namespace cudacpu::detail
@@ -123,7 +123,7 @@ DeviceSpec defaultDevice(int ordinal)
 
 void setDevices(const std::vector<DeviceSpec>& table)
 {
-    std::lock_guard lock(detail::gDeviceMutex);
+    std::lock_guard lock(detail::g_deviceMutex);
     detail::devices().assign(table.begin(), table.begin() + std::min<std::size_t>(table.size(), detail::kMaxDevices));
 }
 

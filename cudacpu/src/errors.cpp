@@ -72,24 +72,24 @@ const ErrorText* findError(cudaError_t code)
     return nullptr;
 }
 
-thread_local cudaError_t tLastError = cudaSuccess;
-std::array<std::atomic<int>, kMaxDevices> gSticky{};
+thread_local cudaError_t t_lastError = cudaSuccess;
+std::array<std::atomic<int>, kMaxDevices> g_sticky{};
 
-std::mutex gFaultMutex;
-std::multimap<std::string, cudaError_t> gFaults;
-std::atomic<bool> gAnyFault{false};
+std::mutex g_faultMutex;
+std::multimap<std::string, cudaError_t> g_faults;
+std::atomic<bool> g_anyFault{false};
 
 cudaError_t takeInjectedFault(const char* name)
 {
-    if (!gAnyFault.load(std::memory_order_acquire))
+    if (!g_anyFault.load(std::memory_order_acquire))
         return cudaSuccess;
-    std::lock_guard lock(gFaultMutex);
-    auto it = gFaults.find(name);
-    if (it == gFaults.end())
+    std::lock_guard lock(g_faultMutex);
+    auto it = g_faults.find(name);
+    if (it == g_faults.end())
         return cudaSuccess;
     cudaError_t e = it->second;
-    gFaults.erase(it);
-    gAnyFault = !gFaults.empty();
+    g_faults.erase(it);
+    g_anyFault = !g_faults.empty();
     return e;
 }
 
@@ -118,32 +118,32 @@ void raiseSticky(int device, cudaError_t error)
     if (device < 0 || device >= kMaxDevices)
         return;
     int expected = cudaSuccess;
-    gSticky[device].compare_exchange_strong(expected, error);
+    g_sticky[device].compare_exchange_strong(expected, error);
 }
 
 cudaError_t stickyError(int device)
 {
     if (device < 0 || device >= kMaxDevices)
         return cudaSuccess;
-    return static_cast<cudaError_t>(gSticky[device].load());
+    return static_cast<cudaError_t>(g_sticky[device].load());
 }
 
 void clearStickyErrors()
 {
-    for (auto& s : gSticky)
+    for (auto& s : g_sticky)
         s = cudaSuccess;
 }
 
 void clearInjectedFaults()
 {
-    std::lock_guard lock(gFaultMutex);
-    gFaults.clear();
-    gAnyFault = false;
+    std::lock_guard lock(g_faultMutex);
+    g_faults.clear();
+    g_anyFault = false;
 }
 
 void clearLastError()
 {
-    tLastError = cudaSuccess;
+    t_lastError = cudaSuccess;
 }
 
 cudaError_t enterApi(const char* name, Context context)
@@ -163,7 +163,7 @@ cudaError_t enterApi(const char* name, Context context)
 cudaError_t recordError(cudaError_t error)
 {
     if (error != cudaSuccess && error != cudaErrorNotReady)
-        tLastError = error;
+        t_lastError = error;
     return error;
 }
 
@@ -172,9 +172,9 @@ cudaError_t recordError(cudaError_t error)
 namespace cudacpu::testing {
 void failNextCall(const std::string& function, cudaError_t error)
 {
-    std::lock_guard lock(detail::gFaultMutex);
-    detail::gFaults.emplace(function, error);
-    detail::gAnyFault = true;
+    std::lock_guard lock(detail::g_faultMutex);
+    detail::g_faults.emplace(function, error);
+    detail::g_anyFault = true;
 }
 } // namespace cudacpu::testing
 
@@ -185,15 +185,15 @@ cudaError_t cudaGetLastError()
     cudaError_t sticky = deviceCount() > 0 ? stickyError(currentDevice()) : cudaSuccess;
     if (sticky != cudaSuccess)
         return sticky;
-    cudaError_t e = tLastError;
-    tLastError = cudaSuccess;
+    cudaError_t e = t_lastError;
+    t_lastError = cudaSuccess;
     return e;
 }
 
 cudaError_t cudaPeekAtLastError()
 {
     cudaError_t sticky = deviceCount() > 0 ? stickyError(currentDevice()) : cudaSuccess;
-    return sticky != cudaSuccess ? sticky : tLastError;
+    return sticky != cudaSuccess ? sticky : t_lastError;
 }
 
 const char* cudaGetErrorName(cudaError_t error)

@@ -23,7 +23,7 @@ struct Event {
     std::chrono::steady_clock::time_point time{};
 };
 
-std::mutex gEventMutex;
+std::mutex g_eventMutex;
 std::map<const void*, std::shared_ptr<Event>>& events()
 {
     static auto* m = new std::map<const void*, std::shared_ptr<Event>>;
@@ -32,7 +32,7 @@ std::map<const void*, std::shared_ptr<Event>>& events()
 
 std::shared_ptr<Event> findEvent(cudaEvent_t handle)
 {
-    std::lock_guard lock(gEventMutex);
+    std::lock_guard lock(g_eventMutex);
     auto it = events().find(handle);
     return it == events().end() ? nullptr : it->second;
 }
@@ -55,7 +55,7 @@ cudaError_t cudaEventCreateWithFlags(cudaEvent_t* event, unsigned int flags)
             return cudaErrorInvalidValue;
         }
         auto e = std::make_shared<Event>(flags);
-        std::lock_guard lock(gEventMutex);
+        std::lock_guard lock(g_eventMutex);
         *event = reinterpret_cast<cudaEvent_t>(e.get());
         events().emplace(e.get(), std::move(e));
         return cudaSuccess;
@@ -72,7 +72,7 @@ cudaError_t cudaEventDestroy(cudaEvent_t event)
     return guarded("cudaEventDestroy", Context::Required, [&] {
         std::shared_ptr<Event> e;
         {
-            std::lock_guard lock(gEventMutex);
+            std::lock_guard lock(g_eventMutex);
             auto it = events().find(event);
             if (it == events().end())
                 return cudaErrorInvalidResourceHandle;

@@ -15,7 +15,7 @@
 namespace cudacpu::detail {
 namespace {
 
-std::mutex gAttributeMutex;
+std::mutex g_attributeMutex;
 std::map<const void*, int>& maxDynamicShared()
 {
     static auto* m = new std::map<const void*, int>;
@@ -96,7 +96,7 @@ cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sh
             return cudaErrorInvalidDevice;
         std::size_t sharedLimit = spec.properties.sharedMemPerBlock;
         {
-            std::lock_guard lock(gAttributeMutex);
+            std::lock_guard lock(g_attributeMutex);
             auto it = maxDynamicShared().find(func);
             if (it != maxDynamicShared().end())
                 sharedLimit = static_cast<std::size_t>(it->second);
@@ -141,7 +141,7 @@ cudaError_t cudaFuncSetAttribute(const void* func, cudaFuncAttribute attr, int v
             if (value < 0 || static_cast<std::size_t>(value) > spec.properties.sharedMemPerBlockOptin) {
                 return cudaErrorInvalidValue;
             }
-            std::lock_guard lock(gAttributeMutex);
+            std::lock_guard lock(g_attributeMutex);
             maxDynamicShared()[func] = value;
             return cudaSuccess;
         }

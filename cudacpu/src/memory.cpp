@@ -43,7 +43,7 @@ cudaError_t allocateDevice(void** out, std::size_t size, AllocationKind kind)
     return cudaSuccess;
 }
 
-std::mutex gArrayMutex;
+std::mutex g_arrayMutex;
 std::set<const cudaArray*>& arrays()
 {
     static auto* s = new std::set<const cudaArray*>;
@@ -82,7 +82,7 @@ bool channelLayout(const cudaChannelFormatDesc& d, int& channels, int& channelBy
 
 cudaArray* findArray(cudaArray_const_t handle)
 {
-    std::lock_guard lock(gArrayMutex);
+    std::lock_guard lock(g_arrayMutex);
     return arrays().count(handle) ? const_cast<cudaArray*>(handle) : nullptr;
 }
 
@@ -229,7 +229,7 @@ cudaError_t cudaMalloc3DArray(cudaArray_t* array, const cudaChannelFormatDesc* d
         if (cudaError_t e = allocateDevice(&data, bytes, AllocationKind::Array); e != cudaSuccess)
             return e;
         a->data = static_cast<unsigned char*>(data);
-        std::lock_guard lock(gArrayMutex);
+        std::lock_guard lock(g_arrayMutex);
         *array = a.get();
         arrays().insert(a.release());
         return cudaSuccess;
@@ -247,7 +247,7 @@ cudaError_t cudaMallocArray(cudaArray_t* array, const cudaChannelFormatDesc* des
 cudaError_t cudaArrayGetInfo(cudaChannelFormatDesc* desc, cudaExtent* extent, unsigned int* flags, cudaArray_t array)
 {
     return guarded("cudaArrayGetInfo", Context::Required, [&] {
-        std::lock_guard lock(gArrayMutex);
+        std::lock_guard lock(g_arrayMutex);
         if (arrays().count(array) == 0)
             return cudaErrorInvalidResourceHandle;
         if (desc != nullptr)
@@ -266,7 +266,7 @@ cudaError_t cudaFreeArray(cudaArray_t array)
         if (array == nullptr)
             return cudaSuccess;
         {
-            std::lock_guard lock(gArrayMutex);
+            std::lock_guard lock(g_arrayMutex);
             if (arrays().erase(array) == 0)
                 return cudaErrorInvalidValue;
         }

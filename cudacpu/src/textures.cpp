@@ -12,7 +12,7 @@
 namespace cudacpu::detail {
 namespace {
 
-std::mutex gTextureMutex;
+std::mutex g_textureMutex;
 std::map<cudaTextureObject_t, std::unique_ptr<TextureObject>>& textures()
 {
     static auto* m = new std::map<cudaTextureObject_t, std::unique_ptr<TextureObject>>;
@@ -128,7 +128,7 @@ cudaError_t cudaCreateTextureObject(cudaTextureObject_t* tex, const cudaResource
         t->normalizedCoords = texDesc->normalizedCoords != 0;
         for (int c = 0; c < 4; ++c)
             t->border[c] = texDesc->borderColor[c];
-        std::lock_guard lock(gTextureMutex);
+        std::lock_guard lock(g_textureMutex);
         *tex = reinterpret_cast<cudaTextureObject_t>(t.get());
         textures().emplace(*tex, std::move(t));
         return cudaSuccess;
@@ -138,7 +138,7 @@ cudaError_t cudaCreateTextureObject(cudaTextureObject_t* tex, const cudaResource
 cudaError_t cudaDestroyTextureObject(cudaTextureObject_t tex)
 {
     return guarded("cudaDestroyTextureObject", Context::Required, [&] {
-        std::lock_guard lock(gTextureMutex);
+        std::lock_guard lock(g_textureMutex);
         return textures().erase(tex) == 1 ? cudaSuccess : cudaErrorInvalidValue;
     });
 }

@@ -14,11 +14,11 @@ struct ExecState {
     unsigned char* dynamicShared = nullptr;
 };
 
-extern thread_local constinit ExecState tExec;
+extern thread_local constinit ExecState t_exec;
 
 inline const ExecState& exec()
 {
-    return tExec;
+    return t_exec;
 }
 
 // Waits until every live thread of the block has arrived (__syncthreads).
