@@ -35,8 +35,8 @@ TEST_F(Quor2VideoLutTest, TargetNameSwitchesBetweenSdrPqAndHlg)
     const struct {
         int colorSpace;
         bool pq, hlg;
-    } steps[] = {{5, true, false}, {6, false, true}, {1, false, false}, {6, false, true}, {5, true, false},
-                 {0, false, false}, {8, false, false}};
+    } steps[] = {{5, true, false}, {6, false, true},  {1, false, false}, {6, false, true},
+                 {5, true, false}, {0, false, false}, {8, false, false}};
     for (const auto& step : steps) {
         m_lut.setColorSpace(*m_core.getColorSpace(step.colorSpace));
         EXPECT_EQ(m_lut.isPq(), step.pq) << step.colorSpace;

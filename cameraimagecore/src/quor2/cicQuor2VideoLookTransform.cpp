@@ -10,8 +10,8 @@ namespace camera_image_core {
 namespace {
 
 // The opponent matrix (rows Y, x, y) and its inverse, the defaults before a target is set.
-constexpr double kOpponentMatrix[9] = {0.2126,     0.7152,     0.0722,     -0.1620294, -0.5450774,
-                                       0.70710678, 0.7071068,  -0.6422692, -0.06483758};
+constexpr double kOpponentMatrix[9] = {0.2126,     0.7152,    0.0722,     -0.1620294, -0.5450774,
+                                       0.70710678, 0.7071068, -0.6422692, -0.06483758};
 constexpr double kInverseOpponentMatrix[9] = {1.0, 0.0, 1.1135518, 1.0, -0.1324583, -0.3310138, 1.0, 1.3121073, 0.0};
 
 } // namespace

@@ -13,10 +13,10 @@ namespace camera_image_core {
 namespace {
 
 // BT.2020 light of the HDR path towards the output primaries.
-constexpr double kHdrOutputMatrix[9] = {0.9906881, 0.0925397, -0.0832278, 0.0466322, 1.1875269,
+constexpr double kHdrOutputMatrix[9] = {0.9906881,  0.0925397, -0.0832278, 0.0466322, 1.1875269,
                                         -0.2341591, 0.0014036, -0.094602,  1.0931984};
 // Linear working RGB towards Rec.1886 primaries, before the conversion to the SDR target.
-constexpr double kSdrBaseMatrix[9] = {1.6175234, -0.5372866, -0.0802368, -0.0705727, 1.3346131,
+constexpr double kSdrBaseMatrix[9] = {1.6175234,  -0.5372866, -0.0802368, -0.0705727, 1.3346131,
                                       -0.2640403, -0.00516,   -0.174476,  1.179636};
 
 struct Knot {
@@ -25,7 +25,8 @@ struct Knot {
     double slope;
 };
 constexpr Knot kChromaCompressionKnots[] = {
-    {-1.0, -1.0, 1.0}, {0.0, 0.0, 1.0}, {0.26666664, 0.16666665, 0.3}, {1.3333332, 0.29999997, 0.05}, {1.0, 0.3333333, 0.0},
+    {-1.0, -1.0, 1.0},     {0.0, 0.0, 1.0}, {0.26666664, 0.16666665, 0.3}, {1.3333332, 0.29999997, 0.05},
+    {1.0, 0.3333333, 0.0},
 };
 
 constexpr int kSdrChromaPresetSmall = 0;
