@@ -1,13 +1,13 @@
-"""Command line shared by the generators of embedded data: write the generated text to its file,
-or with --check compare it with the committed file and fail when they differ."""
+"""Command line shared by the generators of embedded data: write the generated text (or bytes) to
+its file, or with --check compare it with the committed file and fail when they differ."""
 
 import argparse
 import sys
 from pathlib import Path
-from typing import Callable
+from typing import Callable, Union
 
 
-def run(description: str, default_output: Path, generate: Callable[[], str], generator: str) -> int:
+def run(description: str, default_output: Path, generate: Callable[[], Union[str, bytes]], generator: str) -> int:
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--check", action="store_true",
                         help="compare with the existing file instead of writing it")
@@ -16,14 +16,19 @@ def run(description: str, default_output: Path, generate: Callable[[], str], gen
 
     text = generate()
     if args.check:
-        current = args.output.read_text(encoding="utf-8") if args.output.exists() else None
+        current = None
+        if args.output.exists():
+            current = args.output.read_bytes() if isinstance(text, bytes) else args.output.read_text(encoding="utf-8")
         if current != text:
             print(f"{args.output} is not current; run {generator} to regenerate it", file=sys.stderr)
             return 1
         print(f"{args.output} is current")
         return 0
     args.output.parent.mkdir(parents=True, exist_ok=True)
-    args.output.write_text(text, encoding="utf-8")
+    if isinstance(text, bytes):
+        args.output.write_bytes(text)
+    else:
+        args.output.write_text(text, encoding="utf-8")
     return 0
 
 
