@@ -11,4 +11,4 @@ fi
 if [ $# -gt 0 ]; then
   exec clang-tidy -p build/dev --quiet "$@"
 fi
-exec run-clang-tidy -p build/dev -quiet -j "$(nproc)"
+exec run-clang-tidy -p build/dev -quiet -j "$(nproc)" "^$(pwd)/(src|cudacpu|drudecoder|QuorImageSdkTransforms|cameraimagecore|examples|fuzzsupport)/"

@@ -16,13 +16,13 @@ using namespace HardcodedFilterbanks;
 constexpr double kMinimumRatio = 0.2;
 constexpr double kRatioDecimals = 1e6;
 
-template <size_t Filters, size_t Values>
-HardcodedFilterbank bank(const std::array<double, Filters>& frequencies, const std::array<double, Values>& sharpness0,
-                         const std::array<double, Values>& sharpness1, const char* name = "")
+template <size_t kFilters, size_t kValues>
+HardcodedFilterbank bank(const std::array<double, kFilters>& frequencies, const std::array<double, kValues>& sharpness0,
+                         const std::array<double, kValues>& sharpness1, const char* name = "")
 {
-    static_assert(Values % Filters == 0, "a bank holds whole filters");
-    return {Filters,
-            Values / Filters,
+    static_assert(kValues % kFilters == 0, "a bank holds whole filters");
+    return {kFilters,
+            kValues / kFilters,
             sharpness0.data(),
             sharpness1.data(),
             frequencies.data(),

@@ -11,18 +11,18 @@ namespace {
 // The tables are cubics in b = ratio - 0.8: their last coefficient is the cutoff at ratio 0.8.
 constexpr double kTableRatioOffset = 0.8;
 
-const AuraCutoffTable g_textureCutoffs{CutoffTables::kTexture, kTableRatioOffset};
-const AuraCutoffTable g_smoothLumaCutoffs{CutoffTables::kSmoothLuma, kTableRatioOffset};
+const AuraCutoffTable kTextureCutoffs{CutoffTables::kTexture, kTableRatioOffset};
+const AuraCutoffTable kSmoothLumaCutoffs{CutoffTables::kSmoothLuma, kTableRatioOffset};
 
 } // namespace
 
 const AuraCutoffTable* selectCutoffTable(int effect, int channel)
 {
     if (effect == FilterEffectTexture && (channel == ColorSpaceChannelLuma || channel == ColorSpaceChannelChroma)) {
-        return &g_textureCutoffs;
+        return &kTextureCutoffs;
     }
     if (effect == FilterEffectSmooth && channel == ColorSpaceChannelLuma) {
-        return &g_smoothLumaCutoffs;
+        return &kSmoothLumaCutoffs;
     }
     if (effect == FilterEffectSmooth && channel == ColorSpaceChannelChroma) {
         return nullptr;

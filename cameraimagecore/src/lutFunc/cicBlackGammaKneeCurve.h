@@ -10,9 +10,9 @@
 
 namespace camera_image_core {
 
-// The frame of the tone curves that a black-gamma and a knee control shape: a spline of N knots
+// The frame of the tone curves that a black-gamma and a knee control shape: a spline of kN knots
 // at fixed abscissae whose values and slopes start from a neutral set, clamped to [0, 1].
-template <size_t N>
+template <size_t kN>
 class BlackGammaKneeCurve : public LutFunc {
 public:
     double evaluate(double x) const override { return clampUnit(m_spline.evaluate(x)); }
@@ -24,8 +24,8 @@ public:
     void resetKnots() { setKnotValuesAndSlopes(m_spline, m_resetY, m_resetSlope); }
 
 protected:
-    BlackGammaKneeCurve(const KnotColumn<N>& x, const KnotColumn<N>& resetY, const KnotColumn<N>& resetSlope)
-        : m_spline(static_cast<int>(N))
+    BlackGammaKneeCurve(const KnotColumn<kN>& x, const KnotColumn<kN>& resetY, const KnotColumn<kN>& resetSlope)
+        : m_spline(static_cast<int>(kN))
         , m_resetY(resetY)
         , m_resetSlope(resetSlope)
     {
@@ -48,8 +48,8 @@ protected:
     CubicSpline m_spline;
 
 private:
-    KnotColumn<N> m_resetY;
-    KnotColumn<N> m_resetSlope;
+    KnotColumn<kN> m_resetY;
+    KnotColumn<kN> m_resetSlope;
 };
 
 } // namespace camera_image_core
