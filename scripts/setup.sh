@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config dpkg-dev binutils
   protobuf-compiler libprotobuf-dev
   libjsoncpp-dev libtinyxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,4 +1,4 @@
-#include "QuorImageSdk/Threading/ThreadPool.h"
+#include "QuorImageSdk/Threading/detail/ThreadPool.h"
 
 #include "QuorImageSdk/Threading/detail/HardwareThreads.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"

@@ -1,4 +1,4 @@
-#include "QuorImageSdk/Threading/WorkerThread.h"
+#include "QuorImageSdk/Threading/detail/WorkerThread.h"
 
 #include "QuorImageSdk/Types/ResultBoundary.h"
 

@@ -1,8 +1,8 @@
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/Threading/CpuCommandQueueProvider.h"
 #include "QuorImageSdk/Threading/HostLambdaTask.h"
-#include "QuorImageSdk/Threading/ThreadPool.h"
-#include "QuorImageSdk/Threading/WorkerThread.h"
+#include "QuorImageSdk/Threading/detail/ThreadPool.h"
+#include "QuorImageSdk/Threading/detail/WorkerThread.h"
 
 #include <gtest/gtest.h>
 

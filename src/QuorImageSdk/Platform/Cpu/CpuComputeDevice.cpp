@@ -8,7 +8,7 @@
 #include "QuorImageSdk/Platform/ProxyStorageTaskFuture.h"
 #include "QuorImageSdk/Threading/CpuCommandQueueProvider.h"
 #include "QuorImageSdk/Threading/HostLambdaTask.h"
-#include "QuorImageSdk/Threading/ThreadPool.h"
+#include "QuorImageSdk/Threading/detail/ThreadPool.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
 #include <cstring>

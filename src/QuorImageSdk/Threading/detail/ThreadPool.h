@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QuorImageSdk/Threading/ITaskExecutor.h"
-#include "QuorImageSdk/Threading/WorkerThread.h"
+#include "QuorImageSdk/Threading/detail/WorkerThread.h"
 
 #include <memory>
 #include <mutex>
