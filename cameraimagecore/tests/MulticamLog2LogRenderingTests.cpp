@@ -36,7 +36,7 @@ TEST(MulticamLog2LogRendering, DefaultsAreTheIdentity)
 TEST(MulticamLog2LogRendering, FullKneeMapsWhiteTo0_4176)
 {
     MulticamLog2LogRendering rendering;
-    rendering.m_knee = 1.0;
+    rendering.knee = 1.0;
     EXPECT_NEAR(green(rendering, 1.0), 0.4176, 1e-12);
     EXPECT_NEAR(green(rendering, 0.2), 0.2, 1e-12);
     EXPECT_LT(green(rendering, 0.6), 0.4176);
@@ -45,12 +45,12 @@ TEST(MulticamLog2LogRendering, FullKneeMapsWhiteTo0_4176)
 TEST(MulticamLog2LogRendering, PedestalLiftsBlackOnly)
 {
     MulticamLog2LogRendering rendering;
-    rendering.m_pedestalMaster = 1.0;
+    rendering.pedestalMaster = 1.0;
     rendering.updateDerived();
     EXPECT_NEAR(green(rendering, kBlackCode), 0.1 * kCodeSpan + kBlackCode, 1e-12);
     EXPECT_NEAR(green(rendering, 0.6), 0.6, 1e-12);
     // The negative pedestal crosses black at q, so the black code is lowered.
-    rendering.m_pedestalMaster = -1.0;
+    rendering.pedestalMaster = -1.0;
     rendering.updateDerived();
     EXPECT_LT(green(rendering, kBlackCode + 0.05), kBlackCode + 0.05);
     EXPECT_NEAR(green(rendering, 0.6), 0.6, 1e-12);
@@ -59,7 +59,7 @@ TEST(MulticamLog2LogRendering, PedestalLiftsBlackOnly)
 TEST(MulticamLog2LogRendering, BlackGammaLiftsShadowsAndKeepsBlack)
 {
     MulticamLog2LogRendering rendering;
-    rendering.m_blackGamma[1] = 1.0;
+    rendering.blackGamma[1] = 1.0;
     rendering.updateDerived();
     const double breakpoint = (0.2784 - kBlackCode) / kCodeSpan;
     const double x = 0.05;
@@ -73,7 +73,7 @@ TEST(MulticamLog2LogRendering, BlackGammaLiftsShadowsAndKeepsBlack)
     EXPECT_NEAR(r, 0.15, 1e-12);
     EXPECT_GT(g, 0.15);
     for (double amount : {-1.0, -0.4, 0.3}) {
-        rendering.m_blackGammaMaster = amount;
+        rendering.blackGammaMaster = amount;
         rendering.updateDerived();
         EXPECT_NEAR(green(rendering, kBlackCode), kBlackCode, 1e-12) << amount;
     }
@@ -82,7 +82,7 @@ TEST(MulticamLog2LogRendering, BlackGammaLiftsShadowsAndKeepsBlack)
 TEST(MulticamLog2LogRendering, WhiteGainDoublesLinearLightAndClamps)
 {
     MulticamLog2LogRendering rendering;
-    rendering.m_whiteChannelGain[2] = 1.0;
+    rendering.whiteChannelGain[2] = 1.0;
     rendering.updateDerived();
     double r = 0.0;
     double g = 0.0;
@@ -100,15 +100,15 @@ TEST(MulticamLog2LogRendering, CdlParametersByIdAndLift)
     rendering.setCdlParameter(3012, 0.5);
     rendering.setCdlParameter(3001, 0.1);
     rendering.setCdlParameter(3023, 2.0);
-    EXPECT_EQ(rendering.m_cdlSlope[1], 0.5);
-    EXPECT_EQ(rendering.m_cdlOffset[0], 0.1);
-    EXPECT_EQ(rendering.m_cdlPower[2], 2.0);
+    EXPECT_EQ(rendering.cdlSlope[1], 0.5);
+    EXPECT_EQ(rendering.cdlOffset[0], 0.1);
+    EXPECT_EQ(rendering.cdlPower[2], 2.0);
     for (unsigned id : {3000U, 3004U, 3010U, 3024U, 3031U, 0U}) {
         TestSupport::expectCicSignal([&] { rendering.setCdlParameter(id, 7.0); }, 4, "Unknown CDL parameter.");
     }
 
     MulticamLog2LogRendering lifted;
-    lifted.m_liftMaster = 0.2;
+    lifted.liftMaster = 0.2;
     lifted.updateDerived();
     EXPECT_NEAR(green(lifted, 0.0), 0.2, 1e-12);
     EXPECT_NEAR(green(lifted, 1.0), 1.0, 1e-12);

@@ -34,13 +34,13 @@ void MulticamLog2LogRendering::setCdlParameter(unsigned id, double value)
     }
     switch (id / 10) {
     case 300:
-        m_cdlOffset[channel] = value;
+        cdlOffset[channel] = value;
         return;
     case 301:
-        m_cdlSlope[channel] = value;
+        cdlSlope[channel] = value;
         return;
     case 302:
-        m_cdlPower[channel] = value;
+        cdlPower[channel] = value;
         return;
     default:
         throw CicSignal(ErrorCodeUnknownId, CIC_LOCATION, "Unknown CDL parameter.");
@@ -50,10 +50,10 @@ void MulticamLog2LogRendering::setCdlParameter(unsigned id, double value)
 void MulticamLog2LogRendering::updateDerived()
 {
     for (int c = 0; c < 3; ++c) {
-        m_whiteGain[c] = std::exp2(m_whiteMasterGain + m_whiteChannelGain[c]);
-        m_effectivePedestal[c] = m_pedestalMaster + m_pedestal[c];
-        m_effectiveBlackGamma[c] = m_blackGammaMaster + m_blackGamma[c];
-        m_effectiveLift[c] = m_liftMaster + m_lift[c];
+        whiteGain[c] = std::exp2(whiteMasterGain + whiteChannelGain[c]);
+        effectivePedestal[c] = pedestalMaster + pedestal[c];
+        effectiveBlackGamma[c] = blackGammaMaster + blackGamma[c];
+        effectiveLift[c] = liftMaster + lift[c];
     }
 }
 
@@ -66,20 +66,20 @@ void MulticamLog2LogRendering::evaluate(double* r, double* g, double* b, double 
 
 double MulticamLog2LogRendering::applyChannel(int channel, double x) const
 {
-    double v = std::clamp(telu4Encode(telu4Decode(x) * m_whiteGain[channel]), 0.0, 1.0);
-    const double slope = std::max(0.0, m_cdlSlope[channel] - m_effectiveLift[channel]);
-    const double offset = m_cdlOffset[channel] + m_effectiveLift[channel];
-    v = std::pow(std::clamp(slope * v + offset, 0.0, 1.0), m_cdlPower[channel]);
-    v = applyPedestal(v, m_effectivePedestal[channel]);
-    v = applyBlackGamma(v, m_effectiveBlackGamma[channel]);
+    double v = std::clamp(telu4Encode(telu4Decode(x) * whiteGain[channel]), 0.0, 1.0);
+    const double slope = std::max(0.0, cdlSlope[channel] - effectiveLift[channel]);
+    const double offset = cdlOffset[channel] + effectiveLift[channel];
+    v = std::pow(std::clamp(slope * v + offset, 0.0, 1.0), cdlPower[channel]);
+    v = applyPedestal(v, effectivePedestal[channel]);
+    v = applyBlackGamma(v, effectiveBlackGamma[channel]);
     return std::clamp(applyKnee(v), 0.0, 1.0);
 }
 
 // A cubic lift (or lowering) of black that rejoins the identity with slope 1 at the breakpoint.
-double MulticamLog2LogRendering::applyPedestal(double code, double pedestal) const
+double MulticamLog2LogRendering::applyPedestal(double code, double amount) const
 {
-    const double breakpoint = std::clamp(normalise(m_pedestalBreakpoint), 0.2, 0.5);
-    const double d = std::clamp(pedestal, -1.0, 1.0) / 10.0;
+    const double breakpoint = std::clamp(normalise(pedestalBreakpoint), 0.2, 0.5);
+    const double d = std::clamp(amount, -1.0, 1.0) / 10.0;
     double s = 0.0;
     double a3 = 0.0;
     double a2 = 0.0;
@@ -117,14 +117,14 @@ double MulticamLog2LogRendering::applyPedestal(double code, double pedestal) con
 // A power curve on the normalised code below the breakpoint that joins the identity through a cubic.
 double MulticamLog2LogRendering::applyBlackGamma(double code, double amount) const
 {
-    double breakpoint = normalise(m_blackGammaBreakpoint);
-    if (m_blackGammaBreakpoint > 0.9999999) {
+    double breakpoint = normalise(blackGammaBreakpoint);
+    if (blackGammaBreakpoint > 0.9999999) {
         breakpoint = 0.9999998897629311;
-    } else if (m_blackGammaBreakpoint < 0.09286422512218964) {
+    } else if (blackGammaBreakpoint < 0.09286422512218964) {
         breakpoint = 1.1023706896868719e-7;
     }
     const double k = std::exp2(-std::clamp(amount, -1.0, 1.0));
-    const double e = std::min({0.25 * (1.0 - breakpoint), 0.25 * breakpoint, m_blackGammaTransition});
+    const double e = std::min({0.25 * (1.0 - breakpoint), 0.25 * breakpoint, blackGammaTransition});
     const double f = std::max(0.0, breakpoint - e);
     const double m = std::min(1.0, breakpoint + e);
     const double g = std::pow(f / breakpoint, k - 1.0);
@@ -148,8 +148,8 @@ double MulticamLog2LogRendering::applyBlackGamma(double code, double amount) con
 // Compresses code values above the breakpoint so that code 1 lands on D.
 double MulticamLog2LogRendering::applyKnee(double code) const
 {
-    const double breakpoint = m_kneeBreakpoint;
-    double d = std::pow(1.0 - m_knee, 2.5);
+    const double breakpoint = kneeBreakpoint;
+    double d = std::pow(1.0 - knee, 2.5);
     d += (1.0 - d) * 1.5 * breakpoint;
     d = 1.5 * breakpoint > d ? 1.5 * breakpoint : std::min(d, 1.0);
     if (code <= breakpoint) {

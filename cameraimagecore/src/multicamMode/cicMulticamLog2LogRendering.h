@@ -20,31 +20,31 @@ public:
 
     void evaluate(double* r, double* g, double* b, double x) const override;
 
-    double m_pedestalMaster = 0.0;
-    double m_pedestal[3] = {0.0, 0.0, 0.0};
-    double m_pedestalBreakpoint = 0.2784;
-    double m_blackGammaMaster = 0.0;
-    double m_blackGamma[3] = {0.0, 0.0, 0.0};
-    double m_blackGammaBreakpoint = 0.2784;
-    double m_blackGammaTransition = 0.25;
-    double m_cdlSlope[3] = {1.0, 1.0, 1.0};
-    double m_cdlOffset[3] = {0.0, 0.0, 0.0};
-    double m_cdlPower[3] = {1.0, 1.0, 1.0};
-    double m_knee = 0.0;
-    double m_kneeBreakpoint = 0.2784;
-    double m_liftMaster = 0.0;
-    double m_lift[3] = {0.0, 0.0, 0.0};
-    double m_whiteMasterGain = 0.0;
-    double m_whiteChannelGain[3] = {0.0, 0.0, 0.0};
+    double pedestalMaster = 0.0;
+    double pedestal[3] = {0.0, 0.0, 0.0};
+    double pedestalBreakpoint = 0.2784;
+    double blackGammaMaster = 0.0;
+    double blackGamma[3] = {0.0, 0.0, 0.0};
+    double blackGammaBreakpoint = 0.2784;
+    double blackGammaTransition = 0.25;
+    double cdlSlope[3] = {1.0, 1.0, 1.0};
+    double cdlOffset[3] = {0.0, 0.0, 0.0};
+    double cdlPower[3] = {1.0, 1.0, 1.0};
+    double knee = 0.0;
+    double kneeBreakpoint = 0.2784;
+    double liftMaster = 0.0;
+    double lift[3] = {0.0, 0.0, 0.0};
+    double whiteMasterGain = 0.0;
+    double whiteChannelGain[3] = {0.0, 0.0, 0.0};
 
-    double m_whiteGain[3] = {1.0, 1.0, 1.0};
-    double m_effectivePedestal[3] = {0.0, 0.0, 0.0};
-    double m_effectiveBlackGamma[3] = {0.0, 0.0, 0.0};
-    double m_effectiveLift[3] = {0.0, 0.0, 0.0};
+    double whiteGain[3] = {1.0, 1.0, 1.0};
+    double effectivePedestal[3] = {0.0, 0.0, 0.0};
+    double effectiveBlackGamma[3] = {0.0, 0.0, 0.0};
+    double effectiveLift[3] = {0.0, 0.0, 0.0};
 
 private:
     double applyChannel(int channel, double x) const;
-    double applyPedestal(double code, double pedestal) const;
+    double applyPedestal(double code, double amount) const;
     double applyBlackGamma(double code, double amount) const;
     double applyKnee(double code) const;
 };
