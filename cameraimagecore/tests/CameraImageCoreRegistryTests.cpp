@@ -67,7 +67,8 @@ TEST(CameraImageCoreRegistry, SetResetAndClampTable)
     const ParameterCase cases[] = {
         {"set in range", Call::Set, 100, 2.5, 0, 2.5, true, ""},
         {"set equal value", Call::Set, 100, 1.0, 0, 1.0, false, ""},
-        {"set above max", Call::Set, 100, 10.5, 3, 1.0, false, "parameter value 10.500000 for id 100 (gain) out of range"},
+        {"set above max", Call::Set, 100, 10.5, 3, 1.0, false,
+         "parameter value 10.500000 for id 100 (gain) out of range"},
         {"set NaN", Call::Set, 100, kNaN, 3, 1.0, false, "out of range [0.000000, 10.000000]"},
         {"set read-only", Call::Set, 101, 1.0, 7, 2.0, false, "parameter with id 101 (fixed) is read only"},
         {"set unknown", Call::Set, 999, 1.0, 4, 0.0, false, "Unknown parameter 999"},
@@ -133,6 +134,30 @@ TEST(CameraImageCoreRegistry, ResetRestoresTheDefaultOutsideEpsilonOnly)
     EXPECT_EQ(core.resetParam(100), ErrorCodeSuccess);
     EXPECT_EQ(core.value(100), nearDefault);
     EXPECT_EQ(core.paramChangedCalls, 2);
+}
+
+TEST(CameraImageCoreRegistry, AFailedReactionIsReturnedAndTheValueStaysStored)
+{
+    TestImageCore core;
+    core.failParamChanged = true;
+    CapturedCicLog log;
+    EXPECT_EQ(core.setParam(100, 9.0), ErrorCodeDataMissing);
+    EXPECT_EQ(core.value(100), 9.0);
+    EXPECT_TRUE(anyLineContains(log, "reaction failed"));
+    EXPECT_EQ(core.resetParam(100), ErrorCodeDataMissing);
+    EXPECT_EQ(core.value(100), 1.0);
+}
+
+TEST(CameraImageCoreRegistry, GetParamCatchesOnlySignalsAndTheRest)
+{
+    TestImageCore core;
+    ASSERT_EQ(core.setParam(2004, 1.5), ErrorCodeSuccess);
+    core.throwInvalidArgument = true;
+    CapturedCicLog log;
+    double value = 0.0;
+    EXPECT_EQ(core.getParam(2001, value), ErrorCodeUnexpectedError);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("unknown error"), std::string::npos);
 }
 
 TEST(CameraImageCoreRegistry, RangeAndGroupCounts)

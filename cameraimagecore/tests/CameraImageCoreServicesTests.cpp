@@ -55,7 +55,7 @@ TEST(CameraImageCoreServices, SixteenBitLutsClampAndRoundHalfUp)
     std::vector<uint16_t> words(256);
     ASSERT_EQ(core.getLut(1, 256, words.data(), 1000, false), ErrorCodeSuccess);
     EXPECT_EQ(words[0], 0);
-    EXPECT_EQ(words[1], 8);  // 2/255 x 1000 = 7.84
+    EXPECT_EQ(words[1], 8);    // 2/255 x 1000 = 7.84
     EXPECT_EQ(words[64], 502); // 128/255 x 1000 = 501.96
     EXPECT_EQ(words[200], 1000);
     std::vector<double> doubles(256);
@@ -67,6 +67,21 @@ TEST(CameraImageCoreServices, SixteenBitLutsClampAndRoundHalfUp)
     EXPECT_EQ(rgb[17], 17);
     EXPECT_EQ(rgb[256 + 17], 17);
     EXPECT_EQ(rgb[512 + 255], 255);
+}
+
+TEST(CameraImageCoreServices, InvalidArgumentIs27ThroughTheExecutorAnd999Inline)
+{
+    TestImageCore core;
+    core.throwInvalidArgument = true;
+    CapturedCicLog log;
+    std::vector<double> doubles(256);
+    EXPECT_EQ(core.getLut(1, 256, doubles.data()), ErrorCodeUnsupportedSizeOrType);
+    EXPECT_TRUE(log.lines().empty());
+    double matrix[9] = {};
+    EXPECT_EQ(core.getMatrix(3, matrix), ErrorCodeUnexpectedError);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("unexpected error from standard library: bad matrix"), std::string::npos);
+    EXPECT_NE(log.lines()[0].find("quor/cicCameraImageCore.cpp:"), std::string::npos);
 }
 
 TEST(CameraImageCoreServices, CubeMeshAndScaleLimits)
@@ -87,7 +102,7 @@ TEST(CameraImageCoreServices, CubeMeshAndScaleLimits)
     }
     // Mesh 3, identity: blue runs fastest.
     ASSERT_EQ(core.get3dLut(10, 3, words.data(), LutOrderInterleaved, 100), ErrorCodeSuccess);
-    EXPECT_EQ(words[3 * 1 + 2], 50);  // (0, 0, 0.5)
+    EXPECT_EQ(words[3 * 1 + 2], 50);   // (0, 0, 0.5)
     EXPECT_EQ(words[3 * 9 + 0], 50);   // (0.5, 0, 0)
     EXPECT_EQ(words[3 * 18 + 0], 100); // (1, 0, 0)
     EXPECT_EQ(core.get3dLut(11, 3, doubles.data(), LutOrderInterleaved), ErrorCodeUnknownId);
@@ -159,13 +174,13 @@ TEST(CameraImageCoreServices, SignalLimitTable)
 {
     constexpr unsigned kUnchanged = 12345;
     const SignalCase cases[] = {
-        {10, 22, 300000, 0, 262143}, {10, 22, 261246, 0, 261246},  {11, 22, 64735, 0, 65535},
-        {11, 22, 64734, 0, 64734},   {9, 22, 100, 0, 65535},       {12, 22, 100, 27, kUnchanged},
+        {10, 22, 300000, 0, 262143}, {10, 22, 261246, 0, 261246},   {11, 22, 64735, 0, 65535},
+        {11, 22, 64734, 0, 64734},   {9, 22, 100, 0, 65535},        {12, 22, 100, 27, kUnchanged},
         {9, 3, 1000, 0, 65535},      {11, 3, 1000, 27, kUnchanged}, {10, 2, 777, 0, 777},
-        {11, 21, 777, 0, 777},       {11, 210, 4090, 0, 4083},     {11, 210, 4096, 0, 4096},
-        {10, 210, 6000, 0, 5116},    {9, 210, 6000, 0, 4095},      {10, 211, 4096, 0, 4087},
-        {10, 211, 4097, 0, 4097},    {10, 211, 9000, 0, 5118},     {9, 211, 1, 0, 4095},
-        {10, 205, 100, 0, 0},        {10, 205, 1024, 0, 1024},     {10, 205, 2048, 0, 1536},
+        {11, 21, 777, 0, 777},       {11, 210, 4090, 0, 4083},      {11, 210, 4096, 0, 4096},
+        {10, 210, 6000, 0, 5116},    {9, 210, 6000, 0, 4095},       {10, 211, 4096, 0, 4087},
+        {10, 211, 4097, 0, 4097},    {10, 211, 9000, 0, 5118},      {9, 211, 1, 0, 4095},
+        {10, 205, 100, 0, 0},        {10, 205, 1024, 0, 1024},      {10, 205, 2048, 0, 1536},
         {10, 4, 5, 27, kUnchanged},
     };
     for (const SignalCase& c : cases) {

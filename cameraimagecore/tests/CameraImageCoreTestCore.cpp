@@ -3,6 +3,7 @@
 #include "error/cicExceptions.h"
 
 #include <memory>
+#include <stdexcept>
 
 namespace TestSupport {
 
@@ -71,6 +72,9 @@ bool TestImageCore::createModes()
 
 void TestImageCore::do_getMatrix(unsigned nodeId, double* out)
 {
+    if (throwInvalidArgument) {
+        throw std::invalid_argument("bad matrix");
+    }
     if (nodeId == 3) {
         std::copy(matrix.begin(), matrix.end(), out);
     } else if (nodeId == 26) {
@@ -84,6 +88,9 @@ void TestImageCore::do_getMatrix(unsigned nodeId, double* out)
 
 LutFunc* TestImageCore::getLutFunc(unsigned nodeId, bool /*flag*/) const
 {
+    if (throwInvalidArgument) {
+        throw std::invalid_argument("bad lut");
+    }
     return nodeId == 1 ? &lutFunction : nullptr;
 }
 
@@ -110,6 +117,9 @@ void TestImageCore::do_getRgbGainOffset(unsigned nodeId, double* out)
 
 void TestImageCore::updateWhiteBalance()
 {
+    if (throwInvalidArgument) {
+        throw std::invalid_argument("bad white balance");
+    }
     if (m_whiteBalanceMode == WhiteBalanceModeTemperatureNewer) {
         setCctAndTint(value(2001), value(2003));
     } else if (m_whiteBalanceMode == WhiteBalanceModeGainsNewer) {
@@ -143,6 +153,9 @@ void TestImageCore::setRgbGains(double redGain, double blueGain)
 void TestImageCore::handleParamChanged(PipelineParameter& parameter, double /*oldValue*/)
 {
     ++paramChangedCalls;
+    if (failParamChanged) {
+        throw CicSignal(ErrorCodeDataMissing, CIC_LOCATION, "reaction failed");
+    }
     switch (parameter.id) {
     case 2001:
     case 2003:

@@ -52,6 +52,10 @@ public:
     std::array<double, 9> matrix = {};
     std::array<double, 6> gainOffset = {};
     mutable ScaledLutFunc lutFunction;
+    // The reaction to a parameter change throws CicSignal 6 (after counting the call).
+    bool failParamChanged = false;
+    // getLutFunc, do_getMatrix and updateWhiteBalance throw std::invalid_argument.
+    bool throwInvalidArgument = false;
     int paramChangedCalls = 0;
     int modeChangedCalls = 0;
     int configurationChangedCalls = 0;

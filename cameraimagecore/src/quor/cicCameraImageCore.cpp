@@ -44,8 +44,7 @@ bool isWhiteBalanceParameter(unsigned id)
 enum class InlineCatch { SignalsOnly, SignalsAndStandard };
 
 template <typename Body>
-int runInlineGuard(InlineCatch clauses, const char* standardLocation, const char* unknownLocation,
-                   Body&& body) noexcept
+int runInlineGuard(InlineCatch clauses, const char* standardLocation, const char* unknownLocation, Body&& body) noexcept
 {
     try {
         try {
@@ -167,8 +166,8 @@ int CameraImageCore::setParam(unsigned id, double value)
             return ErrorCodeIllegalCall;
         }
         if (!(value >= parameter.min && value <= parameter.max)) {
-            logError(CIC_LOCATION, "parameter value %f for id %d (%s) out of range [%f, %f]", value, static_cast<int>(id),
-                     parameter.name, parameter.min, parameter.max);
+            logError(CIC_LOCATION, "parameter value %f for id %d (%s) out of range [%f, %f]", value,
+                     static_cast<int>(id), parameter.name, parameter.min, parameter.max);
             return ErrorCodeIllegalValue;
         }
         if (value == parameter.value) {
@@ -264,9 +263,9 @@ const std::vector<std::shared_ptr<PipelineParameter>>& CameraImageCore::getParam
 
 int CameraImageCore::countLookFileParameters(bool processing) const
 {
-    return static_cast<int>(std::count_if(m_parameters.begin(), m_parameters.end(), [processing](const auto& parameter) {
-        return parameter->matchesLookFileGroup(processing);
-    }));
+    return static_cast<int>(
+        std::count_if(m_parameters.begin(), m_parameters.end(),
+                      [processing](const auto& parameter) { return parameter->matchesLookFileGroup(processing); }));
 }
 
 int CameraImageCore::countParametersInGroup(bool anyGroup, int group) const
@@ -320,12 +319,9 @@ void CameraImageCore::setNodeBypass(unsigned nodeId, bool bypass)
     }
 }
 
-void CameraImageCore::handleUnitCalibrationChanged()
-{
-}
+void CameraImageCore::handleUnitCalibrationChanged() {}
 
-PipelineNodeBase* CameraImageCore::collectNodeChain(std::vector<PipelineNodeBase*>& out, int stopId,
-                                                    int startId) const
+PipelineNodeBase* CameraImageCore::collectNodeChain(std::vector<PipelineNodeBase*>& out, int stopId, int startId) const
 {
     PipelineNodeBase* node = getNode(static_cast<unsigned>(startId), NodeCategoryAny);
     for (;;) {
@@ -515,8 +511,8 @@ int CameraImageCore::getMatrixIntOffset(unsigned nodeId, Int32Vec3& offset)
 void CameraImageCore::getCalibrationMatrix(double* matrix, double colorTemperature) const
 {
     const SystemCalibrationRecord& record = m_calibration.getSystemCalibration();
-    const size_t rows = std::min({static_cast<size_t>(record.records), record.whiteBalanceTable.size(),
-                                  record.colorMatrices.size()});
+    const size_t rows =
+        std::min({static_cast<size_t>(record.records), record.whiteBalanceTable.size(), record.colorMatrices.size()});
     if (rows == 0) {
         throw CicSignal(ErrorCodeDataMissing, CIC_LOCATION, "System calibration data missing!");
     }
@@ -604,8 +600,7 @@ int CameraImageCore::getMaximumSignalValue(int nodeId, unsigned value, unsigned&
 
 // ---- calibration ----
 
-int CameraImageCore::getUcalRecordFromBlob(const uint8_t* data, size_t size,
-                                           CameraUnitCalibrationRecord& record) const
+int CameraImageCore::getUcalRecordFromBlob(const uint8_t* data, size_t size, CameraUnitCalibrationRecord& record) const
 {
     return CameraCalibration::parseUnitCalibrationJson(record, data, size);
 }
@@ -671,7 +666,8 @@ int CameraImageCore::computeWhiteBalanceGains(double* redGain, double* blueGain,
 {
     return runInlineGuard(InlineCatch::SignalsAndStandard, CIC_LOCATION, CIC_LOCATION, [&]() -> int {
         double slope = 1.0;
-        interpolateWhiteBalanceGains(*redGain, *blueGain, slope, m_calibration.getWhiteBalanceTable(), colorTemperature);
+        interpolateWhiteBalanceGains(*redGain, *blueGain, slope, m_calibration.getWhiteBalanceTable(),
+                                     colorTemperature);
         if (tint != 0.0) {
             applyTintToGains(*redGain, *blueGain, tint, slope);
         }
