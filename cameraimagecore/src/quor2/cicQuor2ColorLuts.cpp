@@ -91,7 +91,8 @@ void Quor2ColorLuts::setVideoParameter(unsigned id, double value)
 
 void Quor2ColorLuts::setUser3dLut(int mesh, const uint16_t* table, LutOrder order, int scale)
 {
-    const size_t count = mesh > 0 ? 3 * static_cast<size_t>(mesh) * static_cast<size_t>(mesh) * static_cast<size_t>(mesh) : 0;
+    const size_t count =
+        mesh > 0 ? 3 * static_cast<size_t>(mesh) * static_cast<size_t>(mesh) * static_cast<size_t>(mesh) : 0;
     m_userLutTable.assign(table, table + count);
     m_userLutMesh = mesh;
     m_userLutOrder = order;

@@ -240,8 +240,7 @@ int Quor2ImageCore::convertVideo2Telu(double videoValue, int count, const uint16
     });
 }
 
-int Quor2ImageCore::convert3dLut2Rec709(int mesh, const uint16_t* lut, LutOrder order, int scale,
-                                        uint16_t* out) const
+int Quor2ImageCore::convert3dLut2Rec709(int mesh, const uint16_t* lut, LutOrder order, int scale, uint16_t* out) const
 {
     return executeGuarded([&] {
         if (mesh < 1) {
@@ -375,7 +374,8 @@ Quor2MetaDataHandler* Quor2ImageCore::findMetaDataHandler(const char* key) const
     for (const Entry& entry : table) {
         if (key != nullptr && std::strcmp(key, entry.key) == 0) {
             if (entry.handler == nullptr) {
-                throw CicSignal(ErrorCodeUnknownAtomKey, CIC_LOCATION, "Undefined meta data atom key for this image core");
+                throw CicSignal(ErrorCodeUnknownAtomKey, CIC_LOCATION,
+                                "Undefined meta data atom key for this image core");
             }
             return entry.handler;
         }
@@ -392,7 +392,8 @@ void Quor2ImageCore::selectLutRendition(const char* key, Quor2MetaDataHandler* h
     if (lutHandler == nullptr) {
         return;
     }
-    const bool master = std::strcmp(key, kVideoLutMasterAtomKey) == 0 || std::strcmp(key, kVideoCdlLutMasterAtomKey) == 0;
+    const bool master =
+        std::strcmp(key, kVideoLutMasterAtomKey) == 0 || std::strcmp(key, kVideoCdlLutMasterAtomKey) == 0;
     if (!master) {
         lutHandler->setUseDefaultColorSpace(!isTargetColorSpace0());
         return;
@@ -449,10 +450,9 @@ int Quor2ImageCore::resetMetaData(const char* key)
 
 int Quor2ImageCore::resetAllMetaData()
 {
-    Quor2MetaDataHandler* const handlers[] = {m_lookParamHandler.get(),    m_videoLutHandler.get(),
-                                              m_videoCdlLutHandler.get(),  m_cdlParamHandler.get(),
-                                              m_lookFileInfoHandler.get(), m_lookParamV2Handler.get(),
-                                              m_rawVideoLutHandler.get()};
+    Quor2MetaDataHandler* const handlers[] = {
+        m_lookParamHandler.get(),    m_videoLutHandler.get(),    m_videoCdlLutHandler.get(), m_cdlParamHandler.get(),
+        m_lookFileInfoHandler.get(), m_lookParamV2Handler.get(), m_rawVideoLutHandler.get()};
     try {
         for (Quor2MetaDataHandler* handler : handlers) {
             if (handler != nullptr) {

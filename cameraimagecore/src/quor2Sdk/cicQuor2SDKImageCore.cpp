@@ -25,20 +25,27 @@ struct ParameterRow {
 
 // Rows 2 to 6 (the white-balance parameters) are left out with the reduced pipeline.
 constexpr ParameterRow kParameterRows[] = {
-    {1001, 2, false, 800, 160, 3200},  {2001, 0, false, 3200, 2000, 11000}, {2002, 0, true, 3200, 2000, 11000},
-    {2003, 0, false, 0, -16, 16},      {2004, 2, false, 1, 0.43, 27},       {2005, 2, false, 1, 0.43, 27},
-    {7004, 2, false, 1, 1, 8000},      {7005, 2, false, 1, 1, 8000},        {7002, 2, false, 0.5, 0, 4},
-    {7003, 2, false, 0.5, 0, 1},       {7011, 2, false, 32, 32, 32},        {3011, 1, false, 1, 0.5, 2},
-    {3012, 1, false, 1, 0.5, 2},       {3013, 1, false, 1, 0.5, 2},         {3001, 1, false, 0, -0.5, 0.5},
-    {3002, 1, false, 0, -0.5, 0.5},    {3003, 1, false, 0, -0.5, 0.5},      {3021, 1, false, 1, 0.5, 2},
-    {3022, 1, false, 1, 0.5, 2},       {3023, 1, false, 1, 0.5, 2},         {3040, 1, false, 1, 0, 2},
-    {4002, 1, false, 0.5, 0, 1},       {4001, 1, false, 0.5, 0, 1},         {5040, 1, false, 1, 0, 2},
-    {5051, 1, false, 1, 0.5, 2},       {5061, 1, false, 1, 0, 2},           {5062, 1, false, 1, 0, 2},
-    {5063, 1, false, 1, 0, 2},         {5064, 1, false, 1, 0, 2},           {5065, 1, false, 1, 0, 2},
-    {5066, 1, false, 1, 0, 2},         {6001, 0, true, 1, 0, 0},            {6002, 0, true, 0, 0, 0},
-    {5067, 1, false, 1, 0.5, 2},       {5068, 1, false, 1, 0.5, 2},         {5069, 1, false, 1, 0.5, 2},
-    {5070, 1, false, 1, 0.5, 2},       {5071, 1, false, 1, 0.5, 2},         {5072, 1, false, 1, 0.5, 2},
-    {5073, 1, false, 0, -0.3, 0.3},    {5074, 1, false, 0, -0.3, 0.3},      {5075, 1, false, 0, -0.3, 0.3},
+    {1001, 2, false, 800, 160, 3200},   {2001, 0, false, 3200, 2000, 11000},
+    {2002, 0, true, 3200, 2000, 11000}, {2003, 0, false, 0, -16, 16},
+    {2004, 2, false, 1, 0.43, 27},      {2005, 2, false, 1, 0.43, 27},
+    {7004, 2, false, 1, 1, 8000},       {7005, 2, false, 1, 1, 8000},
+    {7002, 2, false, 0.5, 0, 4},        {7003, 2, false, 0.5, 0, 1},
+    {7011, 2, false, 32, 32, 32},       {3011, 1, false, 1, 0.5, 2},
+    {3012, 1, false, 1, 0.5, 2},        {3013, 1, false, 1, 0.5, 2},
+    {3001, 1, false, 0, -0.5, 0.5},     {3002, 1, false, 0, -0.5, 0.5},
+    {3003, 1, false, 0, -0.5, 0.5},     {3021, 1, false, 1, 0.5, 2},
+    {3022, 1, false, 1, 0.5, 2},        {3023, 1, false, 1, 0.5, 2},
+    {3040, 1, false, 1, 0, 2},          {4002, 1, false, 0.5, 0, 1},
+    {4001, 1, false, 0.5, 0, 1},        {5040, 1, false, 1, 0, 2},
+    {5051, 1, false, 1, 0.5, 2},        {5061, 1, false, 1, 0, 2},
+    {5062, 1, false, 1, 0, 2},          {5063, 1, false, 1, 0, 2},
+    {5064, 1, false, 1, 0, 2},          {5065, 1, false, 1, 0, 2},
+    {5066, 1, false, 1, 0, 2},          {6001, 0, true, 1, 0, 0},
+    {6002, 0, true, 0, 0, 0},           {5067, 1, false, 1, 0.5, 2},
+    {5068, 1, false, 1, 0.5, 2},        {5069, 1, false, 1, 0.5, 2},
+    {5070, 1, false, 1, 0.5, 2},        {5071, 1, false, 1, 0.5, 2},
+    {5072, 1, false, 1, 0.5, 2},        {5073, 1, false, 0, -0.3, 0.3},
+    {5074, 1, false, 0, -0.3, 0.3},     {5075, 1, false, 0, -0.3, 0.3},
 };
 
 } // namespace
@@ -145,7 +152,8 @@ int Quor2SDKImageCore::getScalerNode(unsigned nodeId, const FilterT<int32_t>*& f
     return executeGuarded([&] {
         getNode(nodeId, kScalerCategory);
         checkScalerNode(nodeId);
-        filters = m_auraCalculator->getFiltersInt(m_sensorId, static_cast<uint32_t>(bits1), static_cast<uint32_t>(bits2));
+        filters =
+            m_auraCalculator->getFiltersInt(m_sensorId, static_cast<uint32_t>(bits1), static_cast<uint32_t>(bits2));
     });
 }
 
@@ -161,8 +169,7 @@ void Quor2SDKImageCore::getScalerDefaults(unsigned nodeId, double& sharpening, d
     m_auraCalculator->getDefaultSharpeningAndDetail(sharpening, detail);
 }
 
-int Quor2SDKImageCore::getLutFloat(unsigned nodeId, unsigned count, float* out, float& inputMin,
-                                   float& inputMax) const
+int Quor2SDKImageCore::getLutFloat(unsigned nodeId, unsigned count, float* out, float& inputMin, float& inputMax) const
 {
     return executeGuarded([&] {
         const Telu3& telu3 = *colorLuts().getTelu3();
