@@ -70,7 +70,6 @@ TEST(Quor2SdkImageCore, GainsLeadToRoundedTemperatureAndTint)
     EXPECT_EQ(std::fmod(cct, 10.0), 0.0);
     const double step = 0.10000000149011612;
     EXPECT_NEAR(tint / step, std::round(tint / step), 1e-9);
-
 }
 
 TEST(Quor2SdkImageCore, TemperatureLeadsToGains)
@@ -253,6 +252,29 @@ TEST(Quor2SdkImageCore, ResetLookRestoresDefaultsAndRemovesUserLut)
 
     Quor2SDKImageCore other(kCameraType, 2);
     EXPECT_THROW(core.applyLookFileTargetColorSpace(other.getLookFile()), CicSignal);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Quor2SdkImageCore, TargetColorSpaceDecidesTheLutAtoms)
+{
+    Quor2SDKImageCore core(kCameraType, 2);
+    const int marks = core.getNodeChangeCount(10);
+    core.setTargetColorSpace(core.getColorSpace(0));
+    EXPECT_EQ(core.getNodeChangeCount(10), marks); // the current target changes nothing
+
+    core.setTargetColorSpace(core.getColorSpace(1));
+    EXPECT_GT(core.getNodeChangeCount(10), marks);
+    unsigned plain = 0;
+    unsigned master = 0;
+    ASSERT_EQ(core.getMetaDataSize(kVideoLutAtomKey, plain), ErrorCodeSuccess);
+    ASSERT_EQ(core.getMetaDataSize(kVideoLutMasterAtomKey, master), ErrorCodeSuccess);
+    EXPECT_GT(plain, 0U);
+    EXPECT_GT(master, 0U);
+    std::vector<uint8_t> atom(master);
+    EXPECT_EQ(core.getMetaData(kVideoLutMasterAtomKey, atom.data()), ErrorCodeSuccess);
 }
 
 } // namespace
