@@ -12,11 +12,16 @@ using namespace camera_image_core;
 Quor3LookTestCore::Quor3LookTestCore()
     : m_mcc([] {})
 {
-    m_parameters.push_back(std::make_shared<PipelineParameter>(1, ParameterGroupInternal, false, "internal", 0.0, -10.0, 10.0));
-    m_parameters.push_back(std::make_shared<PipelineParameter>(10006, ParameterGroupLook, false, "lutIntensity", 1.0, 0.0, 1.0));
-    m_parameters.push_back(std::make_shared<PipelineParameter>(3050, ParameterGroupLook, false, "liftMaster", 0.0, -1.0, 1.0));
-    m_parameters.push_back(std::make_shared<PipelineParameter>(10010, ParameterGroupLook, false, "saturation", 1.0, 0.0, 4.0));
-    m_parameters.push_back(std::make_shared<PipelineParameter>(2001, ParameterGroupProcessing, false, "processing", 0.0, 0.0, 9.0));
+    m_parameters.push_back(
+        std::make_shared<PipelineParameter>(1, ParameterGroupInternal, false, "internal", 0.0, -10.0, 10.0));
+    m_parameters.push_back(
+        std::make_shared<PipelineParameter>(10006, ParameterGroupLook, false, "lutIntensity", 1.0, 0.0, 1.0));
+    m_parameters.push_back(
+        std::make_shared<PipelineParameter>(3050, ParameterGroupLook, false, "liftMaster", 0.0, -1.0, 1.0));
+    m_parameters.push_back(
+        std::make_shared<PipelineParameter>(10010, ParameterGroupLook, false, "saturation", 1.0, 0.0, 4.0));
+    m_parameters.push_back(
+        std::make_shared<PipelineParameter>(2001, ParameterGroupProcessing, false, "processing", 0.0, 0.0, 9.0));
 }
 
 const std::vector<std::shared_ptr<PipelineParameter>>& Quor3LookTestCore::getParameters()

@@ -253,7 +253,8 @@ TEST(QuorLookFile4Format, HeaderRefusals)
     auto vkx3 = good;
     putWord(vkx3, 0, kMagicVkx3, false);
     putWord(vkx3, 100, 2);
-    expectCicSignal([&] { readLook(vkx3, core, look); }, 3, "Number of LUTs is not supported for file versions below 5!");
+    expectCicSignal([&] { readLook(vkx3, core, look); }, 3,
+                    "Number of LUTs is not supported for file versions below 5!");
     expectCicSignal([&] { QuorLookFile4Handler::read(nullptr, 300, core, look); }, 3, "Look file buffer is nullptr!");
     expectCicSignal([&] { QuorLookFile4Handler::read(good.data(), 255, core, look); }, 3,
                     "Illegal size of look file buffer!");
@@ -339,7 +340,8 @@ TEST(QuorLookFile4Format, OffsetsAndLengthsOutsideTheFileAreRefused)
         {"log2log data", 36, static_cast<uint32_t>(good.size()) - 8, overrun},
         {"hdr design offset", 84, 0xFFFFFFFFU, overrun},
         {"hdr design length", 88, 4096, overrun},
-        {"hdr design length above maximum", 88, kLutDesignDataMaxLength + 1, "Illegal value for length of LUT Design Data!"},
+        {"hdr design length above maximum", 88, kLutDesignDataMaxLength + 1,
+         "Illegal value for length of LUT Design Data!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

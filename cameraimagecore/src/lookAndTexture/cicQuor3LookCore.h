@@ -32,9 +32,9 @@ public:
     // mesh^3 RGB entries of a look LUT as 16-bit values of full scale scale.
     virtual int get3dLut(unsigned lutId, int mesh, uint16_t* out, LutOrder order, int scale) const = 0;
     virtual int setLog2LogLut(int mesh, const uint16_t* samples, LutOrder order, int scale) = 0;
-    virtual int setCustomDrts(int sdrMesh, LutOrder sdrOrder, int sdrScale, int sdrColorSpace, const uint16_t* sdrSamples,
-                              int hdrMesh, LutOrder hdrOrder, int hdrScale, int hdrColorSpace,
-                              const uint16_t* hdrSamples) = 0;
+    virtual int setCustomDrts(int sdrMesh, LutOrder sdrOrder, int sdrScale, int sdrColorSpace,
+                              const uint16_t* sdrSamples, int hdrMesh, LutOrder hdrOrder, int hdrScale,
+                              int hdrColorSpace, const uint16_t* hdrSamples) = 0;
 };
 
 } // namespace camera_image_core

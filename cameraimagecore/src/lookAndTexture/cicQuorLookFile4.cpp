@@ -34,7 +34,7 @@ LookLutSlot::LookLutSlot(const std::set<int>& allowed)
 const std::set<int>& QuorLookFile4::allowedColorSpaces(int slot)
 {
     static const std::array<const std::set<int>*, kLookLutSlotCount> kSets{&g_log2LogColorSpaces, &g_sdrDrtColorSpaces,
-                                                                            &g_hdrDrtColorSpaces};
+                                                                           &g_hdrDrtColorSpaces};
     return *kSets.at(static_cast<size_t>(slot));
 }
 

@@ -82,7 +82,8 @@ bool parseLookFileHeader(const uint8_t* data, size_t size, LookHeaderImage& head
         if (lutMode >= 2) {
             for (int slot = 1; slot < kLookLutSlotCount; ++slot) {
                 for (int field = 0; field < 5; ++field)
-                    header[lookDescriptorWord(slot, field)] = file.u32(4 * static_cast<uint64_t>(lookDescriptorWord(slot, field)));
+                    header[lookDescriptorWord(slot, field)] =
+                        file.u32(4 * static_cast<uint64_t>(lookDescriptorWord(slot, field)));
                 if (header[lookDescriptorWord(slot, kLookDescriptorBlock)] == 0)
                     refuse(CIC_LOCATION, "Wrong offset for DRT LUT data!");
             }

@@ -26,9 +26,8 @@ constexpr uint32_t kVkx3Version = 3;
 constexpr uint32_t kMaxWrittenCcmLength = 32;
 
 // The video-adjustment parameters, stored only with multicam mode or for all groups.
-const std::set<uint32_t> g_videoAdjustmentIds{3050, 3051, 3052, 3053, 3060, 3061, 3062, 3063,
-                                              3200, 3201, 3202, 3203, 3204, 3210, 3211, 3212,
-                                              3213, 3214, 3215, 3220, 3221, 3230, 3231};
+const std::set<uint32_t> g_videoAdjustmentIds{3050, 3051, 3052, 3053, 3060, 3061, 3062, 3063, 3200, 3201, 3202, 3203,
+                                              3204, 3210, 3211, 3212, 3213, 3214, 3215, 3220, 3221, 3230, 3231};
 
 [[noreturn]] void refuse(const char* location, const char* message)
 {
@@ -209,7 +208,9 @@ void writeLutBlock(Quor3LookCore& core, QuorLookFile4& lookFile, uint8_t* buffer
     const auto& header = lookFile.header();
     const uint32_t dataOffset = header[lookDescriptorWord(slotIndex, kLookDescriptorData)];
     uint8_t* p = buffer + header[lookDescriptorWord(slotIndex, kLookDescriptorBlock)];
-    const auto length = [&](uint32_t value) { p = isVkx4 ? writeU32(p, value) : writeU16(p, static_cast<uint16_t>(value)); };
+    const auto length = [&](uint32_t value) {
+        p = isVkx4 ? writeU32(p, value) : writeU16(p, static_cast<uint16_t>(value));
+    };
     const auto nameLength = static_cast<uint32_t>(std::min<size_t>(slot.targetColorSpaceName.size(), kLookFieldLength));
     length(nameLength);
     std::memcpy(p, slot.targetColorSpaceName.data(), nameLength);
@@ -281,11 +282,13 @@ void write(Quor3LookCore& core, QuorLookFile4& lookFile, uint8_t* buffer, size_t
     const uint32_t ccmLength = header[kLookWordCcmLength];
     if (isVkx4 && ccmLength > kMaxWrittenCcmLength)
         refuse(CIC_LOCATION, "Illegal length of CCM Identifier set by user! Maximum is 32 bytes.");
-    header[kLookWordItemOffset] = isVkx4 ? static_cast<uint32_t>(kVkx4HeaderSize) + ccmLength
-                                         : static_cast<uint32_t>(kVkx3HeaderSize);
+    header[kLookWordItemOffset] =
+        isVkx4 ? static_cast<uint32_t>(kVkx4HeaderSize) + ccmLength : static_cast<uint32_t>(kVkx3HeaderSize);
     const auto& parameters = core.getParameters();
-    const auto itemCount = static_cast<uint32_t>(std::count_if(
-        parameters.begin(), parameters.end(), [&](const auto& p) { return isStoredLookParameter(*p, multicam, allGroups); }));
+    const auto itemCount =
+        static_cast<uint32_t>(std::count_if(parameters.begin(), parameters.end(), [&](const auto& p) {
+            return isStoredLookParameter(*p, multicam, allGroups);
+        }));
     header[kLookWordItemCount] = itemCount;
     uint64_t pos = header[kLookWordItemOffset] + kItemSize * itemCount;
     if (multicam) {
