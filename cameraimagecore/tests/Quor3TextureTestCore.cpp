@@ -10,11 +10,16 @@ using namespace camera_image_core;
 
 Quor3TextureTestCore::Quor3TextureTestCore()
 {
-    m_parameters.push_back(std::make_shared<PipelineParameter>(1, ParameterGroupInternal, false, "internal", 0.0, 0.0, 1.0));
-    m_parameters.push_back(std::make_shared<PipelineParameter>(1202, ParameterGroupTexture, false, "sarnA", 0.0, 0.0, 9.0));
-    m_parameters.push_back(std::make_shared<PipelineParameter>(1201, ParameterGroupTexture, false, "preset", 0.0, 0.0, 9.0));
-    m_parameters.push_back(std::make_shared<PipelineParameter>(10006, ParameterGroupLook, false, "look", 1.0, 0.0, 1.0));
-    m_parameters.push_back(std::make_shared<PipelineParameter>(1203, ParameterGroupTexture, false, "sarnB", 0.0, 0.0, 9.0));
+    m_parameters.push_back(
+        std::make_shared<PipelineParameter>(1, ParameterGroupInternal, false, "internal", 0.0, 0.0, 1.0));
+    m_parameters.push_back(
+        std::make_shared<PipelineParameter>(1202, ParameterGroupTexture, false, "sarnA", 0.0, 0.0, 9.0));
+    m_parameters.push_back(
+        std::make_shared<PipelineParameter>(1201, ParameterGroupTexture, false, "preset", 0.0, 0.0, 9.0));
+    m_parameters.push_back(
+        std::make_shared<PipelineParameter>(10006, ParameterGroupLook, false, "look", 1.0, 0.0, 1.0));
+    m_parameters.push_back(
+        std::make_shared<PipelineParameter>(1203, ParameterGroupTexture, false, "sarnB", 0.0, 0.0, 9.0));
 }
 
 int Quor3TextureTestCore::countParametersInGroup(bool anyGroup, int group)
@@ -50,8 +55,8 @@ double Quor3TextureTestCore::param(unsigned id) const
 void Quor3TextureTestCore::addTextureParameters(int count)
 {
     for (int k = 0; k < count; ++k)
-        m_parameters.push_back(std::make_shared<PipelineParameter>(5000 + k, ParameterGroupTexture, false, "extra",
-                                                                   0.5, 0.0, 1.0));
+        m_parameters.push_back(
+            std::make_shared<PipelineParameter>(5000 + k, ParameterGroupTexture, false, "extra", 0.5, 0.0, 1.0));
 }
 
 int Quor3TextureTestCore::getMatrix(unsigned, double* out)

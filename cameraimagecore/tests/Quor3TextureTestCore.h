@@ -39,7 +39,7 @@ public:
     void addTextureParameters(int count);
     // Active IDs: texture luma, texture chroma, smooth luma, smooth chroma.
     std::array<std::string, 4> active{"tl", "tc", "sl", "sc"};
-    std::set<std::pair<int, std::string>> supported{{11, "tl"}, {12, "tc"}, {21, "sl"}, {22, "sc"},
+    std::set<std::pair<int, std::string>> supported{{11, "tl"},  {12, "tc"},  {21, "sl"},  {22, "sc"},
                                                     {11, "tl2"}, {12, "tc2"}, {21, "sl2"}, {22, "sc2"}};
 
 private:

@@ -144,8 +144,15 @@ TEST(QuorTextureFileFormat, Txq2RoundTripWithSizeFormulaAndOffsets)
     const uint32_t p = 256 + 8 * n;
     EXPECT_EQ(file.size(), 1572U + 8 * n + 12 * (2 + 3));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()), 4), "2QXT");
-    const uint32_t expected[] = {2, static_cast<uint32_t>(file.size()), 0, 256, n, p, 4, p + 1024,
-                                 p + 1060, p + 1124, p + 1188, p + 1252, 4, p + 1316, 2, p + 1316 + 24, 3};
+    const uint32_t expected[] = {2,        static_cast<uint32_t>(file.size()),
+                                 0,        256,
+                                 n,        p,
+                                 4,        p + 1024,
+                                 p + 1060, p + 1124,
+                                 p + 1188, p + 1252,
+                                 4,        p + 1316,
+                                 2,        p + 1316 + 24,
+                                 3};
     for (size_t k = 0; k < std::size(expected); ++k) {
         if (k != 2) {
             EXPECT_EQ(wordAt(file, 4 + 4 * k), expected[k]) << "byte " << 4 + 4 * k;
@@ -301,8 +308,8 @@ TEST(QuorTextureFileFormat, OffsetsOutsideTheFileAreRefused)
     const double sets[3] = {1, 2, 3};
     model.setIdealNoiseLutAfaParams(sets, 1);
     const auto good = saveTexture(core, model, false);
-    const size_t cases[][2] = {{20, 0x20000000U},          {24, 0xFFFFFFF0U}, {32, 0xFFFFFFF0U},
-                               {36, 0xFFFFFF00U},          {64, 0xFFFFFFFFU}, {28, 1024}};
+    const size_t cases[][2] = {{20, 0x20000000U}, {24, 0xFFFFFFF0U}, {32, 0xFFFFFFF0U},
+                               {36, 0xFFFFFF00U}, {64, 0xFFFFFFFFU}, {28, 1024}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0]);
         auto file = good;

@@ -43,8 +43,8 @@ void readIds(const ByteView& file, QuorTextureFile& textureFile)
 
 void takeChromaIdsFromCore(Quor3TextureCore& core, QuorTextureFile& textureFile)
 {
-    for (const auto& [which, effect] :
-         {std::pair{TextureFilterbankTextureChroma, kEffectTexture}, std::pair{TextureFilterbankSmoothChroma, kEffectSmooth}}) {
+    for (const auto& [which, effect] : {std::pair{TextureFilterbankTextureChroma, kEffectTexture},
+                                        std::pair{TextureFilterbankSmoothChroma, kEffectSmooth}}) {
         std::string id;
         core.getActiveFilterbankId(kScalerNode, kChannelChroma, effect, id);
         textureFile.setFilterbankId(which, id.substr(0, kFilterbankIdLength));
@@ -122,10 +122,12 @@ bool parseTextureFileHeader(const uint8_t* data, size_t size, QuorTextureFile& t
     const uint32_t version = file.u32(4);
     if (!isTxq2 && version > 3)
         throw CicSignal(ErrorCodeUnknownVersion, CIC_LOCATION,
-                        "Unknown TXQ-1 version! Latest supported version: 3, Version in file: " + std::to_string(version));
+                        "Unknown TXQ-1 version! Latest supported version: 3, Version in file: " +
+                            std::to_string(version));
     if (isTxq2 && version > 2)
         throw CicSignal(ErrorCodeUnknownVersion, CIC_LOCATION,
-                        "Unknown TXQ-2 version! Latest supported version: 2, Version in file: " + std::to_string(version));
+                        "Unknown TXQ-2 version! Latest supported version: 2, Version in file: " +
+                            std::to_string(version));
     header[kTextureWordMagic] = magic;
     header[kTextureWordVersion] = version;
     header[kTextureWordSize] = file.u32(8);
@@ -168,8 +170,10 @@ bool parseTextureFileHeader(const uint8_t* data, size_t size, QuorTextureFile& t
     if (header[kTextureWordNoteLength] > kTextureNoteMaxLength)
         refuse(CIC_LOCATION, "Illegal value for length of texture note!");
     header[kTextureWordMatrixOffset] = file.u32(30);
-    textureFile.filterbankId(TextureFilterbankTextureLuma).setField(file.bytes(34, kFilterbankIdLength), kFilterbankIdLength);
-    textureFile.filterbankId(TextureFilterbankSmoothLuma).setField(file.bytes(98, kFilterbankIdLength), kFilterbankIdLength);
+    textureFile.filterbankId(TextureFilterbankTextureLuma)
+        .setField(file.bytes(34, kFilterbankIdLength), kFilterbankIdLength);
+    textureFile.filterbankId(TextureFilterbankSmoothLuma)
+        .setField(file.bytes(98, kFilterbankIdLength), kFilterbankIdLength);
     header[kTextureWordNoiseModelVersion] = file.u32(162);
     if (version >= 2) {
         header[kTextureWordRenoiserOffset] = file.u32(166);
@@ -279,8 +283,7 @@ void write(Quor3TextureCore& core, QuorTextureFile& textureFile, uint8_t* buffer
     textureFile.items().clear();
     p = buffer + kTextureHeaderSize;
     for (const auto& parameter : core.getParameters()) {
-        if (!parameter->matchesGroup(allGroups, ParameterGroupTexture) ||
-            textureFile.items().size() == itemCount)
+        if (!parameter->matchesGroup(allGroups, ParameterGroupTexture) || textureFile.items().size() == itemCount)
             continue;
         const LookParameterItem item{static_cast<uint32_t>(parameter->id), static_cast<float>(parameter->value)};
         p = writeF32(writeU32(p, item.id), item.value);
