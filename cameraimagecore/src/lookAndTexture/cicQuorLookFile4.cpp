@@ -6,9 +6,9 @@ namespace camera_image_core {
 
 namespace {
 
-const std::set<int> g_log2LogColorSpaces{11};
-const std::set<int> g_sdrDrtColorSpaces{0, 1};
-const std::set<int> g_hdrDrtColorSpaces{5, 6};
+const std::set<int> kLog2LogColorSpaces{11};
+const std::set<int> kSdrDrtColorSpaces{0, 1};
+const std::set<int> kHdrDrtColorSpaces{5, 6};
 
 [[noreturn]] void refuse(const char* location, const char* message)
 {
@@ -33,8 +33,8 @@ LookLutSlot::LookLutSlot(const std::set<int>& allowed)
 
 const std::set<int>& QuorLookFile4::allowedColorSpaces(int slot)
 {
-    static const std::array<const std::set<int>*, kLookLutSlotCount> kSets{&g_log2LogColorSpaces, &g_sdrDrtColorSpaces,
-                                                                           &g_hdrDrtColorSpaces};
+    static const std::array<const std::set<int>*, kLookLutSlotCount> kSets{&kLog2LogColorSpaces, &kSdrDrtColorSpaces,
+                                                                           &kHdrDrtColorSpaces};
     return *kSets.at(static_cast<size_t>(slot));
 }
 

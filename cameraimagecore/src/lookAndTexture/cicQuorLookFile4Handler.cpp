@@ -26,8 +26,8 @@ constexpr uint32_t kVkx3Version = 3;
 constexpr uint32_t kMaxWrittenCcmLength = 32;
 
 // The video-adjustment parameters, stored only with multicam mode or for all groups.
-const std::set<uint32_t> g_videoAdjustmentIds{3050, 3051, 3052, 3053, 3060, 3061, 3062, 3063, 3200, 3201, 3202, 3203,
-                                              3204, 3210, 3211, 3212, 3213, 3214, 3215, 3220, 3221, 3230, 3231};
+const std::set<uint32_t> kVideoAdjustmentIds{3050, 3051, 3052, 3053, 3060, 3061, 3062, 3063, 3200, 3201, 3202, 3203,
+                                             3204, 3210, 3211, 3212, 3213, 3214, 3215, 3220, 3221, 3230, 3231};
 
 [[noreturn]] void refuse(const char* location, const char* message)
 {
@@ -251,7 +251,7 @@ bool isStoredLookParameter(const PipelineParameter& parameter, bool multicam, bo
 {
     if (!parameter.matchesGroup(allGroups, ParameterGroupLook))
         return false;
-    return multicam || allGroups || g_videoAdjustmentIds.count(static_cast<uint32_t>(parameter.id)) == 0;
+    return multicam || allGroups || kVideoAdjustmentIds.count(static_cast<uint32_t>(parameter.id)) == 0;
 }
 
 void read(const uint8_t* data, size_t size, Quor3LookCore& core, QuorLookFile4& lookFile)
