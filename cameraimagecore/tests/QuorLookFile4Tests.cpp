@@ -355,4 +355,32 @@ TEST(QuorLookFile4Format, OffsetsAndLengthsOutsideTheFileAreRefused)
     EXPECT_TRUE(look.items().empty()) << "a failed read leaves the model reset";
 }
 
+// The operations named after a slot reach that slot and no other.
+TEST(QuorLookFile4, SlotNamedOperationsReachTheirSlot)
+{
+    QuorLookFile4 look;
+    const uint8_t name[] = {'s', 'd', 'r'};
+    look.setLutFileNameSdrDrt(name, 3);
+    const uint8_t key[] = {'k'};
+    look.setLutDesignDataKeyHdrDrt(key, 1);
+    const uint8_t design[64] = {7};
+    look.setLutDesignDataLog2Log(design, 64);
+
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    look.getLutFileName(1, data, length);
+    EXPECT_EQ(length, 3u);
+    EXPECT_EQ(0, std::memcmp(data, name, 3));
+    look.getLutFileNameLog2Log(data, length);
+    EXPECT_EQ(length, 0u);
+    look.getLutDesignDataKey(2, data, length);
+    EXPECT_EQ(data[0], 'k');
+    look.getLutDesignDataKeySdrDrt(data, length);
+    EXPECT_EQ(data[0], 0);
+    look.getLutDesignData(0, data, length);
+    EXPECT_EQ(length, 64u);
+    look.getLutDesignDataHdrDrt(data, length);
+    EXPECT_EQ(length, 0u);
+}
+
 } // namespace

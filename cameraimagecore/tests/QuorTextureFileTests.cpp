@@ -327,4 +327,20 @@ TEST(QuorTextureFileFormat, OffsetsOutsideTheFileAreRefused)
     }
 }
 
+// The operations named after a filter bank reach that bank's identifier and no other.
+TEST(QuorTextureFile, FilterbankNamedOperationsReachTheirIdentifier)
+{
+    QuorTextureFile model;
+    model.setFilterbankIDSmoothChroma(std::string("smooth-chroma"));
+    const uint8_t luma[] = {'t', 'l'};
+    model.setFilterbankIDTextureLuma(luma, 2);
+
+    EXPECT_EQ(model.getFilterbankIdString(TextureFilterbankSmoothChroma), "smooth-chroma");
+    EXPECT_EQ(model.getFilterbankIDTextureLumaString(), "tl");
+    EXPECT_EQ(model.getFilterbankIDTextureChromaString(), "");
+    const uint8_t* id = nullptr;
+    EXPECT_EQ(model.getFilterbankIDSmoothLuma(id), id);
+    EXPECT_EQ(id[0], 0);
+}
+
 } // namespace

@@ -103,6 +103,35 @@ public:
     void getLutDesignData(int slot, const uint8_t*& data, uint32_t& length) const;
     void setLutDesignData(int slot, const void* data, uint32_t length);
 
+    // The same operations named after their slot (0 Log2Log, 1 SdrDrt, 2 HdrDrt).
+    void getLutFileNameLog2Log(const uint8_t*& data, uint32_t& length) const { getLutFileName(0, data, length); }
+    void setLutFileNameLog2Log(const uint8_t* name, uint32_t length) { setLutFileName(0, name, length); }
+    void getLutDesignDataKeyLog2Log(const uint8_t*& data, uint32_t& length) const
+    {
+        getLutDesignDataKey(0, data, length);
+    }
+    void setLutDesignDataKeyLog2Log(const uint8_t* key, uint32_t length) { setLutDesignDataKey(0, key, length); }
+    void getLutDesignDataLog2Log(const uint8_t*& data, uint32_t& length) const { getLutDesignData(0, data, length); }
+    void setLutDesignDataLog2Log(const void* data, uint32_t length) { setLutDesignData(0, data, length); }
+    void getLutFileNameSdrDrt(const uint8_t*& data, uint32_t& length) const { getLutFileName(1, data, length); }
+    void setLutFileNameSdrDrt(const uint8_t* name, uint32_t length) { setLutFileName(1, name, length); }
+    void getLutDesignDataKeySdrDrt(const uint8_t*& data, uint32_t& length) const
+    {
+        getLutDesignDataKey(1, data, length);
+    }
+    void setLutDesignDataKeySdrDrt(const uint8_t* key, uint32_t length) { setLutDesignDataKey(1, key, length); }
+    void getLutDesignDataSdrDrt(const uint8_t*& data, uint32_t& length) const { getLutDesignData(1, data, length); }
+    void setLutDesignDataSdrDrt(const void* data, uint32_t length) { setLutDesignData(1, data, length); }
+    void getLutFileNameHdrDrt(const uint8_t*& data, uint32_t& length) const { getLutFileName(2, data, length); }
+    void setLutFileNameHdrDrt(const uint8_t* name, uint32_t length) { setLutFileName(2, name, length); }
+    void getLutDesignDataKeyHdrDrt(const uint8_t*& data, uint32_t& length) const
+    {
+        getLutDesignDataKey(2, data, length);
+    }
+    void setLutDesignDataKeyHdrDrt(const uint8_t* key, uint32_t length) { setLutDesignDataKey(2, key, length); }
+    void getLutDesignDataHdrDrt(const uint8_t*& data, uint32_t& length) const { getLutDesignData(2, data, length); }
+    void setLutDesignDataHdrDrt(const void* data, uint32_t length) { setLutDesignData(2, data, length); }
+
     // The allowed target colour spaces of a slot (Log2Log {11}, SDR {0, 1}, HDR {5, 6}).
     static const std::set<int>& allowedColorSpaces(int slot);
 

@@ -63,6 +63,54 @@ public:
     void setFilterbankId(TextureFilterbank which, const uint8_t* id, uint32_t length);
     void setFilterbankId(TextureFilterbank which, const std::string& id);
 
+    // The same operations named after their filter bank.
+    const uint8_t* getFilterbankIDTextureLuma(const uint8_t*& id) const
+    {
+        return getFilterbankId(TextureFilterbankTextureLuma, id);
+    }
+    std::string getFilterbankIDTextureLumaString() const { return getFilterbankIdString(TextureFilterbankTextureLuma); }
+    void setFilterbankIDTextureLuma(const uint8_t* id, uint32_t length)
+    {
+        setFilterbankId(TextureFilterbankTextureLuma, id, length);
+    }
+    void setFilterbankIDTextureLuma(const std::string& id) { setFilterbankId(TextureFilterbankTextureLuma, id); }
+    const uint8_t* getFilterbankIDTextureChroma(const uint8_t*& id) const
+    {
+        return getFilterbankId(TextureFilterbankTextureChroma, id);
+    }
+    std::string getFilterbankIDTextureChromaString() const
+    {
+        return getFilterbankIdString(TextureFilterbankTextureChroma);
+    }
+    void setFilterbankIDTextureChroma(const uint8_t* id, uint32_t length)
+    {
+        setFilterbankId(TextureFilterbankTextureChroma, id, length);
+    }
+    void setFilterbankIDTextureChroma(const std::string& id) { setFilterbankId(TextureFilterbankTextureChroma, id); }
+    const uint8_t* getFilterbankIDSmoothLuma(const uint8_t*& id) const
+    {
+        return getFilterbankId(TextureFilterbankSmoothLuma, id);
+    }
+    std::string getFilterbankIDSmoothLumaString() const { return getFilterbankIdString(TextureFilterbankSmoothLuma); }
+    void setFilterbankIDSmoothLuma(const uint8_t* id, uint32_t length)
+    {
+        setFilterbankId(TextureFilterbankSmoothLuma, id, length);
+    }
+    void setFilterbankIDSmoothLuma(const std::string& id) { setFilterbankId(TextureFilterbankSmoothLuma, id); }
+    const uint8_t* getFilterbankIDSmoothChroma(const uint8_t*& id) const
+    {
+        return getFilterbankId(TextureFilterbankSmoothChroma, id);
+    }
+    std::string getFilterbankIDSmoothChromaString() const
+    {
+        return getFilterbankIdString(TextureFilterbankSmoothChroma);
+    }
+    void setFilterbankIDSmoothChroma(const uint8_t* id, uint32_t length)
+    {
+        setFilterbankId(TextureFilterbankSmoothChroma, id, length);
+    }
+    void setFilterbankIDSmoothChroma(const std::string& id) { setFilterbankId(TextureFilterbankSmoothChroma, id); }
+
     const IdealNoiseSets& getIdealNoiseLutRenoiserParams(uint32_t& count) const;
     void setIdealNoiseLutRenoiserParams(const double* sets, uint32_t count);
     const IdealNoiseSets& getIdealNoiseLutAfaParams(uint32_t& count) const;
