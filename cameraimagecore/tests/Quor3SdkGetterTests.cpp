@@ -61,7 +61,10 @@ TEST(Quor3SdkGetters, IntegerLutSizesAndScaleAreChecked)
     } sized[] = {{200, 262144, 5120}, {201, 5120, 5121}, {202, 5120, 5121}, {205, 262144, 5121}, {206, 5121, 5120}};
     for (const auto& s : sized) {
         EXPECT_EQ(core.getLut(s.node, s.size, table.data(), 1000), 0) << s.node;
+        TestSupport::CapturedCicLog log;
         EXPECT_EQ(core.getLut(s.node, s.wrongSize, table.data(), 1000), 3) << s.node;
+        ASSERT_EQ(log.lines().size(), 1U);
+        EXPECT_NE(log.lines()[0].find("Illegal size of array"), std::string::npos) << s.node;
     }
 }
 
@@ -264,6 +267,9 @@ TEST(Quor3SdkGetters, LookRequestsNeedTheColourLuts)
     for (const unsigned node : {10U, 41U}) {
         EXPECT_EQ(core.get3dLut(node, 17, cube.data(), LutOrderInterleaved, ColorSpaceRec1886), 7) << node;
     }
+    expectCicSignal([&] { core.do_get3dLut(204, ColorSpaceRec1886); }, 7,
+                    "The use of this function is only allowed after initializing the mColorLuts via the "
+                    "initializeQuorColorLuts method!");
     expectCicSignal([&] { core.setLutIntensity(0.5); }, 7,
                     "The use of this function is only allowed after initializing the mColorLuts via the "
                     "initializeQuorColorLuts method!");
@@ -444,6 +450,7 @@ TEST(Quor3SdkRefusals, OperationsThisCoreDoesNotOffer)
     const FilterT<int32_t>* intBank = nullptr;
     bool flag = false;
     const DisplayCalibration* calibration = nullptr;
+    PipelineParameter unknown(9999, 0, false, "unknown", 0, -1, 1);
     const struct {
         const char* operation;
         std::function<void()> call;
@@ -468,6 +475,8 @@ TEST(Quor3SdkRefusals, OperationsThisCoreDoesNotOffer)
         {"do_setDisplayCalibration", [&] { core.do_setDisplayCalibration(nullptr, 0); }, 7, "Illegal call"},
         {"integer second stage", [&] { core.do_getScalerNode(39, intBank, 10, 5, flag); }, 7, "Illegal Scaler call"},
         {"do_getDefaultCalibration", [&] { core.do_getDefaultCalibration(0, &calibration); }, 7, "Illegal call"},
+        {"change of a parameter the core does not have", [&] { core.handleParamChanged(unknown, 0); }, 4,
+         "Unknown parameter"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.operation);
