@@ -1,4 +1,5 @@
 #include "Quor3SdkTestCore.h"
+#include "noiseReduction/cicSarn2.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,9 @@ TEST(Quor3SdkImageCore, ConstructionFillsTheRegistriesForEitherSensor)
         SensorID sensor;
         double exposureMax;
         double desaturation;
+        int32_t sarnSparseEntries; // 29 in the first default noise-reduction dataset, 31 in the second
     };
-    for (const Case c : {Case{5, SensorIdPirl3, 3200, 0.5}, Case{10, SensorIdPirl4, 6400, 2}}) {
+    for (const Case c : {Case{5, SensorIdPirl3, 3200, 0.5, 29}, Case{10, SensorIdPirl4, 6400, 2, 31}}) {
         Quor3SdkTestCore core(c.cameraType);
         ASSERT_TRUE(core.isInitialized()) << c.cameraType;
         EXPECT_EQ(core.getNumberOfNodes(), 28U);
@@ -33,6 +35,14 @@ TEST(Quor3SdkImageCore, ConstructionFillsTheRegistriesForEitherSensor)
         EXPECT_EQ(core.countParametersInGroup(false, 3), 33);
         EXPECT_EQ(core.countParametersInGroup(false, 0), 6);
         EXPECT_EQ(core.sensorId(), c.sensor);
+        Sarn2 sarn2(nullptr);
+        ASSERT_EQ(core.getSarn2(21, sarn2, true), 0);
+        int32_t sparseEntries = 0;
+        EXPECT_EQ(sarn2.getSparseLutSize(&sparseEntries), 0);
+        EXPECT_EQ(sparseEntries, c.sarnSparseEntries);
+        int32_t preset = 0;
+        EXPECT_EQ(sarn2.getPresetStrength(preset), 0);
+        EXPECT_EQ(preset, 2);
         double value = 0;
         EXPECT_EQ(core.getParam(1001, value), 0);
         EXPECT_EQ(value, 800);
