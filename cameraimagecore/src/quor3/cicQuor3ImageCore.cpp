@@ -6,6 +6,7 @@
 #include "lutFunc3D/cicLutFunc3D.h"
 #include "quor3/cicQuor3ColorLuts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -209,8 +210,7 @@ int Quor3ImageCore::get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutMo
     });
 }
 
-int Quor3ImageCore::get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutOrder order, int scale,
-                             ColorSpace target)
+int Quor3ImageCore::get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutOrder order, int scale, ColorSpace target)
 {
     try {
         if (meshSize < kMin3dMesh || meshSize > kMax3dMesh) {
@@ -231,8 +231,7 @@ int Quor3ImageCore::get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutOr
     }
 }
 
-int Quor3ImageCore::get3dLutParam(unsigned nodeId, int& scale, int& meshSize, LutOrder& order,
-                                  ColorSpace& colorSpace)
+int Quor3ImageCore::get3dLutParam(unsigned nodeId, int& scale, int& meshSize, LutOrder& order, ColorSpace& colorSpace)
 {
     return executeGuarded([&] {
         if (!m_colorLuts) {
@@ -367,6 +366,9 @@ void Quor3ImageCore::setRgbGains(double redGain, double blueGain)
 
 void Quor3ImageCore::setExposureIndex(double exposureIndex)
 {
+    if (!m_telu4) {
+        throw CicSignal(ErrorCodeIllegalCall, CIC_LOCATION, "The log curve of the core is not available");
+    }
     m_telu4->setExposureIndex(exposureIndex);
     do_updateNormalization();
 }
