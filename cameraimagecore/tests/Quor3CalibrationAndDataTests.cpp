@@ -169,7 +169,8 @@ TEST(Quor3ImagingData, DatasetsMarkTheNodesThatDependOnThem)
         {"Sarn", TestSupport::bytesOf(embeddedSarnDataset0()), {20, 21}},
         {"Noise 4D LUT", TestSupport::bytesOf(embeddedNoise4dLutDataset()), {27, 28, 30, 31}},
         {"filterbanks", TestSupport::bytesOf(embeddedFilterbanksDataset()), {32, 33}},
-        {"QUORCORE", TestSupport::makeContainer(64, 16, TestSupport::makeQuorcoreMessage()),
+        {"QUORCORE",
+         TestSupport::makeContainer(64, 16, TestSupport::makeQuorcoreMessage()),
          {45, 46, 47, 48, 49, 50, 51}},
     };
     for (const Case& c : cases) {

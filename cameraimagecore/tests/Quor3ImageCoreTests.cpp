@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -69,12 +70,9 @@ TEST(Quor3ImageCore, LutSizeAndScaleLimits)
         int wordCode;
     };
     const Case cases[] = {
-        {255, ErrorCodeIllegalValue, ErrorCodeIllegalValue},
-        {256, ErrorCodeSuccess, ErrorCodeSuccess},
-        {65536, ErrorCodeSuccess, ErrorCodeSuccess},
-        {65537, ErrorCodeSuccess, ErrorCodeIllegalValue},
-        {262144, ErrorCodeSuccess, ErrorCodeIllegalValue},
-        {262145, ErrorCodeIllegalValue, ErrorCodeIllegalValue},
+        {255, ErrorCodeIllegalValue, ErrorCodeIllegalValue}, {256, ErrorCodeSuccess, ErrorCodeSuccess},
+        {65536, ErrorCodeSuccess, ErrorCodeSuccess},         {65537, ErrorCodeSuccess, ErrorCodeIllegalValue},
+        {262144, ErrorCodeSuccess, ErrorCodeIllegalValue},   {262145, ErrorCodeIllegalValue, ErrorCodeIllegalValue},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(core.getLut(1, c.size, doubles.data()), c.doubleCode) << c.size;
@@ -161,8 +159,7 @@ TEST(Quor3ImageCore, ThreeDLutNodeChecks)
     // The target form checks mesh and scale and records nothing.
     auto& cube = dynamic_cast<PipelineNode3DLut&>(*core.getNode(10, 0));
     for (const int mesh : {2, 66}) {
-        EXPECT_EQ(core.get3dLut(10, mesh, words.data(), LutOrderPlanar, 4095, ColorSpaceRec1886),
-                  ErrorCodeIllegalValue)
+        EXPECT_EQ(core.get3dLut(10, mesh, words.data(), LutOrderPlanar, 4095, ColorSpaceRec1886), ErrorCodeIllegalValue)
             << mesh;
     }
     EXPECT_TRUE(loggedContaining(log, "illegal size for 3DLUT"));
@@ -221,6 +218,11 @@ TEST(Quor3ImageCore, GainOffsetAndIntegerGains)
     EXPECT_EQ(node.used, 0);
     EXPECT_EQ(gain.red, 10240);
     EXPECT_EQ(gain.blue, 2048);
+    // Beyond the int32 range the gain saturates.
+    core.store(2004, 10.0);
+    ASSERT_EQ(core.getRgbGain(2, gain, 1 << 30, true), ErrorCodeSuccess);
+    EXPECT_EQ(gain.red, INT32_MAX);
+    core.store(2004, 2.5);
     RgbGain doubles;
     ASSERT_EQ(core.getRgbGain(2, doubles), ErrorCodeSuccess);
     EXPECT_EQ(doubles.red, 2.5);

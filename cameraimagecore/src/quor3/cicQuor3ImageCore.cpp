@@ -7,7 +7,9 @@
 #include "quor3/cicQuor3ColorLuts.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -69,6 +71,23 @@ Function* requireFunction(Function* function, unsigned nodeId)
         throw CicSignal(ErrorCodeUnknownId, CIC_LOCATION, "Unknown node " + std::to_string(nodeId));
     }
     return function;
+}
+
+// The nearest int32, halves away from zero; saturated at the int32 range, 0 for NaN, so that a
+// large scale or gain cannot overflow the conversion.
+int32_t roundHalfAwayToInt32(double value)
+{
+    if (std::isnan(value)) {
+        return 0;
+    }
+    const double rounded = std::round(value);
+    if (rounded >= static_cast<double>(INT32_MAX)) {
+        return INT32_MAX;
+    }
+    if (rounded <= static_cast<double>(INT32_MIN)) {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(rounded);
 }
 
 } // namespace
@@ -311,9 +330,9 @@ int Quor3ImageCore::getRgbGain(unsigned nodeId, Int32RgbGain& gain, int scale, b
         }
         RgbGain g;
         do_getRgbGain(nodeId, g);
-        gain.red = static_cast<int32_t>(std::round(scale * g.red));
-        gain.green = static_cast<int32_t>(std::round(scale * g.green));
-        gain.blue = static_cast<int32_t>(std::round(scale * g.blue));
+        gain.red = roundHalfAwayToInt32(scale * g.red);
+        gain.green = roundHalfAwayToInt32(scale * g.green);
+        gain.blue = roundHalfAwayToInt32(scale * g.blue);
     });
 }
 
