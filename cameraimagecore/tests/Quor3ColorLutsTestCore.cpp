@@ -64,8 +64,7 @@ LutFunc3D* ColorLutsTestCore::do_get3dLut(unsigned /*nodeId*/, LutMode& /*mode*/
     return nullptr;
 }
 
-void ColorLutsTestCore::do_setLog2LogLut(int /*meshSize*/, const uint16_t* /*data*/, LutOrder /*order*/,
-                                         int /*scale*/)
+void ColorLutsTestCore::do_setLog2LogLut(int /*meshSize*/, const uint16_t* /*data*/, LutOrder /*order*/, int /*scale*/)
 {
 }
 
