@@ -4,9 +4,11 @@
 
 #include "datasets/cicEmbeddedDatasets.h"
 #include "encoding/cicCrc32.h"
+#include "quor3/cicRenoisePatch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -227,17 +229,9 @@ TEST(Quor3FixedTables, RenoisePatchOfNode29)
     ASSERT_EQ(core.getRenoisePatch(29, ints.data(), count), ErrorCodeSuccess);
     EXPECT_EQ(count, 1024);
     const int32_t start[12] = {440, 56, 40, 94, 63, 251, 88, 485, 184, 59, 76, 171};
-    for (size_t i = 0; i < 12; ++i) {
-        EXPECT_EQ(ints[i], start[i]) << i;
-    }
-    std::set<int32_t> distinct;
-    for (size_t i = 0; i < 1024; ++i) {
-        EXPECT_EQ(floats[i], static_cast<float>(ints[i])) << i;
-        EXPECT_GE(ints[i], 0);
-        EXPECT_LE(ints[i], 885);
-        distinct.insert(ints[i]);
-    }
-    EXPECT_EQ(distinct.size(), 521u);
+    EXPECT_TRUE(std::equal(std::begin(start), std::end(start), ints.begin()));
+    EXPECT_TRUE(std::equal(ints.begin(), ints.end(), renoisePatchInt().begin()));
+    EXPECT_TRUE(std::equal(floats.begin(), floats.end(), renoisePatchFloat().begin()));
 
     count = 5;
     EXPECT_EQ(core.getRenoisePatch(28, floats.data(), count), ErrorCodeUnknownId);
