@@ -79,7 +79,8 @@ const GoldenNode kGoldenNodes[] = {
     {0x37, 0x22, 0x10, "PipelineNodeLut", "tolmFaceDetectLogToVideoLut", "ai_lut"},
     {0x2D, 0x36, 0x127, "PipelineNodeQuorcoreEncoder", "tolmQuorcoreLowLowEncoder", "quorcore_jpegxs_compression"},
     {0x2E, 0x34, 0x127, "PipelineNodeQuorcoreEncoder", "tolmQuorcoreDetailDataEncoder", "quorcore_hf_compression"},
-    {0x36, 0x34, 0x127, "PipelineQuorcoreDitheringNoiseVector", "tolmQuorcoreDitheringNoiseVector", "quorcore_dithering"},
+    {0x36, 0x34, 0x127, "PipelineQuorcoreDitheringNoiseVector", "tolmQuorcoreDitheringNoiseVector",
+     "quorcore_dithering"},
     {0x34, 0x30, 0x127, "PipelineNodeWaveletKernels", "tolmQuorcoreDecompositionKernels", "quorcore_decomposition"},
     {0x35, 0x0, 0x127, "PipelineNodeWaveletKernels", "tolmQuorcoreReconstructionKernelsHw", "quorcore_reconstruction"},
     {0x30, 0x2F, 0x127, "PipelineNodeSparseLut", "tolmQuorcoreLogEncodingHw", "quorcore_log"},
@@ -88,7 +89,8 @@ const GoldenNode kGoldenNodes[] = {
     {0x20000009, 0x20000025, 0x31, "PipelineNodeRgbMatrix", "tolmLookRecordingCdlMatrix", "look_recording_cdl_matrix"},
     {0x2000000A, 0x20000009, 0x30, "PipelineNode3DLut", "tolmLookRecordingMasterLut", "look_recordng_3dlut"},
     {0x2000000B, 0x2000000A, 0x23, "PipelineNodeGainOffset", "tolmLookRecordingNormalization", "look_recording_gain"},
-    {0x2000001A, 0x2000000B, 0x31, "PipelineNodeRgbMatrix", "tolmLookRecordingRgb2YcbcrMatrix", "look_recording_rgb2ycbcr"},
+    {0x2000001A, 0x2000000B, 0x31, "PipelineNodeRgbMatrix", "tolmLookRecordingRgb2YcbcrMatrix",
+     "look_recording_rgb2ycbcr"},
 };
 
 constexpr double kMinPositive = std::numeric_limits<double>::min();

@@ -22,8 +22,8 @@ inline constexpr uint32_t kTolmBranchMask = 0xFF000000;
 
 // The six monitor branches.
 inline constexpr std::array<MonitorBranch, 6> kMonitorBranches = {MonitorBranchEvfA, MonitorBranchEvfB,
-                                                                 MonitorBranchMonA, MonitorBranchMonB,
-                                                                 MonitorBranchTft,  MonitorBranchLookRecording};
+                                                                  MonitorBranchMonA, MonitorBranchMonB,
+                                                                  MonitorBranchTft,  MonitorBranchLookRecording};
 
 // Position of a monitor branch in kMonitorBranches; -1 for anything else (the main path included).
 constexpr int monitorBranchIndex(uint32_t branch) noexcept

@@ -22,8 +22,8 @@ constexpr int kHdrLuminanceLevel = 3;
 
 std::shared_ptr<CalibratedDisplayColorSpace> makePanelSpace(const char* name)
 {
-    auto space = std::make_shared<CalibratedDisplayColorSpace>(kWhite, kRed, kGreen, kBlue, EotfTypeGamma,
-                                                               kPanelGamma, name);
+    auto space =
+        std::make_shared<CalibratedDisplayColorSpace>(kWhite, kRed, kGreen, kBlue, EotfTypeGamma, kPanelGamma, name);
     space->setCalibration(getFactoryDisplayCalibration(kViewfinderDisplayId));
     return space;
 }

@@ -20,7 +20,8 @@ const std::array<TolmNodeRow, kTolmNodeCount> kTolmNodeRows = {{
     {0x21, 0x20, 0x110, TolmNodeClass::ScalerAFA, "tolmAfaMainScalerVertical", "mainscaler_vertical"},
     {0x22, 0x21, 0x31, TolmNodeClass::RgbMatrix, "tolmYcbcr2RgbMatrix", "mainscaler_ycbcr2rgb"},
     {0x2B, 0x21, 0x23, TolmNodeClass::GainOffset, "tolmMezzanineNormalization", "mezzanine_gain"},
-    {0x23, 0x22, 0x31, TolmNodeClass::RgbMatrix, "tolmMezzaninePlaybackYcbcr2RgbMatrix", "mezzanine_playback_ycbcr2rgb"},
+    {0x23, 0x22, 0x31, TolmNodeClass::RgbMatrix, "tolmMezzaninePlaybackYcbcr2RgbMatrix",
+     "mezzanine_playback_ycbcr2rgb"},
     {0x1000027, 0x22, 0x110, TolmNodeClass::ScalerLIFA, "tolmEvfAPreviewScalerHorizontal", "evf_a_scaler_horizontal"},
     {0x1000028, 0x1000027, 0x110, TolmNodeClass::ScalerLIFA, "tolmEvfAPreviewScalerVertical", "evf_a_scaler_vertical"},
     {0x1000024, 0x1000028, 0x31, TolmNodeClass::RgbMatrix, "tolmEvfAMatrix", "evf_a_matrix"},
@@ -64,7 +65,8 @@ const std::array<TolmNodeRow, kTolmNodeCount> kTolmNodeRows = {{
     {0x37, 0x22, 0x10, TolmNodeClass::Lut, "tolmFaceDetectLogToVideoLut", "ai_lut"},
     {0x2D, 0x36, 0x127, TolmNodeClass::QuorcoreEncoder, "tolmQuorcoreLowLowEncoder", "quorcore_jpegxs_compression"},
     {0x2E, 0x34, 0x127, TolmNodeClass::QuorcoreEncoder, "tolmQuorcoreDetailDataEncoder", "quorcore_hf_compression"},
-    {0x36, 0x34, 0x127, TolmNodeClass::QuorcoreDitheringNoiseVector, "tolmQuorcoreDitheringNoiseVector", "quorcore_dithering"},
+    {0x36, 0x34, 0x127, TolmNodeClass::QuorcoreDitheringNoiseVector, "tolmQuorcoreDitheringNoiseVector",
+     "quorcore_dithering"},
     {0x34, 0x30, 0x127, TolmNodeClass::WaveletKernels, "tolmQuorcoreDecompositionKernels", "quorcore_decomposition"},
     {0x35, 0x0, 0x127, TolmNodeClass::WaveletKernels, "tolmQuorcoreReconstructionKernelsHw", "quorcore_reconstruction"},
     {0x30, 0x2F, 0x127, TolmNodeClass::SparseLut, "tolmQuorcoreLogEncodingHw", "quorcore_log"},
@@ -73,7 +75,8 @@ const std::array<TolmNodeRow, kTolmNodeCount> kTolmNodeRows = {{
     {0x20000009, 0x20000025, 0x31, TolmNodeClass::RgbMatrix, "tolmLookRecordingCdlMatrix", "look_recording_cdl_matrix"},
     {0x2000000A, 0x20000009, 0x30, TolmNodeClass::Lut3d, "tolmLookRecordingMasterLut", "look_recordng_3dlut"},
     {0x2000000B, 0x2000000A, 0x23, TolmNodeClass::GainOffset, "tolmLookRecordingNormalization", "look_recording_gain"},
-    {0x2000001A, 0x2000000B, 0x31, TolmNodeClass::RgbMatrix, "tolmLookRecordingRgb2YcbcrMatrix", "look_recording_rgb2ycbcr"},
+    {0x2000001A, 0x2000000B, 0x31, TolmNodeClass::RgbMatrix, "tolmLookRecordingRgb2YcbcrMatrix",
+     "look_recording_rgb2ycbcr"},
 }};
 
 namespace {

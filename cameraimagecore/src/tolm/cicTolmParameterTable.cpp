@@ -235,10 +235,9 @@ private:
         const bool gain = code == NormalGain;
         const bool offsetOne = branch == MonitorBranchTft || branch == MonitorBranchLookRecording;
         const double value = gain || offsetOne ? 1.0 : 0.0;
-        m_registry.push_back(std::make_shared<PipelineParameter>(parameterId(branch, code),
-                                                                 ParameterGroupInternal, true,
-                                                                 name(branch, gain ? "NormalGain" : "NormalOffset").c_str(),
-                                                                 value));
+        m_registry.push_back(
+            std::make_shared<PipelineParameter>(parameterId(branch, code), ParameterGroupInternal, true,
+                                                name(branch, gain ? "NormalGain" : "NormalOffset").c_str(), value));
     }
 
     std::vector<std::shared_ptr<PipelineParameter>>& m_registry;
@@ -254,14 +253,12 @@ void appendTolmParameters(std::vector<std::shared_ptr<PipelineParameter>>& regis
     }
     add.branch(MonitorBranchTft, {RescalerIn, RescalerOut, RescalerSharpening, RescalerDetail, RescalerNumberOfTaps,
                                   RescalerMaxPhaseNumber, RescalerParallelFpgaCores, NormalGain, NormalOffset});
-    add.branch(MonitorBranchEvfA, {RescalerInVertical, RescalerInHorizontal, RescalerOutVertical,
-                                   RescalerOutHorizontal, RescalerSharpening, RescalerDetail, RescalerNumberOfTaps,
-                                   RescalerMaxPhaseNumber, RescalerParallelFpgaCores, NormalGain, NormalOffset,
-                                   LuminanceLevel});
-    add.branch(MonitorBranchEvfB, {RescalerInHorizontal, RescalerInVertical, RescalerOutHorizontal,
-                                   RescalerOutVertical, RescalerSharpening, RescalerDetail, RescalerNumberOfTaps,
-                                   RescalerMaxPhaseNumber, RescalerParallelFpgaCores, NormalGain, NormalOffset,
-                                   LuminanceLevel});
+    add.branch(MonitorBranchEvfA, {RescalerInVertical, RescalerInHorizontal, RescalerOutVertical, RescalerOutHorizontal,
+                                   RescalerSharpening, RescalerDetail, RescalerNumberOfTaps, RescalerMaxPhaseNumber,
+                                   RescalerParallelFpgaCores, NormalGain, NormalOffset, LuminanceLevel});
+    add.branch(MonitorBranchEvfB, {RescalerInHorizontal, RescalerInVertical, RescalerOutHorizontal, RescalerOutVertical,
+                                   RescalerSharpening, RescalerDetail, RescalerNumberOfTaps, RescalerMaxPhaseNumber,
+                                   RescalerParallelFpgaCores, NormalGain, NormalOffset, LuminanceLevel});
     for (const MonitorBranch monitor : {MonitorBranchMonA, MonitorBranchMonB}) {
         add.branch(monitor, {RescalerInHorizontal, RescalerInVertical, RescalerOutHorizontal, RescalerOutVertical,
                              RescalerSharpening, RescalerDetail, RescalerNumberOfTaps, RescalerMaxPhaseNumber,
