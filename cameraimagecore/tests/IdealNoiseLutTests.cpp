@@ -41,7 +41,10 @@ TEST(IdealNoiseLut, RefusesBadInputBeforeAnyWork)
         const char* message;
     };
     const Case cases[] = {
-        {"short lut", 4096, {{0.5, 100.0, 1.0}}, "Currently only full 16 Bit noise luts are supported by the ideal noise lut!"},
+        {"short lut",
+         4096,
+         {{0.5, 100.0, 1.0}},
+         "Currently only full 16 Bit noise luts are supported by the ideal noise lut!"},
         {"negative position", kFullLut, {{0.5, -1.0, 1.0}}, kPositionsRefused},
         {"position past the last code", kFullLut, {{0.5, 100.0, 1.0}, {0.5, 65535.5, 1.0}}, kPositionsRefused},
         {"NaN position", kFullLut, {{0.5, 100.0, 1.0}, {0.5, nan, 1.0}}, kPositionsRefused},
@@ -149,8 +152,8 @@ TEST(VectorUtils, ReplaceElementsNeedsAMatchingRangeWithinTheVector)
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
-        TestSupport::expectCicSignal([&] { replaceElements(target, c.first, c.last, c.values); },
-                                     ErrorCodeIllegalValue, "Replace sekected elements of vector: improper parameters");
+        TestSupport::expectCicSignal([&] { replaceElements(target, c.first, c.last, c.values); }, ErrorCodeIllegalValue,
+                                     "Replace sekected elements of vector: improper parameters");
         EXPECT_EQ(target, (std::vector<double>{0.0, 7.0, 8.0, 3.0}));
     }
 }

@@ -81,8 +81,8 @@ TEST(Quor3FalseColor, TheTwoHighestZonesAreHeldAtTheirScaleOnlyAboveIndex3200)
         double exposureIndex;
         double highScale;
     };
-    for (const Case& c : {Case{"index 6400 scales by 3200 / 6400", 6400.0, 0.5},
-                          Case{"index 3200 leaves them", 3200.0, 1.0}}) {
+    for (const Case& c :
+         {Case{"index 6400 scales by 3200 / 6400", 6400.0, 0.5}, Case{"index 3200 leaves them", 3200.0, 1.0}}) {
         Telu4 curve(telu4Params, c.exposureIndex);
         Quor3FalseColor falseColor(&curve);
         const std::vector<Zone> zones = zonesReachingTheTop(curve);
