@@ -82,8 +82,6 @@ public:
     // The TFT preview scaler's start-up settings: 4 taps and 1 parallel FPGA core.
     virtual void initPreviewScalerCalculator(aura_calc::AuraCalculatorLinear& calculator);
 
-    TolmTftView& getTftView() { return m_tftView; }
-
 protected:
     // The preview-scaler calculator of a LIFA node: code 39 of EVF A, EVF B, MON A or MON B the
     // branch's horizontal one, any other code of these branches the vertical one, the TFT branch
