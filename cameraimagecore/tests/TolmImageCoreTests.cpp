@@ -114,8 +114,8 @@ TEST(TolmImageCore, UpdateMonitorBranchMarksTheBranchNodes)
 TEST(TolmImageCore, PreviewAndMainScalerCalculatorSettings)
 {
     TolmTestCore core;
-    for (const unsigned node : {0x1000027u, 0x1000028u, 0x2000027u, 0x2000028u, 0x4000027u, 0x4000028u, 0x8000027u,
-                                0x8000028u}) {
+    for (const unsigned node :
+         {0x1000027u, 0x1000028u, 0x2000027u, 0x2000028u, 0x4000027u, 0x4000028u, 0x8000027u, 0x8000028u}) {
         const aura_calc::AuraCalculatorLinear& calculator = core.getPreviewScalerCalculator(node);
         EXPECT_EQ(calculator.getModeFlag(), 0) << std::hex << node;
         EXPECT_EQ(calculator.getNumberOfTaps(), 5u);

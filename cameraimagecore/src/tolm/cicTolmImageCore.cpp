@@ -89,7 +89,8 @@ bool TolmImageCore::createNodes()
 bool TolmImageCore::createAuxiliaryNodes()
 {
     // The second-predecessor link of the main 3D LUT.
-    m_auxiliaryNodes.push_back(std::make_unique<PipelineNodeBasic>(10, 34, NodeCategory3dLut, "undefined", "undefined"));
+    m_auxiliaryNodes.push_back(
+        std::make_unique<PipelineNodeBasic>(10, 34, NodeCategory3dLut, "undefined", "undefined"));
     return true;
 }
 

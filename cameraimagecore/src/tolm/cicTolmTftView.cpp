@@ -1,5 +1,6 @@
 #include "tolm/cicTolmTftView.h"
 
+#include "colorSpace/cicColorConstants.h"
 #include "colorSpace/cicColorSpaceNames.h"
 #include "colorSpace/cicColorSpaces.h"
 #include "lutFunc/cicSharedDisplayCurves.h"
@@ -7,7 +8,7 @@
 namespace camera_image_core {
 
 TolmTftView::TolmTftView()
-    : ColorSpaceInfo({0.3127, 0.329}, {0.7347, 0.2653}, {0.1424, 0.8576}, {0.0991, -0.0308}, kRuga4Telu4Name)
+    : ColorSpaceInfo(kD65White, kRuga4Primaries.red, kRuga4Primaries.green, kRuga4Primaries.blue, kRuga4Telu4Name)
     , m_inverseGamma(std::make_unique<InverseLutFunc>(getSharedPfwl2725()))
     , m_encodingTriple(m_inverseGamma.get(), m_inverseGamma.get(), m_inverseGamma.get())
 {

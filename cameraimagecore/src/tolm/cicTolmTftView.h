@@ -9,8 +9,9 @@
 
 namespace camera_image_core {
 
-// The colour space of the camera's TFT view: wide primaries at D65, decoded by the fixed
-// camera-internal tone curve and encoded with the inverse of the gamma-2.4 display curve.
+// The colour space of the camera's TFT view: the RUGA4 primaries at D65 under the RUGA4/Telu4
+// identifier, decoded by the fixed camera-internal tone curve and encoded with the inverse of the
+// gamma-2.4 display curve.
 class TolmTftView : public ColorSpaceInfo {
 public:
     TolmTftView();
