@@ -189,13 +189,6 @@ public:
         m_registry.push_back(std::make_shared<PipelineParameter>(id, group, readOnly, name, defaultValue, min, max));
     }
 
-    // The read-only, unbounded normalization pair of a branch (the master pair for the main path).
-    void normalization(MonitorBranch branch)
-    {
-        normal(branch, NormalGain);
-        normal(branch, NormalOffset);
-    }
-
     void branch(MonitorBranch branch, std::initializer_list<BranchParameterCode> codes)
     {
         for (const BranchParameterCode code : codes) {
@@ -229,7 +222,8 @@ private:
         return kBoundedBranchRows.front(); // not reached: every listed code has a row
     }
 
-    // Gain 1; offset 0, except 1 for the TFT and look-recording branches.
+    // The read-only, unbounded normalization gain (1) or offset (0; 1 for the TFT and look-recording
+    // branches); "Master" names the main path's pair.
     void normal(MonitorBranch branch, BranchParameterCode code)
     {
         const bool gain = code == NormalGain;
@@ -264,10 +258,10 @@ void appendTolmParameters(std::vector<std::shared_ptr<PipelineParameter>>& regis
                              RescalerSharpening, RescalerDetail, RescalerNumberOfTaps, RescalerMaxPhaseNumber,
                              RescalerParallelFpgaCores, NormalGain, NormalOffset});
     }
-    add.normalization(MonitorBranchMain);
+    add.branch(MonitorBranchMain, {NormalGain, NormalOffset});
     add.bounded(11000, "tolmRecordingWidth", ParameterGroupCameraState, false, 4608, 64, 16384);
     add.bounded(11001, "tolmRecordingHeight", ParameterGroupCameraState, false, 3164, 16, 16384);
-    add.normalization(MonitorBranchLookRecording);
+    add.branch(MonitorBranchLookRecording, {NormalGain, NormalOffset});
 }
 
 } // namespace camera_image_core
