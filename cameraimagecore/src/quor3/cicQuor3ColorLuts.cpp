@@ -2,9 +2,11 @@
 
 #include "colorSpace/cicColorConstants.h"
 #include "error/cicExceptions.h"
+#include "lutFunc3D/cicFitLut3dGainOffset.h"
 #include "lutFunc3D/cicInterpolator3d.h"
 #include "lutFunc3D/cicUnshaperForPreShapedSignal.h"
 #include "math/cicMatrix3x3.h"
+#include "quor3/cicQuor3ImageCore.h"
 
 #include <span>
 #include <utility>
@@ -52,11 +54,11 @@ bool isInactive(const multicam_mode::MccLut& mcc)
 
 Quor3ColorLuts::Quor3ColorLuts(Quor3ImageCore* core, int normalizationMode)
     : m_core(core)
-    , m_generalConversion(m_colorSpaces.getColorSpace(ColorSpaceRec1886), m_colorSpaces.getColorSpace(ColorSpaceRec1886))
-    , m_pqConversion(m_colorSpaces.getColorSpace(ColorSpaceRec1886), m_colorSpaces.getColorSpace(ColorSpaceRec2100Pq))
-    , m_calibrationConversion(m_colorSpaces.getColorSpace(ColorSpaceRec1886),
-                              m_colorSpaces.getColorSpace(ColorSpaceRec1886), kCalibrationGamma)
-    , m_referenceBlack(0.0)
+    , m_generalConversion(core->getColorSpace(ColorSpaceRec1886), core->getColorSpace(ColorSpaceRec1886))
+    , m_pqConversion(core->getColorSpace(ColorSpaceRec1886), core->getColorSpace(ColorSpaceRec2100Pq))
+    , m_calibrationConversion(core->getColorSpace(ColorSpaceRec1886), core->getColorSpace(ColorSpaceRec1886),
+                              kCalibrationGamma)
+    , m_referenceBlack(core->getTelu4Params()->toeConstant)
     , m_normalizationMode(normalizationMode)
 {
     m_cdlTriple.setFunctions(&m_cdlRed, &m_cdlGreen, &m_cdlBlue);
@@ -137,7 +139,8 @@ void Quor3ColorLuts::installDrt(OwnedCube& drt, int mesh, LutOrder order, int sc
     if (!drt.cube) {
         drt.cube = std::make_unique<Lut3D>(kTetrahedral);
     }
-    drt.cube->setUserData(static_cast<SrcColorSpaceInfo*>(m_colorSpaces.getColorSpace(static_cast<unsigned>(colorSpace))));
+    drt.cube->setUserData(
+        static_cast<SrcColorSpaceInfo*>(m_colorSpaces.getColorSpace(static_cast<unsigned>(colorSpace))));
     drt.cube->setTable(mesh, table, order, scale);
     drt.table = std::move(table);
 }
@@ -267,7 +270,9 @@ void Quor3ColorLuts::appendLookStages(const DisplayColorSpaceBase* colorSpace, m
         appendCustomDrt(colorSpace, branch);
     } else if (knee != nullptr && knee->getMix() != 1.0) {
         appendStage(knee);
-        // TODO viewfinder outputs after the knee
+        if (isViewfinderOutput(colorSpace)) {
+            appendEvfDrt(colorSpace, branch);
+        }
     } else {
         appendDrt(colorSpace, branch);
     }
@@ -276,10 +281,26 @@ void Quor3ColorLuts::appendLookStages(const DisplayColorSpaceBase* colorSpace, m
     }
 }
 
+bool Quor3ColorLuts::isViewfinderOutput(const DisplayColorSpaceBase* colorSpace) const
+{
+    if (colorSpace == nullptr) {
+        return false;
+    }
+    for (const ColorSpace viewfinder :
+         {ColorSpaceViewfinderOledHdr, ColorSpaceViewfinderOledHdrDw203, ColorSpaceViewfinderOledSdr}) {
+        const DisplayColorSpace* entry = m_core->getColorSpace(viewfinder);
+        if (entry != nullptr && colorSpace->isSame(*entry)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Quor3ColorLuts::appendCustomDrt(const DisplayColorSpaceBase* colorSpace, unsigned branch)
 {
-    const unsigned idx =
-        colorSpace != nullptr ? static_cast<unsigned>(m_colorSpaces.findIndexByName(colorSpace->getName())) : ColorSpaceNone;
+    const ColorSpace output =
+        colorSpace != nullptr ? m_colorSpaces.findIndexByName(colorSpace->getName()) : ColorSpaceNone;
+    const auto idx = static_cast<unsigned>(output);
     if (idx > kHighestOutputIndex) {
         throw CicSignal(ErrorCodeUnknownColorSpace, CIC_LOCATION, kUnsupportedOutputMessage);
     }
@@ -291,20 +312,67 @@ void Quor3ColorLuts::appendCustomDrt(const DisplayColorSpaceBase* colorSpace, un
     } else {
         throw CicSignal(ErrorCodeUnknownColorSpace, CIC_LOCATION, kUnsupportedOutputMessage);
     }
-    (void)branch;
-    (void)drt;
+    if (drt == nullptr) {
+        throw CicSignal(ErrorCodeDataMissing, CIC_LOCATION,
+                        hasBit(kHdrOutputMask, idx) ? kNoHdrDrtMessage : kNoSdrDrtMessage);
+    }
+    const DisplayColorSpaceBase* drtSpace = drtColorSpace(*drt);
+    if (drtSpace == nullptr) {
+        throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION,
+                        "Custom DRT has a color space that isn't of type DisplayColorSpaceBase and can't be applied.");
+    }
+    const ColorSpace drtIdx = m_colorSpaces.indexOf(dynamic_cast<const DisplayColorSpace*>(drtSpace));
+    appendStage(drt);
+
+    const DisplayColorSpaceBase* source = drtSpace;
+    if (output == ColorSpaceViewfinderOledHdrDw203 || output == ColorSpaceViewfinderOledHdr) {
+        if (drtSpace->isDifferent(*m_colorSpaces.getColorSpace(ColorSpaceRec2100Pq))) {
+            m_pqConversion.setSource(drtSpace);
+            appendStage(&m_pqConversion);
+        }
+        appendDisplayFallback();
+        source = m_colorSpaces.getColorSpace(idx);
+    }
+    if (output == ColorSpaceViewfinderOledSdr || output == ColorSpaceViewfinderOledHdr ||
+        output == ColorSpaceViewfinderOledHdrDw203) {
+        const bool calibrated = m_core->getColorSpaceInformation(branch);
+        const DisplayColorSpaceBase* target = m_core->getMonitorDisplayColorSpace(output, branch);
+        ColorSpaceConversion& conversion = calibrated ? m_calibrationConversion : m_generalConversion;
+        conversion.setSource(source);
+        conversion.setTarget(target);
+        appendStage(&conversion);
+        return;
+    }
+    if (!drtSpace->isDifferent(*colorSpace)) {
+        return;
+    }
+    if ((drtIdx == ColorSpaceRec2100Pq && output == ColorSpaceRec2100PqDw203) ||
+        (drtIdx == ColorSpaceRec2100Hlg && output == ColorSpaceRec2100HlgDw203)) {
+        return;
+    }
+    m_generalConversion.setSource(drtSpace);
+    m_generalConversion.setTarget(colorSpace);
+    appendStage(&m_generalConversion);
 }
 
-void Quor3ColorLuts::updateNormalization(const DisplayColorSpaceBase* /*colorSpace*/, unsigned /*branch*/,
-                                         multicam_mode::MccLut* /*mcc*/, multicam_mode::CinemaKneeLut* /*knee*/,
-                                         double& gain, double& offset)
+void Quor3ColorLuts::updateNormalization(const DisplayColorSpaceBase* colorSpace, unsigned branch,
+                                         multicam_mode::MccLut* mcc, multicam_mode::CinemaKneeLut* knee, double& gain,
+                                         double& offset)
 {
     if (m_normalizationMode == 1) {
         gain = 1.0;
         offset = 0.0;
         return;
     }
-    throw CicSignal(ErrorCodeIllegalCall, CIC_LOCATION, "Unexpected call to Quor3ColorLuts::updateNormalization().");
+    if (m_normalizationMode != 2) {
+        throw CicSignal(ErrorCodeIllegalCall, CIC_LOCATION,
+                        "Unexpected call to Quor3ColorLuts::updateNormalization().");
+    }
+    const LutFunc3D* chain = getLut3dChain(colorSpace, false, mcc, knee, branch, false);
+    const Telu4* telu4 = m_core->getTelu4();
+    const double inputBlack = telu4->getParams().toeConstant;
+    const double inputWhite = telu4->evaluate(1.0);
+    fitLut3dGainOffset(*chain, &gain, &offset, inputBlack, inputWhite, m_referenceBlack, m_referenceWhite);
 }
 
 void Quor3ColorLuts::appendStage(const LutFunc3D* stage)

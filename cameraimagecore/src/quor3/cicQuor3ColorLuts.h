@@ -86,8 +86,7 @@ public:
     // (an entry of the object's own ColorSpaces table; none for an index without entry).
     // CicSignal 3 for a null cube or an unusable mesh size; nothing changes then.
     void setCustomDrts(int sdrMesh, LutOrder sdrOrder, int sdrScale, ColorSpace sdrColorSpace, const uint16_t* sdrData,
-                       int hdrMesh, LutOrder hdrOrder, int hdrScale, ColorSpace hdrColorSpace,
-                       const uint16_t* hdrData);
+                       int hdrMesh, LutOrder hdrOrder, int hdrScale, ColorSpace hdrColorSpace, const uint16_t* hdrData);
 
     // 10 and 20010: the Log2Log cube with intensity; 42 and 20000: the plain Log2Log cube (both
     // need both Log2Log cubes); 20001 the SDR DRT, 20002 the HDR DRT. CicSignal 6 for a missing
@@ -138,6 +137,8 @@ private:
     void installDrt(OwnedCube& drt, int mesh, LutOrder order, int scale, ColorSpace colorSpace,
                     std::vector<uint16_t> table);
     const DisplayColorSpaceBase* drtColorSpace(const Lut3D& drt) const;
+    // The output is the core's ColorSpace 9, 17 or 8.
+    bool isViewfinderOutput(const DisplayColorSpaceBase* colorSpace) const;
 
     LutFuncCdl m_cdlRed{1.0, 0.0, 1.0};
     LutFuncCdl m_cdlGreen{1.0, 0.0, 1.0};

@@ -6,7 +6,10 @@
 #include "lutFunc3D/cicLutFunc3D.h"
 #include "quor3/cicQuor3ColorLuts.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -68,6 +71,23 @@ Function* requireFunction(Function* function, unsigned nodeId)
         throw CicSignal(ErrorCodeUnknownId, CIC_LOCATION, "Unknown node " + std::to_string(nodeId));
     }
     return function;
+}
+
+// The nearest int32, halves away from zero; saturated at the int32 range, 0 for NaN, so that a
+// large scale or gain cannot overflow the conversion.
+int32_t roundHalfAwayToInt32(double value)
+{
+    if (std::isnan(value)) {
+        return 0;
+    }
+    const double rounded = std::round(value);
+    if (rounded >= static_cast<double>(INT32_MAX)) {
+        return INT32_MAX;
+    }
+    if (rounded <= static_cast<double>(INT32_MIN)) {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(rounded);
 }
 
 } // namespace
@@ -209,8 +229,7 @@ int Quor3ImageCore::get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutMo
     });
 }
 
-int Quor3ImageCore::get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutOrder order, int scale,
-                             ColorSpace target)
+int Quor3ImageCore::get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutOrder order, int scale, ColorSpace target)
 {
     try {
         if (meshSize < kMin3dMesh || meshSize > kMax3dMesh) {
@@ -231,8 +250,7 @@ int Quor3ImageCore::get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutOr
     }
 }
 
-int Quor3ImageCore::get3dLutParam(unsigned nodeId, int& scale, int& meshSize, LutOrder& order,
-                                  ColorSpace& colorSpace)
+int Quor3ImageCore::get3dLutParam(unsigned nodeId, int& scale, int& meshSize, LutOrder& order, ColorSpace& colorSpace)
 {
     return executeGuarded([&] {
         if (!m_colorLuts) {
@@ -312,9 +330,9 @@ int Quor3ImageCore::getRgbGain(unsigned nodeId, Int32RgbGain& gain, int scale, b
         }
         RgbGain g;
         do_getRgbGain(nodeId, g);
-        gain.red = static_cast<int32_t>(std::round(scale * g.red));
-        gain.green = static_cast<int32_t>(std::round(scale * g.green));
-        gain.blue = static_cast<int32_t>(std::round(scale * g.blue));
+        gain.red = roundHalfAwayToInt32(scale * g.red);
+        gain.green = roundHalfAwayToInt32(scale * g.green);
+        gain.blue = roundHalfAwayToInt32(scale * g.blue);
     });
 }
 
@@ -367,6 +385,9 @@ void Quor3ImageCore::setRgbGains(double redGain, double blueGain)
 
 void Quor3ImageCore::setExposureIndex(double exposureIndex)
 {
+    if (!m_telu4) {
+        throw CicSignal(ErrorCodeIllegalCall, CIC_LOCATION, "The log curve of the core is not available");
+    }
     m_telu4->setExposureIndex(exposureIndex);
     do_updateNormalization();
 }

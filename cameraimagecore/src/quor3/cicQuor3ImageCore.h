@@ -122,10 +122,9 @@ public:
     // Nodes 10 and 41 rendered for a target colour space.
     int get3dLut(unsigned nodeId, int meshSize, double* out, LutOrder order, ColorSpace target);
     // Unless noUpdate, the node records the read-out.
-    int get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutOrder order, int scale, bool halfGrid,
+    int get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutOrder order, int scale, bool halfGrid, bool noUpdate);
+    int get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutMode& mode, LutOrder order, int scale, bool halfGrid,
                  bool noUpdate);
-    int get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutMode& mode, LutOrder order, int scale,
-                 bool halfGrid, bool noUpdate);
     // 3 <= meshSize <= 65; no node is updated.
     int get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutOrder order, int scale, ColorSpace target);
     int get3dLutParam(unsigned nodeId, int& scale, int& meshSize, LutOrder& order, ColorSpace& colorSpace);

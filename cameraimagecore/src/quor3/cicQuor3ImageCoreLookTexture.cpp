@@ -89,7 +89,7 @@ int checkTextureId(Quor3ImageCore& core, const txq::QuorTextureFile& texture, tx
 {
     id = texture.getFilterbankIdString(which);
     return core.isValidFilterbankIdForMainScalers(effect, channel, id) ? ErrorCodeSuccess
-                                                                        : ErrorCodeUnsupportedFilterbank;
+                                                                       : ErrorCodeUnsupportedFilterbank;
 }
 
 } // namespace
@@ -318,8 +318,7 @@ txq::IdealNoiseSets Quor3ImageCore::getIdealNoiseLutRenoiserParams(int& count) c
 
 int Quor3ImageCore::setIdealNoiseLutRenoiserParams(const double* sets, int count)
 {
-    return executeGuarded(
-        [&] { m_textureFile.setIdealNoiseLutRenoiserParams(sets, static_cast<uint32_t>(count)); });
+    return executeGuarded([&] { m_textureFile.setIdealNoiseLutRenoiserParams(sets, static_cast<uint32_t>(count)); });
 }
 
 txq::IdealNoiseSets Quor3ImageCore::getIdealNoiseLutAfaParams(int& count) const
@@ -332,8 +331,7 @@ txq::IdealNoiseSets Quor3ImageCore::getIdealNoiseLutAfaParams(int& count) const
 
 int Quor3ImageCore::setIdealNoiseLutAfaParams(const double* sets, int count)
 {
-    return executeGuarded(
-        [&] { m_textureFile.setIdealNoiseLutAfaParams(sets, static_cast<uint32_t>(count)); });
+    return executeGuarded([&] { m_textureFile.setIdealNoiseLutAfaParams(sets, static_cast<uint32_t>(count)); });
 }
 
 // ---- filterbank IDs ----
