@@ -145,8 +145,10 @@ void BlockScheduler::trackFrom(unsigned first)
         m_sync.runQueue = m_lists[1].get();
         m_listCapacity = m_threadCount;
     }
-    if (m_threads.size() < m_threadCount)
+    if (m_threads.size() < m_threadCount) {
         m_threads.resize(m_threadCount);
+        m_calls.resize(m_threadCount);
+    }
     for (unsigned t = 0; t < first; ++t)
         m_threads[t].wait = Wait::Exited;
     const unsigned warpCount = (m_threadCount + 31) / 32;
@@ -163,8 +165,7 @@ void BlockScheduler::trackFrom(unsigned first)
 void BlockScheduler::trackThread(unsigned thread, unsigned runner, uint3 index)
 {
     ++m_inFlight;
-    m_threads[thread] = ThreadState{};
-    m_threads[thread].runner = runner;
+    m_threads[thread] = ThreadState{Wait::None, runner};
     m_contexts[runner].thread = thread;
     m_contexts[runner].index = index;
 }
@@ -461,8 +462,8 @@ unsigned long long BlockScheduler::warpExchange(WarpOp op, unsigned mask, unsign
         fallBack();
     const unsigned t = m_sync.currentThread;
     const unsigned lane = t % 32;
-    ThreadState& s = m_threads[t];
-    s.wait = Wait::Warp;
+    m_threads[t].wait = Wait::Warp;
+    WarpCall& s = m_calls[t];
     s.op = op;
     s.mask = mask | bit(lane);
     s.value = value;
@@ -471,26 +472,26 @@ unsigned long long BlockScheduler::warpExchange(WarpOp op, unsigned mask, unsign
     m_warps[t / 32].waiting |= bit(lane);
     if (!tryReleaseWarp(t / 32, lane))
         suspend();
-    return m_threads[t].result;
+    return m_calls[t].result;
 }
 
 bool BlockScheduler::tryReleaseWarp(unsigned warp, unsigned lane)
 {
     WarpState& w = m_warps[warp];
     const unsigned base = warp * 32;
-    const unsigned lanes = m_threads[base + lane].mask & w.alive;
+    const unsigned lanes = m_calls[base + lane].mask & w.alive;
     if ((lanes & ~w.waiting) != 0)
         return false;
     // All lanes are here: compute every result before any lane moves on.
     unsigned ballot = 0;
     for (unsigned l = 0; l < 32; ++l) {
-        if ((lanes & bit(l)) && m_threads[base + l].value != 0)
+        if ((lanes & bit(l)) && m_calls[base + l].value != 0)
             ballot |= bit(l);
     }
     for (unsigned l = 0; l < 32; ++l) {
         if (!(lanes & bit(l)))
             continue;
-        ThreadState& s = m_threads[base + l];
+        WarpCall& s = m_calls[base + l];
         const unsigned width = static_cast<unsigned>(s.width);
         const unsigned first = l & ~(width - 1); // first lane of this lane's segment
         unsigned src = l;
@@ -515,7 +516,7 @@ bool BlockScheduler::tryReleaseWarp(unsigned warp, unsigned lane)
         if (s.op == WarpOp::Ballot) {
             s.result = ballot;
         } else if (s.op != WarpOp::Sync) {
-            s.result = (lanes & bit(src)) ? m_threads[base + src].value : s.value;
+            s.result = (lanes & bit(src)) ? m_calls[base + src].value : s.value;
         }
     }
     w.waiting &= ~lanes;
@@ -538,11 +539,10 @@ unsigned BlockScheduler::activeMask(const void* site)
 {
     if (!m_tracking)
         fallBack();
-    ThreadState& s = m_threads[m_sync.currentThread];
-    s.wait = Wait::ActiveMask;
-    s.site = site;
+    m_threads[m_sync.currentThread].wait = Wait::ActiveMask;
+    m_calls[m_sync.currentThread].site = site;
     suspend();
-    return static_cast<unsigned>(m_threads[m_sync.currentThread].result);
+    return static_cast<unsigned>(m_calls[m_sync.currentThread].result);
 }
 
 // Lanes of a warp that reached the same __activemask() call while nothing else could run are the
@@ -556,12 +556,12 @@ bool BlockScheduler::releaseActiveMasks()
         const unsigned base = t / 32 * 32;
         unsigned lanes = 0;
         for (unsigned u = base; u < std::min(base + 32, m_nextThread); ++u) {
-            if (m_threads[u].wait == Wait::ActiveMask && m_threads[u].site == m_threads[t].site)
+            if (m_threads[u].wait == Wait::ActiveMask && m_calls[u].site == m_calls[t].site)
                 lanes |= bit(u - base);
         }
         for (unsigned l = 0; l < 32; ++l) {
             if (lanes & bit(l)) {
-                m_threads[base + l].result = lanes;
+                m_calls[base + l].result = lanes;
                 queue(base + l);
             }
         }

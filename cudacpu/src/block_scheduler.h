@@ -76,11 +76,15 @@ private:
         SanitizerFiber san;
     };
 
-    // Kept for tracked threads only.
+    // Kept for tracked threads only: what each thread's start and end touch, small so that a
+    // block's threads take few cache lines,
     struct ThreadState {
         Wait wait = Wait::None;
-        WarpOp op = WarpOp::Sync;
         unsigned runner = 0;
+    };
+    // and the warp operation or __activemask() call a thread waits in, set when it starts waiting.
+    struct WarpCall {
+        WarpOp op = WarpOp::Sync;
         unsigned mask = 0;
         int param = 0;
         int width = 32;
@@ -131,6 +135,7 @@ private:
     unsigned m_listCapacity = 0;
     SyncState m_sync;
     std::vector<ThreadState> m_threads;
+    std::vector<WarpCall> m_calls;
     std::vector<WarpState> m_warps;
     struct AlignedDelete {
         void operator()(unsigned char* p) const;
