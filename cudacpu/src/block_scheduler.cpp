@@ -27,8 +27,9 @@ constexpr unsigned kNoThread = ~0u;
 constexpr unsigned kMain = 0;
 constexpr std::size_t kSharedAlignment = 64;
 // Whether a thread arriving at __syncthreads() parks with nothing on its stack but its return
-// address and leaves the bookkeeping to the park stack. Sanitizers must see every stack switch, so
-// their builds wait at barriers through the annotated switch.
+// address: the usual arrival in cudacpu_sync_threads(), any other with its bookkeeping on the park
+// stack. Sanitizers must see every stack switch, so their builds wait at barriers through the
+// annotated switch.
 constexpr bool kFastBarriers = kCanParkFibers && !kSanitizedBuild;
 
 // The index of the thread after the one at `index`, in a block of `size`.

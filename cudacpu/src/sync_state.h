@@ -19,19 +19,19 @@ struct RunnerThread {
 };
 
 struct alignas(64) SyncState {
-    FiberContext* machines = nullptr;    // the machine context of each runner (0 is main)
+    FiberContext* machines = nullptr; // the machine context of each runner (0 is main)
     const RunnerThread* runners = nullptr;
-    unsigned* runQueue = nullptr;        // runners that can go on: [runHead, runTail)
-    unsigned* atBarrier = nullptr;       // runners waiting at the barrier: the first `arrived`
-    ExecState* exec = nullptr;           // the calling OS thread's view of the running thread
+    unsigned* runQueue = nullptr;  // runners that can go on: [runHead, runTail)
+    unsigned* atBarrier = nullptr; // runners waiting at the barrier: the first `arrived`
+    ExecState* exec = nullptr;     // the calling OS thread's view of the running thread
     BlockScheduler* owner = nullptr;
     unsigned runHead = 0;
     unsigned runTail = 0;
     unsigned arrived = 0;
-    unsigned alive = 0;                  // threads not yet returned
-    unsigned current = 0;                // the runner running now
-    unsigned currentThread = 0;          // the thread it runs
-    bool aborted = false;                // the block has failed: waiting threads unwind
+    unsigned alive = 0;         // threads not yet returned
+    unsigned current = 0;       // the runner running now
+    unsigned currentThread = 0; // the thread it runs
+    bool aborted = false;       // the block has failed: waiting threads unwind
 };
 
 // The assembly relies on these.
