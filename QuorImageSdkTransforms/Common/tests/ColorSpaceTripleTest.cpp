@@ -62,12 +62,18 @@ TEST(ColorSpaceTriple, FixedTriplesHoldTheirTexts)
         const char* transferCurve;
     };
     const Case cases[] = {
-        {colorSpaceRuga3D65Telu3, "RUGA3", "D65", "Telu3"},     {colorSpaceRuga4D65Telu4, "RUGA4", "D65", "Telu4"},
-        {colorSpaceRuga3D65Linear, "RUGA3", "D65", "linear"},   {colorSpaceRuga4D65Linear, "RUGA4", "D65", "linear"},
-        {colorSpaceAp0D60Linear, "AP0", "D60", "linear"},       {colorSpaceRec709D65Bt1886, "Rec.709", "D65", "BT.1886"},
-        {colorSpaceRec2020D65Bt1886, "Rec.2020", "D65", "BT.1886"}, {colorSpaceRec2020D65Pq, "Rec.2020", "D65", "PQ"},
-        {colorSpaceRec2020D65Hlg, "Rec.2020", "D65", "HLG"},    {colorSpaceP3DciDci, "P3", "DCI", "DCI"},
-        {colorSpaceP3D65Dci, "P3", "D65", "DCI"},               {colorSpaceP3D60Dci, "P3", "D60", "DCI"},
+        {colorSpaceRuga3D65Telu3, "RUGA3", "D65", "Telu3"},
+        {colorSpaceRuga4D65Telu4, "RUGA4", "D65", "Telu4"},
+        {colorSpaceRuga3D65Linear, "RUGA3", "D65", "linear"},
+        {colorSpaceRuga4D65Linear, "RUGA4", "D65", "linear"},
+        {colorSpaceAp0D60Linear, "AP0", "D60", "linear"},
+        {colorSpaceRec709D65Bt1886, "Rec.709", "D65", "BT.1886"},
+        {colorSpaceRec2020D65Bt1886, "Rec.2020", "D65", "BT.1886"},
+        {colorSpaceRec2020D65Pq, "Rec.2020", "D65", "PQ"},
+        {colorSpaceRec2020D65Hlg, "Rec.2020", "D65", "HLG"},
+        {colorSpaceP3DciDci, "P3", "DCI", "DCI"},
+        {colorSpaceP3D65Dci, "P3", "D65", "DCI"},
+        {colorSpaceP3D60Dci, "P3", "D60", "DCI"},
         {colorSpaceP3D65Pq, "P3", "D65", "PQ"},
     };
     for (const Case& c : cases) {
@@ -96,8 +102,8 @@ TEST(CicColorSpaceIds, MapsTriplesToIdsAndBack)
 
 TEST(CicColorSpaceIds, UnknownTriplesAndIdsAreRefused)
 {
-    for (const ColorSpaceTriple& triple : {colorSpaceRuga4D65Telu4(), colorSpaceRuga3D65Telu3(), colorSpaceAp0D60Linear(),
-                                           ColorSpaceTriple{"P3", "D60", "PQ"}}) {
+    for (const ColorSpaceTriple& triple : {colorSpaceRuga4D65Telu4(), colorSpaceRuga3D65Telu3(),
+                                           colorSpaceAp0D60Linear(), ColorSpaceTriple{"P3", "D60", "PQ"}}) {
         int id = 42;
         EXPECT_FALSE(findCicColorSpaceId(triple, id));
         EXPECT_EQ(id, 42) << "untouched";
@@ -146,11 +152,17 @@ TEST(CicColorSpaceIds, ImageCoreColourSpacesAreRecognisedByTheirIdentifiers)
 {
     const camera_image_core::ColorSpaces spaces;
     const std::pair<unsigned, ColorSpaceTriple> cases[] = {
-        {0, colorSpaceRec709D65Bt1886()}, {1, colorSpaceRec2020D65Bt1886()}, {2, colorSpaceP3DciDci()},
-        {3, colorSpaceP3D65Dci()},        {4, colorSpaceP3D60Dci()},         {5, colorSpaceRec2020D65Pq()},
-        {6, colorSpaceRec2020D65Hlg()},   {13, colorSpaceP3D65Pq()},
+        {0, colorSpaceRec709D65Bt1886()},
+        {1, colorSpaceRec2020D65Bt1886()},
+        {2, colorSpaceP3DciDci()},
+        {3, colorSpaceP3D65Dci()},
+        {4, colorSpaceP3D60Dci()},
+        {5, colorSpaceRec2020D65Pq()},
+        {6, colorSpaceRec2020D65Hlg()},
+        {13, colorSpaceP3D65Pq()},
         // Text after the fragment does not matter.
-        {15, colorSpaceRec2020D65Pq()},   {16, colorSpaceRec2020D65Hlg()},
+        {15, colorSpaceRec2020D65Pq()},
+        {16, colorSpaceRec2020D65Hlg()},
     };
     for (const auto& [index, triple] : cases) {
         const camera_image_core::DisplayColorSpace* space = spaces.getColorSpace(index);
