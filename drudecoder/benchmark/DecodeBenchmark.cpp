@@ -2,6 +2,8 @@
 // test encoder) into 16-bit output and reports output bytes per second:
 //   FrameParse             holva_dru_decode_ctx_new alone (the decode cases below exclude it)
 //   Memcpy                 one thread copying a buffer of the output's size, the reference
+//   MemcpyParts/N          N threads each copying 1/N of that buffer: the memory system's ceiling
+//                          for the multi-threaded decode cases
 //   DecodeOneThread/path   one part on the calling thread, portable (0) or AVX2 (1) row decoder
 //   DecodeEqualParts/N     N parts on N threads, one part each
 //   DecodePulledParts/N    4N parts on N threads, each thread taking the next part from a shared
@@ -234,6 +236,24 @@ void Memcpy(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kOutputBytes));
 }
 
+void MemcpyParts(benchmark::State& state)
+{
+    const uint32_t threads = static_cast<uint32_t>(state.range(0));
+    std::vector<uint8_t> from(kOutputBytes, 1);
+    std::vector<uint8_t> to(kOutputBytes, 0);
+    const uint64_t share = kOutputBytes / threads;
+    ThreadTeam team(threads, [&](uint32_t thread) {
+        const uint64_t begin = thread * share;
+        const uint64_t end = thread + 1 == threads ? kOutputBytes : begin + share;
+        std::memcpy(to.data() + begin, from.data() + begin, end - begin);
+    });
+    for (auto _ : state) {
+        team.run();
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kOutputBytes));
+}
+
 void DecodeOneThread(benchmark::State& state)
 {
     const auto path = state.range(0) == 0 ? dru::DecoderPath::Portable : dru::DecoderPath::Avx2;
@@ -299,6 +319,7 @@ void threadCounts(benchmark::internal::Benchmark* b)
 
 BENCHMARK(FrameParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemcpyParts)->Apply(threadCounts)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeOneThread)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeEqualParts)->Apply(threadCounts)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodePulledParts)->Apply(threadCounts)->UseRealTime()->Unit(benchmark::kMillisecond);
