@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace camera_image_core {
@@ -22,5 +23,9 @@ std::vector<double> hammingWindow(size_t n);
 // singular (the columns are linearly dependent).
 bool solveLeastSquares2(const std::vector<double>& first, const std::vector<double>& second,
                         const std::vector<double>& values, double& a, double& b);
+
+// Overwrites target[first .. last] (both included) with values. CicSignal 3, with target unchanged,
+// unless the range lies within target and holds exactly as many elements as values.
+void replaceElements(std::vector<double>& target, int64_t first, int64_t last, const std::vector<double>& values);
 
 } // namespace camera_image_core

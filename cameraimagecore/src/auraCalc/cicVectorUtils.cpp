@@ -1,5 +1,8 @@
 #include "cicVectorUtils.h"
 
+#include "error/cicExceptions.h"
+
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <numbers>
@@ -62,6 +65,16 @@ bool solveLeastSquares2(const std::vector<double>& first, const std::vector<doub
     a = (ss * fy - fs * sy) / determinant;
     b = (ff * sy - fs * fy) / determinant;
     return true;
+}
+
+void replaceElements(std::vector<double>& target, int64_t first, int64_t last, const std::vector<double>& values)
+{
+    const int64_t size = static_cast<int64_t>(target.size());
+    if (first < 0 || last >= size || last - first + 1 != static_cast<int64_t>(values.size())) {
+        throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION,
+                        "Replace sekected elements of vector: improper parameters");
+    }
+    std::copy(values.begin(), values.end(), target.begin() + first);
 }
 
 } // namespace camera_image_core

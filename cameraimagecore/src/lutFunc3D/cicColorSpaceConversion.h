@@ -20,6 +20,7 @@ public:
     void setTarget(const DisplayColorSpaceBase* target);
     bool isSameSpace() const;
     const DisplayColorSpaceBase* getSource() const { return m_source; }
+    const DisplayColorSpaceBase* getTarget() const { return m_target; }
 
     // Linear source RGB to linear target RGB, row-major.
     const double* getMatrix() const { return m_matrix; }

@@ -22,6 +22,8 @@ public:
     void add(const LutFunc3D* stage);
     void clear();
     int getCount() const { return m_count; }
+    // The stage at index in insertion order; null outside [0, getCount()).
+    const LutFunc3D* getStage(int index) const { return index >= 0 && index < m_count ? m_stages[index] : nullptr; }
 
 private:
     int32_t m_count = 0;
