@@ -14,10 +14,10 @@ namespace QuorImageSdkTransforms::Common {
 namespace {
 
 using namespace QuorImageSdk::Metadata;
-using QuorImageSdk::Result;
-using QuorImageSdk::ResultCodeInvalidFormat;
 using camera_image_core::kTbccBlobSlotCapacity;
 using camera_image_core::kTbccMaximumEntries;
+using QuorImageSdk::Result;
+using QuorImageSdk::ResultCodeInvalidFormat;
 
 [[noreturn]] void refuse(const std::string& message)
 {

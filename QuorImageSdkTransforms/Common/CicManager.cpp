@@ -2,7 +2,12 @@
 
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Metadata/VersionCheck.h"
+#include "QuorImageSdk/Types/BlobArray.h"
+#include "QuorImageSdkTransforms/Common/CicClipMetadata.h"
+#include "calibration/cicCalibrationRecords.h"
+#include "color/cicTbccTypes.h"
 #include "quor2Sdk/cicQuor2SDKImageCore.h"
+#include "quor3Sdk/cicQuor3SDKImageCore.h"
 
 #include <string>
 
@@ -11,8 +16,8 @@ namespace QuorImageSdkTransforms::Common {
 namespace {
 
 using namespace QuorImageSdk::Metadata;
-using QuorImageSdk::Result;
 using camera_image_core::CameraImageCore;
+using QuorImageSdk::Result;
 
 // The image-processing version the cores implement and the SDK version users are told to update.
 constexpr const char* kImageProcessingVersion = "5.4.1";
@@ -81,9 +86,9 @@ struct CameraTypeEntry {
 
 // Colorimetric data sets of first- and second-generation clips.
 const CameraTypeEntry kGen2CameraTypes[] = {
-    {metaValueColorimetricDataSetP3M2, 2}, {metaValueColorimetricDataSetP3M2Mxnd, 2},
+    {metaValueColorimetricDataSetP3M2, 2},     {metaValueColorimetricDataSetP3M2Mxnd, 2},
     {metaValueColorimetricDataSetP3M3Mxnd, 5}, {metaValueColorimetricDataSetP2W, 8},
-    {metaValueColorimetricDataSetP2WMxnd, 9}, {metaValueColorimetricDataSetP3W, 3},
+    {metaValueColorimetricDataSetP2WMxnd, 9},  {metaValueColorimetricDataSetP3W, 3},
     {metaValueColorimetricDataSetP4M1, 6},
 };
 
@@ -166,13 +171,14 @@ void CicManager::init(const IMetaElement& descriptor, bool overrideTelu4)
                                                        "with ImageProcessingModel 1 or 2.");
         }
         m_generation = 1;
-        createThirdGenerationCore(cameraType);
+        replaceCore(std::make_unique<camera_image_core::Quor3SDKImageCore>(cameraType), "Quor3SDKImageCore");
         return;
     }
 
     if (isImageProcessingGen3(descriptor)) {
         m_generation = 1;
-        createThirdGenerationCore(cameraType);
+        replaceCore(std::make_unique<camera_image_core::Quor3SDKImageCore>(cameraType), "Quor3SDKImageCore");
+        configureThirdGeneration(descriptor, cameraType);
         return;
     }
     m_generation = 0;
@@ -188,9 +194,55 @@ void CicManager::replaceCore(std::unique_ptr<CameraImageCore> core, const char* 
     checkCoreInitialized(*m_core, coreName);
 }
 
-void CicManager::createThirdGenerationCore(int /*cameraType*/)
+camera_image_core::Quor3SDKImageCore* CicManager::getQuor3SdkImageCore() const
 {
-    fail(QuorImageSdk::ResultCodeNotImplemented, "The third-generation image core is not available.");
+    return static_cast<camera_image_core::Quor3SDKImageCore*>(m_core.get());
+}
+
+void CicManager::configureThirdGeneration(const IMetaElement& descriptor, int cameraType)
+{
+    camera_image_core::Quor3SDKImageCore& core = *getQuor3SdkImageCore();
+    const IMetaElement* texture = descriptor.getSubElement(metaTagTextureGen2(), 0);
+    if (!texture) {
+        fail(QuorImageSdk::ResultCodeInvalidFormat, "missing textureGen2Element in gen3 material");
+    }
+    const auto textureData = texture->getRequiredPropertyAs<QuorImageSdk::Types::Blob>(metaKeyTextureData());
+    checkCoreResult(core.loadTexture(textureData.data(), textureData.size(), false), "loadTexture");
+
+    if (descriptor.getPropertyAs(metaKeyUnitCalibrationData(), m_unitCalibrationData)) {
+        camera_image_core::CameraUnitCalibrationRecord record{};
+        checkCoreResult(core.getUcalRecordFromBlob(m_unitCalibrationData.data(), m_unitCalibrationData.size(), record),
+                        "getUcalRecordFromBlob failed.");
+        checkCoreResult(core.setUcalRecord(record), "setUcalRecord failed.");
+    }
+
+    // Clips of the newest cameras carry their own tables; uncompressed pictures need none.
+    const bool needsClipTables =
+        std::string_view(descriptor.getTag()) != metaTagUncompressedPictureTrackDescriptor() && cameraType > 10;
+    auto tbcc = std::make_unique<camera_image_core::TbccBlobSetAndNdFilterMap>();
+    if (readTbccBlobSet(descriptor, *tbcc)) {
+        checkCoreResult(core.setTbccBlobSetAndNdFilterMap(*tbcc), "setTbccBlobSetAndNdFilterMap failed.");
+    } else if (needsClipTables) {
+        fail(QuorImageSdk::ResultCodeInvalidFormat,
+             "For rendering this footage, 'tbccForwardFilterMap' and 'tbccForwardDataSets' must be set.");
+    }
+    tbcc.reset();
+
+    QuorImageSdk::Types::BlobArray parameterData;
+    if (descriptor.getPropertyAs(metaKeyImageProcessingModelParametersDataArray(), parameterData)) {
+        for (const QuorImageSdk::Types::Blob& dataSet : parameterData) {
+            checkCoreResult(core.loadImagingParameterData(dataSet.data(), dataSet.size()),
+                            "loadImagingParameterData failed.");
+        }
+    } else if (needsClipTables) {
+        fail(QuorImageSdk::ResultCodeInvalidFormat,
+             "For rendering this footage, 'imageProcessingModelParametersDataArray' must be set.");
+    }
+
+    if (isMonochromeClip(descriptor)) {
+        core.setMonochromeMode();
+        m_monochrome = true;
+    }
 }
 
 void CicManager::configureFirstGeneration(const IMetaElement& descriptor)

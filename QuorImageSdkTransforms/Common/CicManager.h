@@ -10,6 +10,7 @@
 namespace camera_image_core {
 class CameraImageCore;
 class Quor2SDKImageCore;
+class Quor3SDKImageCore;
 } // namespace camera_image_core
 
 namespace QuorImageSdkTransforms::Common {
@@ -38,9 +39,10 @@ public:
     void updateFrameParameters(const QuorImageSdk::Metadata::IMetaElement& frameCaptureSet);
 
     int32_t getGeneration() const { return m_generation; }
-    // The core; null before init. The typed accessor is meaningful for generation 0 only.
+    // The core; null before init. The typed accessors are meaningful for generation 0 and 1.
     camera_image_core::CameraImageCore* getCameraImageCore() const { return m_core.get(); }
     camera_image_core::Quor2SDKImageCore* getQuor2SdkImageCore() const;
+    camera_image_core::Quor3SDKImageCore* getQuor3SdkImageCore() const;
 
     // The range of the core parameter behind "exposureIndex", "colorTemperature" or
     // "whiteBalanceTint"; the integer form truncates toward zero. Result 5 for another key.
@@ -57,7 +59,7 @@ private:
     // Makes core the bridge's core (deleting the previous one) and refuses it when its
     // construction failed.
     void replaceCore(std::unique_ptr<camera_image_core::CameraImageCore> core, const char* coreName);
-    void createThirdGenerationCore(int cameraType);
+    void configureThirdGeneration(const QuorImageSdk::Metadata::IMetaElement& descriptor, int cameraType);
     void configureFirstGeneration(const QuorImageSdk::Metadata::IMetaElement& descriptor);
     camera_image_core::CameraImageCore& requireCore(const char* operation) const;
 

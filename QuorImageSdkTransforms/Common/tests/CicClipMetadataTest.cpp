@@ -35,8 +35,7 @@ std::string dataSets(const std::vector<size_t>& sizes)
 
 TEST(CicClipMetadata, TbccTablesAreCopiedIntoTheRecord)
 {
-    const auto clip = readMetadataXml(
-        descriptor(xmlProperty("tbccForwardFilterMap", "1 0 1") + dataSets({3, 204800})));
+    const auto clip = readMetadataXml(descriptor(xmlProperty("tbccForwardFilterMap", "1 0 1") + dataSets({3, 204800})));
     const auto record = std::make_unique<TbccBlobSetAndNdFilterMap>();
     ASSERT_TRUE(readTbccBlobSet(*clip, *record));
     EXPECT_EQ(record->ndFilterCount, 3);

@@ -69,22 +69,46 @@ TEST(CicManager, CameraTypeFollowsModelDataSetAndSensor)
         {kQuorRaw, "ImageProcessingGen2", "P2W-MXND", nullptr, 9, {}},
         {kQuorRaw, "ImageProcessingGen2", "P3W", nullptr, 3, {}},
         {kQuorRaw, "ImageProcessingGen1", "P4M1", "PIRL III", 6, {}},
-        {kQuorRaw, "ImageProcessingGen2", "P3M3", nullptr, 0,
+        {kQuorRaw,
+         "ImageProcessingGen2",
+         "P3M3",
+         nullptr,
+         0,
          {7, "Invalid colorimetric dataset 'P3M3' for for ProcessingModel Gen2."}},
-        {kQuorRaw, "ImageProcessingGen2", "P4M1-MXND", nullptr, 0,
+        {kQuorRaw,
+         "ImageProcessingGen2",
+         "P4M1-MXND",
+         nullptr,
+         0,
          {7, "Invalid colorimetric dataset 'P4M1-MXND' for for ProcessingModel Gen2."}},
         {kQuorRaw, "ImageProcessingGen3", "P4M1-MXND", nullptr, 10, {}},
         {kQuorRaw, "ImageProcessingGen3", "cameraSpecific", nullptr, 10, {}},
         {kQuorRaw, "ImageProcessingGen3", "cameraSpecific", "PIRL III P3W", 11, {}},
         {kQuorRaw, "ImageProcessingGen3", "cameraSpecific", "PIRL IV 4:3", 10, {}},
-        {kQuorRaw, "ImageProcessingGen3", "cameraSpecific", "PIRL III P2W", 0,
+        {kQuorRaw,
+         "ImageProcessingGen3",
+         "cameraSpecific",
+         "PIRL III P2W",
+         0,
          {7, "Invalid sensor name 'PIRL III P2W' for ProcessingModel Gen3 with camera specific colorimetric dataset."}},
-        {kQuorRaw, "ImageProcessingGen3", "P3W", "PIRL III P3W", 0,
+        {kQuorRaw,
+         "ImageProcessingGen3",
+         "P3W",
+         "PIRL III P3W",
+         0,
          {7, "Invalid colorimetric dataset 'P3W' for ProcessingModel Gen3."}},
-        {kQuorRaw, "ImageProcessingGen3", nullptr, nullptr, 0,
+        {kQuorRaw,
+         "ImageProcessingGen3",
+         nullptr,
+         nullptr,
+         0,
          {6, "QuorRawPictureTrackDescriptor must have colorimetric dataset present."}},
         {kUncompressed, "ImageProcessingGen2", nullptr, nullptr, 10, {}},
-        {kQuorRaw, nullptr, "P3W", nullptr, 0,
+        {kQuorRaw,
+         nullptr,
+         "P3W",
+         nullptr,
+         0,
          {1, "Element 'quorRawPictureTrackDescriptor' doesn't have 'imageProcessingModel' property value set."}},
     };
     for (const Case& c : cases) {
@@ -132,8 +156,9 @@ TEST(CicManager, RequiredImageProcessingVersionGatesInit)
         {"4.9.9", {}},
         {"5.5.0", {10, tooNew}},
         {"6.0.0", {10, tooNew}},
-        {"five", {6, "Invalid value for 'minimumRequiredImageProcessingVersion': Could not parse major or minor "
-                     "version number from string 'five'."}},
+        {"five",
+         {6, "Invalid value for 'minimumRequiredImageProcessingVersion': Could not parse major or minor "
+             "version number from string 'five'."}},
     };
     for (const auto& [version, failure] : cases) {
         const auto clip = readMetadataXml(gen2Clip(xmlProperty("minimumRequiredImageProcessingVersion", version)));
@@ -185,9 +210,8 @@ TEST(CicManager, CoreThatFailedToConstructIsRefused)
 {
     // Without a colorimetric data set an uncompressed clip has camera type 10, for which the
     // first-generation core has no system calibration.
-    const auto clip =
-        readMetadataXml(element(kUncompressed, xmlProperty("imageProcessingModel", "ImageProcessingGen2") +
-                                                   textureGen1("0", "0")));
+    const auto clip = readMetadataXml(
+        element(kUncompressed, xmlProperty("imageProcessingModel", "ImageProcessingGen2") + textureGen1("0", "0")));
     CicManager manager;
     EXPECT_EQ(thrownFailure([&] { manager.init(*clip, false); }),
               (Failure{1, "Quor2SDKImageCore construction failed."}));
@@ -223,7 +247,8 @@ TEST(CicManager, ParameterRangesByMetadataKey)
         int32_t min;
         int32_t max;
     };
-    const Case cases[] = {{"exposureIndex", 160, 3200}, {"colorTemperature", 2000, 11000}, {"whiteBalanceTint", -16, 16}};
+    const Case cases[] = {
+        {"exposureIndex", 160, 3200}, {"colorTemperature", 2000, 11000}, {"whiteBalanceTint", -16, 16}};
     for (const Case& c : cases) {
         int32_t min = 0;
         int32_t max = 0;
@@ -244,9 +269,9 @@ TEST(CicManager, ParameterRangesByMetadataKey)
 
 TEST(CicManager, Telu4OverrideIsRefusedForThirdGenerationMaterial)
 {
-    const auto clip = readMetadataXml(element(
-        kQuorRaw, xmlProperty("colorimetricDataSetIdentifier", "P4M1-MXND") +
-                      xmlProperty("imageProcessingModel", "ImageProcessingGen3") + element("textureGen2", "")));
+    const auto clip = readMetadataXml(element(kQuorRaw, xmlProperty("colorimetricDataSetIdentifier", "P4M1-MXND") +
+                                                            xmlProperty("imageProcessingModel", "ImageProcessingGen3") +
+                                                            element("textureGen2", "")));
     CicManager manager;
     EXPECT_EQ(thrownFailure([&] { manager.init(*clip, true); }),
               (Failure{8, "Rendering override to Telu4 is only possible for material with ImageProcessingModel 1 "
