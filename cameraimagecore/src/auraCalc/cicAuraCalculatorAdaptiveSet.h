@@ -31,6 +31,8 @@ public:
     void setCustomFilterBankSmooth(uint32_t numberOfFilters, uint32_t numberOfTaps, std::span<const double> sharpness0,
                                    std::span<const double> sharpness1, std::span<const double> optimizedFrequencies);
     uint8_t getModeFlag() const { return m_texture.getModeFlag(); }
+    // Both filters hold the same count.
+    int32_t getParallelFpgaCores() const { return m_texture.getParallelFpgaCores(); }
 
     // 0 to 1; anything else is CicSignal 3.
     void setTextureStrength(double value);

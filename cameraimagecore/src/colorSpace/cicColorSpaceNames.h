@@ -25,6 +25,9 @@ inline constexpr char kViewfinderTftSdrName[] = CIC_MAKER_COLOR_SPACE(CIC_VIEWFI
 inline constexpr char kRec2100PqDw203Name[] = CIC_DISPLAY_COLOR_SPACE("colorspace.rec2100.d65.pq.dw203");
 inline constexpr char kRec2100HlgDw203Name[] = CIC_DISPLAY_COLOR_SPACE("colorspace.rec2100.d65.hlg.dw203");
 inline constexpr char kViewfinderOledHdrDw203Name[] = CIC_MAKER_COLOR_SPACE("vfoled.hdr.dw203");
+// The calibrated viewfinder panel of the camera-internal monitor paths.
+inline constexpr char kViewfinderOledCalibratedSdrName[] = CIC_MAKER_COLOR_SPACE("vfoled.calibratedSdr");
+inline constexpr char kViewfinderOledCalibratedHdrName[] = CIC_MAKER_COLOR_SPACE("vfoled.calibratedHdr");
 
 #undef CIC_DISPLAY_COLOR_SPACE
 #undef CIC_MAKER_COLOR_SPACE

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "auraCalc/cicAuraCalculatorLinear.h"
+#include "lutFunc/cicTelu4HwLut.h"
+#include "lutFunc3D/cicLut3dGreenLookup.h"
+#include "noiseReduction/cicSarn1.h"
+#include "quor3Camera/cicQuor3CameraImageCore.h"
+#include "tolm/cicTolmMonitorBranch.h"
+#include "tolm/cicTolmMonitorPath.h"
+#include "tolm/cicTolmTftView.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace camera_image_core {
+
+// The second-generation image core of the paths inside a camera: the main RAW path with its
+// QUORCORE encoding nodes and six monitor branches (two viewfinders, two SDI monitors, the TFT
+// display and the look-recording output). Node and parameter ids are branch | code (MonitorBranch).
+//
+// Construction never throws: a failed step is logged and leaves isInitialized() false, and every
+// member that the step would have built reports a CicSignal when an operation reaches it. The
+// camera side completes the class with cameraSideOperation. The order of the virtual operations
+// continues that of Quor3CameraImageCore and must not change.
+class TolmImageCore : public Quor3CameraImageCore {
+public:
+    using MonitorPath = TolmMonitorPath;
+
+    // cameraTypeId 10 or 11 (another value is logged and construction goes on); sensor selects
+    // the built-in preview-scaler banks; sarnDataset is the default noise-reduction dataset.
+    TolmImageCore(unsigned cameraTypeId, SensorID sensor, int sarnDataset);
+    ~TolmImageCore() override;
+
+    using Quor3CameraImageCore::do_getScalerNode;
+
+    void do_getMatrix(unsigned nodeId, double* matrix) override;
+    LutFunc* getLutFunc(unsigned nodeId, bool noMark) const override;
+    LutFuncRgb* getRgbLutFunc(unsigned nodeId, int size) override;
+    void handleParamChanged(PipelineParameter& parameter, double oldValue) override;
+    void handleModeChanged(PipelineMode& mode) override;
+    // code := id & 0xFFFFFF, branch := id & 0xFF000000.
+    void splitId(unsigned& id, unsigned& branch) override;
+    bool createNodes() override;
+    bool createAuxiliaryNodes() override;
+    bool createParameters() override;
+    bool createModes() override;
+    DisplayColorSpaceBase* getMonitorDisplayColorSpace(ColorSpace colorSpace, unsigned monitorId) override;
+    LutFunc3D* do_get3dLut(unsigned nodeId) override;
+    LutFunc3D* do_get3dLut(unsigned nodeId, ColorSpace target) override;
+    LutFunc3D* do_get3dLut(unsigned nodeId, LutMode& mode) override;
+    void do_setLog2LogLut(int meshSize, const uint16_t* data, LutOrder order, int scale) override;
+    void do_getRgbGain(unsigned nodeId, RgbGain& gain) override;
+    void onWhiteBalanceChanged(bool colorTemperatureChanged, bool tintChanged) override;
+    void do_getMatrix4VideoEncoder(unsigned nodeId, Int32Mat3x3& matrix, int scale, Int32Vec3& inputOffset,
+                                   int inputOffsetBits, Int32Vec3& outputOffset, int outputOffsetBits,
+                                   EncoderRange range, EncoderSignal signal, bool noMark) override;
+    void onLookReset() override;
+    void do_updateNormalization() override;
+    double setLutIntensity(double intensity) override;
+    void do_setMulticamMode(uint8_t mode) override;
+    void do_setDisplayCalibration(const DisplayCalibration* calibration, int monitorId) override;
+    const DisplayCalibration* do_getDisplayCalibration(int monitorId) override;
+    void onMccChanged() override;
+    void do_setMonitorColorSpace(unsigned monitorId, const DisplayColorSpaceBase* colorSpace) override;
+    void onFalseColorZonesChanged() override;
+    void do_getScalerNode(unsigned nodeId, const FilterT<int32_t>*& bank, int coefficientBits, int phaseBits,
+                          bool& singleStage) override;
+    void do_getScalerNode(unsigned nodeId, const FilterT<double>*& bank) override;
+    void do_getDefaultCalibration(unsigned monitorId, const DisplayCalibration** out) override;
+    // The base's settings, then 4, 4, 1 and 1 parallel FPGA cores on the horizontal luma,
+    // horizontal chroma, vertical luma and vertical chroma main-scaler sets.
+    void updateScalerCalculators() override;
+
+    // Supplied by the camera side; nothing in this library calls it.
+    virtual void cameraSideOperation() = 0;
+    // The path of one of the six branch values; CicSignal 3 "Unknown monitor!" for any other value
+    // and for a path that construction did not build.
+    virtual std::shared_ptr<MonitorPath> getMonitorPath(unsigned branch);
+    // Marks the nodes of the branch that a look or colour-space change affects.
+    virtual void updateMonitorBranch(unsigned branch);
+    // The TFT preview scaler's start-up settings: 4 taps and 1 parallel FPGA core.
+    virtual void initPreviewScalerCalculator(aura_calc::AuraCalculatorLinear& calculator);
+
+protected:
+    // The preview-scaler calculator of a LIFA node: code 39 of EVF A, EVF B, MON A or MON B the
+    // branch's horizontal one, any other code of these branches the vertical one, the TFT branch
+    // its single one. CicSignal 4 "Unknown Filter Instance" for another branch or a calculator
+    // that construction did not build.
+    aura_calc::AuraCalculatorLinear& getPreviewScalerCalculator(unsigned nodeId) const;
+    // CicSignal 6 when construction did not build them.
+    Telu4HwLut& getTelu4HwLut() const;
+    Sarn1& getSarn1() const;
+    Lut3dGreenLookup& getFaceDetectLookup() { return m_faceDetectLookup; }
+
+private:
+    void construct(unsigned cameraTypeId, SensorID sensor, int sarnDataset);
+    void createPreviewScalerCalculators();
+    void createMonitorPaths();
+    // The EVF and MON preview scalers' start-up settings: 5 taps and 4 parallel FPGA cores.
+    void initMonitorPreviewScalerCalculator(aura_calc::AuraCalculatorLinear& calculator);
+
+    // EVF A horizontal, EVF A vertical, EVF B h, EVF B v, MON A h, MON A v, MON B h, MON B v.
+    std::array<std::shared_ptr<aura_calc::AuraCalculatorLinear>, 8> m_previewCalculators;
+    std::shared_ptr<aura_calc::AuraCalculatorLinear> m_tftCalculator;
+    std::unique_ptr<Telu4HwLut> m_telu4HwLut;
+    std::unique_ptr<Sarn1> m_sarn1;
+    // Indexed like kMonitorBranches.
+    std::array<std::shared_ptr<MonitorPath>, kMonitorBranches.size()> m_monitorPaths;
+    TolmTftView m_tftView;
+    Lut3dGreenLookup m_faceDetectLookup;
+};
+
+} // namespace camera_image_core

@@ -1,0 +1,149 @@
+#include "error/cicErrorCode.h"
+#include "error/cicExceptions.h"
+#include "tolm/cicTolmImageCore.h"
+
+// The parameter-change reactions, the per-node getters and the monitor setters of the core are
+// not built yet. Until they are, each reports ErrorCodeNotImplemented through the guarded public
+// operations instead of pretending to succeed.
+
+namespace camera_image_core {
+
+namespace {
+
+[[noreturn]] void notImplemented(const char* location)
+{
+    throw CicSignal(ErrorCodeNotImplemented, location, "Not implemented by TolmImageCore yet");
+}
+
+} // namespace
+
+void TolmImageCore::do_getMatrix(unsigned /*nodeId*/, double* /*matrix*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+LutFunc* TolmImageCore::getLutFunc(unsigned /*nodeId*/, bool /*noMark*/) const
+{
+    notImplemented(CIC_LOCATION);
+}
+
+LutFuncRgb* TolmImageCore::getRgbLutFunc(unsigned /*nodeId*/, int /*size*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+void TolmImageCore::handleParamChanged(PipelineParameter& /*parameter*/, double /*oldValue*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+void TolmImageCore::handleModeChanged(PipelineMode& /*mode*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+DisplayColorSpaceBase* TolmImageCore::getMonitorDisplayColorSpace(ColorSpace /*colorSpace*/, unsigned /*monitorId*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+LutFunc3D* TolmImageCore::do_get3dLut(unsigned /*nodeId*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+LutFunc3D* TolmImageCore::do_get3dLut(unsigned /*nodeId*/, ColorSpace /*target*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+LutFunc3D* TolmImageCore::do_get3dLut(unsigned /*nodeId*/, LutMode& /*mode*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+void TolmImageCore::do_setLog2LogLut(int /*meshSize*/, const uint16_t* /*data*/, LutOrder /*order*/, int /*scale*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+void TolmImageCore::do_getRgbGain(unsigned /*nodeId*/, RgbGain& /*gain*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+void TolmImageCore::onWhiteBalanceChanged(bool /*colorTemperatureChanged*/, bool /*tintChanged*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+void TolmImageCore::do_getMatrix4VideoEncoder(unsigned /*nodeId*/, Int32Mat3x3& /*matrix*/, int /*scale*/,
+                                              Int32Vec3& /*inputOffset*/, int /*inputOffsetBits*/,
+                                              Int32Vec3& /*outputOffset*/, int /*outputOffsetBits*/,
+                                              EncoderRange /*range*/, EncoderSignal /*signal*/, bool /*noMark*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+void TolmImageCore::onLookReset()
+{
+    notImplemented(CIC_LOCATION);
+}
+
+void TolmImageCore::do_updateNormalization()
+{
+    notImplemented(CIC_LOCATION);
+}
+
+double TolmImageCore::setLutIntensity(double /*intensity*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+void TolmImageCore::do_setMulticamMode(uint8_t /*mode*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+void TolmImageCore::do_setDisplayCalibration(const DisplayCalibration* /*calibration*/, int /*monitorId*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+const DisplayCalibration* TolmImageCore::do_getDisplayCalibration(int /*monitorId*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+void TolmImageCore::onMccChanged()
+{
+    notImplemented(CIC_LOCATION);
+}
+
+void TolmImageCore::do_setMonitorColorSpace(unsigned /*monitorId*/, const DisplayColorSpaceBase* /*colorSpace*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+void TolmImageCore::onFalseColorZonesChanged()
+{
+    notImplemented(CIC_LOCATION);
+}
+
+void TolmImageCore::do_getScalerNode(unsigned /*nodeId*/, const FilterT<int32_t>*& /*bank*/, int /*coefficientBits*/,
+                                     int /*phaseBits*/, bool& /*singleStage*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+void TolmImageCore::do_getScalerNode(unsigned /*nodeId*/, const FilterT<double>*& /*bank*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+void TolmImageCore::do_getDefaultCalibration(unsigned /*monitorId*/, const DisplayCalibration** /*out*/)
+{
+    notImplemented(CIC_LOCATION);
+}
+
+} // namespace camera_image_core
