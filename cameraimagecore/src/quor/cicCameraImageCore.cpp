@@ -9,12 +9,12 @@
 #include "lutFunc/cicQLutLogTable.h"
 #include "lutFunc3D/cicLutFunc3D.h"
 #include "quor/cicCoreArgumentChecks.h"
+#include "quor/cicInlineGuard.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <exception>
 #include <string>
 
 namespace camera_image_core {
@@ -32,34 +32,6 @@ constexpr int kLastEarlyCameraType = 9;
 bool isWhiteBalanceParameter(unsigned id)
 {
     return id == kColorTemperatureId || id == kTintId || id == kRedGainId || id == kBlueGainId;
-}
-
-// The older methods of the base catch inline rather than through executeGuarded: every signal is
-// logged and its code returned; with SignalsAndStandard a standard exception (std::invalid_argument
-// included) is logged at standardLocation and gives 999; anything else is logged as "unknown error"
-// at unknownLocation and gives 999.
-enum class InlineCatch { SignalsOnly, SignalsAndStandard };
-
-template <typename Body>
-int runInlineGuard(InlineCatch clauses, const char* standardLocation, const char* unknownLocation, Body&& body) noexcept
-{
-    try {
-        try {
-            return body();
-        } catch (const std::exception& exception) {
-            if (clauses == InlineCatch::SignalsOnly) {
-                throw;
-            }
-            logError(standardLocation, "unexpected error from standard library: %s", exception.what());
-            return ErrorCodeUnexpectedError;
-        }
-    } catch (const CicSignal& signal) {
-        logSignal(signal);
-        return signal.getCode();
-    } catch (...) {
-        logError(unknownLocation, "unknown error");
-        return ErrorCodeUnexpectedError;
-    }
 }
 
 const QLutLogTable& qlutLogTable()

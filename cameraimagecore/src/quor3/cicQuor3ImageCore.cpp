@@ -5,11 +5,11 @@
 #include "lutFunc/cicLutFuncRgb.h"
 #include "lutFunc3D/cicLutFunc3D.h"
 #include "quor/cicCoreArgumentChecks.h"
+#include "quor/cicInlineGuard.h"
 #include "quor3/cicQuor3ColorLuts.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <string>
 
 namespace camera_image_core {
@@ -185,21 +185,12 @@ int Quor3ImageCore::get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutMo
 
 int Quor3ImageCore::get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutOrder order, int scale, ColorSpace target)
 {
-    try {
+    return runInlineGuard(InlineCatch::SignalsAndStandard, CIC_LOCATION, CIC_LOCATION, [&]() -> int {
         check3dMesh(meshSize);
         checkScale(scale);
         requireFunction(do_get3dLut(nodeId, target), nodeId)->sampleToUint16(meshSize, out, order, scale, false);
         return ErrorCodeSuccess;
-    } catch (const CicSignal& signal) {
-        logSignal(signal);
-        return signal.getCode();
-    } catch (const std::exception& error) {
-        logError(CIC_LOCATION, "unexpected error from standard library: %s", error.what());
-        return ErrorCodeUnexpectedError;
-    } catch (...) {
-        logError(CIC_LOCATION, "unknown error");
-        return ErrorCodeUnexpectedError;
-    }
+    });
 }
 
 int Quor3ImageCore::get3dLutParam(unsigned nodeId, int& scale, int& meshSize, LutOrder& order, ColorSpace& colorSpace)
