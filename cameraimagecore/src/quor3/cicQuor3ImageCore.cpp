@@ -44,6 +44,18 @@ constexpr const char* kNoColorLutsMessage =
     "The use of this function is only allowed after initializing the mColorLuts via the initializeQuorColorLuts "
     "method!";
 
+// Records on the cube node what the last read-out asked for; the dump file writes it out.
+void recordCubeRequest(PipelineNode3DLut& node, int meshSize, LutOrder order, int scale, bool halfGrid,
+                       bool lutModeRequested)
+{
+    node.used = 1;
+    node.meshPoints = meshSize;
+    node.lutOrder = static_cast<uint16_t>(order);
+    node.scale = scale;
+    node.flag = halfGrid ? 1 : 0;
+    node.lutModeRequested = lutModeRequested ? 1 : 0;
+}
+
 } // namespace
 
 Quor3ImageCore::Quor3ImageCore(int cameraType, int pipelineType, const Telu4Params& params)
@@ -154,13 +166,8 @@ int Quor3ImageCore::get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutOr
 {
     return executeGuarded([&] {
         if (!noUpdate) {
-            auto& node = dynamic_cast<PipelineNode3DLut&>(*getNode(nodeId, NodeCategory3dLut));
-            node.used = 1;
-            node.meshPoints = meshSize;
-            node.lutOrder = static_cast<uint16_t>(order);
-            node.scale = scale;
-            node.flag = halfGrid ? 1 : 0;
-            node.lutModeRequested = 0;
+            recordCubeRequest(dynamic_cast<PipelineNode3DLut&>(*getNode(nodeId, NodeCategory3dLut)), meshSize, order,
+                              scale, halfGrid, false);
         }
         requireFunction(do_get3dLut(nodeId), nodeId)->sampleToUint16(meshSize, out, order, scale, halfGrid);
     });
@@ -171,13 +178,8 @@ int Quor3ImageCore::get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutMo
 {
     return executeGuarded([&] {
         if (!noUpdate) {
-            auto& node = dynamic_cast<PipelineNode3DLut&>(*getNode(nodeId, NodeCategory3dLut));
-            node.used = 1;
-            node.meshPoints = meshSize;
-            node.lutOrder = static_cast<uint16_t>(order);
-            node.scale = scale;
-            node.flag = halfGrid ? 1 : 0;
-            node.lutModeRequested = 1;
+            recordCubeRequest(dynamic_cast<PipelineNode3DLut&>(*getNode(nodeId, NodeCategory3dLut)), meshSize, order,
+                              scale, halfGrid, true);
         }
         requireFunction(do_get3dLut(nodeId, mode), nodeId)->sampleToUint16(meshSize, out, order, scale, halfGrid);
     });
