@@ -2,8 +2,8 @@
 
 #include "error/cicExceptions.h"
 #include "lookAndTexture/cicQuorTextureFile.h"
-#include "quor/cicPipelineNode.h"
 #include "quor/cicInlineGuard.h"
+#include "quor/cicPipelineNode.h"
 
 #include <cmath>
 #include <span>
