@@ -148,8 +148,8 @@ TEST_F(TolmMonitorOperationsTest, MulticamModeHandsKneeAndMccToTheNormalization)
     const ChangeCounters counters(core);
     core.setMulticamMode(1);
     EXPECT_EQ(core.multicamMode(), 1);
-    EXPECT_EQ(counters.changed(), (std::set<unsigned>{0x1000025, 0x100000A, 0x2000025, 0x200000A, 0x4000025,
-                                                      0x400000A, 0x8000025, 0x800000A, 0x10000025, 0x1000000A}));
+    EXPECT_EQ(counters.changed(), (std::set<unsigned>{0x1000025, 0x100000A, 0x2000025, 0x200000A, 0x4000025, 0x400000A,
+                                                      0x8000025, 0x800000A, 0x10000025, 0x1000000A}));
 
     ASSERT_EQ(core.setMonitorColorSpace(kMonA, ColorSpaceRec2100Hlg), 0);
     EXPECT_EQ(core.cinemaKnee().getColorSpace(), ColorSpaceRec2100Hlg);
@@ -182,9 +182,9 @@ TEST_F(TolmMonitorOperationsTest, LutPathModeAndEvfBoostResults)
         bool marks;
     };
     const Case lutPathModes[] = {
-        {kEvfA, 3, 0, true},        {kEvfA, 3, 0, false}, {kEvfB, 7, 0, true},  {kTft, 1, 0, true},
-        {kTft, 2, 3, false},        {kMonA, 0, 3, false}, {kMonB, 1, 3, false}, {kLookRecording, 1, 3, false},
-        {0x40000000u, 0, 3, false},
+        {kEvfA, 3, 0, true},  {kEvfA, 3, 0, false},          {kEvfB, 7, 0, true},
+        {kTft, 1, 0, true},   {kTft, 2, 3, false},           {kMonA, 0, 3, false},
+        {kMonB, 1, 3, false}, {kLookRecording, 1, 3, false}, {0x40000000u, 0, 3, false},
     };
     for (const Case& c : lutPathModes) {
         const ChangeCounters counters(core);
@@ -203,8 +203,8 @@ TEST_F(TolmMonitorOperationsTest, LutPathModeAndEvfBoostResults)
     for (const Case& c : boosts) {
         const ChangeCounters counters(core);
         EXPECT_EQ(core.setEvfBoost(c.branch, c.value != 0), c.result) << std::hex << c.branch << " " << c.value;
-        EXPECT_EQ(counters.changed(), c.marks ? inBranch(core, c.branch, {37}) : std::set<unsigned>{}) << std::hex
-                                                                                                 << c.branch;
+        EXPECT_EQ(counters.changed(), c.marks ? inBranch(core, c.branch, {37}) : std::set<unsigned>{})
+            << std::hex << c.branch;
     }
     EXPECT_EQ(core.getMonitorPath(kEvfB)->evfBoost, 0);
 }

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
-#include <utility>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace camera_image_core {
@@ -25,7 +25,7 @@ constexpr unsigned kEvfA = 0x01000000;
 constexpr unsigned kMonB = 0x08000000;
 constexpr unsigned kTft = 0x10000000;
 
-const std::initializer_list<unsigned> kCdlLutNodes = {0x1000025, 0x2000025, 0x4000025,
+const std::initializer_list<unsigned> kCdlLutNodes = {0x1000025, 0x2000025,  0x4000025,
                                                       0x8000025, 0x10000025, 0x20000025};
 
 // A core with colour LUTs whose normalization has settled, so that a row shows only its own marks.

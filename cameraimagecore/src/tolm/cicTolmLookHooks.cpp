@@ -20,8 +20,8 @@ constexpr unsigned kLookNodes[] = {0x1000000A, 0x100000A, 0x200000A, 0x400000A, 
 constexpr unsigned kWhiteBalanceNodes[] = {2, 47, 51, 27, 30};
 constexpr unsigned kTbccNode = 22;
 // The CDL LUT and 3D LUT node of each display branch, EVF A to TFT.
-constexpr unsigned kMulticamNodes[] = {0x1000025, 0x100000A, 0x2000025,  0x200000A,  0x4000025,
-                                       0x400000A, 0x8000025, 0x800000A,  0x10000025, 0x1000000A};
+constexpr unsigned kMulticamNodes[] = {0x1000025, 0x100000A, 0x2000025, 0x200000A,  0x4000025,
+                                       0x400000A, 0x8000025, 0x800000A, 0x10000025, 0x1000000A};
 constexpr unsigned kNormalizationCode = 11;
 constexpr unsigned kNormalGainCode = 6001;
 constexpr unsigned kNormalOffsetCode = 6002;

@@ -44,8 +44,8 @@ void TolmImageCore::handleModeChanged(PipelineMode& mode)
     unsigned code = static_cast<unsigned>(mode.id);
     unsigned branch = 0;
     splitId(code, branch);
-    if (code != kModeCode || std::find(std::begin(kModeBranches), std::end(kModeBranches), branch) ==
-                                 std::end(kModeBranches)) {
+    if (code != kModeCode ||
+        std::find(std::begin(kModeBranches), std::end(kModeBranches), branch) == std::end(kModeBranches)) {
         throw CicSignal(ErrorCodeUnknownId, CIC_LOCATION, "Unknown mode");
     }
     getMonitorPath(branch)->falseColor = mode.value;

@@ -20,9 +20,9 @@ constexpr const char* kColorLutsParameterMessage =
 constexpr unsigned kCdlLutNodes[] = {0x1000025, 0x2000025, 0x4000025, 0x8000025, 0x10000025, 0x20000025};
 constexpr unsigned kCdlLutNodesTftFirst[] = {0x10000025, 0x1000025, 0x2000025, 0x4000025, 0x8000025, 0x20000025};
 constexpr unsigned kSaturationNodes[] = {0x10000009, 0x1000009, 0x2000009, 0x4000009, 0x8000009, 0x20000009};
-constexpr unsigned kExposureIndexNodes[] = {24,         27,         30,        0x10000025, 0x1000025,
-                                            0x2000025,  0x4000025,  0x8000025, 0x1000000B, 0x100000B,
-                                            0x200000B,  0x400000B,  0x800000B, 0x2000000B};
+constexpr unsigned kExposureIndexNodes[] = {24,        27,        30,        0x10000025, 0x1000025,
+                                            0x2000025, 0x4000025, 0x8000025, 0x1000000B, 0x100000B,
+                                            0x200000B, 0x400000B, 0x800000B, 0x2000000B};
 constexpr unsigned kCinemaKneeNodes[] = {0x100000A, 0x200000A, 0x400000A, 0x800000A, 0x1000000A, 0x20000025};
 constexpr unsigned kLutIntensityNodes[] = {0x1000000A, 0x100000A, 0x200000A, 0x400000A, 0x800000A, 0x2000000A};
 
@@ -114,11 +114,15 @@ void TolmImageCore::handleParamChanged(PipelineParameter& parameter, double /*ol
         markNodes(*this, kLutIntensityNodes);
         return;
     case kRecordingWidthCode:
-    case kRecordingHeightCode:
-        m_quorcoreHandler.setRecordingSize(static_cast<uint32_t>(static_cast<int>(findParameter(kRecordingWidthCode).value)),
-                                           static_cast<uint32_t>(static_cast<int>(findParameter(kRecordingHeightCode).value)));
+    case kRecordingHeightCode: {
+        // The handler takes both sides at once; the other side is its parameter's value.
+        const auto side = [this](unsigned id) {
+            return static_cast<uint32_t>(static_cast<int>(findParameter(id).value));
+        };
+        m_quorcoreHandler.setRecordingSize(side(kRecordingWidthCode), side(kRecordingHeightCode));
         markNodes(*this, kQuorcoreEncoderNodes);
         return;
+    }
     default:
         throw CicSignal(ErrorCodeUnknownId, CIC_LOCATION, "Unknown parameter in handleParamChanged");
     }
@@ -197,7 +201,7 @@ bool TolmImageCore::applyMulticamRenderingParameter(unsigned code, double value)
 {
     multicam_mode::MulticamLog2LogRendering& rendering = m_multicamRendering;
     // A master value at masterCode, its red, green and blue channels at the three codes after it.
-    const auto masterOrChannel = [code, value](unsigned masterCode, double& master, double (&channels)[3]) {
+    const auto masterOrChannel = [code, value](unsigned masterCode, double& master, double(&channels)[3]) {
         if (code == masterCode) {
             master = value;
             return true;

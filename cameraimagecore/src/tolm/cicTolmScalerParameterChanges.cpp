@@ -78,7 +78,7 @@ bool TolmImageCore::applyPreviewScalerParameter(unsigned code, unsigned branch, 
     case 8009:
     case 8010:
     case 8011: {
-        const unsigned scalerCode = code <= 8004 ? kSingleScalerCode
+        const unsigned scalerCode = code <= 8004   ? kSingleScalerCode
                                     : code <= 8009 ? kHorizontalScalerCode
                                                    : kVerticalScalerCode;
         aura_calc::AuraCalculatorLinear& calculator = getPreviewScalerCalculator(branch | scalerCode);
@@ -106,8 +106,7 @@ std::array<aura_calc::AuraCalculatorAdaptiveSet*, 4> TolmImageCore::mainScalerSe
     if (!m_afaHorizontalLuma || !m_afaHorizontalChroma || !m_afaVerticalLuma || !m_afaVerticalChroma) {
         throw CicSignal(ErrorCodeDataMissing, CIC_LOCATION, "The main scaler calculators were not built");
     }
-    return {m_afaHorizontalLuma.get(), m_afaHorizontalChroma.get(), m_afaVerticalLuma.get(),
-            m_afaVerticalChroma.get()};
+    return {m_afaHorizontalLuma.get(), m_afaHorizontalChroma.get(), m_afaVerticalLuma.get(), m_afaVerticalChroma.get()};
 }
 
 bool TolmImageCore::applyMainScalerParameter(unsigned code, double value)
@@ -182,7 +181,8 @@ bool TolmImageCore::applyMainScalerParameter(unsigned code, double value)
         lumaOrChroma(code == 9014, [value](Set& s) { s.setSmoothingStrength(value); });
         break;
     case 9020:
-        both(horizontalLuma, horizontalChroma, [value](Set& s) { s.setParallelFpgaCores(static_cast<int32_t>(value)); });
+        both(horizontalLuma, horizontalChroma,
+             [value](Set& s) { s.setParallelFpgaCores(static_cast<int32_t>(value)); });
         vertical = false;
         break;
     case 9019:
