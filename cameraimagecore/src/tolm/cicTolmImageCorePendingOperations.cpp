@@ -32,21 +32,6 @@ LutFuncRgb* TolmImageCore::getRgbLutFunc(unsigned /*nodeId*/, int /*size*/)
     notImplemented(CIC_LOCATION);
 }
 
-void TolmImageCore::handleParamChanged(PipelineParameter& /*parameter*/, double /*oldValue*/)
-{
-    notImplemented(CIC_LOCATION);
-}
-
-void TolmImageCore::handleModeChanged(PipelineMode& /*mode*/)
-{
-    notImplemented(CIC_LOCATION);
-}
-
-DisplayColorSpaceBase* TolmImageCore::getMonitorDisplayColorSpace(ColorSpace /*colorSpace*/, unsigned /*monitorId*/)
-{
-    notImplemented(CIC_LOCATION);
-}
-
 LutFunc3D* TolmImageCore::do_get3dLut(unsigned /*nodeId*/)
 {
     notImplemented(CIC_LOCATION);
@@ -62,17 +47,7 @@ LutFunc3D* TolmImageCore::do_get3dLut(unsigned /*nodeId*/, LutMode& /*mode*/)
     notImplemented(CIC_LOCATION);
 }
 
-void TolmImageCore::do_setLog2LogLut(int /*meshSize*/, const uint16_t* /*data*/, LutOrder /*order*/, int /*scale*/)
-{
-    notImplemented(CIC_LOCATION);
-}
-
 void TolmImageCore::do_getRgbGain(unsigned /*nodeId*/, RgbGain& /*gain*/)
-{
-    notImplemented(CIC_LOCATION);
-}
-
-void TolmImageCore::onWhiteBalanceChanged(bool /*colorTemperatureChanged*/, bool /*tintChanged*/)
 {
     notImplemented(CIC_LOCATION);
 }
@@ -85,51 +60,6 @@ void TolmImageCore::do_getMatrix4VideoEncoder(unsigned /*nodeId*/, Int32Mat3x3& 
     notImplemented(CIC_LOCATION);
 }
 
-void TolmImageCore::onLookReset()
-{
-    notImplemented(CIC_LOCATION);
-}
-
-void TolmImageCore::do_updateNormalization()
-{
-    notImplemented(CIC_LOCATION);
-}
-
-double TolmImageCore::setLutIntensity(double /*intensity*/)
-{
-    notImplemented(CIC_LOCATION);
-}
-
-void TolmImageCore::do_setMulticamMode(uint8_t /*mode*/)
-{
-    notImplemented(CIC_LOCATION);
-}
-
-void TolmImageCore::do_setDisplayCalibration(const DisplayCalibration* /*calibration*/, int /*monitorId*/)
-{
-    notImplemented(CIC_LOCATION);
-}
-
-const DisplayCalibration* TolmImageCore::do_getDisplayCalibration(int /*monitorId*/)
-{
-    notImplemented(CIC_LOCATION);
-}
-
-void TolmImageCore::onMccChanged()
-{
-    notImplemented(CIC_LOCATION);
-}
-
-void TolmImageCore::do_setMonitorColorSpace(unsigned /*monitorId*/, const DisplayColorSpaceBase* /*colorSpace*/)
-{
-    notImplemented(CIC_LOCATION);
-}
-
-void TolmImageCore::onFalseColorZonesChanged()
-{
-    notImplemented(CIC_LOCATION);
-}
-
 void TolmImageCore::do_getScalerNode(unsigned /*nodeId*/, const FilterT<int32_t>*& /*bank*/, int /*coefficientBits*/,
                                      int /*phaseBits*/, bool& /*singleStage*/)
 {
@@ -137,11 +67,6 @@ void TolmImageCore::do_getScalerNode(unsigned /*nodeId*/, const FilterT<int32_t>
 }
 
 void TolmImageCore::do_getScalerNode(unsigned /*nodeId*/, const FilterT<double>*& /*bank*/)
-{
-    notImplemented(CIC_LOCATION);
-}
-
-void TolmImageCore::do_getDefaultCalibration(unsigned /*monitorId*/, const DisplayCalibration** /*out*/)
 {
     notImplemented(CIC_LOCATION);
 }
