@@ -180,7 +180,7 @@ LutFunc3D* TolmImageCore::do_get3dLut(unsigned nodeId, ColorSpace target)
 {
     Quor3ColorLuts& colorLuts = requireColorLuts();
     if (target == ColorSpaceViewfinderOledSdr || target == ColorSpaceViewfinderOledHdr) {
-        throw CicSignal(ErrorCodeNotImplemented, CIC_LOCATION,
+        throw CicSignal(ErrorCodeUnsupportedSizeOrType, CIC_LOCATION,
                         "This function isn't implemented for EVF Luts which need a calibration!");
     }
     const bool multicam = m_multicamMode != 0;
