@@ -28,7 +28,7 @@ TEST(TolmLutFunctions, CdlLutFollowsLookModeAndFalseColour)
 {
     TolmLookTestCore core;
     expectCicSignal([&] { core.getRgbLutFunc(0x4000025, 0); }, 7, kNoColorLuts);
-    TestSupport::MarkerColorLuts& luts = core.installColorLuts();
+    TestSupport::MarkerColorLuts& luts = core.installColorLuts(1);
 
     EXPECT_EQ(core.getRgbLutFunc(0x4000025, 0), &luts.getCdlTriple());
     core.path(MonitorBranchMonA).lookMode = LookModeWirelessVideo;
@@ -47,7 +47,7 @@ TEST(TolmLutFunctions, CdlLutFollowsLookModeAndFalseColour)
 TEST(TolmLutFunctions, ViewfinderCdlChainsStayIndependentPerBranch)
 {
     TolmLookTestCore core;
-    TestSupport::MarkerColorLuts& luts = core.installColorLuts();
+    TestSupport::MarkerColorLuts& luts = core.installColorLuts(1);
     luts.setCdlParameter(3011, 0.5); // red slope
 
     core.path(MonitorBranchEvfA).evfBoost = 1;
@@ -112,7 +112,7 @@ TEST(TolmLut3d, ViewfinderLuminanceLevelChecks)
     TolmLookTestCore core;
     LutMode mode = 9;
     expectCicSignal([&] { core.do_get3dLut(0x100000A, mode); }, 7, kNoColorLuts);
-    core.installColorLuts();
+    core.installColorLuts(1);
     TolmMonitorPath& evf = core.path(MonitorBranchEvfA);
 
     core.findParameter(0x1001BBC).value = 5;
@@ -147,7 +147,7 @@ TEST(TolmLut3d, ChainsForATargetColourSpace)
     TolmLookTestCore core;
     uint16_t cube[27 * 3] = {};
     EXPECT_EQ(core.get3dLut(10, 3, cube, LutOrderInterleaved, 65535, ColorSpaceRec1886), 7);
-    TestSupport::MarkerColorLuts& luts = core.installColorLuts();
+    TestSupport::MarkerColorLuts& luts = core.installColorLuts(1);
     EXPECT_EQ(core.get3dLut(10, 3, cube, LutOrderInterleaved, 65535, ColorSpaceViewfinderOledSdr), 27);
     EXPECT_EQ(core.get3dLut(10, 3, cube, LutOrderInterleaved, 65535, ColorSpaceViewfinderOledHdr), 27);
     EXPECT_EQ(core.get3dLut(41, 3, cube, LutOrderInterleaved, 65535, ColorSpaceRec2100Pq), 0);

@@ -57,10 +57,10 @@ TEST(TolmMatrices, ComputesOffsetsOfEachMatrixNode)
         Int32Vec3 output;
     };
     const Case cases[] = {
-        {26, 0, {0, 0, 0}, {0, 512, 512}},       {34, 0, {0, 512, 512}, {0, 0, 0}},
-        {35, 0, {64, 512, 512}, {0, 0, 0}},      {0x1000009, 0, {0, 0, 0}, {0, 0, 0}},
-        {0x10000024, 0, {0, 0, 0}, {0, 0, 0}},   {0x20000009, 0, {0, 0, 0}, {0, 0, 0}},
-        {0x20000024, 4, {0, 0, 0}, {0, 0, 0}},   {0x400001A, 4, {0, 0, 0}, {0, 0, 0}},
+        {26, 0, {0, 0, 0}, {0, 512, 512}},     {34, 0, {0, 512, 512}, {0, 0, 0}},
+        {35, 0, {64, 512, 512}, {0, 0, 0}},    {0x1000009, 0, {0, 0, 0}, {0, 0, 0}},
+        {0x10000024, 0, {0, 0, 0}, {0, 0, 0}}, {0x20000009, 0, {0, 0, 0}, {0, 0, 0}},
+        {0x20000024, 4, {0, 0, 0}, {0, 0, 0}}, {0x400001A, 4, {0, 0, 0}, {0, 0, 0}},
         {0x20000025, 4, {0, 0, 0}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -182,7 +182,7 @@ TEST(TolmMatrices, CdlAndMonitorMatricesFollowThePath)
                     "The use of this method is only allowed after initializing the mColorLuts via the "
                     "initializeQuorColorLuts method!");
 
-    TestSupport::MarkerColorLuts& luts = core.installColorLuts();
+    TestSupport::MarkerColorLuts& luts = core.installColorLuts(1);
     luts.setSaturation(0.5);
     ASSERT_EQ(core.getMatrix(0x4000009, matrix), 0);
     EXPECT_TRUE(std::equal(matrix, matrix + 9, luts.getSaturationMatrix()));

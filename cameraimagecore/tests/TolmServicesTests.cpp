@@ -41,8 +41,7 @@ TEST(TolmServices, PreviewScalerBanksAndFpgaStepping)
     bool singleStage = true;
     expectCicSignal([&] { core.do_getScalerNode(0x20000027, bank, 10, 12, singleStage); }, 4,
                     "Unknown AFA scaler node");
-    expectCicSignal([&] { core.do_getScalerNode(0x4000026, bank, 10, 12, singleStage); }, 4,
-                    "Unknown AFA scaler node");
+    expectCicSignal([&] { core.do_getScalerNode(0x4000026, bank, 10, 12, singleStage); }, 4, "Unknown AFA scaler node");
     const FilterT<double>* doubles = nullptr;
     expectCicSignal([&] { core.do_getScalerNode(0x1000027, doubles); }, 26, "Not Implemented  Preview scaler node");
     EXPECT_EQ(core.getScalerNode(0x1000027, doubles), 26);

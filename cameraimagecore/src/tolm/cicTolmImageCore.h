@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace camera_image_core {
 
@@ -48,7 +49,11 @@ public:
     void do_getMatrix(unsigned nodeId, double* matrix) override;
     LutFunc* getLutFunc(unsigned nodeId, bool noMark) const override;
     LutFuncRgb* getRgbLutFunc(unsigned nodeId, int size) override;
+    // Applies the changed parameter to its member and marks the nodes that depend on it; CicSignal
+    // 4 "Unknown parameter in handleParamChanged" for a code without a reaction.
     void handleParamChanged(PipelineParameter& parameter, double oldValue) override;
+    // A branch's false-colour mode (id branch | 21): stores the flag, renormalizes and marks the
+    // branch; CicSignal 4 "Unknown mode" for another id.
     void handleModeChanged(PipelineMode& mode) override;
     // code := id & 0xFFFFFF, branch := id & 0xFF000000.
     void splitId(unsigned& id, unsigned& branch) override;
@@ -56,7 +61,11 @@ public:
     bool createAuxiliaryNodes() override;
     bool createParameters() override;
     bool createModes() override;
+    // The branch's calibrated panel space: the SDR one for ColorSpace 8, the HDR one for 9 and 17;
+    // CicSignal 3 "Unknown ColorSpace!" for another colour space.
     DisplayColorSpaceBase* getMonitorDisplayColorSpace(ColorSpace colorSpace, unsigned monitorId) override;
+    // Whether the branch's display calibration applies: its LUT path mode is 2 or 3.
+    bool getColorSpaceInformation(unsigned branch) override;
     LutFunc3D* do_get3dLut(unsigned nodeId) override;
     LutFunc3D* do_get3dLut(unsigned nodeId, ColorSpace target) override;
     LutFunc3D* do_get3dLut(unsigned nodeId, LutMode& mode) override;
@@ -66,14 +75,19 @@ public:
     void do_getMatrix4VideoEncoder(unsigned nodeId, Int32Mat3x3& matrix, int scale, Int32Vec3& inputOffset,
                                    int inputOffsetBits, Int32Vec3& outputOffset, int outputOffsetBits,
                                    EncoderRange range, EncoderSignal signal, bool noMark) override;
+    // Marks the 3D LUT nodes of the display branches and the look recording's CDL LUT.
     void onLookReset() override;
+    // updateBranchNormalization for TFT, EVF A, EVF B, MON A, MON B and look recording.
     void do_updateNormalization() override;
+    // CicSignal 7 without the colour-LUT object.
     double setLutIntensity(double intensity) override;
     void do_setMulticamMode(uint8_t mode) override;
     void do_setDisplayCalibration(const DisplayCalibration* calibration, int monitorId) override;
     const DisplayCalibration* do_getDisplayCalibration(int monitorId) override;
+    // The SDI monitors show the MCC stage: marks their 3D LUTs and renormalizes them.
     void onMccChanged() override;
     void do_setMonitorColorSpace(unsigned monitorId, const DisplayColorSpaceBase* colorSpace) override;
+    // Marks the CDL LUT node of every branch whose false colour is on.
     void onFalseColorZonesChanged() override;
     void do_getScalerNode(unsigned nodeId, const FilterT<int32_t>*& bank, int coefficientBits, int phaseBits,
                           bool& singleStage) override;
@@ -147,6 +161,17 @@ public:
     // The TFT preview scaler's start-up settings: 4 taps and 1 parallel FPGA core.
     virtual void initPreviewScalerCalculator(aura_calc::AuraCalculatorLinear& calculator);
 
+    // Look mode 1, 2, 4 or 5 of a branch; a change renormalizes and marks the branch.
+    int setMonitorLook(unsigned branch, LookMode lookMode);
+    // EVF A and EVF B take any value, the TFT 0 or 1; 3 for anything else, with nothing changed.
+    int setMonitorLutPathMode(unsigned branch, unsigned value);
+    // EVF A and EVF B only; 3 for another branch.
+    int setEvfBoost(unsigned branch, bool on);
+    // Derives the branch's normalization gain and offset from its output chain, stores them in
+    // the branch's normal gain and offset parameters and bypasses node 11 of the branch when
+    // they are 1 and 0.
+    void updateBranchNormalization(unsigned branch);
+
 protected:
     // The preview-scaler calculator of a LIFA node: code 39 of EVF A, EVF B, MON A or MON B the
     // branch's horizontal one, any other code of these branches the vertical one, the TFT branch
@@ -157,8 +182,10 @@ protected:
     Telu4HwLut& getTelu4HwLut() const;
     Sarn1& getSarn1() const;
     Lut3dGreenLookup& getFaceDetectLookup() { return m_faceDetectLookup; }
-    // CicSignal 7 while no colour-LUT set is installed.
-    Quor3ColorLuts& requireColorLuts() const;
+    // What an operation that needs the colour-LUT object reports (code 7) without one.
+    static constexpr const char* kNoColorLutsForMethod =
+        "The use of this method is only allowed after initializing the mColorLuts via the initializeQuorColorLuts "
+        "method!";
 
 private:
     void construct(unsigned cameraTypeId, SensorID sensor, int sarnDataset);
@@ -166,6 +193,24 @@ private:
     void createMonitorPaths();
     // The EVF and MON preview scalers' start-up settings: 5 taps and 4 parallel FPGA cores.
     void initMonitorPreviewScalerCalculator(aura_calc::AuraCalculatorLinear& calculator);
+    // The path of a monitor branch, or null for another value or a path construction did not build.
+    MonitorPath* findMonitorPath(unsigned branch) const;
+    // CicSignal 7 with the message when the colour-LUT object has not been set up.
+    Quor3ColorLuts& requireColorLuts(const char* message) const;
+    Sarn2& requireSarn2() const;
+    // Horizontal luma, horizontal chroma, vertical luma, vertical chroma; CicSignal 6 when
+    // construction did not build them.
+    std::array<aura_calc::AuraCalculatorAdaptiveSet*, 4> mainScalerSets() const;
+    // The preview-scaler calculators of a branch (horizontal and vertical, or the TFT's single one);
+    // CicSignal 4 "Unknown or unsupported branchId!" for any other branch.
+    std::vector<aura_calc::AuraCalculatorLinear*> previewScalerCalculators(unsigned branch) const;
+    void setLuminanceLevel(unsigned branch, double value);
+    // The rows of handleParamChanged, by the kind of member the parameter sets.
+    bool applyNoiseReductionParameter(unsigned code, double value);
+    bool applyLookParameter(unsigned code, double value);
+    bool applyMulticamRenderingParameter(unsigned code, double value);
+    bool applyPreviewScalerParameter(unsigned code, unsigned branch, double value);
+    bool applyMainScalerParameter(unsigned code, double value);
 
     // The index of the path's output colour space in the core's table, found by its name;
     // ColorSpaceNone when it is not there.
