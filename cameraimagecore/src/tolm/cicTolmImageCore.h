@@ -82,6 +82,11 @@ public:
     // The TFT preview scaler's start-up settings: 4 taps and 1 parallel FPGA core.
     virtual void initPreviewScalerCalculator(aura_calc::AuraCalculatorLinear& calculator);
 
+    // Writes the pipeline dump into buffer (0x140000 bytes) and its length into size; with
+    // allParameters every parameter of a non-zero group goes in, else the camera state. On
+    // failure the buffer holds a partial image and size is not written.
+    int getDumpBuffer(unsigned char* buffer, unsigned long& size, bool allParameters) const;
+
 protected:
     // The preview-scaler calculator of a LIFA node: code 39 of EVF A, EVF B, MON A or MON B the
     // branch's horizontal one, any other code of these branches the vertical one, the TFT branch
