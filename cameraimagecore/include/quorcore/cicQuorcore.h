@@ -90,6 +90,8 @@ public:
     // The dataset is not owned; it must outlive the handler or be replaced first.
     void setDataset(const QuorcoreDatasetRecord* dataset) { m_dataset = dataset; }
     void setRecordingSize(uint32_t width, uint32_t height);
+    // The dataset set last; CicSignal 6 while none is set.
+    const QuorcoreDatasetRecord& getDataset() const { return requireDataset(); }
 
     // Every profile of every ratio, ratios in key order, profiles in dataset order; out has room
     // for kMaxProfiles entries. A further profile throws CicSignal 1.

@@ -75,6 +75,8 @@ public:
     void setSaturation(double saturation);
     // Nine doubles, row-major; the identity until setSaturation.
     const double* getSaturationMatrix() const { return m_saturationMatrix; }
+    // The three CDL channel functions as one RGB function.
+    LutFuncTriple& getCdlTriple() { return m_cdlTriple; }
 
     // Installs a copy of the cube (meshSize^3 RGB entries) into both Log2Log cubes, creating them
     // as needed. CicSignal 3 for a null cube or an unusable mesh size; nothing changes then.

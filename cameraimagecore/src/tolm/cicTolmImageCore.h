@@ -4,7 +4,9 @@
 #include "lutFunc/cicTelu4HwLut.h"
 #include "lutFunc3D/cicLut3dGreenLookup.h"
 #include "noiseReduction/cicSarn1.h"
+#include "quor/cicFixedPointTypes.h"
 #include "quor3Camera/cicQuor3CameraImageCore.h"
+#include "quorcore/cicQuorcore.h"
 #include "tolm/cicTolmMonitorBranch.h"
 #include "tolm/cicTolmMonitorPath.h"
 #include "tolm/cicTolmTftView.h"
@@ -34,6 +36,15 @@ public:
 
     using Quor3CameraImageCore::do_getScalerNode;
 
+    // Largest segment counts the sparse-LUT getters write: the Telu4 hardware LUT's arrays and
+    // each of the six arrays of a YCbCr noise LUT (the segment count of both noise configurations).
+    static constexpr int kTeluSparseLutCapacity = 994;
+    static constexpr int kSparseNoiseLutCapacity = 29;
+
+    // The matrix node must exist (category 0x31); the result is the base's getMatrix.
+    int getMatrix(unsigned nodeId, double (&matrix)[9]) override;
+    // Unless noMark the node records the read-out (coefficient bits log2(scale), scale, no offsets).
+    int getMatrix(unsigned nodeId, Int32Mat3x3& matrix, int scale, bool noMark) override;
     void do_getMatrix(unsigned nodeId, double* matrix) override;
     LutFunc* getLutFunc(unsigned nodeId, bool noMark) const override;
     LutFuncRgb* getRgbLutFunc(unsigned nodeId, int size) override;
@@ -71,6 +82,60 @@ public:
     // The base's settings, then 4, 4, 1 and 1 parallel FPGA cores on the horizontal luma,
     // horizontal chroma, vertical luma and vertical chroma main-scaler sets.
     void updateScalerCalculators() override;
+    // Node 11 of the main path or a branch: the branch's normal gain and offset parameters; node
+    // 43: the fixed Mezzanine normalization. Marks the node used.
+    void do_getRgbGainOffset(unsigned nodeId, double* gainOffset) override;
+
+    // The Y'CbCr encoder matrix and output offsets of an SDI or look-recording node 26 for the
+    // branch's output colour space. Unless noMark the node records the request.
+    int getMatrix4VideoEncoder(unsigned nodeId, Int32Mat3x3& matrix, int scale, Int32Vec3& inputOffset,
+                               int inputOffsetBits, Int32Vec3& outputOffset, int outputOffsetBits, EncoderRange range,
+                               EncoderSignal signal, bool noMark);
+    // The integer matrix (rounded matrix times scale) and its fixed-point offsets; unless noMark
+    // the node records scale and both offset scales. Signals are returned as their code.
+    int getMatrixWithOffsets(unsigned nodeId, Int32Mat3x3& matrix, int scale, Int32Vec3& inputOffset,
+                             int inputOffsetScale, Int32Vec3& outputOffset, int outputOffsetScale, bool noMark);
+    // The offsets that go with a matrix node (both zero unless the node needs them); 4 for a node
+    // without matrix offsets, else 0.
+    int computeMatrixOffsets(unsigned nodeId, Int32Vec3& inputOffset, int inputOffsetScale, Int32Vec3& outputOffset,
+                             int outputOffsetScale) const;
+
+    // Scaler, noise-table, denoiser and QUORCORE services. Each runs guarded and returns an
+    // ErrorCode; unless noMark the node is marked used and records the request.
+    // The FPGA stepping of a preview scaler; the node records bitsA and bitsB as its FPGA bits.
+    int getAuraFpgaParams(unsigned nodeId, int bitsA, int bitsB, int& phaseOffset, int& step, bool noMark);
+    // Node 20: a copy of the burst denoiser's parameters.
+    int getSarn1(unsigned nodeId, Sarn1& out, bool noMark);
+    // Node 23: the Telu4 hardware LUT's code positions and step widths for codeBits-bit codes;
+    // positions and widths must hold kTeluSparseLutCapacity entries. The node records codeBits
+    // even when the call fails.
+    int getTeluSparseLutNode(unsigned nodeId, int codeBits, int32_t* positions, int32_t* widths, int& count,
+                             bool noMark);
+    // Node 24: the Telu4 hardware gain.
+    int getLutGainNode(unsigned nodeId, int& gain, bool noMark);
+    // Node 27 (renoiser, scale 128): the luma LUT into y1 (deltas) and y2 (bases), the chroma
+    // arrays and counts untouched. Node 30 (AFA noise, scale 32768): the inverse luma, Cb and Cr
+    // LUTs. Every array must hold kSparseNoiseLutCapacity entries; a larger result is refused with
+    // code 5 before anything is written. The node records scale even when the call fails.
+    int getYcbCrSparseNoiseLutNode(unsigned nodeId, int scale, int32_t* y1, int32_t* y2, int32_t* cb1, int32_t* cb2,
+                                   int32_t* cr1, int32_t* cr2, int& yCount, int& cbCount, int& crCount, bool noMark);
+    // Marks the two encoder nodes changed, then selects the profile.
+    int setQuorcoreProfile(uint8_t profileId, uint8_t ratioFull, uint8_t ratioLow);
+    int getQuorcoreProfileList(QuorcoreProfileBasicInfo* list, uint8_t& count) const;
+    // Node 45: the core-image encoder's budget; node 46: the detail-data encoder's.
+    int getQuorcoreEncoderSetting(unsigned nodeId, RateControlSetting& out, bool noMark) const;
+    // Node 54.
+    int getQuorcoreDitheringNoiseVector(ColorPoint<int8_t> (&out)[QuorcoreHandler::kNoiseVectorSize],
+                                        bool noMark) const;
+    int getQuorcoreDitheringInformation(float& strength, float& saturation) const;
+    // Node 52 and node 53; the node records both bit counts.
+    int getQuorcoreDecompositionKernels(unsigned fractionBits, unsigned bitWidth, QuorcoreKernelSets<int32_t>& out,
+                                        bool noMark) const;
+    int getQuorcoreReconstructionKernels(unsigned fractionBits, unsigned bitWidth, QuorcoreKernelSets<int32_t>& out,
+                                         bool noMark) const;
+    // Node 48: the log encoding table; node 49: the inverse. The node records the mode.
+    int getQuorcoreLogSparseLut(unsigned nodeId, SparseLutMode mode, int32_t (&base)[QuorcoreHandler::kSparseLutSize],
+                                int32_t (&delta)[QuorcoreHandler::kSparseLutSize], bool noMark);
 
     // Supplied by the camera side; nothing in this library calls it.
     virtual void cameraSideOperation() = 0;
@@ -97,6 +162,8 @@ protected:
     Telu4HwLut& getTelu4HwLut() const;
     Sarn1& getSarn1() const;
     Lut3dGreenLookup& getFaceDetectLookup() { return m_faceDetectLookup; }
+    // CicSignal 7 while no colour-LUT set is installed.
+    Quor3ColorLuts& requireColorLuts() const;
 
 private:
     void construct(unsigned cameraTypeId, SensorID sensor, int sarnDataset);
@@ -104,6 +171,17 @@ private:
     void createMonitorPaths();
     // The EVF and MON preview scalers' start-up settings: 5 taps and 4 parallel FPGA cores.
     void initMonitorPreviewScalerCalculator(aura_calc::AuraCalculatorLinear& calculator);
+
+    // The index of the path's output colour space in the core's table, found by its name;
+    // ColorSpaceNone when it is not there.
+    ColorSpace pathColorSpaceIndex(const MonitorPath& path) const;
+    void getCdlMatrix(unsigned branch, double* matrix);
+    void getMonitorMatrix(unsigned branch, double* matrix);
+    LutFuncRgb* getCdlLutFunction(unsigned branch);
+    LutFuncRgb* getCalibrationLutFunction(unsigned branch);
+    // The white balance of the QUORCORE encoding: the gains clamped into the dataset's limits, or
+    // with residual what the clamped gains leave to apply. Neutral in monochrome mode.
+    void computeQuorcoreWhiteBalance(bool residual, RgbGain& gain);
 
     // EVF A horizontal, EVF A vertical, EVF B h, EVF B v, MON A h, MON A v, MON B h, MON B v.
     std::array<std::shared_ptr<aura_calc::AuraCalculatorLinear>, 8> m_previewCalculators;
@@ -114,6 +192,8 @@ private:
     std::array<std::shared_ptr<MonitorPath>, kMonitorBranches.size()> m_monitorPaths;
     TolmTftView m_tftView;
     Lut3dGreenLookup m_faceDetectLookup;
+    LutFuncRgb m_identityRgb;
+    LutFunc3D m_identity3d;
 };
 
 } // namespace camera_image_core

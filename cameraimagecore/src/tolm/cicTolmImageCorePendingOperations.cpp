@@ -17,21 +17,6 @@ namespace {
 
 } // namespace
 
-void TolmImageCore::do_getMatrix(unsigned /*nodeId*/, double* /*matrix*/)
-{
-    notImplemented(CIC_LOCATION);
-}
-
-LutFunc* TolmImageCore::getLutFunc(unsigned /*nodeId*/, bool /*noMark*/) const
-{
-    notImplemented(CIC_LOCATION);
-}
-
-LutFuncRgb* TolmImageCore::getRgbLutFunc(unsigned /*nodeId*/, int /*size*/)
-{
-    notImplemented(CIC_LOCATION);
-}
-
 void TolmImageCore::handleParamChanged(PipelineParameter& /*parameter*/, double /*oldValue*/)
 {
     notImplemented(CIC_LOCATION);
@@ -47,40 +32,12 @@ DisplayColorSpaceBase* TolmImageCore::getMonitorDisplayColorSpace(ColorSpace /*c
     notImplemented(CIC_LOCATION);
 }
 
-LutFunc3D* TolmImageCore::do_get3dLut(unsigned /*nodeId*/)
-{
-    notImplemented(CIC_LOCATION);
-}
-
-LutFunc3D* TolmImageCore::do_get3dLut(unsigned /*nodeId*/, ColorSpace /*target*/)
-{
-    notImplemented(CIC_LOCATION);
-}
-
-LutFunc3D* TolmImageCore::do_get3dLut(unsigned /*nodeId*/, LutMode& /*mode*/)
-{
-    notImplemented(CIC_LOCATION);
-}
-
 void TolmImageCore::do_setLog2LogLut(int /*meshSize*/, const uint16_t* /*data*/, LutOrder /*order*/, int /*scale*/)
 {
     notImplemented(CIC_LOCATION);
 }
 
-void TolmImageCore::do_getRgbGain(unsigned /*nodeId*/, RgbGain& /*gain*/)
-{
-    notImplemented(CIC_LOCATION);
-}
-
 void TolmImageCore::onWhiteBalanceChanged(bool /*colorTemperatureChanged*/, bool /*tintChanged*/)
-{
-    notImplemented(CIC_LOCATION);
-}
-
-void TolmImageCore::do_getMatrix4VideoEncoder(unsigned /*nodeId*/, Int32Mat3x3& /*matrix*/, int /*scale*/,
-                                              Int32Vec3& /*inputOffset*/, int /*inputOffsetBits*/,
-                                              Int32Vec3& /*outputOffset*/, int /*outputOffsetBits*/,
-                                              EncoderRange /*range*/, EncoderSignal /*signal*/, bool /*noMark*/)
 {
     notImplemented(CIC_LOCATION);
 }
@@ -126,17 +83,6 @@ void TolmImageCore::do_setMonitorColorSpace(unsigned /*monitorId*/, const Displa
 }
 
 void TolmImageCore::onFalseColorZonesChanged()
-{
-    notImplemented(CIC_LOCATION);
-}
-
-void TolmImageCore::do_getScalerNode(unsigned /*nodeId*/, const FilterT<int32_t>*& /*bank*/, int /*coefficientBits*/,
-                                     int /*phaseBits*/, bool& /*singleStage*/)
-{
-    notImplemented(CIC_LOCATION);
-}
-
-void TolmImageCore::do_getScalerNode(unsigned /*nodeId*/, const FilterT<double>*& /*bank*/)
 {
     notImplemented(CIC_LOCATION);
 }

@@ -2,6 +2,8 @@
 
 #include "colorSpace/cicCalibratedDisplayColorSpace.h"
 #include "colorSpace/cicDisplayColorSpaceBase.h"
+#include "lutFunc/cicGammaToCalibratedSignal1d.h"
+#include "lutFunc/cicLutFuncRgbList.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,6 +53,13 @@ public:
     uint8_t evfBoost = 0;
     std::shared_ptr<CalibratedDisplayColorSpace> calibratedSdr;
     std::shared_ptr<CalibratedDisplayColorSpace> calibratedHdr;
+    // The branch's own CDL LUT chain and calibration LUT as the core hands them out, so that a
+    // request for one branch leaves the function handed out for another unchanged.
+    LutFuncRgbList cdlLutList;
+    GammaToCalibratedSignal1d calibrationLut{kCalibrationLutGamma};
+
+private:
+    static constexpr double kCalibrationLutGamma = 2.4;
 };
 
 } // namespace camera_image_core
