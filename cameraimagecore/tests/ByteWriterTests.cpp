@@ -26,8 +26,8 @@ TEST(ByteWriter, WritesLittleEndianFieldsAndFixedTextFields)
     const int32_t values[2] = {-1, 7};
     out.i32Array(values, 2);
     out.u32At(0, 0x01020304);
-    const std::vector<uint8_t> expected = {4, 3, 2, 1, 0x02, 0x01, 0xFE, 0x00, 0x00, 0x80, 0x3F, 'a', 'b',
-                                           'c', 0, 0, 'a', 'b', 'c', 'd', 0xFF, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0};
+    const std::vector<uint8_t> expected = {4, 3, 2,   1,   0x02, 0x01, 0xFE, 0x00, 0x00, 0x80, 0x3F, 'a', 'b', 'c',
+                                           0, 0, 'a', 'b', 'c',  'd',  0xFF, 0xFF, 0xFF, 0xFF, 7,    0,   0,   0};
     ASSERT_EQ(out.position(), expected.size());
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 28), expected);
     EXPECT_EQ(out.written().size(), 28u);
@@ -46,7 +46,7 @@ TEST(ByteWriter, RefusesEveryWritePastItsCapacityWithoutTouchingTheBytesBeyond)
     const uint16_t many[3] = {1, 2, 3};
     refused([&] { out.u16Array(many, 2); });
     refused([&] { out.i32Array(nullptr, UINT64_MAX / 4 + 2); }); // a count whose byte size wraps
-    refused([&] { out.u32At(4, 1); });                          // a patch must lie inside what was written
+    refused([&] { out.u32At(4, 1); });                           // a patch must lie inside what was written
     EXPECT_EQ(out.position(), 6u);
     out.u16(0xFFFF); // exactly to the end
     refused([&] { out.u8(0); });

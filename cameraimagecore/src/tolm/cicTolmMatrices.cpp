@@ -21,7 +21,14 @@ constexpr unsigned kCdlMatrixCode = 9;
 constexpr unsigned kMonitorMatrixCode = 36;
 
 constexpr double kBt709RgbToYcbcr[9] = {
-    0.2126, 0.7152, 0.0722, -0.11457210605733996, -0.38542789394266, 0.5, 0.5, -0.45415290830581656,
+    0.2126,
+    0.7152,
+    0.0722,
+    -0.11457210605733996,
+    -0.38542789394266,
+    0.5,
+    0.5,
+    -0.45415290830581656,
     -0.04584709169418339,
 };
 // The Mezzanine playback matrix stretches luma by 4095/3504 and chroma by 4095/3584.
@@ -65,8 +72,8 @@ int32_t roundToInt32(double value)
     if (std::isnan(value)) {
         return 0;
     }
-    return static_cast<int32_t>(std::clamp(std::round(value), static_cast<double>(INT32_MIN),
-                                           static_cast<double>(INT32_MAX)));
+    return static_cast<int32_t>(
+        std::clamp(std::round(value), static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }
 
 PipelineNodeRgbMatrix& matrixNode(const CameraImageCore& core, unsigned nodeId)
@@ -181,8 +188,8 @@ int TolmImageCore::getMatrixWithOffsets(unsigned nodeId, Int32Mat3x3& matrix, in
             node.offsetScale = inputOffsetScale;
             node.offset2Scale = outputOffsetScale;
         }
-        const int offsets = computeMatrixOffsets(nodeId, inputOffset, inputOffsetScale, outputOffset,
-                                                 outputOffsetScale);
+        const int offsets =
+            computeMatrixOffsets(nodeId, inputOffset, inputOffsetScale, outputOffset, outputOffsetScale);
         if (offsets != ErrorCodeSuccess) {
             return offsets;
         }
@@ -206,16 +213,15 @@ int TolmImageCore::getMatrixWithOffsets(unsigned nodeId, Int32Mat3x3& matrix, in
     }
 }
 
-void TolmImageCore::do_getMatrix4VideoEncoder(unsigned nodeId, Int32Mat3x3& matrix, int scale,
-                                              Int32Vec3& inputOffset, int /*inputOffsetBits*/,
-                                              Int32Vec3& outputOffset, int outputOffsetBits, EncoderRange range,
-                                              EncoderSignal signal, bool /*noMark*/)
+void TolmImageCore::do_getMatrix4VideoEncoder(unsigned nodeId, Int32Mat3x3& matrix, int scale, Int32Vec3& inputOffset,
+                                              int /*inputOffsetBits*/, Int32Vec3& outputOffset, int outputOffsetBits,
+                                              EncoderRange range, EncoderSignal signal, bool /*noMark*/)
 {
     const unsigned code = nodeId & kTolmCodeMask;
     const unsigned branch = nodeId & kTolmBranchMask;
     const std::shared_ptr<MonitorPath> path = getMonitorPath(branch);
-    const bool lookless = path->lookMode == LookModeWirelessVideo || path->lookMode == LookModeBypassed ||
-                          path->falseColor != 0;
+    const bool lookless =
+        path->lookMode == LookModeWirelessVideo || path->lookMode == LookModeBypassed || path->falseColor != 0;
     const ColorSpace colorSpace = lookless ? ColorSpaceRec1886 : pathColorSpaceIndex(*path);
     VideoEncoder encoder(branch == MonitorBranchLookRecording ? kLookRecordingEncoderBits : kMonitorEncoderBits, range);
 
@@ -251,8 +257,8 @@ int TolmImageCore::getMatrix4VideoEncoder(unsigned nodeId, Int32Mat3x3& matrix, 
                                           EncoderRange range, EncoderSignal signal, bool noMark)
 {
     return executeGuarded([&] {
-        do_getMatrix4VideoEncoder(nodeId, matrix, scale, inputOffset, inputOffsetBits, outputOffset,
-                                  outputOffsetBits, range, signal, noMark);
+        do_getMatrix4VideoEncoder(nodeId, matrix, scale, inputOffset, inputOffsetBits, outputOffset, outputOffsetBits,
+                                  range, signal, noMark);
         if (noMark) {
             return;
         }

@@ -84,8 +84,8 @@ int TolmImageCore::getYcbCrSparseNoiseLutNode(unsigned nodeId, int scale, int32_
 {
     return executeGuarded([&] {
         if (!noMark) {
-            auto& node = dynamic_cast<PipelineNodeYcbcrSparseNoiseLut&>(
-                *getNode(nodeId, NodeCategorySparseYcbcrNoiseLut));
+            auto& node =
+                dynamic_cast<PipelineNodeYcbcrSparseNoiseLut&>(*getNode(nodeId, NodeCategorySparseYcbcrNoiseLut));
             node.used = 1;
             node.scale = scale;
         }
@@ -123,8 +123,7 @@ int TolmImageCore::getYcbCrSparseNoiseLutNode(unsigned nodeId, int scale, int32_
         curves.y = computeIdealNoiseLut(curves.y, params.data(), static_cast<unsigned>(params.size()));
         std::vector<double>* channels[3] = {&curves.y, &curves.cb, &curves.cr};
         for (size_t c = 0; c < 3; ++c) {
-            const double factor =
-                std::max(kSmallestAfaNoiseFactor, findParameter(kAfaNoiseFactorParameters[c]).value);
+            const double factor = std::max(kSmallestAfaNoiseFactor, findParameter(kAfaNoiseFactorParameters[c]).value);
             std::vector<double>& curve = *channels[c];
             const size_t length = std::min(curves.y.size(), curve.size());
             std::transform(curve.begin(), curve.begin() + static_cast<std::ptrdiff_t>(length), curve.begin(),

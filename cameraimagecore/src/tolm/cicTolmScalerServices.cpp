@@ -30,8 +30,8 @@ Node& nodeAs(PipelineNodeBase* node)
 
 } // namespace
 
-void TolmImageCore::do_getScalerNode(unsigned nodeId, const FilterT<int32_t>*& bank, int coefficientBits,
-                                     int phaseBits, bool& singleStage)
+void TolmImageCore::do_getScalerNode(unsigned nodeId, const FilterT<int32_t>*& bank, int coefficientBits, int phaseBits,
+                                     bool& singleStage)
 {
     singleStage = false;
     if (nodeId == kTftPreviewScalerNode) {
@@ -75,8 +75,8 @@ int TolmImageCore::getSarn1(unsigned nodeId, Sarn1& out, bool noMark)
     });
 }
 
-int TolmImageCore::getTeluSparseLutNode(unsigned nodeId, int codeBits, int32_t* positions, int32_t* widths,
-                                        int& count, bool noMark)
+int TolmImageCore::getTeluSparseLutNode(unsigned nodeId, int codeBits, int32_t* positions, int32_t* widths, int& count,
+                                        bool noMark)
 {
     return executeGuarded([&] {
         count = 0;
