@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <random>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -110,7 +110,11 @@ TEST(PipelineDump, FreshCoreHoldsHeaderCameraStateCalibrationsAndNoNode)
     EXPECT_EQ(ids, (std::vector<int32_t>{2001, 2002, 2003, 11000, 11001}));
     EXPECT_TRUE(image.nodes.empty());
     EXPECT_EQ(image.endMarkerOffset, 2450u);
-    for (size_t i = 52; i < 256; ++i) {
+    // The selected QUORCORE profile and its ratios, then zeros.
+    EXPECT_EQ(image.quorcoreProfile, 1);
+    EXPECT_EQ(image.quorcoreRatioFull, 2);
+    EXPECT_EQ(image.quorcoreRatioLow, 1);
+    for (size_t i = 55; i < 256; ++i) {
         ASSERT_EQ(fixture.buffer[i], 0) << "header byte " << i;
     }
     for (size_t i = 2454; i < kBufferSize; ++i) {
@@ -172,9 +176,9 @@ TEST(PipelineDump, CalibrationBlockIsTheCoresOwnBlobFormatWithItsCrc)
 
     // The block is accepted back by the core and gives the calibration again.
     TestSupport::TolmTestCore other;
-    ASSERT_EQ(other.setDisplayCalibration(block.bytes(0, kCalibrationBlockSize), kCalibrationBlockSize,
-                                          MonitorBranchEvfB),
-              0);
+    ASSERT_EQ(
+        other.setDisplayCalibration(block.bytes(0, kCalibrationBlockSize), kCalibrationBlockSize, MonitorBranchEvfB),
+        0);
     const auto* readBack = dynamic_cast<const DisplayCalibrationV3*>(other.getDisplayCalibration(MonitorBranchEvfB));
     ASSERT_NE(readBack, nullptr);
     for (int level = 0; level < 4; ++level) {
@@ -349,13 +353,13 @@ std::vector<NodeCase> nodeCases()
     return {
         {0x2, 4,
          [](Core& core) -> NodeMark {
-                          Int32RgbGain gain;
+             Int32RgbGain gain;
              const int rc = core.getRgbGain(0x2, gain, 4096, false);
              return {rc, uint64_t{12}};
          }},
         {0x1000024, 24,
          [](Core& core) -> NodeMark {
-                          Int32Mat3x3 m{};
+             Int32Mat3x3 m{};
              Int32Vec3 in{};
              Int32Vec3 out{};
              const int rc = core.getMatrixWithOffsets(0x1000024, m, 4096, in, 1023, out, 1023, false);
@@ -363,20 +367,20 @@ std::vector<NodeCase> nodeCases()
          }},
         {0x100000A, 12,
          [](Core& core) -> NodeMark {
-                          std::vector<uint16_t> cube(17 * 17 * 17 * 3);
+             std::vector<uint16_t> cube(17 * 17 * 17 * 3);
              LutMode mode = 0;
              const int rc = core.get3dLut(0x100000A, 17, cube.data(), mode, LutOrderInterleaved, 4095, false, false);
              return {rc, uint64_t{17 * 17 * 17 * 6 + 4}};
          }},
         {0xB, 8,
          [](Core& core) -> NodeMark {
-                          int values[6];
+             int values[6];
              const int rc = core.getRgbGainOffset(0xB, values, 4096, 1024, false);
              return {rc, uint64_t{24}};
          }},
         {0x14, 4,
          [](Core& core) -> NodeMark {
-                          Sarn1 sarn(nullptr);
+             Sarn1 sarn(nullptr);
              const int rc = core.getSarn1(0x14, sarn, false);
              int32_t n = 0;
              sarn.getSparseLutSize(&n);
@@ -384,7 +388,7 @@ std::vector<NodeCase> nodeCases()
          }},
         {0x15, 8,
          [](Core& core) -> NodeMark {
-                          Sarn2 sarn(nullptr);
+             Sarn2 sarn(nullptr);
              const int rc = core.getSarn2(0x15, sarn, false);
              int32_t n = 0;
              sarn.getSparseLutSize(&n);
@@ -392,7 +396,7 @@ std::vector<NodeCase> nodeCases()
          }},
         {0x16, 12,
          [](Core& core) -> NodeMark {
-                          int first[4096];
+             int first[4096];
              int second[4096];
              int desaturation = 0;
              LumaCorrectionCoefficientsHw luma{};
@@ -401,7 +405,7 @@ std::vector<NodeCase> nodeCases()
          }},
         {0x17, 4,
          [](Core& core) -> NodeMark {
-                          std::vector<int32_t> positions(Core::kTeluSparseLutCapacity);
+             std::vector<int32_t> positions(Core::kTeluSparseLutCapacity);
              std::vector<int32_t> widths(Core::kTeluSparseLutCapacity);
              int n = 0;
              const int rc = core.getTeluSparseLutNode(0x17, 12, positions.data(), widths.data(), n, false);
@@ -409,31 +413,31 @@ std::vector<NodeCase> nodeCases()
          }},
         {0x18, 0,
          [](Core& core) -> NodeMark {
-                          int gain = 0;
+             int gain = 0;
              const int rc = core.getLutGainNode(0x18, gain, false);
              return {rc, uint64_t{4}};
          }},
         {0x1B, 4,
          [](Core& core) -> NodeMark {
-                          std::vector<int32_t> a(6 * Core::kSparseNoiseLutCapacity);
+             std::vector<int32_t> a(6 * Core::kSparseNoiseLutCapacity);
              int n[3] = {};
              const size_t c = Core::kSparseNoiseLutCapacity;
              const int rc = core.getYcbCrSparseNoiseLutNode(0x1B, 128, &a[0], &a[c], &a[2 * c], &a[3 * c], &a[4 * c],
-                                                       &a[5 * c], n[0], n[1], n[2], false);
+                                                            &a[5 * c], n[0], n[1], n[2], false);
              return {rc, uint64_t{12} + 8 * static_cast<uint64_t>(n[0] + n[1] + n[2])};
          }},
         {0x1E, 4,
          [](Core& core) -> NodeMark {
-                          std::vector<int32_t> a(6 * Core::kSparseNoiseLutCapacity);
+             std::vector<int32_t> a(6 * Core::kSparseNoiseLutCapacity);
              int n[3] = {};
              const size_t c = Core::kSparseNoiseLutCapacity;
              const int rc = core.getYcbCrSparseNoiseLutNode(0x1E, 32768, &a[0], &a[c], &a[2 * c], &a[3 * c], &a[4 * c],
-                                                       &a[5 * c], n[0], n[1], n[2], false);
+                                                            &a[5 * c], n[0], n[1], n[2], false);
              return {rc, uint64_t{12} + 8 * static_cast<uint64_t>(n[0] + n[1] + n[2])};
          }},
         {0x20, 13,
          [](Core& core) -> NodeMark {
-                          AfaScalerBanks banks;
+             AfaScalerBanks banks;
              const int rc = core.getAfaScalerNodes(0x20, banks, 10, 12, false);
              if (rc != 0) {
                  return {rc, 0};
@@ -447,7 +451,7 @@ std::vector<NodeCase> nodeCases()
          }},
         {0x1000025, 10,
          [](Core& core) -> NodeMark {
-                          std::vector<uint16_t> lut(1024 * 3);
+             std::vector<uint16_t> lut(1024 * 3);
              const int rc = core.getRgbLut(0x1000025, 1024, lut.data(), LutOrderInterleaved, 4095, false);
              return {rc, uint64_t{1024 * 6}};
          }},
@@ -467,38 +471,38 @@ std::vector<NodeCase> nodeCases()
          }},
         {0x2D, 0,
          [](Core& core) -> NodeMark {
-                          RateControlSetting setting;
+             RateControlSetting setting;
              const int rc = core.getQuorcoreEncoderSetting(0x2D, setting, false);
              return {rc, uint64_t{24} + 2 * setting.weightCount};
          }},
         {0x30, 4,
          [](Core& core) -> NodeMark {
-                          int32_t base[2048];
+             int32_t base[2048];
              int32_t delta[2048];
              const int rc = core.getQuorcoreLogSparseLut(0x30, SparseLutModeDifference, base, delta, false);
              return {rc, uint64_t{16388}};
          }},
         {0x34, 8,
          [](Core& core) -> NodeMark {
-                          QuorcoreKernelSets<int32_t> sets;
+             QuorcoreKernelSets<int32_t> sets;
              const int rc = core.getQuorcoreDecompositionKernels(14, 16, sets, false);
              return {rc, sizeOfKernels(sets)};
          }},
         {0x35, 8,
          [](Core& core) -> NodeMark {
-                          QuorcoreKernelSets<int32_t> sets;
+             QuorcoreKernelSets<int32_t> sets;
              const int rc = core.getQuorcoreReconstructionKernels(14, 16, sets, false);
              return {rc, sizeOfKernels(sets)};
          }},
         {0x36, 0,
          [](Core& core) -> NodeMark {
-                          ColorPoint<int8_t> noise[1024];
+             ColorPoint<int8_t> noise[1024];
              const int rc = core.getQuorcoreDitheringNoiseVector(noise, false);
              return {rc, uint64_t{4 + 3 * 1024}};
          }},
         {0x37, 8,
          [](Core& core) -> NodeMark {
-                          std::vector<uint16_t> lut(1024);
+             std::vector<uint16_t> lut(1024);
              const int rc = core.getLut(0x37, 1024, lut.data(), 4095, false);
              return {rc, uint64_t{2048}};
          }},

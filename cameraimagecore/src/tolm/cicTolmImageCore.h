@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace camera_image_core {
 
@@ -56,7 +57,11 @@ public:
     bool createAuxiliaryNodes() override;
     bool createParameters() override;
     bool createModes() override;
+    // The branch's calibrated panel space: the SDR one for ColorSpace 8, the HDR one for 9 and 17;
+    // CicSignal 3 "Unknown ColorSpace!" for another colour space.
     DisplayColorSpaceBase* getMonitorDisplayColorSpace(ColorSpace colorSpace, unsigned monitorId) override;
+    // Whether the branch's display calibration applies: its LUT path mode is 2 or 3.
+    bool getColorSpaceInformation(unsigned branch) override;
     LutFunc3D* do_get3dLut(unsigned nodeId) override;
     LutFunc3D* do_get3dLut(unsigned nodeId, ColorSpace target) override;
     LutFunc3D* do_get3dLut(unsigned nodeId, LutMode& mode) override;
@@ -152,6 +157,17 @@ public:
     // failure the buffer holds a partial image and size is not written.
     int getDumpBuffer(unsigned char* buffer, unsigned long& size, bool allParameters) const;
 
+    // Look mode 1, 2, 4 or 5 of a branch; a change renormalizes and marks the branch.
+    int setMonitorLook(unsigned branch, LookMode lookMode);
+    // EVF A and EVF B take any value, the TFT 0 or 1; 3 for anything else, with nothing changed.
+    int setMonitorLutPathMode(unsigned branch, unsigned value);
+    // EVF A and EVF B only; 3 for another branch.
+    int setEvfBoost(unsigned branch, bool on);
+    // Derives the branch's normalization gain and offset from its output chain, stores them in
+    // the branch's normal gain and offset parameters and bypasses node 11 of the branch when
+    // they are 1 and 0.
+    void updateBranchNormalization(unsigned branch);
+
 protected:
     // The preview-scaler calculator of a LIFA node: code 39 of EVF A, EVF B, MON A or MON B the
     // branch's horizontal one, any other code of these branches the vertical one, the TFT branch
@@ -171,6 +187,24 @@ private:
     void createMonitorPaths();
     // The EVF and MON preview scalers' start-up settings: 5 taps and 4 parallel FPGA cores.
     void initMonitorPreviewScalerCalculator(aura_calc::AuraCalculatorLinear& calculator);
+    // The path of a monitor branch, or null for another value or a path construction did not build.
+    MonitorPath* findMonitorPath(unsigned branch) const;
+    // CicSignal 7 with the message when the colour-LUT object has not been set up.
+    Quor3ColorLuts& requireColorLuts(const char* message) const;
+    Sarn2& requireSarn2() const;
+    // Horizontal luma, horizontal chroma, vertical luma, vertical chroma; CicSignal 6 when
+    // construction did not build them.
+    std::array<aura_calc::AuraCalculatorAdaptiveSet*, 4> mainScalerSets() const;
+    // The preview-scaler calculators of a branch (horizontal and vertical, or the TFT's single one);
+    // CicSignal 4 "Unknown or unsupported branchId!" for any other branch.
+    std::vector<aura_calc::AuraCalculatorLinear*> previewScalerCalculators(unsigned branch) const;
+    void setLuminanceLevel(unsigned branch, double value);
+    // The rows of handleParamChanged, by the kind of member the parameter sets.
+    bool applyNoiseReductionParameter(unsigned code, double value);
+    bool applyLookParameter(unsigned code, double value);
+    bool applyMulticamRenderingParameter(unsigned code, double value);
+    bool applyPreviewScalerParameter(unsigned code, unsigned branch, double value);
+    bool applyMainScalerParameter(unsigned code, double value);
 
     // The index of the path's output colour space in the core's table, found by its name;
     // ColorSpaceNone when it is not there.
