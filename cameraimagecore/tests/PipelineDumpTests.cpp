@@ -1,6 +1,7 @@
 #include "CapturedCicLog.h"
 #include "PipelineDumpReader.h"
 #include "QuorcoreTestDataset.h"
+#include "TbccTestBlobs.h"
 #include "TolmTestCore.h"
 #include "colorSpace/cicDisplayCalibration.h"
 #include "colorSpace/cicFactoryDisplayCalibrations.h"
@@ -521,6 +522,61 @@ TEST(PipelineDump, EveryNodeCodeWritesTheHeaderOfItsClassAndTheBodyOfItsCode)
         EXPECT_EQ(static_cast<uint32_t>(image.nodes[0].id), c.id);
         EXPECT_EQ(image.nodes[0].bodySize, c.headerSize + mark.bodySize);
     }
+}
+
+TEST(PipelineDump, BodiesKeepTheOrderOfTheirTables)
+{
+    DumpFixture fixture;
+    // Colour-correction tables column by column, then the desaturation and the luma coefficients;
+    // tables whose rows and columns differ, so that a transposed copy shows.
+    auto tablesets = std::make_unique<TbccBlobSetAndNdFilterMap>();
+    std::memset(tablesets.get(), 0, sizeof(*tablesets));
+    const std::vector<uint8_t> blob = TestSupport::makeTbccBlob({2000, 6000});
+    tablesets->ndFilterCount = static_cast<uint16_t>(fixture.core.getNumberOfConfigurations()); // all on the blob
+    tablesets->blobCount = 1;
+    tablesets->blobs[0].size = static_cast<uint32_t>(blob.size());
+    std::memcpy(tablesets->blobs[0].data, blob.data(), blob.size());
+    ASSERT_EQ(fixture.core.setTbccBlobSetAndNdFilterMap(*tablesets), 0);
+    int first[4096];
+    int second[4096];
+    int desaturation = 0;
+    LumaCorrectionCoefficientsHw luma{};
+    ASSERT_EQ(fixture.core.getTbcc(0x16, first, second, desaturation, luma, 65536, 1024, 12, false), 0);
+    ASSERT_NE(first[5], first[5 * 64]);
+    // Wavelet kernels red, green, blue, low pass before high pass.
+    QuorcoreKernelSets<int32_t> kernels;
+    ASSERT_EQ(fixture.core.getQuorcoreDecompositionKernels(14, 16, kernels, false), 0);
+    const DumpImage image = fixture.dump();
+    ASSERT_EQ(image.nodes.size(), 2u);
+
+    const ByteView tbcc = fixture.view().sub(image.nodes[0].bodyOffset + 12, image.nodes[0].bodySize - 12);
+    const auto at = [&](uint64_t index) { return static_cast<int32_t>(tbcc.u32(4 * index)); };
+    for (const auto& [i, j] : std::vector<std::pair<int, int>>{{0, 0}, {0, 5}, {5, 0}, {63, 5}, {7, 63}}) {
+        EXPECT_EQ(at(static_cast<uint64_t>(j * 64 + i)), first[i * 64 + j]) << i << "," << j;
+        EXPECT_EQ(at(static_cast<uint64_t>(4096 + j * 64 + i)), second[i * 64 + j]) << i << "," << j;
+    }
+    EXPECT_EQ(at(8192), desaturation);
+    for (uint64_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(at(8193 + k), luma.c[k]);
+    }
+
+    const ByteView body = fixture.view().sub(image.nodes[1].bodyOffset + 8, image.nodes[1].bodySize - 8);
+    uint64_t offset = 0;
+    for (const auto* kernel : {&kernels.redLowPass, &kernels.redHighPass, &kernels.greenLowPass, &kernels.greenHighPass,
+                               &kernels.blueLowPass, &kernels.blueHighPass}) {
+        ASSERT_EQ(body.u32(offset), kernel->size());
+        offset += 4;
+        for (const auto& row : *kernel) {
+            ASSERT_EQ(body.u32(offset), row.size());
+            for (size_t k = 0; k < row.size(); ++k) {
+                EXPECT_EQ(static_cast<int32_t>(body.u32(offset + 4 + 4 * k)), row[k]);
+            }
+            offset += 4 + 4 * row.size();
+        }
+        offset += 4;
+    }
+    EXPECT_EQ(body.f32(offset - 4), kernels.blueHighPassPosition);
+    EXPECT_EQ(offset, body.size());
 }
 
 TEST(PipelineDump, RandomGetterAndParameterSequencesEachGiveAWalkableImage)
