@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the dev build (AddressSanitizer and UndefinedBehaviorSanitizer,
-# CPU stand-in for CUDA), then the tsan build (ThreadSanitizer) so that data races stay caught.
+# CPU stand-in for CUDA), then the tsan build (ThreadSanitizer) so that data races stay caught, then the
+# stand-in's tests in the release build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,4 +17,9 @@ cmake --build --preset tsan -j "$jobs"
 # The tsan test preset leaves out the full-frame stand-in kernels (minutes each under ThreadSanitizer);
 # the smaller kernel tests drive the same scheduler.
 ctest --preset tsan -j "$jobs"
+# Builds without sanitizers park threads at barriers through a path of their own: run the
+# stand-in's tests in the release build too.
+cmake --preset release
+cmake --build --preset release -j "$jobs" --target cudacpu_tests
+ctest --test-dir build/release/cudacpu -j "$jobs"
 bash scripts/test-cuda.sh

@@ -11,6 +11,8 @@ thread_local constinit ExecState t_exec{};
 namespace {
 
 thread_local BlockScheduler* t_active = nullptr;
+// The state of t_active's barrier while it runs a block.
+thread_local SyncState* t_syncState = nullptr;
 
 // Thrown into threads still waiting when their block is abandoned, to unwind their stacks.
 struct BlockAborted {};
@@ -19,14 +21,15 @@ constexpr unsigned bit(unsigned lane)
 {
     return 1u << lane;
 }
-// m_currentThread while main runs.
+// m_sync.currentThread while main runs.
 constexpr unsigned kNoThread = ~0u;
 // The index of main among the contexts.
 constexpr unsigned kMain = 0;
 constexpr std::size_t kSharedAlignment = 64;
 // Whether a thread arriving at __syncthreads() parks with nothing on its stack but its return
-// address and leaves the bookkeeping to the park stack. Sanitizers must see every stack switch, so
-// their builds wait at barriers through the annotated switch.
+// address: the usual arrival in cudacpu_sync_threads(), any other with its bookkeeping on the park
+// stack. Sanitizers must see every stack switch, so their builds wait at barriers through the
+// annotated switch.
 constexpr bool kFastBarriers = kCanParkFibers && !kSanitizedBuild;
 
 // The index of the thread after the one at `index`, in a block of `size`.
@@ -81,11 +84,15 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
     m_nextIndex = uint3{0, 0, 0};
     m_inFlight = 0;
     m_barrierTrue = 0;
-    m_tracking = m_aborted = m_failed = false;
+    m_tracking = m_sync.aborted = m_failed = false;
+    m_sync.exec = &t_exec;
+    m_sync.owner = this;
     // Runners are only ever added while a block runs: no reallocation may move a context then.
     m_machines.reserve(m_threadCount + 1);
     m_contexts.reserve(m_threadCount + 1);
     m_contextStacks.reserve(m_threadCount + 1);
+    m_sync.machines = m_machines.data();
+    m_sync.runners = m_contexts.data();
     if (job.sharedMem > m_sharedCapacity) {
         m_shared.reset(new (std::align_val_t{kSharedAlignment}) unsigned char[job.sharedMem]);
         m_sharedCapacity = job.sharedMem;
@@ -94,12 +101,13 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
     t_exec.blockSize = job.block;
     t_exec.gridSize = job.grid;
     t_exec.dynamicShared = m_shared.get();
-    m_current = kMain;
-    m_currentThread = kNoThread;
+    m_sync.current = kMain;
+    m_sync.currentThread = kNoThread;
     adoptCurrentAsSanitizerFiber(m_contextStacks[kMain].san);
     if (kFastBarriers && m_parkStack.top == nullptr)
         m_parkStack = m_stacks.take();
     t_active = this;
+    t_syncState = &m_sync;
     if (fibersForced())
         trackFrom(0);
 
@@ -107,17 +115,18 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
         const unsigned next = pickNext();
         if (next != kMain) {
             switchTo(next);
-            m_currentThread = kNoThread;
+            m_sync.currentThread = kNoThread;
             continue;
         }
         if (m_inFlight == 0)
             break;
-        if (!m_aborted && releaseActiveMasks())
+        if (!m_sync.aborted && releaseActiveMasks())
             continue;
         // Every remaining thread waits for something no other thread will ever do.
         abortBlock();
     }
     t_active = nullptr;
+    t_syncState = nullptr;
     t_exec.threadIndex = uint3{0, 0, 0};
     return !m_failed;
 }
@@ -127,16 +136,20 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
 void BlockScheduler::trackFrom(unsigned first)
 {
     m_tracking = true;
-    m_alive = m_threadCount - first;
+    m_sync.alive = m_threadCount - first;
     // Both lists are empty here: each holds at most one entry per runner of a thread in flight.
-    m_arrived = 0;
+    m_sync.arrived = 0;
     if (m_threadCount > m_listCapacity) {
-        m_atBarrier = std::make_unique_for_overwrite<unsigned[]>(m_threadCount);
-        m_runQueue = std::make_unique_for_overwrite<unsigned[]>(m_threadCount);
+        m_lists[0] = std::make_unique_for_overwrite<unsigned[]>(m_threadCount);
+        m_lists[1] = std::make_unique_for_overwrite<unsigned[]>(m_threadCount);
+        m_sync.atBarrier = m_lists[0].get();
+        m_sync.runQueue = m_lists[1].get();
         m_listCapacity = m_threadCount;
     }
-    if (m_threads.size() < m_threadCount)
+    if (m_threads.size() < m_threadCount) {
         m_threads.resize(m_threadCount);
+        m_calls.resize(m_threadCount);
+    }
     for (unsigned t = 0; t < first; ++t)
         m_threads[t].wait = Wait::Exited;
     const unsigned warpCount = (m_threadCount + 31) / 32;
@@ -153,8 +166,7 @@ void BlockScheduler::trackFrom(unsigned first)
 void BlockScheduler::trackThread(unsigned thread, unsigned runner, uint3 index)
 {
     ++m_inFlight;
-    m_threads[thread] = ThreadState{};
-    m_threads[thread].runner = runner;
+    m_threads[thread] = ThreadState{Wait::None, runner};
     m_contexts[runner].thread = thread;
     m_contexts[runner].index = index;
 }
@@ -162,9 +174,9 @@ void BlockScheduler::trackThread(unsigned thread, unsigned runner, uint3 index)
 // The running thread is the first to wait: every thread before it has returned.
 void BlockScheduler::fallBack()
 {
-    const unsigned t = m_currentThread;
+    const unsigned t = m_sync.currentThread;
     trackFrom(t);
-    trackThread(t, m_current, t_exec.threadIndex);
+    trackThread(t, m_sync.current, t_exec.threadIndex);
     m_nextThread = t + 1;
     m_nextIndex = t_exec.threadIndex;
     advance(m_nextIndex, m_job->block);
@@ -189,6 +201,8 @@ void BlockScheduler::addRunner()
     createSanitizerFiber(c.san);
     m_machines.push_back(makeFiberContext(c.stack.top, c.stack.size, &runnerEntry, this));
     m_contexts.emplace_back();
+    m_sync.machines = m_machines.data();
+    m_sync.runners = m_contexts.data();
     m_idle.push_back(index);
 }
 
@@ -196,13 +210,13 @@ void BlockScheduler::addRunner()
 // thread not yet started, else main.
 [[gnu::always_inline]] inline unsigned BlockScheduler::pickNext()
 {
-    if (m_runHead < m_runTail) {
-        const unsigned index = m_runQueue[m_runHead++];
-        if (m_runHead == m_runTail)
-            m_runHead = m_runTail = 0;
+    if (m_sync.runHead < m_sync.runTail) {
+        const unsigned index = m_sync.runQueue[m_sync.runHead++];
+        if (m_sync.runHead == m_sync.runTail)
+            m_sync.runHead = m_sync.runTail = 0;
         return index;
     }
-    if (!m_aborted && m_nextThread < m_threadCount)
+    if (!m_sync.aborted && m_nextThread < m_threadCount)
         return idleRunner();
     return kMain;
 }
@@ -212,16 +226,16 @@ void BlockScheduler::addRunner()
 [[gnu::always_inline]] inline void BlockScheduler::makeCurrent(unsigned context)
 {
     if constexpr (kSanitizedBuild)
-        m_from = m_current;
-    m_current = context;
-    const Context& c = m_contexts[context];
-    m_currentThread = c.thread;
+        m_from = m_sync.current;
+    m_sync.current = context;
+    const RunnerThread& c = m_contexts[context];
+    m_sync.currentThread = c.thread;
     t_exec.threadIndex = c.index;
 }
 
 [[gnu::always_inline]] inline void BlockScheduler::switchTo(unsigned to)
 {
-    const unsigned from = m_current;
+    const unsigned from = m_sync.current;
     makeCurrent(to);
     beforeSwitch(m_contextStacks[from].san, m_contextStacks[to].san, false);
     switchFiber(m_machines[from], m_machines[to]);
@@ -231,7 +245,7 @@ void BlockScheduler::addRunner()
 // First thing in a context that has just been switched to.
 [[gnu::always_inline]] inline void BlockScheduler::arrived()
 {
-    afterSwitch(m_contextStacks[m_current].san, &m_contextStacks[m_from].san);
+    afterSwitch(m_contextStacks[m_sync.current].san, &m_contextStacks[m_from].san);
 }
 
 // The sanitizers must learn of the switch before anything else runs on the new stack, including
@@ -240,7 +254,7 @@ void BlockScheduler::runnerEntry(void* scheduler)
 {
     auto* self = static_cast<BlockScheduler*>(scheduler);
     self->arrived();
-    self->runnerMain(self->m_current);
+    self->runnerMain(self->m_sync.current);
 }
 
 void BlockScheduler::runnerMain(unsigned index)
@@ -252,7 +266,7 @@ void BlockScheduler::runnerMain(unsigned index)
     }
     // Back to main for good; main then takes the stack back.
     m_from = index;
-    m_current = kMain;
+    m_sync.current = kMain;
     beforeSwitch(m_contextStacks[index].san, m_contextStacks[kMain].san, true);
     switchFiber(m_machines[index], m_machines[kMain]);
     __builtin_unreachable();
@@ -268,7 +282,7 @@ void BlockScheduler::runThreads(unsigned runner)
         // The plain loop: thread and index live in registers; fallBack() publishes them.
         uint3 index{0, 0, 0};
         for (unsigned t = 0; t < m_threadCount; ++t) {
-            m_currentThread = t;
+            m_sync.currentThread = t;
             t_exec.threadIndex = index;
             try {
                 thunk(closure);
@@ -281,7 +295,7 @@ void BlockScheduler::runThreads(unsigned runner)
                 threadExited(t);
                 break;
             }
-            if (m_aborted)
+            if (m_sync.aborted)
                 return;
             advance(index, size);
         }
@@ -290,11 +304,11 @@ void BlockScheduler::runThreads(unsigned runner)
             return;
         }
     }
-    while (!m_aborted && m_nextThread < m_threadCount) {
+    while (!m_sync.aborted && m_nextThread < m_threadCount) {
         const unsigned t = m_nextThread++;
         const uint3 index = m_nextIndex;
         advance(m_nextIndex, size);
-        m_currentThread = t;
+        m_sync.currentThread = t;
         t_exec.threadIndex = index;
         trackThread(t, runner, index);
         try {
@@ -310,27 +324,27 @@ void BlockScheduler::runThreads(unsigned runner)
 
 void BlockScheduler::suspend()
 {
-    if (m_aborted)
+    if (m_sync.aborted)
         throw BlockAborted{};
     switchTo(pickNext());
-    if (m_aborted)
+    if (m_sync.aborted)
         throw BlockAborted{};
 }
 
 void BlockScheduler::enqueue(unsigned runner)
 {
-    if (m_runTail == m_listCapacity) {
-        std::copy(&m_runQueue[m_runHead], &m_runQueue[m_runTail], &m_runQueue[0]);
-        m_runTail -= m_runHead;
-        m_runHead = 0;
+    if (m_sync.runTail == m_listCapacity) {
+        std::copy(&m_sync.runQueue[m_sync.runHead], &m_sync.runQueue[m_sync.runTail], &m_sync.runQueue[0]);
+        m_sync.runTail -= m_sync.runHead;
+        m_sync.runHead = 0;
     }
-    m_runQueue[m_runTail++] = runner;
+    m_sync.runQueue[m_sync.runTail++] = runner;
 }
 
 void BlockScheduler::queue(unsigned thread)
 {
     m_threads[thread].wait = Wait::None;
-    if (thread == m_currentThread)
+    if (thread == m_sync.currentThread)
         return;
     enqueue(m_threads[thread].runner);
 }
@@ -338,14 +352,14 @@ void BlockScheduler::queue(unsigned thread)
 void BlockScheduler::threadExited(unsigned t)
 {
     m_threads[t].wait = Wait::Exited;
-    --m_alive;
+    --m_sync.alive;
     --m_inFlight;
     const unsigned w = t / 32;
     m_warps[w].alive &= ~bit(t % 32);
-    if (m_aborted)
+    if (m_sync.aborted)
         return;
     // A thread that has returned counts as arrived at later barriers and warp operations.
-    if (m_arrived != 0 && m_arrived == m_alive)
+    if (m_sync.arrived != 0 && m_sync.arrived == m_sync.alive)
         releaseBarrier();
     if (m_warps[w].waiting != 0)
         releaseWaitingWarps(w);
@@ -354,8 +368,8 @@ void BlockScheduler::threadExited(unsigned t)
 // Counts the running thread in at a barrier; true when it was the last the barrier waited for.
 [[gnu::always_inline]] inline bool BlockScheduler::arrive()
 {
-    m_atBarrier[m_arrived++] = m_current;
-    if (m_arrived != m_alive)
+    m_sync.atBarrier[m_sync.arrived++] = m_sync.current;
+    if (m_sync.arrived != m_sync.alive)
         return false;
     releaseBarrier();
     return true;
@@ -363,7 +377,7 @@ void BlockScheduler::threadExited(unsigned t)
 
 int BlockScheduler::barrier(int predicate, BarrierReduce reduce)
 {
-    if (m_aborted)
+    if (m_sync.aborted)
         throw BlockAborted{};
     if (!m_tracking)
         fallBack();
@@ -385,7 +399,7 @@ int BlockScheduler::barrier(int predicate, BarrierReduce reduce)
 void BlockScheduler::sync()
 {
     if constexpr (kFastBarriers) {
-        if (!m_tracking || m_aborted || (m_idle.empty() && m_nextThread < m_threadCount)) [[unlikely]]
+        if (!m_tracking || m_sync.aborted || (m_idle.empty() && m_nextThread < m_threadCount)) [[unlikely]]
             prepareToPark();
         cudacpu_park_fiber(this, m_parkStack.top, &planSync);
     } else {
@@ -398,7 +412,7 @@ void BlockScheduler::sync()
 // planning the park cannot fail.
 void BlockScheduler::prepareToPark()
 {
-    if (m_aborted)
+    if (m_sync.aborted)
         throw BlockAborted{};
     if (!m_tracking)
         fallBack();
@@ -406,53 +420,39 @@ void BlockScheduler::prepareToPark()
         addRunner();
 }
 
-// Runs on the park stack for the thread arriving at __syncthreads(): counts it in, then either lets
-// it go on (it completed the barrier) or parks it and continues the next context that can run.
+// Runs on the park stack for a thread arriving at __syncthreads() that cudacpu_sync_threads() did
+// not park (the last arrival, or one with no released thread to go on): counts it in, then either
+// lets it go on (it completed the barrier) or parks it and continues the next context that can run.
+// prepareToPark() has made sure that nothing here fails.
 ParkPlan BlockScheduler::planSync(void* scheduler) noexcept
 {
     auto* s = static_cast<BlockScheduler*>(scheduler);
-    const unsigned self = s->m_current;
-    // The usual arrival: not the last, and a thread released earlier is ready to go on.
-    if (s->m_arrived + 1 < s->m_alive && s->m_runHead < s->m_runTail) [[likely]] {
-        s->m_atBarrier[s->m_arrived++] = self;
-        const unsigned next = s->m_runQueue[s->m_runHead++];
-        if (s->m_runHead == s->m_runTail)
-            s->m_runHead = s->m_runTail = 0;
-        s->makeCurrent(next);
-        return ParkPlan{&s->m_machines[self], &s->m_machines[next]};
-    }
-    return s->planSyncSlowly();
-}
-
-// Any other arrival; prepareToPark() has made sure that nothing here fails.
-ParkPlan BlockScheduler::planSyncSlowly() noexcept
-{
-    FiberContext& self = m_machines[m_current];
-    if (arrive())
+    FiberContext& self = s->m_machines[s->m_sync.current];
+    if (s->arrive())
         return ParkPlan{&self, &self};
-    const unsigned next = pickNext();
-    makeCurrent(next);
-    return ParkPlan{&self, &m_machines[next]};
+    const unsigned next = s->pickNext();
+    s->makeCurrent(next);
+    return ParkPlan{&self, &s->m_machines[next]};
 }
 
 // Every thread at the barrier may go on; the one that completed it, if it is running, goes first.
 void BlockScheduler::releaseBarrier()
 {
-    m_lastArrived = m_arrived;
+    m_lastArrived = m_sync.arrived;
     m_lastTrue = m_barrierTrue;
     m_barrierTrue = 0;
-    unsigned waiting = m_arrived;
-    m_arrived = 0;
-    if (m_atBarrier[waiting - 1] == m_current)
+    unsigned waiting = m_sync.arrived;
+    m_sync.arrived = 0;
+    if (m_sync.atBarrier[waiting - 1] == m_sync.current)
         --waiting;
-    if (m_runHead == m_runTail) {
+    if (m_sync.runHead == m_sync.runTail) {
         // Nothing else waits to run (the usual case): the arrivals become the run queue.
-        std::swap(m_runQueue, m_atBarrier);
-        m_runHead = 0;
-        m_runTail = waiting;
+        std::swap(m_sync.runQueue, m_sync.atBarrier);
+        m_sync.runHead = 0;
+        m_sync.runTail = waiting;
     } else {
         for (unsigned i = 0; i < waiting; ++i)
-            enqueue(m_atBarrier[i]);
+            enqueue(m_sync.atBarrier[i]);
     }
 }
 
@@ -461,10 +461,10 @@ unsigned long long BlockScheduler::warpExchange(WarpOp op, unsigned mask, unsign
 {
     if (!m_tracking)
         fallBack();
-    const unsigned t = m_currentThread;
+    const unsigned t = m_sync.currentThread;
     const unsigned lane = t % 32;
-    ThreadState& s = m_threads[t];
-    s.wait = Wait::Warp;
+    m_threads[t].wait = Wait::Warp;
+    WarpCall& s = m_calls[t];
     s.op = op;
     s.mask = mask | bit(lane);
     s.value = value;
@@ -473,26 +473,26 @@ unsigned long long BlockScheduler::warpExchange(WarpOp op, unsigned mask, unsign
     m_warps[t / 32].waiting |= bit(lane);
     if (!tryReleaseWarp(t / 32, lane))
         suspend();
-    return m_threads[t].result;
+    return m_calls[t].result;
 }
 
 bool BlockScheduler::tryReleaseWarp(unsigned warp, unsigned lane)
 {
     WarpState& w = m_warps[warp];
     const unsigned base = warp * 32;
-    const unsigned lanes = m_threads[base + lane].mask & w.alive;
+    const unsigned lanes = m_calls[base + lane].mask & w.alive;
     if ((lanes & ~w.waiting) != 0)
         return false;
     // All lanes are here: compute every result before any lane moves on.
     unsigned ballot = 0;
     for (unsigned l = 0; l < 32; ++l) {
-        if ((lanes & bit(l)) && m_threads[base + l].value != 0)
+        if ((lanes & bit(l)) && m_calls[base + l].value != 0)
             ballot |= bit(l);
     }
     for (unsigned l = 0; l < 32; ++l) {
         if (!(lanes & bit(l)))
             continue;
-        ThreadState& s = m_threads[base + l];
+        WarpCall& s = m_calls[base + l];
         const unsigned width = static_cast<unsigned>(s.width);
         const unsigned first = l & ~(width - 1); // first lane of this lane's segment
         unsigned src = l;
@@ -517,7 +517,7 @@ bool BlockScheduler::tryReleaseWarp(unsigned warp, unsigned lane)
         if (s.op == WarpOp::Ballot) {
             s.result = ballot;
         } else if (s.op != WarpOp::Sync) {
-            s.result = (lanes & bit(src)) ? m_threads[base + src].value : s.value;
+            s.result = (lanes & bit(src)) ? m_calls[base + src].value : s.value;
         }
     }
     w.waiting &= ~lanes;
@@ -540,11 +540,10 @@ unsigned BlockScheduler::activeMask(const void* site)
 {
     if (!m_tracking)
         fallBack();
-    ThreadState& s = m_threads[m_currentThread];
-    s.wait = Wait::ActiveMask;
-    s.site = site;
+    m_threads[m_sync.currentThread].wait = Wait::ActiveMask;
+    m_calls[m_sync.currentThread].site = site;
     suspend();
-    return static_cast<unsigned>(m_threads[m_currentThread].result);
+    return static_cast<unsigned>(m_calls[m_sync.currentThread].result);
 }
 
 // Lanes of a warp that reached the same __activemask() call while nothing else could run are the
@@ -558,12 +557,12 @@ bool BlockScheduler::releaseActiveMasks()
         const unsigned base = t / 32 * 32;
         unsigned lanes = 0;
         for (unsigned u = base; u < std::min(base + 32, m_nextThread); ++u) {
-            if (m_threads[u].wait == Wait::ActiveMask && m_threads[u].site == m_threads[t].site)
+            if (m_threads[u].wait == Wait::ActiveMask && m_calls[u].site == m_calls[t].site)
                 lanes |= bit(u - base);
         }
         for (unsigned l = 0; l < 32; ++l) {
             if (lanes & bit(l)) {
-                m_threads[base + l].result = lanes;
+                m_calls[base + l].result = lanes;
                 queue(base + l);
             }
         }
@@ -575,18 +574,18 @@ bool BlockScheduler::releaseActiveMasks()
 // Every thread waiting goes on, to leave by unwinding.
 void BlockScheduler::abortBlock()
 {
-    m_aborted = true;
+    m_sync.aborted = true;
     m_failed = true;
     const auto wake = [this](unsigned runner) {
-        if (runner == m_current)
+        if (runner == m_sync.current)
             return;
         if constexpr (kFastBarriers)
             throwWhenContinued(m_machines[runner]);
         enqueue(runner);
     };
-    for (unsigned i = 0; i < m_arrived; ++i)
-        wake(m_atBarrier[i]);
-    m_arrived = 0;
+    for (unsigned i = 0; i < m_sync.arrived; ++i)
+        wake(m_sync.atBarrier[i]);
+    m_sync.arrived = 0;
     if (!m_tracking)
         return;
     for (unsigned t = 0; t < m_nextThread; ++t) {
@@ -604,8 +603,17 @@ void cudacpu_fiber_resume_throw()
 
 void blockSync()
 {
-    if (BlockScheduler* s = BlockScheduler::active())
+    if constexpr (kFastBarriers) {
+        // The scheduler's own state, or null (a call outside a block waits for nothing).
+        cudacpu_sync_threads(t_syncState);
+    } else if (BlockScheduler* s = BlockScheduler::active()) {
         s->sync();
+    }
+}
+
+void cudacpu_sync_slowly(SyncState* state)
+{
+    state->owner->sync();
 }
 
 int blockBarrier(int predicate, BarrierReduce reduce)

@@ -13,10 +13,12 @@
 // runner that can go on; the thread's own OS-level context ("main") runs only when no runner can.
 //
 // A thread arriving at __syncthreads() parks: its registers and the address it continues at go to
-// its machine context, one cache line, and the bookkeeping and the choice of the next context run
-// on a stack of their own. A parked thread keeps nothing hot but that line and its frames, which
-// it touches again only when it goes on, so a block's threads stay in the first-level cache.
-// Sanitizer builds wait at every barrier through the switch they annotate.
+// its machine context, one cache line. The usual arrival (a released thread is ready to go on) is
+// handled in a few dozen instructions of assembly on the state in m_sync; any other arrival does
+// its bookkeeping and chooses the next context on a stack of its own. A parked thread keeps
+// nothing hot but that line and its frames, which it touches again only when it goes on, so a
+// block's threads stay in the first-level cache. Sanitizer builds wait at every barrier through
+// the switch they annotate.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,7 @@
 #include "fiber_context.h"
 #include "fiber_stacks.h"
 #include "sanitizer_fibers.h"
+#include "sync_state.h"
 #include <cuda_runtime.h>
 
 namespace cudacpu::detail {
@@ -68,20 +71,20 @@ private:
     // its machine context (m_machines), the thread it runs (m_contexts) and its stack. What a switch
     // touches is kept apart from the rest and small, so that the contexts of a whole block stay in
     // the first-level cache.
-    struct Context {
-        unsigned thread = 0;  // the tracked thread the runner runs
-        uint3 index{0, 0, 0}; // that thread's index
-    };
     struct ContextStack {
         FiberStack stack; // none for main
         SanitizerFiber san;
     };
 
-    // Kept for tracked threads only.
+    // Kept for tracked threads only: what each thread's start and end touch, small so that a
+    // block's threads take few cache lines,
     struct ThreadState {
         Wait wait = Wait::None;
-        WarpOp op = WarpOp::Sync;
         unsigned runner = 0;
+    };
+    // and the warp operation or __activemask() call a thread waits in, set when it starts waiting.
+    struct WarpCall {
+        WarpOp op = WarpOp::Sync;
         unsigned mask = 0;
         int param = 0;
         int width = 32;
@@ -108,7 +111,6 @@ private:
     void suspend();
     bool arrive();
     static ParkPlan planSync(void* scheduler) noexcept;
-    ParkPlan planSyncSlowly() noexcept;
     void prepareToPark();
     void enqueue(unsigned runner);
     void queue(unsigned thread);
@@ -125,18 +127,15 @@ private:
     StackPool m_stacks;
     FiberStack m_parkStack; // where waiting fibers pick the next one to run
     std::vector<FiberContext> m_machines{1};
-    std::vector<Context> m_contexts{1};
+    std::vector<RunnerThread> m_contexts{1};
     std::vector<ContextStack> m_contextStacks{1};
     std::vector<unsigned> m_idle;
-    // Runners that can go on, in order ([m_runHead, m_runTail)), and runners waiting at the barrier
-    // (the first m_arrived); room for m_listCapacity each.
-    std::unique_ptr<unsigned[]> m_runQueue;
-    std::unique_ptr<unsigned[]> m_atBarrier;
-    unsigned m_runHead = 0;
-    unsigned m_runTail = 0;
-    unsigned m_arrived = 0;
+    // The run queue and the arrivals at the barrier (m_sync), room for m_listCapacity each.
+    std::unique_ptr<unsigned[]> m_lists[2];
     unsigned m_listCapacity = 0;
+    SyncState m_sync;
     std::vector<ThreadState> m_threads;
+    std::vector<WarpCall> m_calls;
     std::vector<WarpState> m_warps;
     struct AlignedDelete {
         void operator()(unsigned char* p) const;
@@ -148,16 +147,12 @@ private:
     unsigned m_threadCount = 0;
     unsigned m_nextThread = 0;
     uint3 m_nextIndex{0, 0, 0}; // index of m_nextThread
-    unsigned m_alive = 0;
-    unsigned m_inFlight = 0; // threads started and not yet returned
-    unsigned m_current = 0;  // the context running now
-    unsigned m_from = 0;     // the context that switched to the current one
-    unsigned m_currentThread = 0;
+    unsigned m_inFlight = 0;    // threads started and not yet returned
+    unsigned m_from = 0;        // the context that switched to the current one
     unsigned m_barrierTrue = 0;
     unsigned m_lastArrived = 0;
     unsigned m_lastTrue = 0;
     bool m_tracking = false; // threads, warps and m_alive are kept up to date
-    bool m_aborted = false;
     bool m_failed = false;
     bool m_shutdown = false;
 };

@@ -201,6 +201,54 @@ TEST_P(KernelTest, ReturnedThreadsCountAsArrivedAtBarriers)
     }
 }
 
+// Threads keep their own registers, locals and index across many barriers and warp operations,
+// in blocks of one, two and three dimensions, full and partial warps, with runners reused from
+// block to block.
+TEST_P(KernelTest, ThreadsKeepTheirStateAcrossManyBarriers)
+{
+    struct Case {
+        dim3 block;
+        bool shuffle;
+    };
+    constexpr int kBlocks = 3, kRounds = 37;
+    for (const Case& c : {Case{dim3(256), true}, Case{dim3(8, 4, 2), true}, Case{dim3(16, 3, 2), true},
+                          Case{dim3(5, 3, 3), false}, Case{dim3(1), false}}) {
+        const unsigned n = c.block.x * c.block.y * c.block.z;
+        DeviceBuffer<unsigned> out(static_cast<std::size_t>(kBlocks) * n * 3);
+        ASSERT_CUDA_OK(testkernels::barrierRounds(out.get(), c.block, kBlocks, kRounds, c.shuffle, nullptr));
+        const auto got = out.download();
+        for (unsigned b = 0; b < kBlocks; ++b) {
+            std::vector<unsigned> acc(n), v(n), mix(4 * n);
+            for (unsigned t = 0; t < n; ++t) {
+                acc[t] = t + 1000u * b;
+                for (unsigned k = 0; k < 4; ++k)
+                    mix[t * 4 + k] = (k + 1) * t + k;
+            }
+            for (unsigned r = 0; r < kRounds; ++r) {
+                for (unsigned t = 0; t < n; ++t)
+                    v[t] = acc[(t + r + 1) % n];
+                std::vector<unsigned> read = v;
+                if (c.shuffle && r % 4 == 1) {
+                    for (unsigned t = 0; t < n; ++t)
+                        v[t] = read[t] + read[t ^ 1];
+                }
+                for (unsigned t = 0; t < n; ++t) {
+                    acc[t] = acc[t] * 3u + v[t] + mix[t * 4 + r % 4];
+                    mix[t * 4 + r % 4] ^= acc[t];
+                }
+            }
+            for (unsigned t = 0; t < n; ++t) {
+                const std::size_t i = (static_cast<std::size_t>(b) * n + t) * 3;
+                const unsigned x = t % c.block.x, y = t / c.block.x % c.block.y, z = t / (c.block.x * c.block.y);
+                ASSERT_EQ(acc[t], got[i]) << "block " << c.block.x << "x" << c.block.y << "x" << c.block.z << ", block "
+                                          << b << ", thread " << t;
+                ASSERT_EQ(mix[t * 4] ^ mix[t * 4 + 1] ^ mix[t * 4 + 2] ^ mix[t * 4 + 3], got[i + 1]) << t;
+                ASSERT_EQ(x | y << 8 | z << 16, got[i + 2]) << t;
+            }
+        }
+    }
+}
+
 TEST_P(KernelTest, PerPixelKernelOnAFullFrame)
 {
     const int width = 4096, height = 2160;

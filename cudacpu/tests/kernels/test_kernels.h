@@ -31,6 +31,12 @@ cudaError_t scalePixels(const float* in, float* out, int width, int height, floa
 // One block: threads below `live` write __activemask() from one call site for odd threads and
 // another for even ones; the others return first.
 cudaError_t divergedActiveMasks(unsigned* out, int blockSize, int live, cudaStream_t stream);
+// Per thread t (linear index in its block of n threads) of each block b: acc = t + 1000 b and
+// mix = {t, 2t+1, 3t+2, 4t+3}; then for r < rounds: v = acc of thread (t + r + 1) % n (all threads
+// publish before any reads), plus v of lane t ^ 1 when `shuffle` and r % 4 == 1; acc = acc * 3 + v +
+// mix[r % 4]; mix[r % 4] ^= acc. out[(b n + t) * 3 + k] = {acc, xor of mix, threadIdx packed as
+// x | y << 8 | z << 16}. With `shuffle`, n must be a multiple of 32.
+cudaError_t barrierRounds(unsigned* out, dim3 block, int blocks, int rounds, bool shuffle, cudaStream_t stream);
 // Lane 0 of each warp waits at a warp shuffle while the other lanes wait at a block barrier.
 cudaError_t mismatchedBarrier(int* out, cudaStream_t stream);
 inline constexpr int kFlaggedBlock = 128;

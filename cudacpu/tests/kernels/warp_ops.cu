@@ -84,7 +84,40 @@ __global__ void activeMasksKernel(unsigned* out, int live)
     }
 }
 
+// Each thread carries an accumulator and a small local array through `rounds` rounds of: publish
+// the accumulator, barrier, read another thread's, (every fourth round, with `shuffle`) add the
+// value of the neighbouring lane, barrier, fold. A thread that resumes with another's registers,
+// index or locals, or a barrier that lets a thread through early, changes the results.
+__global__ void barrierRoundsKernel(unsigned* out, int rounds, int shuffle)
+{
+    unsigned* ring = qis::gpu::dynamicShared<unsigned>();
+    const unsigned n = blockDim.x * blockDim.y * blockDim.z;
+    const unsigned t = threadIdx.x + blockDim.x * (threadIdx.y + blockDim.y * threadIdx.z);
+    unsigned acc = t + 1000u * blockIdx.x;
+    unsigned mix[4] = {t, 2 * t + 1, 3 * t + 2, 4 * t + 3};
+    for (int r = 0; r < rounds; ++r) {
+        ring[t] = acc;
+        __syncthreads();
+        unsigned v = ring[(t + static_cast<unsigned>(r) + 1) % n];
+        if (shuffle && r % 4 == 1)
+            v += __shfl_xor_sync(0xffffffffu, v, 1);
+        __syncthreads();
+        acc = acc * 3u + v + mix[r % 4];
+        mix[r % 4] ^= acc;
+    }
+    const unsigned i = blockIdx.x * n + t;
+    out[i * 3] = acc;
+    out[i * 3 + 1] = mix[0] ^ mix[1] ^ mix[2] ^ mix[3];
+    out[i * 3 + 2] = threadIdx.x | threadIdx.y << 8 | threadIdx.z << 16;
+}
+
 } // namespace
+
+cudaError_t barrierRounds(unsigned* out, dim3 block, int blocks, int rounds, bool shuffle, cudaStream_t stream)
+{
+    const size_t bytes = static_cast<size_t>(block.x) * block.y * block.z * sizeof(unsigned);
+    return qis::gpu::launch(barrierRoundsKernel, dim3(blocks), block, bytes, stream, out, rounds, shuffle ? 1 : 0);
+}
 
 cudaError_t warpScan(const int* in, int* scan, int* first, unsigned* odd, int n, cudaStream_t stream)
 {

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CicTestMetadata.h"
+#include "QuorImageSdk/tests/ThrownResult.h"
+#include "QuorImageSdkTransforms/Common/CicManager.h"
+#include "cicFilterSelection.h"
+#include "datasets/cicFilterbankDatabase.h"
+#include "quor3Sdk/cicQuor3SDKImageCore.h"
+
+namespace QuorImageSdkTransforms::Common {
+namespace {
+
+using TestSupport::blobHex;
+using TestSupport::Failure;
+using TestSupport::readMetadataXml;
+using TestSupport::thrownFailure;
+using TestSupport::xmlProperty;
+
+std::string element(const std::string& tag, const std::string& body)
+{
+    return "<" + tag + ">" + body + "</" + tag + ">";
+}
+
+std::string hexOf(const std::vector<uint8_t>& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (const uint8_t byte : bytes) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0xF];
+    }
+    return text;
+}
+
+// A texture that names the default filter banks of the embedded filterbank dataset.
+const std::string& textureGen2()
+{
+    static const std::string texture = [] {
+        using namespace camera_image_core;
+        Quor3SDKImageCore core(10);
+        const FilterbankDatabase& banks = core.getDatasetHandler().getFilterbankDatabase();
+        EXPECT_EQ(
+            core.setFilterbankIDTextureLuma(banks.getDefaultFilterbankId(FilterEffectTexture, ColorSpaceChannelLuma)),
+            0);
+        EXPECT_EQ(core.setFilterbankIDTextureChroma(
+                      banks.getDefaultFilterbankId(FilterEffectTexture, ColorSpaceChannelChroma)),
+                  0);
+        EXPECT_EQ(
+            core.setFilterbankIDSmoothLuma(banks.getDefaultFilterbankId(FilterEffectSmooth, ColorSpaceChannelLuma)), 0);
+        EXPECT_EQ(
+            core.setFilterbankIDSmoothChroma(banks.getDefaultFilterbankId(FilterEffectSmooth, ColorSpaceChannelChroma)),
+            0);
+        std::vector<uint8_t> buffer(1 << 20);
+        size_t size = buffer.size();
+        EXPECT_EQ(core.saveTexture(buffer.data(), size, false), 0);
+        buffer.resize(size);
+        return element("textureGen2", xmlProperty("textureData", hexOf(buffer)));
+    }();
+    return texture;
+}
+
+std::string gen3Clip(const std::string& members, const std::string& tag = "quorRawPictureTrackDescriptor")
+{
+    return element(tag, xmlProperty("imageProcessingModel", "ImageProcessingGen3") + members + textureGen2());
+}
+
+std::string p4m1Mxnd(const std::string& extra = "")
+{
+    return xmlProperty("colorimetricDataSetIdentifier", "P4M1-MXND") + extra;
+}
+
+std::string pirl3P3W(const std::string& extra = "")
+{
+    return xmlProperty("colorimetricDataSetIdentifier", "cameraSpecific") + xmlProperty("sensorName", "PIRL III P3W") +
+           extra;
+}
+
+std::string frame(const std::string& exposureIndex, const std::string& temperature, const std::string& tint)
+{
+    return element("quorRawFrameCaptureSet",
+                   xmlProperty("exposureIndex", exposureIndex) + xmlProperty("ndFilterIndex", "0") +
+                       xmlProperty("colorTemperature", temperature) + xmlProperty("whiteBalanceTint", tint));
+}
+
+double coreParam(const CicManager& manager, unsigned id)
+{
+    double value = -1.0;
+    EXPECT_EQ(manager.getCameraImageCore()->getParam(id, value), 0) << id;
+    return value;
+}
+
+TEST(CicManagerThirdGeneration, Telu4OverrideRendersEarlierMaterialWithTheThirdGenerationCore)
+{
+    // No textureGen1: the override path reads nothing of the clip's texture.
+    const auto clip = readMetadataXml(
+        element("quorRawPictureTrackDescriptor", xmlProperty("colorimetricDataSetIdentifier", "P3W") +
+                                                     xmlProperty("imageProcessingModel", "ImageProcessingGen2")));
+    CicManager manager;
+    manager.init(*clip, true);
+    EXPECT_EQ(manager.getGeneration(), 1);
+    ASSERT_NE(dynamic_cast<camera_image_core::Quor3SDKImageCore*>(manager.getCameraImageCore()), nullptr);
+    EXPECT_EQ(manager.getQuor3SdkImageCore(), manager.getCameraImageCore());
+    // The exposure limit of camera types up to 9: the core has the clip's own type 3.
+    int32_t min = 0;
+    int32_t max = 0;
+    manager.getParamRange("exposureIndex", min, max);
+    EXPECT_EQ(max, 3200);
+    manager.getParamRange("colorTemperature", min, max);
+    EXPECT_EQ(min, 2000);
+    EXPECT_EQ(max, 11000);
+}
+
+TEST(CicManagerThirdGeneration, ThirdGenerationClipIsConfiguredFromItsDescriptor)
+{
+    CicManager manager;
+    manager.init(*readMetadataXml(gen3Clip(p4m1Mxnd())), false);
+    EXPECT_EQ(manager.getGeneration(), 1);
+    ASSERT_NE(dynamic_cast<camera_image_core::Quor3SDKImageCore*>(manager.getCameraImageCore()), nullptr);
+    EXPECT_TRUE(manager.getCameraImageCore()->isInitialized());
+    int32_t min = 0;
+    int32_t max = 0;
+    manager.getParamRange("exposureIndex", min, max);
+    EXPECT_EQ(max, 6400) << "camera type 10";
+
+    manager.updateFrameParameters(*readMetadataXml(frame("1280", "4300", "1.5")));
+    EXPECT_EQ(coreParam(manager, 1001), 1280.0);
+    EXPECT_EQ(coreParam(manager, 2001), 4300.0);
+    EXPECT_EQ(coreParam(manager, 2003), 1.5);
+}
+
+TEST(CicManagerThirdGeneration, DescriptorProblemsAreRefused)
+{
+    const std::string tbccRequired =
+        "For rendering this footage, 'tbccForwardFilterMap' and 'tbccForwardDataSets' must be set.";
+    std::string elevenDataSets;
+    for (int i = 0; i < 11; ++i) {
+        elevenDataSets += (i ? " " : "") + blobHex(8);
+    }
+    const std::pair<std::string, Failure> cases[] = {
+        {element("quorRawPictureTrackDescriptor",
+                 xmlProperty("imageProcessingModel", "ImageProcessingGen3") + p4m1Mxnd()),
+         {6, "missing textureGen2Element in gen3 material"}},
+        {gen3Clip(p4m1Mxnd(xmlProperty("unitCalibrationData", "7b"))),
+         {1, "getUcalRecordFromBlob failed. Camera image core error code: 6"}},
+        {gen3Clip(pirl3P3W()), {6, tbccRequired}},
+        {gen3Clip(
+             pirl3P3W(xmlProperty("tbccForwardFilterMap", "0") + xmlProperty("tbccForwardDataSets", elevenDataSets))),
+         {6, "Too many TBCC data sets, max. supported are 10 sets."}},
+        // Uncompressed pictures need no tables of their own.
+        {gen3Clip(pirl3P3W(), "uncompressedPictureTrackDescriptor"), {}},
+    };
+    for (const auto& [document, failure] : cases) {
+        CicManager manager;
+        EXPECT_EQ(thrownFailure([&] { manager.init(*readMetadataXml(document), false); }), failure)
+            << document.substr(0, 300);
+    }
+}
+
+TEST(CicManagerThirdGeneration, MonochromeClipTakesNoWhiteBalance)
+{
+    CicManager manager;
+    manager.init(*readMetadataXml(gen3Clip(p4m1Mxnd(xmlProperty("colorFilterArrayLayout", "none")))), false);
+    const double temperature = coreParam(manager, 2001);
+    const double tint = coreParam(manager, 2003);
+    manager.updateFrameParameters(*readMetadataXml(frame("1280", "4300", "1.5")));
+    EXPECT_EQ(coreParam(manager, 1001), 1280.0);
+    EXPECT_EQ(coreParam(manager, 2001), temperature);
+    EXPECT_EQ(coreParam(manager, 2003), tint);
+
+    // A colour clip on the same bridge takes it again.
+    manager.init(*readMetadataXml(gen3Clip(p4m1Mxnd(xmlProperty("colorFilterArrayLayout", "grbg")))), false);
+    manager.updateFrameParameters(*readMetadataXml(frame("1280", "4300", "1.5")));
+    EXPECT_EQ(coreParam(manager, 2001), 4300.0);
+}
+
+} // namespace
+} // namespace QuorImageSdkTransforms::Common
