@@ -14,6 +14,8 @@ namespace TestSupport {
 // object whose renderings are marker stages.
 class TolmLookTestCore : public TolmTestCore {
 public:
+    using TolmTestCore::TolmTestCore;
+
     // normalizationMode 1 normalizes to gain 1 and offset 0, mode 2 fits the chain.
     MarkerColorLuts& installColorLuts(int normalizationMode)
     {
@@ -30,6 +32,12 @@ public:
     const camera_image_core::multicam_mode::CinemaKneeLut& cinemaKnee() const { return m_cinemaKneeLut; }
     int whiteBalanceMode() const { return m_whiteBalanceMode; }
     uint8_t multicamMode() const { return m_multicamMode; }
+
+    MonitorPath& path(unsigned branch) { return *getMonitorPath(branch); }
+    const camera_image_core::LutFuncRgb* wirelessVideoTriple() const { return &m_falseColorTriple; }
+    const camera_image_core::LutFuncRgb* wirelessVideoWithFalseColor() const { return &m_falseColorComposite; }
+    const camera_image_core::LutFuncRgb* falseColorLut() const { return m_falseColor->getLut(); }
+    void setMulticamModeValue(uint8_t mode) { m_multicamMode = mode; }
 };
 
 // Every node's change counter, in registry order.

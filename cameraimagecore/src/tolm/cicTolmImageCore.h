@@ -49,7 +49,11 @@ public:
     void do_getMatrix(unsigned nodeId, double* matrix) override;
     LutFunc* getLutFunc(unsigned nodeId, bool noMark) const override;
     LutFuncRgb* getRgbLutFunc(unsigned nodeId, int size) override;
+    // Applies the changed parameter to its member and marks the nodes that depend on it; CicSignal
+    // 4 "Unknown parameter in handleParamChanged" for a code without a reaction.
     void handleParamChanged(PipelineParameter& parameter, double oldValue) override;
+    // A branch's false-colour mode (id branch | 21): stores the flag, renormalizes and marks the
+    // branch; CicSignal 4 "Unknown mode" for another id.
     void handleModeChanged(PipelineMode& mode) override;
     // code := id & 0xFFFFFF, branch := id & 0xFF000000.
     void splitId(unsigned& id, unsigned& branch) override;
@@ -71,14 +75,19 @@ public:
     void do_getMatrix4VideoEncoder(unsigned nodeId, Int32Mat3x3& matrix, int scale, Int32Vec3& inputOffset,
                                    int inputOffsetBits, Int32Vec3& outputOffset, int outputOffsetBits,
                                    EncoderRange range, EncoderSignal signal, bool noMark) override;
+    // Marks the 3D LUT nodes of the display branches and the look recording's CDL LUT.
     void onLookReset() override;
+    // updateBranchNormalization for TFT, EVF A, EVF B, MON A, MON B and look recording.
     void do_updateNormalization() override;
+    // CicSignal 7 without the colour-LUT object.
     double setLutIntensity(double intensity) override;
     void do_setMulticamMode(uint8_t mode) override;
     void do_setDisplayCalibration(const DisplayCalibration* calibration, int monitorId) override;
     const DisplayCalibration* do_getDisplayCalibration(int monitorId) override;
+    // The SDI monitors show the MCC stage: marks their 3D LUTs and renormalizes them.
     void onMccChanged() override;
     void do_setMonitorColorSpace(unsigned monitorId, const DisplayColorSpaceBase* colorSpace) override;
+    // Marks the CDL LUT node of every branch whose false colour is on.
     void onFalseColorZonesChanged() override;
     void do_getScalerNode(unsigned nodeId, const FilterT<int32_t>*& bank, int coefficientBits, int phaseBits,
                           bool& singleStage) override;
@@ -178,8 +187,10 @@ protected:
     Telu4HwLut& getTelu4HwLut() const;
     Sarn1& getSarn1() const;
     Lut3dGreenLookup& getFaceDetectLookup() { return m_faceDetectLookup; }
-    // CicSignal 7 while no colour-LUT set is installed.
-    Quor3ColorLuts& requireColorLuts() const;
+    // What an operation that needs the colour-LUT object reports (code 7) without one.
+    static constexpr const char* kNoColorLutsForMethod =
+        "The use of this method is only allowed after initializing the mColorLuts via the initializeQuorColorLuts "
+        "method!";
 
 private:
     void construct(unsigned cameraTypeId, SensorID sensor, int sarnDataset);

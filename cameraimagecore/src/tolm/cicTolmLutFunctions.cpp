@@ -98,7 +98,7 @@ LutFuncRgb* TolmImageCore::getCdlLutFunction(unsigned branch)
     if (isLookBypassed(path->lookMode)) {
         return &m_identityRgb;
     }
-    Quor3ColorLuts& colorLuts = requireColorLuts();
+    Quor3ColorLuts& colorLuts = requireColorLuts(kNoColorLutsForMethod);
     LutFuncRgb* look = m_multicamMode != 0 ? static_cast<LutFuncRgb*>(&m_multicamRendering)
                                            : static_cast<LutFuncRgb*>(&colorLuts.getCdlTriple());
     if (branch != MonitorBranchEvfA && branch != MonitorBranchEvfB && branch != MonitorBranchTft) {
@@ -143,17 +143,17 @@ LutFunc3D* TolmImageCore::do_get3dLut(unsigned nodeId, LutMode& mode)
         mode = 0;
         return &m_identity3d;
     }
-    Quor3ColorLuts& colorLuts = requireColorLuts();
+    Quor3ColorLuts& colorLuts = requireColorLuts(kNoColorLutsForMethod);
     mode = 1;
 
     const bool multicam = m_multicamMode != 0;
     multicam_mode::CinemaKneeLut* knee = nullptr;
-    multicam_mode::MccLut* mcc = nullptr;
+    const multicam_mode::MccLut* mcc = nullptr;
     if (multicam) {
         m_cinemaKneeLut.setColorSpace(static_cast<unsigned>(pathColorSpaceIndex(*path)));
         knee = &m_cinemaKneeLut;
         if (branch == MonitorBranchMonA || branch == MonitorBranchMonB || branch == MonitorBranchLookRecording) {
-            mcc = const_cast<multicam_mode::MccLut*>(&m_mccController.getLut());
+            mcc = &m_mccController.getLut();
         }
     }
     if (isViewfinderBranch(branch)) {
@@ -178,9 +178,9 @@ LutFunc3D* TolmImageCore::do_get3dLut(unsigned nodeId, LutMode& mode)
 
 LutFunc3D* TolmImageCore::do_get3dLut(unsigned nodeId, ColorSpace target)
 {
-    Quor3ColorLuts& colorLuts = requireColorLuts();
+    Quor3ColorLuts& colorLuts = requireColorLuts(kNoColorLutsForMethod);
     if (target == ColorSpaceViewfinderOledSdr || target == ColorSpaceViewfinderOledHdr) {
-        throw CicSignal(ErrorCodeNotImplemented, CIC_LOCATION,
+        throw CicSignal(ErrorCodeUnsupportedSizeOrType, CIC_LOCATION,
                         "This function isn't implemented for EVF Luts which need a calibration!");
     }
     const bool multicam = m_multicamMode != 0;
@@ -188,7 +188,7 @@ LutFunc3D* TolmImageCore::do_get3dLut(unsigned nodeId, ColorSpace target)
         m_cinemaKneeLut.setColorSpace(static_cast<unsigned>(target));
     }
     if (nodeId == k3dLutCode) {
-        multicam_mode::MccLut* mcc = multicam ? const_cast<multicam_mode::MccLut*>(&m_mccController.getLut()) : nullptr;
+        const multicam_mode::MccLut* mcc = multicam ? &m_mccController.getLut() : nullptr;
         return colorLuts.getLut3dChain(getColorSpace(target), false, mcc, multicam ? &m_cinemaKneeLut : nullptr,
                                        MonitorBranchMain, false);
     }

@@ -114,7 +114,7 @@ void TolmImageCore::getCdlMatrix(unsigned branch, double* matrix)
         copyMatrix3x3(kIdentityMatrix3x3, matrix);
         return;
     }
-    copyMatrix3x3(requireColorLuts().getSaturationMatrix(), matrix);
+    copyMatrix3x3(requireColorLuts(kNoColorLutsForMethod).getSaturationMatrix(), matrix);
 }
 
 void TolmImageCore::getMonitorMatrix(unsigned branch, double* matrix)
@@ -279,16 +279,6 @@ ColorSpace TolmImageCore::pathColorSpaceIndex(const MonitorPath& path) const
         return ColorSpaceNone;
     }
     return m_colorSpaces->findIndexByName(path.colorSpace->getName());
-}
-
-Quor3ColorLuts& TolmImageCore::requireColorLuts() const
-{
-    if (!m_colorLuts) {
-        throw CicSignal(ErrorCodeIllegalCall, CIC_LOCATION,
-                        "The use of this method is only allowed after initializing the mColorLuts via the "
-                        "initializeQuorColorLuts method!");
-    }
-    return *m_colorLuts;
 }
 
 } // namespace camera_image_core

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <vector>
 
 namespace camera_image_core {
@@ -61,8 +60,7 @@ struct LutArrays {
 
 void checkCapacity(const SparseLut& lut)
 {
-    if (lut.baseValues.size() > static_cast<size_t>(TolmImageCore::kSparseNoiseLutCapacity) ||
-        lut.deltaValues.size() != lut.baseValues.size()) {
+    if (lut.baseValues.size() > static_cast<size_t>(TolmImageCore::kSparseNoiseLutCapacity)) {
         throw CicSignal(ErrorCodeValueOutOfRange, CIC_LOCATION, "Sparse noise LUT exceeds buffer size");
     }
 }

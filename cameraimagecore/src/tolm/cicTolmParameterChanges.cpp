@@ -114,12 +114,15 @@ void TolmImageCore::handleParamChanged(PipelineParameter& parameter, double /*ol
         markNodes(*this, kLutIntensityNodes);
         return;
     case kRecordingWidthCode:
-    case kRecordingHeightCode:
-        m_quorcoreHandler.setRecordingSize(
-            static_cast<uint32_t>(static_cast<int>(findParameter(kRecordingWidthCode).value)),
-            static_cast<uint32_t>(static_cast<int>(findParameter(kRecordingHeightCode).value)));
+    case kRecordingHeightCode: {
+        // The handler takes both sides at once; the other side is its parameter's value.
+        const auto side = [this](unsigned id) {
+            return static_cast<uint32_t>(static_cast<int>(findParameter(id).value));
+        };
+        m_quorcoreHandler.setRecordingSize(side(kRecordingWidthCode), side(kRecordingHeightCode));
         markNodes(*this, kQuorcoreEncoderNodes);
         return;
+    }
     default:
         throw CicSignal(ErrorCodeUnknownId, CIC_LOCATION, "Unknown parameter in handleParamChanged");
     }

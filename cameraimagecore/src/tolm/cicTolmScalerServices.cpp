@@ -63,10 +63,10 @@ int TolmImageCore::getAuraFpgaParams(unsigned nodeId, int bitsA, int bitsB, int&
 int TolmImageCore::getSarn1(unsigned nodeId, Sarn1& out, bool noMark)
 {
     return executeGuarded([&] {
-        auto& node = nodeAs<PipelineNodeSarn1>(getNode(nodeId, NodeCategoryNoiseReduction));
         if (nodeId != kBurstDenoiserNode) {
             throw CicSignal(ErrorCodeUnknownId, CIC_LOCATION, "Unknown Denoiser node");
         }
+        auto& node = nodeAs<PipelineNodeSarn1>(getNode(nodeId, NodeCategoryNoiseReduction));
         out = getSarn1();
         if (!noMark) {
             node.used = 1;
