@@ -98,6 +98,10 @@ public:
     void getProfileList(QuorcoreProfileBasicInfo* out, uint8_t& count) const;
     // Selects ratio and profile; on failure the previous selection stays.
     void setProfile(uint8_t profileId, uint8_t ratioFull, uint8_t ratioLow);
+    // The selection of the last successful setProfile (0, 0, 0 before the first).
+    uint8_t getProfileId() const { return m_profileId; }
+    uint8_t getRatioFull() const { return m_ratioFull; }
+    uint8_t getRatioLow() const { return m_ratioLow; }
 
     void getDitheringLineOffsets(std::vector<uint16_t>& offsets, std::vector<uint16_t>& indexLookup) const;
     void getDitheringInformation(float& strength, float& saturation) const;

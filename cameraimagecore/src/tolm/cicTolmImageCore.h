@@ -161,6 +161,11 @@ public:
     // The TFT preview scaler's start-up settings: 4 taps and 1 parallel FPGA core.
     virtual void initPreviewScalerCalculator(aura_calc::AuraCalculatorLinear& calculator);
 
+    // Writes the pipeline dump into buffer (0x140000 bytes) and its length into size; with
+    // allParameters every parameter of a non-zero group goes in, else the camera state. On
+    // failure the buffer holds a partial image and size is not written.
+    int getDumpBuffer(unsigned char* buffer, unsigned long& size, bool allParameters) const;
+
     // Look mode 1, 2, 4 or 5 of a branch; a change renormalizes and marks the branch.
     int setMonitorLook(unsigned branch, LookMode lookMode);
     // EVF A and EVF B take any value, the TFT 0 or 1; 3 for anything else, with nothing changed.
