@@ -90,12 +90,18 @@ public:
     // The dataset is not owned; it must outlive the handler or be replaced first.
     void setDataset(const QuorcoreDatasetRecord* dataset) { m_dataset = dataset; }
     void setRecordingSize(uint32_t width, uint32_t height);
+    // The dataset set last; CicSignal 6 while none is set.
+    const QuorcoreDatasetRecord& getDataset() const { return requireDataset(); }
 
     // Every profile of every ratio, ratios in key order, profiles in dataset order; out has room
     // for kMaxProfiles entries. A further profile throws CicSignal 1.
     void getProfileList(QuorcoreProfileBasicInfo* out, uint8_t& count) const;
     // Selects ratio and profile; on failure the previous selection stays.
     void setProfile(uint8_t profileId, uint8_t ratioFull, uint8_t ratioLow);
+    // The selection of the last successful setProfile (0, 0, 0 before the first).
+    uint8_t getProfileId() const { return m_profileId; }
+    uint8_t getRatioFull() const { return m_ratioFull; }
+    uint8_t getRatioLow() const { return m_ratioLow; }
 
     void getDitheringLineOffsets(std::vector<uint16_t>& offsets, std::vector<uint16_t>& indexLookup) const;
     void getDitheringInformation(float& strength, float& saturation) const;

@@ -234,7 +234,7 @@ LutFunc3D* Quor3ColorLuts::getDrtChain(const DisplayColorSpaceBase* colorSpace)
 }
 
 LutFunc3D* Quor3ColorLuts::getLut3dChain(const DisplayColorSpaceBase* colorSpace, bool withCdl,
-                                         multicam_mode::MccLut* mcc, multicam_mode::CinemaKneeLut* knee,
+                                         const multicam_mode::MccLut* mcc, multicam_mode::CinemaKneeLut* knee,
                                          unsigned branch, bool preShaped)
 {
     m_chain.clear();
@@ -251,7 +251,7 @@ LutFunc3D* Quor3ColorLuts::getLut3dChain(const DisplayColorSpaceBase* colorSpace
     return &m_chain;
 }
 
-void Quor3ColorLuts::appendLookStages(const DisplayColorSpaceBase* colorSpace, multicam_mode::MccLut* mcc,
+void Quor3ColorLuts::appendLookStages(const DisplayColorSpaceBase* colorSpace, const multicam_mode::MccLut* mcc,
                                       multicam_mode::CinemaKneeLut* knee, unsigned branch)
 {
     if (hasLog2LogLut()) {
@@ -347,8 +347,8 @@ void Quor3ColorLuts::appendCustomDrt(const DisplayColorSpaceBase* colorSpace, un
 }
 
 void Quor3ColorLuts::updateNormalization(const DisplayColorSpaceBase* colorSpace, unsigned branch,
-                                         multicam_mode::MccLut* mcc, multicam_mode::CinemaKneeLut* knee, double& gain,
-                                         double& offset)
+                                         const multicam_mode::MccLut* mcc, multicam_mode::CinemaKneeLut* knee,
+                                         double& gain, double& offset)
 {
     if (m_normalizationMode == 1) {
         gain = 1.0;

@@ -75,6 +75,8 @@ public:
     void setSaturation(double saturation);
     // Nine doubles, row-major; the identity until setSaturation.
     const double* getSaturationMatrix() const { return m_saturationMatrix; }
+    // The three CDL channel functions as one RGB function.
+    LutFuncTriple& getCdlTriple() { return m_cdlTriple; }
 
     // Installs a copy of the cube (meshSize^3 RGB entries) into both Log2Log cubes, creating them
     // as needed. CicSignal 3 for a null cube or an unusable mesh size; nothing changes then.
@@ -107,14 +109,14 @@ public:
     // The full chain of an output: the unshaper when pre-shaped, CDL and saturation when asked,
     // then the Log2Log cube, the display rendering and the active MCC stage. mcc and knee may be
     // null. CicSignal 5 when the chain would exceed ten stages.
-    LutFunc3D* getLut3dChain(const DisplayColorSpaceBase* colorSpace, bool withCdl, multicam_mode::MccLut* mcc,
+    LutFunc3D* getLut3dChain(const DisplayColorSpaceBase* colorSpace, bool withCdl, const multicam_mode::MccLut* mcc,
                              multicam_mode::CinemaKneeLut* knee, unsigned branch, bool preShaped);
     // Appends the custom DRT of an output and its conversion to the display. CicSignal 15 for an
     // output that is neither an SDR nor an HDR output, 3 for a DRT without a display colour space.
     void appendCustomDrt(const DisplayColorSpaceBase* colorSpace, unsigned branch);
     // The normalization gain and offset of an output (see the constructor's mode); CicSignal 7
     // for another mode.
-    void updateNormalization(const DisplayColorSpaceBase* colorSpace, unsigned branch, multicam_mode::MccLut* mcc,
+    void updateNormalization(const DisplayColorSpaceBase* colorSpace, unsigned branch, const multicam_mode::MccLut* mcc,
                              multicam_mode::CinemaKneeLut* knee, double& gain, double& offset);
 
     int getNormalizationMode() const { return m_normalizationMode; }
@@ -132,7 +134,7 @@ private:
         std::vector<uint16_t> table;
     };
 
-    void appendLookStages(const DisplayColorSpaceBase* colorSpace, multicam_mode::MccLut* mcc,
+    void appendLookStages(const DisplayColorSpaceBase* colorSpace, const multicam_mode::MccLut* mcc,
                           multicam_mode::CinemaKneeLut* knee, unsigned branch);
     void installDrt(OwnedCube& drt, int mesh, LutOrder order, int scale, ColorSpace colorSpace,
                     std::vector<uint16_t> table);

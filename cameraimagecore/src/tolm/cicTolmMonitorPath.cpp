@@ -35,7 +35,7 @@ bool isLookBypassed(int32_t lookMode)
 
 } // namespace
 
-TolmMonitorPath::TolmMonitorPath(DisplayColorSpaceBase* colorSpace)
+TolmMonitorPath::TolmMonitorPath(const DisplayColorSpaceBase* colorSpace)
     : colorSpace(colorSpace)
     , calibratedSdr(makePanelSpace(kViewfinderOledCalibratedSdrName))
     , calibratedHdr(makePanelSpace(kViewfinderOledCalibratedHdrName))
@@ -46,7 +46,7 @@ TolmMonitorPath::TolmMonitorPath(DisplayColorSpaceBase* colorSpace)
     calibratedHdr->setPeakLuminance(kHdrPeakLuminance);
 }
 
-bool TolmMonitorPath::setColorSpace(DisplayColorSpaceBase* space)
+bool TolmMonitorPath::setColorSpace(const DisplayColorSpaceBase* space)
 {
     if (space == colorSpace) {
         return false;
