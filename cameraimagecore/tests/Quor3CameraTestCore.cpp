@@ -31,7 +31,7 @@ constexpr ParameterRow kParameterRows[] = {
 } // namespace
 
 Quor3CameraTestCore::Quor3CameraTestCore(int cameraType)
-    : Quor3CameraImageCore(cameraType, 2, telu4Params)
+    : Quor3InertHooks(cameraType, 2, telu4Params)
     , m_database(defaultDatabase())
 {
     updateInitialized(createNodes());
@@ -92,8 +92,6 @@ LutFuncRgb* Quor3CameraTestCore::getRgbLutFunc(unsigned /*nodeId*/, int /*size*/
 {
     return &m_rgbFunction;
 }
-
-void Quor3CameraTestCore::handleParamChanged(PipelineParameter& /*parameter*/, double /*oldValue*/) {}
 
 bool Quor3CameraTestCore::createNodes()
 {

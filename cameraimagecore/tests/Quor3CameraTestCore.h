@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quor3InertHooks.h"
+
 #include "datasets/cicFilterbankDatabase.h"
 #include "quor3Camera/cicQuor3CameraImageCore.h"
 
@@ -10,7 +12,7 @@ namespace TestSupport {
 // denoiser parameters 1202 to 1209 and the TBCC desaturation 3101; denoiser preset 3; the four
 // AFA sets on the default test filter banks with sensor 3; the system calibration of the camera
 // type. It records what reaches its hooks.
-class Quor3CameraTestCore : public camera_image_core::Quor3CameraImageCore {
+class Quor3CameraTestCore : public Quor3InertHooks<camera_image_core::Quor3CameraImageCore> {
 public:
     explicit Quor3CameraTestCore(int cameraType = 10);
 
@@ -26,42 +28,20 @@ public:
     void do_getMatrix(unsigned nodeId, double* matrix) override;
     camera_image_core::LutFunc* getLutFunc(unsigned nodeId, bool flag) const override;
     camera_image_core::LutFuncRgb* getRgbLutFunc(unsigned nodeId, int size) override;
-    void handleParamChanged(camera_image_core::PipelineParameter& parameter, double oldValue) override;
-    void handleModeChanged(camera_image_core::PipelineMode& /*mode*/) override {}
-    void splitId(unsigned& /*id*/, unsigned& /*branch*/) override {}
     bool createNodes() override;
-    bool createAuxiliaryNodes() override { return true; }
     bool createParameters() override;
-    bool createModes() override { return true; }
     camera_image_core::DisplayColorSpaceBase* getMonitorDisplayColorSpace(camera_image_core::ColorSpace colorSpace,
                                                                           unsigned monitorId) override;
     camera_image_core::LutFunc3D* do_get3dLut(unsigned nodeId) override;
     camera_image_core::LutFunc3D* do_get3dLut(unsigned nodeId, camera_image_core::ColorSpace target) override;
     camera_image_core::LutFunc3D* do_get3dLut(unsigned nodeId, camera_image_core::LutMode& mode) override;
-    void do_setLog2LogLut(int /*meshSize*/, const uint16_t* /*data*/, camera_image_core::LutOrder /*order*/,
-                          int /*scale*/) override
-    {
-    }
     void do_getRgbGain(unsigned nodeId, camera_image_core::RgbGain& gain) override;
-    void onWhiteBalanceChanged(bool /*colorTemperatureChanged*/, bool /*tintChanged*/) override {}
     void do_getMatrix4VideoEncoder(unsigned nodeId, camera_image_core::Int32Mat3x3& matrix, int scale,
                                    camera_image_core::Int32Vec3& inputOffset, int inputOffsetBits,
                                    camera_image_core::Int32Vec3& outputOffset, int outputOffsetBits,
                                    camera_image_core::EncoderRange range, camera_image_core::EncoderSignal signal,
                                    bool noMark) override;
-    void onLookReset() override {}
-    void do_updateNormalization() override {}
-    double setLutIntensity(double intensity) override { return intensity; }
     void do_setMulticamMode(uint8_t mode) override { m_multicamMode = mode; }
-    void do_setDisplayCalibration(const camera_image_core::DisplayCalibration* /*calibration*/,
-                                  int /*monitorId*/) override
-    {
-    }
-    const camera_image_core::DisplayCalibration* do_getDisplayCalibration(int /*monitorId*/) override
-    {
-        return nullptr;
-    }
-    void onMccChanged() override {}
 
     // The protected state of the camera core.
     camera_image_core::aura_calc::AuraCalculatorAdaptiveSet& afa(unsigned nodeId,

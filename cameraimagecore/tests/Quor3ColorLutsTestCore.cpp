@@ -7,7 +7,7 @@ namespace TestSupport {
 using namespace camera_image_core;
 
 ColorLutsTestCore::ColorLutsTestCore()
-    : Quor3ImageCore(10, 1, telu4Params)
+    : Quor3InertHooks(10, 1, telu4Params)
 {
 }
 
@@ -35,12 +35,6 @@ LutFuncRgb* ColorLutsTestCore::getRgbLutFunc(unsigned /*nodeId*/, int /*size*/)
     return nullptr;
 }
 
-void ColorLutsTestCore::handleParamChanged(PipelineParameter& /*parameter*/, double /*oldValue*/) {}
-
-void ColorLutsTestCore::handleModeChanged(PipelineMode& /*mode*/) {}
-
-void ColorLutsTestCore::splitId(unsigned& /*id*/, unsigned& /*branch*/) {}
-
 std::string ColorLutsTestCore::do_getActiveFilterbankId(unsigned /*nodeId*/, ColorSpaceChannel /*channel*/,
                                                         FilterEffect /*effect*/) const
 {
@@ -64,13 +58,7 @@ LutFunc3D* ColorLutsTestCore::do_get3dLut(unsigned /*nodeId*/, LutMode& /*mode*/
     return nullptr;
 }
 
-void ColorLutsTestCore::do_setLog2LogLut(int /*meshSize*/, const uint16_t* /*data*/, LutOrder /*order*/, int /*scale*/)
-{
-}
-
 void ColorLutsTestCore::do_getRgbGain(unsigned /*nodeId*/, RgbGain& /*gain*/) {}
-
-void ColorLutsTestCore::onWhiteBalanceChanged(bool /*colorTemperatureChanged*/, bool /*tintChanged*/) {}
 
 void ColorLutsTestCore::do_getMatrix4VideoEncoder(unsigned /*nodeId*/, Int32Mat3x3& /*matrix*/, int /*scale*/,
                                                   Int32Vec3& /*inputOffset*/, int /*inputOffsetBits*/,
@@ -80,12 +68,5 @@ void ColorLutsTestCore::do_getMatrix4VideoEncoder(unsigned /*nodeId*/, Int32Mat3
 }
 
 void ColorLutsTestCore::do_setMulticamMode(uint8_t /*mode*/) {}
-
-void ColorLutsTestCore::do_setDisplayCalibration(const DisplayCalibration* /*calibration*/, int /*monitorId*/) {}
-
-const DisplayCalibration* ColorLutsTestCore::do_getDisplayCalibration(int /*monitorId*/)
-{
-    return nullptr;
-}
 
 } // namespace TestSupport

@@ -10,7 +10,7 @@ namespace TestSupport {
 using namespace camera_image_core;
 
 Quor3TestCore::Quor3TestCore(bool withExtraTexture)
-    : Quor3ImageCore(10, 1, telu4Params)
+    : Quor3InertHooks(10, 1, telu4Params)
     , m_withExtraTexture(withExtraTexture)
 {
     updateInitialized(createNodes());

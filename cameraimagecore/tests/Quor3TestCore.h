@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CameraImageCoreTestCore.h"
+#include "Quor3InertHooks.h"
 #include "colorSpace/cicDisplayCalibration.h"
 #include "lutFunc3D/cicLutFunc3D.h"
 #include "quor3/cicQuor3ImageCore.h"
@@ -17,7 +18,7 @@ namespace TestSupport {
 // 10006 and read-only look 10007, read-only texture 1210 ahead of texture 1201 and 1202 (1203 too
 // when withExtraTexture), white balance 2001 to 2005, normal gain 6001 and offset 6002. The
 // derived operations record what reaches them.
-class Quor3TestCore : public camera_image_core::Quor3ImageCore {
+class Quor3TestCore : public Quor3InertHooks<camera_image_core::Quor3ImageCore> {
 public:
     explicit Quor3TestCore(bool withExtraTexture = false);
 
@@ -25,13 +26,8 @@ public:
     void do_getMatrix(unsigned nodeId, double* matrix) override;
     camera_image_core::LutFunc* getLutFunc(unsigned nodeId, bool flag) const override;
     camera_image_core::LutFuncRgb* getRgbLutFunc(unsigned nodeId, int size) override;
-    void handleParamChanged(camera_image_core::PipelineParameter& /*parameter*/, double /*oldValue*/) override {}
-    void handleModeChanged(camera_image_core::PipelineMode& /*mode*/) override {}
-    void splitId(unsigned& /*id*/, unsigned& /*branch*/) override {}
     bool createNodes() override;
-    bool createAuxiliaryNodes() override { return true; }
     bool createParameters() override;
-    bool createModes() override { return true; }
 
     // Quor3ImageCore.
     camera_image_core::DisplayColorSpaceBase* getMonitorDisplayColorSpace(camera_image_core::ColorSpace colorSpace,
@@ -52,7 +48,6 @@ public:
                                    bool noMark) override;
     void onLookReset() override { ++lookResets; }
     void do_updateNormalization() override { ++normalizationUpdates; }
-    double setLutIntensity(double intensity) override { return intensity; }
     void do_setMulticamMode(uint8_t mode) override { m_multicamMode = mode; }
     void do_setDisplayCalibration(const camera_image_core::DisplayCalibration* calibration, int monitorId) override;
     const camera_image_core::DisplayCalibration* do_getDisplayCalibration(int monitorId) override;

@@ -31,6 +31,17 @@ inline constexpr ColorPrimaries kViewfinderOledPrimaries{{0.645, 0.33}, {0.275, 
 inline constexpr Chromaticity kViewfinderTftWhite{0.295, 0.318};
 inline constexpr ColorPrimaries kViewfinderTftPrimaries{{0.617, 0.344}, {0.319, 0.576}, {0.148, 0.056}};
 
+// BT.709 RGB to Y'CbCr with chroma in [-0.5, 0.5]. Rows Y', Cb, Cr: (Kr, Kg, Kb),
+// (-Kr, -Kg, 1 - Kb)/(2(1 - Kb)), (1 - Kr, -Kg, -Kb)/(2(1 - Kr)).
+inline constexpr double kBt709RgbToYcbcrMatrix[9] = {0.2126,
+                                                     0.7152,
+                                                     0.0722,
+                                                     -0.11457210605733996,
+                                                     -0.38542789394266,
+                                                     0.5,
+                                                     0.5,
+                                                     -0.45415290830581656,
+                                                     -0.04584709169418339};
 // XYZ to the CAT02 cone space of the chromatic adaptation between white points.
 inline constexpr double kCat02Matrix[9] = {0.7328, 0.4296, -0.1624, -0.7036, 1.6975, 0.0061, 0.003, 0.0136, 0.9834};
 // Linear legacy-camera RGB to linear BT.709.

@@ -24,4 +24,8 @@ private:
     double m_power;
 };
 
+// Sets one parameter of a red, green, blue triple of CDL curves: 3001-3003 offsets, 3011-3013
+// slopes, 3021-3023 powers; CicSignal 4 "Unknown parameter" for any other id.
+void setCdlTripleParameter(LutFuncCdl& red, LutFuncCdl& green, LutFuncCdl& blue, unsigned id, double value);
+
 } // namespace camera_image_core

@@ -1,5 +1,6 @@
 #include "lutFunc3D/cicVideoEncoder.h"
 
+#include "colorSpace/cicColorConstants.h"
 #include "colorSpace/cicColorSpace.h"
 #include "math/cicMatrix3x3.h"
 
@@ -14,16 +15,7 @@ namespace {
 constexpr int kIllegalValue = 3;
 constexpr int kMinimumBitDepth = 8;
 
-// Rows Y', Cb, Cr: (Kr, Kg, Kb), (-Kr, -Kg, 1 - Kb)/(2(1 - Kb)), (1 - Kr, -Kg, -Kb)/(2(1 - Kr)).
-constexpr double kBt709Matrix[9] = {0.2126,
-                                    0.7152,
-                                    0.0722,
-                                    -0.11457210605733996,
-                                    -0.38542789394266,
-                                    0.5,
-                                    0.5,
-                                    -0.45415290830581656,
-                                    -0.04584709169418339};
+// The BT.2020 rows of Y', Cb, Cr, formed as those of kBt709RgbToYcbcrMatrix.
 constexpr double kBt2020Matrix[9] = {0.2627,
                                      0.678,
                                      0.0593,
@@ -64,7 +56,7 @@ VideoEncoder::VideoEncoder(int bitDepth, EncoderRange range)
 
 void VideoEncoder::resetMatrix()
 {
-    loadMatrix(kBt709Matrix);
+    loadMatrix(kBt709RgbToYcbcrMatrix);
     m_colorSpace = ColorSpaceNone;
 }
 
@@ -81,7 +73,7 @@ int VideoEncoder::setColorSpace(int colorSpace)
     m_colorSpace = colorSpace;
     switch (colorSpace) {
     case ColorSpaceRec1886:
-        return loadMatrix(kBt709Matrix);
+        return loadMatrix(kBt709RgbToYcbcrMatrix);
     case ColorSpaceRec2020Gamma24:
     case ColorSpaceRec2100Pq:
     case ColorSpaceRec2100Hlg:

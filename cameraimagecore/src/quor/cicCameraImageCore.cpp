@@ -8,12 +8,13 @@
 #include "lutFunc/cicQLut.h"
 #include "lutFunc/cicQLutLogTable.h"
 #include "lutFunc3D/cicLutFunc3D.h"
+#include "quor/cicCoreArgumentChecks.h"
+#include "quor/cicInlineGuard.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <exception>
 #include <string>
 
 namespace camera_image_core {
@@ -25,91 +26,12 @@ constexpr unsigned kTintId = 2003;
 constexpr unsigned kRedGainId = 2004;
 constexpr unsigned kBlueGainId = 2005;
 constexpr unsigned kWhiteBalanceNodeId = 2;
-constexpr int kMinLutSize = 256;
 constexpr int kMaxLutSize = 65536;
-constexpr int kMaxScale = 65535;
-constexpr int kMin3dMesh = 3;
-constexpr int kMax3dMesh = 65;
 constexpr int kLastEarlyCameraType = 9;
 
 bool isWhiteBalanceParameter(unsigned id)
 {
     return id == kColorTemperatureId || id == kTintId || id == kRedGainId || id == kBlueGainId;
-}
-
-// The older methods of the base catch inline rather than through executeGuarded: every signal is
-// logged and its code returned; with SignalsAndStandard a standard exception (std::invalid_argument
-// included) is logged at standardLocation and gives 999; anything else is logged as "unknown error"
-// at unknownLocation and gives 999.
-enum class InlineCatch { SignalsOnly, SignalsAndStandard };
-
-template <typename Body>
-int runInlineGuard(InlineCatch clauses, const char* standardLocation, const char* unknownLocation, Body&& body) noexcept
-{
-    try {
-        try {
-            return body();
-        } catch (const std::exception& exception) {
-            if (clauses == InlineCatch::SignalsOnly) {
-                throw;
-            }
-            logError(standardLocation, "unexpected error from standard library: %s", exception.what());
-            return ErrorCodeUnexpectedError;
-        }
-    } catch (const CicSignal& signal) {
-        logSignal(signal);
-        return signal.getCode();
-    } catch (...) {
-        logError(unknownLocation, "unknown error");
-        return ErrorCodeUnexpectedError;
-    }
-}
-
-void checkLutSize(int size)
-{
-    if (size < kMinLutSize || size > kMaxLutSize) {
-        throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "illegal size for LUT");
-    }
-}
-
-void check3dMesh(int meshPoints)
-{
-    if (meshPoints < kMin3dMesh || meshPoints > kMax3dMesh) {
-        throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "illegal size for 3DLUT");
-    }
-}
-
-void checkScale(int scale)
-{
-    if (scale > kMaxScale) {
-        throw CicSignal(ErrorCodeValueOutOfRange, CIC_LOCATION, "illegal value for scaling factor");
-    }
-}
-
-// A function pointer handed out by a concrete core; a core without one for the node answers 4.
-template <typename Function>
-Function* requireFunction(Function* function, unsigned nodeId)
-{
-    if (function == nullptr) {
-        throw CicSignal(ErrorCodeUnknownId, CIC_LOCATION, "Unknown node " + std::to_string(nodeId));
-    }
-    return function;
-}
-
-// The nearest int32, halves away from zero; saturated at the int32 range, 0 for NaN.
-int32_t roundHalfAwayToInt32(double value)
-{
-    if (std::isnan(value)) {
-        return 0;
-    }
-    const double rounded = std::round(value);
-    if (rounded >= static_cast<double>(INT32_MAX)) {
-        return INT32_MAX;
-    }
-    if (rounded <= static_cast<double>(INT32_MIN)) {
-        return INT32_MIN;
-    }
-    return static_cast<int32_t>(rounded);
 }
 
 const QLutLogTable& qlutLogTable()
@@ -374,7 +296,7 @@ int CameraImageCore::setMode(int id, uint8_t value)
 int CameraImageCore::getLut(unsigned nodeId, int size, double* out) const
 {
     return executeGuarded([&] {
-        checkLutSize(size);
+        checkLutSize(size, kMaxLutSize);
         getNode(nodeId, NodeCategoryLut);
         sampleLutToDouble(requireFunction(getLutFunc(nodeId, false), nodeId), size, out);
     });
@@ -383,7 +305,7 @@ int CameraImageCore::getLut(unsigned nodeId, int size, double* out) const
 int CameraImageCore::getLut(unsigned nodeId, int size, uint16_t* out, int scale, bool flag) const
 {
     return runInlineGuard(InlineCatch::SignalsAndStandard, CIC_LOCATION, CIC_LOCATION, [&]() -> int {
-        checkLutSize(size);
+        checkLutSize(size, kMaxLutSize);
         checkScale(scale);
         getNode(nodeId, NodeCategoryLut);
         sampleLutToUInt16(nodeId, requireFunction(getLutFunc(nodeId, flag), nodeId), size, out, scale);
@@ -394,7 +316,7 @@ int CameraImageCore::getLut(unsigned nodeId, int size, uint16_t* out, int scale,
 int CameraImageCore::getRgbLut(unsigned nodeId, int size, double* out, LutOrder order)
 {
     return runInlineGuard(InlineCatch::SignalsAndStandard, CIC_LOCATION, CIC_LOCATION, [&]() -> int {
-        checkLutSize(size);
+        checkLutSize(size, kMaxLutSize);
         getNode(nodeId, NodeCategoryRgbLut);
         requireFunction(getRgbLutFunc(nodeId, 0), nodeId)->sample(size, out, order);
         return ErrorCodeSuccess;
@@ -404,7 +326,7 @@ int CameraImageCore::getRgbLut(unsigned nodeId, int size, double* out, LutOrder 
 int CameraImageCore::getRgbLut(unsigned nodeId, int size, uint16_t* out, LutOrder order, int scale, bool /*flag*/)
 {
     return runInlineGuard(InlineCatch::SignalsAndStandard, CIC_LOCATION, CIC_LOCATION, [&]() -> int {
-        checkLutSize(size);
+        checkLutSize(size, kMaxLutSize);
         checkScale(scale);
         getNode(nodeId, NodeCategoryRgbLut);
         requireFunction(getRgbLutFunc(nodeId, 0), nodeId)->sampleToInt16(size, out, order, scale);

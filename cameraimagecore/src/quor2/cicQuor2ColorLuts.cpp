@@ -40,16 +40,7 @@ void Quor2ColorLuts::setTargetColorSpace(const ColorSpaceInfo* space)
 
 void Quor2ColorLuts::setCdlParameter(unsigned id, double value)
 {
-    LutFuncCdl* const channels[3] = {&m_cdlRed, &m_cdlGreen, &m_cdlBlue};
-    if (id >= 3001 && id <= 3003) {
-        channels[id - 3001]->setOffset(value);
-    } else if (id >= 3011 && id <= 3013) {
-        channels[id - 3011]->setSlope(value);
-    } else if (id >= 3021 && id <= 3023) {
-        channels[id - 3021]->setPower(value);
-    } else {
-        throw CicSignal(ErrorCodeUnknownId, CIC_LOCATION, "Unknown parameter");
-    }
+    setCdlTripleParameter(m_cdlRed, m_cdlGreen, m_cdlBlue, id, value);
 }
 
 void Quor2ColorLuts::setSaturation(double saturation)

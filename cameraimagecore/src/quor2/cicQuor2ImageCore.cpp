@@ -5,11 +5,11 @@
 #include "lookAndTexture/cicQuor2LookParameterIds.h"
 #include "lookAndTexture/cicQuor2MetaDataKeys.h"
 #include "lutFunc3D/cicColorConversionFunc.h"
+#include "quor/cicInlineGuard.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <exception>
 
 namespace camera_image_core {
 
@@ -283,7 +283,7 @@ int Quor2ImageCore::getVideoParameters(QuorRawMeta::VideoParameters* block)
 
 int Quor2ImageCore::setVideoParameters(const QuorRawMeta::VideoParameters* block)
 {
-    try {
+    return runInlineGuard(InlineCatch::SignalsAndStandard, CIC_LOCATION, CIC_LOCATION, [&]() -> int {
         if (block->version > 1) {
             throw CicSignal(ErrorCodeUnknownMetadataVersion, CIC_LOCATION, "Unknown video parameter metadata version!");
         }
@@ -296,16 +296,7 @@ int Quor2ImageCore::setVideoParameters(const QuorRawMeta::VideoParameters* block
             }
         }
         return ErrorCodeSuccess;
-    } catch (const CicSignal& signal) {
-        logSignal(signal);
-        return signal.getCode();
-    } catch (const std::exception& error) {
-        logError(CIC_LOCATION, "unexpected error from standard library: %s", error.what());
-        return ErrorCodeUnexpectedError;
-    } catch (...) {
-        logError(CIC_LOCATION, "unknown error");
-        return ErrorCodeUnexpectedError;
-    }
+    });
 }
 
 bool Quor2ImageCore::isTargetColorSpace0() const
@@ -453,20 +444,14 @@ int Quor2ImageCore::resetAllMetaData()
     Quor2MetaDataHandler* const handlers[] = {
         m_lookParamHandler.get(),    m_videoLutHandler.get(),    m_videoCdlLutHandler.get(), m_cdlParamHandler.get(),
         m_lookFileInfoHandler.get(), m_lookParamV2Handler.get(), m_rawVideoLutHandler.get()};
-    try {
+    return runInlineGuard(InlineCatch::SignalsOnly, CIC_LOCATION, CIC_LOCATION, [&]() -> int {
         for (Quor2MetaDataHandler* handler : handlers) {
             if (handler != nullptr) {
                 handler->reset();
             }
         }
         return ErrorCodeSuccess;
-    } catch (const CicSignal& signal) {
-        logSignal(signal);
-        return signal.getCode();
-    } catch (...) {
-        logError(CIC_LOCATION, "unknown error");
-        return ErrorCodeUnexpectedError;
-    }
+    });
 }
 
 int Quor2ImageCore::readTargetColorSpace(const void* atom, int& index)
@@ -520,18 +505,8 @@ int Quor2ImageCore::getLutDesignDataSize(unsigned& size)
 
 int Quor2ImageCore::getRawLutDesignData(void* out)
 {
-    try {
-        return m_rawVideoLutHandler->getLutDesignData(static_cast<uint8_t*>(out));
-    } catch (const CicSignal& signal) {
-        logSignal(signal);
-        return signal.getCode();
-    } catch (const std::exception& error) {
-        logError(CIC_LOCATION, "unexpected error from standard library: %s", error.what());
-        return ErrorCodeUnexpectedError;
-    } catch (...) {
-        logError(CIC_LOCATION, "unknown error");
-        return ErrorCodeUnexpectedError;
-    }
+    return runInlineGuard(InlineCatch::SignalsAndStandard, CIC_LOCATION, CIC_LOCATION,
+                          [&] { return m_rawVideoLutHandler->getLutDesignData(static_cast<uint8_t*>(out)); });
 }
 
 int Quor2ImageCore::setLutDesignData(const void* data, unsigned size)

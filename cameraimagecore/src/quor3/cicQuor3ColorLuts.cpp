@@ -78,16 +78,7 @@ void Quor3ColorLuts::appendEvfDrt(const DisplayColorSpaceBase* /*colorSpace*/, u
 
 void Quor3ColorLuts::setCdlParameter(unsigned id, double value)
 {
-    LutFuncCdl* const channels[3] = {&m_cdlRed, &m_cdlGreen, &m_cdlBlue};
-    if (id >= 3001 && id <= 3003) {
-        channels[id - 3001]->setOffset(value);
-    } else if (id >= 3011 && id <= 3013) {
-        channels[id - 3011]->setSlope(value);
-    } else if (id >= 3021 && id <= 3023) {
-        channels[id - 3021]->setPower(value);
-    } else {
-        throw CicSignal(ErrorCodeUnknownId, CIC_LOCATION, "Unknown parameter");
-    }
+    setCdlTripleParameter(m_cdlRed, m_cdlGreen, m_cdlBlue, id, value);
 }
 
 void Quor3ColorLuts::setSaturation(double saturation)

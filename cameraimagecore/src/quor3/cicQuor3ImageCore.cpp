@@ -4,25 +4,20 @@
 #include "error/cicExceptions.h"
 #include "lutFunc/cicLutFuncRgb.h"
 #include "lutFunc3D/cicLutFunc3D.h"
+#include "quor/cicCoreArgumentChecks.h"
+#include "quor/cicInlineGuard.h"
 #include "quor3/cicQuor3ColorLuts.h"
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <cstdint>
-#include <exception>
 #include <string>
 
 namespace camera_image_core {
 
 namespace {
 
-constexpr int kMinLutSize = 256;
 constexpr int kMaxUInt16LutSize = 65536;
 constexpr int kMaxDoubleLutSize = 262144;
-constexpr int kMaxScale = 65535;
-constexpr int kMin3dMesh = 3;
-constexpr int kMax3dMesh = 65;
 
 // The code range over which a Telu4 node's curve is tabulated.
 constexpr int kTelu4BlackCode = 256;
@@ -49,45 +44,16 @@ constexpr const char* kNoColorLutsMessage =
     "The use of this function is only allowed after initializing the mColorLuts via the initializeQuorColorLuts "
     "method!";
 
-void checkLutSize(int size, int maxSize)
+// Records on the cube node what the last read-out asked for; the dump file writes it out.
+void recordCubeRequest(PipelineNode3DLut& node, int meshSize, LutOrder order, int scale, bool halfGrid,
+                       bool lutModeRequested)
 {
-    if (size < kMinLutSize || size > maxSize) {
-        throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "illegal size for LUT");
-    }
-}
-
-void checkScale(int scale)
-{
-    if (scale > kMaxScale) {
-        throw CicSignal(ErrorCodeValueOutOfRange, CIC_LOCATION, "illegal value for scaling factor");
-    }
-}
-
-// A derived core without a function for the node answers 4 rather than handing out null.
-template <typename Function>
-Function* requireFunction(Function* function, unsigned nodeId)
-{
-    if (function == nullptr) {
-        throw CicSignal(ErrorCodeUnknownId, CIC_LOCATION, "Unknown node " + std::to_string(nodeId));
-    }
-    return function;
-}
-
-// The nearest int32, halves away from zero; saturated at the int32 range, 0 for NaN, so that a
-// large scale or gain cannot overflow the conversion.
-int32_t roundHalfAwayToInt32(double value)
-{
-    if (std::isnan(value)) {
-        return 0;
-    }
-    const double rounded = std::round(value);
-    if (rounded >= static_cast<double>(INT32_MAX)) {
-        return INT32_MAX;
-    }
-    if (rounded <= static_cast<double>(INT32_MIN)) {
-        return INT32_MIN;
-    }
-    return static_cast<int32_t>(rounded);
+    node.used = 1;
+    node.meshPoints = meshSize;
+    node.lutOrder = static_cast<uint16_t>(order);
+    node.scale = scale;
+    node.flag = halfGrid ? 1 : 0;
+    node.lutModeRequested = lutModeRequested ? 1 : 0;
 }
 
 } // namespace
@@ -200,13 +166,8 @@ int Quor3ImageCore::get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutOr
 {
     return executeGuarded([&] {
         if (!noUpdate) {
-            auto& node = dynamic_cast<PipelineNode3DLut&>(*getNode(nodeId, NodeCategory3dLut));
-            node.used = 1;
-            node.meshPoints = meshSize;
-            node.lutOrder = static_cast<uint16_t>(order);
-            node.scale = scale;
-            node.flag = halfGrid ? 1 : 0;
-            node.lutModeRequested = 0;
+            recordCubeRequest(dynamic_cast<PipelineNode3DLut&>(*getNode(nodeId, NodeCategory3dLut)), meshSize, order,
+                              scale, halfGrid, false);
         }
         requireFunction(do_get3dLut(nodeId), nodeId)->sampleToUint16(meshSize, out, order, scale, halfGrid);
     });
@@ -217,13 +178,8 @@ int Quor3ImageCore::get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutMo
 {
     return executeGuarded([&] {
         if (!noUpdate) {
-            auto& node = dynamic_cast<PipelineNode3DLut&>(*getNode(nodeId, NodeCategory3dLut));
-            node.used = 1;
-            node.meshPoints = meshSize;
-            node.lutOrder = static_cast<uint16_t>(order);
-            node.scale = scale;
-            node.flag = halfGrid ? 1 : 0;
-            node.lutModeRequested = 1;
+            recordCubeRequest(dynamic_cast<PipelineNode3DLut&>(*getNode(nodeId, NodeCategory3dLut)), meshSize, order,
+                              scale, halfGrid, true);
         }
         requireFunction(do_get3dLut(nodeId, mode), nodeId)->sampleToUint16(meshSize, out, order, scale, halfGrid);
     });
@@ -231,23 +187,12 @@ int Quor3ImageCore::get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutMo
 
 int Quor3ImageCore::get3dLut(unsigned nodeId, int meshSize, uint16_t* out, LutOrder order, int scale, ColorSpace target)
 {
-    try {
-        if (meshSize < kMin3dMesh || meshSize > kMax3dMesh) {
-            throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "illegal size for 3DLUT");
-        }
+    return runInlineGuard(InlineCatch::SignalsAndStandard, CIC_LOCATION, CIC_LOCATION, [&]() -> int {
+        check3dMesh(meshSize);
         checkScale(scale);
         requireFunction(do_get3dLut(nodeId, target), nodeId)->sampleToUint16(meshSize, out, order, scale, false);
         return ErrorCodeSuccess;
-    } catch (const CicSignal& signal) {
-        logSignal(signal);
-        return signal.getCode();
-    } catch (const std::exception& error) {
-        logError(CIC_LOCATION, "unexpected error from standard library: %s", error.what());
-        return ErrorCodeUnexpectedError;
-    } catch (...) {
-        logError(CIC_LOCATION, "unknown error");
-        return ErrorCodeUnexpectedError;
-    }
+    });
 }
 
 int Quor3ImageCore::get3dLutParam(unsigned nodeId, int& scale, int& meshSize, LutOrder& order, ColorSpace& colorSpace)

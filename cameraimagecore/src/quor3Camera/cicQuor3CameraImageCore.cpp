@@ -2,10 +2,10 @@
 
 #include "error/cicExceptions.h"
 #include "lookAndTexture/cicQuorTextureFile.h"
+#include "quor/cicInlineGuard.h"
 #include "quor/cicPipelineNode.h"
 
 #include <cmath>
-#include <exception>
 #include <span>
 
 namespace camera_image_core {
@@ -272,22 +272,13 @@ void Quor3CameraImageCore::readAfaScalerNode(unsigned nodeId, ColorSpaceChannel 
 int Quor3CameraImageCore::getAfaScalerNodes(unsigned nodeId, AfaScalerBanks& out, int coefficientBits, int phaseBits,
                                             bool noUpdate)
 {
-    try {
+    return runInlineGuard(InlineCatch::SignalsAndStandard, CIC_LOCATION, CIC_LOCATION, [&]() -> int {
         readAfaScalerNode(nodeId, ColorSpaceChannelLuma, out.lumaTexture, out.lumaSmooth, coefficientBits, phaseBits,
                           noUpdate);
         readAfaScalerNode(nodeId, ColorSpaceChannelChroma, out.chromaTexture, out.chromaSmooth, coefficientBits,
                           phaseBits, noUpdate);
         return ErrorCodeSuccess;
-    } catch (const CicSignal& signal) {
-        logSignal(signal);
-        return signal.getCode();
-    } catch (const std::exception& exception) {
-        logError(CIC_LOCATION, "unexpected error from standard library: %s", exception.what());
-        return ErrorCodeUnexpectedError;
-    } catch (...) {
-        logError(CIC_LOCATION, "unknown error");
-        return ErrorCodeUnexpectedError;
-    }
+    });
 }
 
 int Quor3CameraImageCore::setCustomFilterBank(ColorSpaceChannel channel, int textureFilters, int smoothFilters,

@@ -1,3 +1,4 @@
+#include "colorSpace/cicColorConstants.h"
 #include "error/cicExceptions.h"
 #include "lutFunc/cicQLut.h"
 #include "lutFunc/cicQLutLogTable.h"
@@ -39,16 +40,6 @@ constexpr unsigned kSceneLinearFloatLutSize = 75367;
 constexpr float kSceneLinearFloatLutMaximum = 75365.25F;
 constexpr float kSceneLinearFloatLutStep = 65535;
 
-// BT.709 RGB to YCbCr with chroma in [-0.5, 0.5].
-constexpr double kRgbToYcbcr[9] = {0.2126,
-                                   0.7152,
-                                   0.0722,
-                                   -0.11457210605733996,
-                                   -0.38542789394266,
-                                   0.5,
-                                   0.5,
-                                   -0.45415290830581656,
-                                   -0.04584709169418339};
 constexpr double kRuga4ToAces[9] = {0.750957362824734,  0.144422786709757,  0.104619850465509,
                                     0.00082183707938,   1.007397584885004,  -0.008219421964384,
                                     -0.000499952143533, -0.000854177231437, 1.00135412937497};
@@ -226,11 +217,11 @@ void Quor3SDKImageCore::do_getMatrix(unsigned nodeId, double* matrix)
         std::copy_n(m_colorLuts->getSaturationMatrix(), 9, matrix);
         return;
     case kQuor3SdkNodeRgb2YcbcrMatrix:
-        std::copy_n(kRgbToYcbcr, 9, matrix);
+        std::copy_n(kBt709RgbToYcbcrMatrix, 9, matrix);
         return;
     case kQuor3SdkNodeYcbcr2RgbMatrix: {
         bool ok = false;
-        invertMatrix3x3(kRgbToYcbcr, matrix, &ok);
+        invertMatrix3x3(kBt709RgbToYcbcrMatrix, matrix, &ok);
         return;
     }
     case kQuor3SdkNodeRuga4ToAcesMatrix:
