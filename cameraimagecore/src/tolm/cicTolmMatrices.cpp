@@ -1,12 +1,13 @@
+#include "colorSpace/cicColorConstants.h"
 #include "error/cicErrorCode.h"
 #include "error/cicExceptions.h"
 #include "lutFunc3D/cicVideoEncoder.h"
 #include "math/cicMatrix3x3.h"
+#include "quor/cicCoreArgumentChecks.h"
 #include "quor3/cicQuor3ColorLuts.h"
 #include "tolm/cicTolmImageCore.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <exception>
 
@@ -20,17 +21,6 @@ constexpr unsigned kMezzaninePlaybackNode = 35;
 constexpr unsigned kCdlMatrixCode = 9;
 constexpr unsigned kMonitorMatrixCode = 36;
 
-constexpr double kBt709RgbToYcbcr[9] = {
-    0.2126,
-    0.7152,
-    0.0722,
-    -0.11457210605733996,
-    -0.38542789394266,
-    0.5,
-    0.5,
-    -0.45415290830581656,
-    -0.04584709169418339,
-};
 // The Mezzanine playback matrix stretches luma by 4095/3504 and chroma by 4095/3584.
 constexpr double kPlaybackLumaFactor = 4095.0 / 3504.0;
 constexpr double kPlaybackChromaFactor = 4095.0 / 3584.0;
@@ -66,16 +56,6 @@ int32_t roundedOffset(int scale, float factor)
     return static_cast<int32_t>(std::roundf(static_cast<float>(scale) * factor));
 }
 
-// Halves away from zero, saturated at the int32 range (0 for NaN).
-int32_t roundToInt32(double value)
-{
-    if (std::isnan(value)) {
-        return 0;
-    }
-    return static_cast<int32_t>(
-        std::clamp(std::round(value), static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
-}
-
 PipelineNodeRgbMatrix& matrixNode(const CameraImageCore& core, unsigned nodeId)
 {
     return dynamic_cast<PipelineNodeRgbMatrix&>(*core.getNode(nodeId, NodeCategoryRgbMatrix));
@@ -88,10 +68,10 @@ void TolmImageCore::do_getMatrix(unsigned nodeId, double* matrix)
     const unsigned code = nodeId & kTolmCodeMask;
     const unsigned branch = nodeId & kTolmBranchMask;
     if (nodeId == kRgbToYcbcrNode) {
-        copyMatrix3x3(kBt709RgbToYcbcr, matrix);
+        copyMatrix3x3(kBt709RgbToYcbcrMatrix, matrix);
     } else if (nodeId == kYcbcrToRgbNode || nodeId == kMezzaninePlaybackNode) {
         bool ok = false;
-        invertMatrix3x3(kBt709RgbToYcbcr, matrix, &ok);
+        invertMatrix3x3(kBt709RgbToYcbcrMatrix, matrix, &ok);
         if (nodeId == kMezzaninePlaybackNode) {
             for (int row = 0; row < 3; ++row) {
                 matrix[3 * row] *= kPlaybackLumaFactor;
@@ -197,7 +177,7 @@ int TolmImageCore::getMatrixWithOffsets(unsigned nodeId, Int32Mat3x3& matrix, in
         const int result = getMatrix(nodeId, values);
         if (result == ErrorCodeSuccess) {
             for (size_t n = 0; n < matrix.size(); ++n) {
-                matrix[n] = roundToInt32(values[n] * scale);
+                matrix[n] = roundHalfAwayToInt32(values[n] * scale);
             }
         }
         return result;
