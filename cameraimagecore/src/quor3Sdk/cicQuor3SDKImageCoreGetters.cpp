@@ -275,9 +275,7 @@ LutFunc3D* Quor3SDKImageCore::do_get3dLut(unsigned nodeId, ColorSpace target)
     if (m_multicamMode != 0) {
         m_cinemaKneeLut.setColorSpace(static_cast<unsigned>(target));
         if (nodeId == kQuor3SdkNodeMasterLut) {
-            // The chain only evaluates the colour-correction stage.
-            auto* mcc = const_cast<multicam_mode::MccLut*>(&m_mccController.getLut());
-            return m_colorLuts->getLut3dChain(colorSpace, false, mcc, &m_cinemaKneeLut, 0, false);
+            return m_colorLuts->getLut3dChain(colorSpace, false, &m_mccController.getLut(), &m_cinemaKneeLut, 0, false);
         }
         if (transformation || masterWithCdl) {
             throw CicSignal(ErrorCodeNotImplemented, CIC_LOCATION, "Not implemented for Multicam Mode!");
