@@ -9,14 +9,15 @@
 //   DecodePulledParts/N    4N parts on N threads, each thread taking the next part from a shared
 //                          counter until none is left (the split the public header recommends)
 // Every decode case checks its output against the planes and reports `of_memcpy`, its speed as a
-// fraction of the Memcpy reference measured in the same process. The threads are started once per
-// case and released by a barrier in every iteration, so the timing covers decoding, not thread
-// creation.
+// fraction of the Memcpy reference measured in the same process; the multi-threaded ones also report
+// `of_linear`, their speed as a fraction of N times one thread's decode on the path chosen at run
+// time (the best of several, measured in the same process). The threads are started once per
+// case and wait for each round spinning, so the timing covers decoding, not thread creation or
+// wake-ups.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
-#include <barrier>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -112,30 +113,57 @@ double memcpyBytesPerSecond()
     return rate;
 }
 
-// Threads that each run `work(thread)` once per round; run() returns when all are done.
+// Output bytes per second of one part decoded on the calling thread by the path chosen at run
+// time: the best of several decodes, measured once per process. The multi-threaded cases report
+// their speed against threads x this rate.
+double oneThreadDecodeBytesPerSecond()
+{
+    static const double rate = [] {
+        const std::vector<uint8_t>& frame = testFrame().bytes;
+        holva_dru_decode_ctx* ctx = nullptr;
+        if (holva_dru_decode_ctx_new(&ctx, frame.data(), frame.size(), HOLVA_DRU_IMAGE_16BIT, 1) != HOLVA_DRU_OK)
+            return 0.0;
+        std::vector<uint8_t> output(kOutputBytes);
+        double best = 0;
+        for (int i = 0; i < 30; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            holva_dru_decode_do(ctx, output.data(), output.size(), 0);
+            benchmark::ClobberMemory();
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            best = std::max(best, double(kOutputBytes) / took.count());
+        }
+        holva_dru_decode_destroy(ctx);
+        return best;
+    }();
+    return rate;
+}
+
+// Threads that each run `work(thread)` once per round; run() returns when all are done. The
+// calling thread is thread 0 and the others wait for the next round spinning, not sleeping: waking
+// sleeping threads and putting them back to sleep costs a few hundred microseconds per round here,
+// which would be counted as decoding time.
 class ThreadTeam {
 public:
     ThreadTeam(uint32_t threads, std::function<void(uint32_t)> work)
         : m_work(std::move(work))
-        , m_start(threads + 1)
-        , m_finish(threads + 1)
+        , m_threads(threads)
     {
-        for (uint32_t t = 0; t < threads; ++t)
-            m_threads.emplace_back([this, t] {
-                for (;;) {
-                    m_start.arrive_and_wait();
-                    if (m_stopping)
+        for (uint32_t t = 1; t < threads; ++t)
+            m_helpers.emplace_back([this, t] {
+                for (uint64_t round = 1;; ++round) {
+                    waitUntil([&] { return m_round.load(std::memory_order_acquire) >= round; });
+                    if (m_stopping.load(std::memory_order_relaxed))
                         return;
                     m_work(t);
-                    m_finish.arrive_and_wait();
+                    m_done.fetch_add(1, std::memory_order_release);
                 }
             });
     }
     ~ThreadTeam()
     {
-        m_stopping = true;
-        m_start.arrive_and_wait();
-        for (std::thread& t : m_threads)
+        m_stopping.store(true, std::memory_order_relaxed);
+        m_round.fetch_add(1, std::memory_order_release);
+        for (std::thread& t : m_helpers)
             t.join();
     }
     ThreadTeam(const ThreadTeam&) = delete;
@@ -143,16 +171,30 @@ public:
 
     void run()
     {
-        m_start.arrive_and_wait();
-        m_finish.arrive_and_wait();
+        m_done.store(0, std::memory_order_relaxed);
+        m_round.fetch_add(1, std::memory_order_release);
+        m_work(0);
+        waitUntil([&] { return m_done.load(std::memory_order_acquire) == m_threads - 1; });
     }
 
 private:
+    // Spins on `ready`, yielding the core now and then so that a team larger than the machine
+    // still makes progress.
+    template <class Ready>
+    static void waitUntil(const Ready& ready)
+    {
+        for (uint32_t spins = 1; !ready(); ++spins) {
+            if (spins % 1024 == 0)
+                std::this_thread::yield();
+        }
+    }
+
     std::function<void(uint32_t)> m_work;
-    std::barrier<> m_start;
-    std::barrier<> m_finish;
-    bool m_stopping = false; // published to the threads by the start barrier
-    std::vector<std::thread> m_threads;
+    const uint32_t m_threads;
+    std::atomic<uint64_t> m_round{0};
+    std::atomic<uint32_t> m_done{0};
+    std::atomic<bool> m_stopping{false};
+    std::vector<std::thread> m_helpers;
 };
 
 // A decode context of the test frame with its output buffer.
@@ -178,19 +220,22 @@ public:
     bool ready()
     {
         memcpyBytesPerSecond();
+        oneThreadDecodeBytesPerSecond();
         m_start = std::chrono::steady_clock::now();
         if (m_ctx == nullptr)
             m_state.SkipWithError("frame not decodable");
         return m_ctx != nullptr;
     }
-    // Call right after the timed loop: reports the speed, also as a fraction of memcpy's, and checks
-    // the output.
-    void finish()
+    // Call right after the timed loop: reports the speed, also as a fraction of memcpy's and, for
+    // several threads, of `threads` times the one-thread decode; checks the output.
+    void finish(uint32_t threads = 1)
     {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - m_start;
         const double bytes = double(m_state.iterations()) * double(m_output.size());
         m_state.SetBytesProcessed(static_cast<int64_t>(bytes));
         m_state.counters["of_memcpy"] = bytes / took.count() / memcpyBytesPerSecond();
+        if (threads > 1)
+            m_state.counters["of_linear"] = bytes / took.count() / (threads * oneThreadDecodeBytesPerSecond());
         int32_t worst = 0;
         for (int32_t r : m_results)
             worst |= r;
@@ -286,7 +331,7 @@ void DecodeEqualParts(benchmark::State& state)
         team.run();
         benchmark::DoNotOptimize(decode.output());
     }
-    decode.finish();
+    decode.finish(threads);
 }
 
 void DecodePulledParts(benchmark::State& state)
@@ -302,11 +347,11 @@ void DecodePulledParts(benchmark::State& state)
     if (!decode.ready())
         return;
     for (auto _ : state) {
-        next.store(0); // published to the threads by the start barrier
+        next.store(0); // published to the threads by the start of the round
         team.run();
         benchmark::DoNotOptimize(decode.output());
     }
-    decode.finish();
+    decode.finish(threads);
 }
 
 void threadCounts(benchmark::internal::Benchmark* b)
