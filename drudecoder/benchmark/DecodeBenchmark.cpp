@@ -21,13 +21,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "DecoderPath.h"
 #include "DruFrameBuilder.h"
+#include "ThreadTeam.h"
 #include "holva_dru.h"
 
 namespace {
@@ -138,65 +138,6 @@ double oneThreadDecodeBytesPerSecond()
     return rate;
 }
 
-// Threads that each run `work(thread)` once per round; run() returns when all are done. The
-// calling thread is thread 0 and the others wait for the next round spinning, not sleeping: waking
-// sleeping threads and putting them back to sleep costs a few hundred microseconds per round here,
-// which would be counted as decoding time.
-class ThreadTeam {
-public:
-    ThreadTeam(uint32_t threads, std::function<void(uint32_t)> work)
-        : m_work(std::move(work))
-        , m_threads(threads)
-    {
-        for (uint32_t t = 1; t < threads; ++t)
-            m_helpers.emplace_back([this, t] {
-                for (uint64_t round = 1;; ++round) {
-                    waitUntil([&] { return m_round.load(std::memory_order_acquire) >= round; });
-                    if (m_stopping.load(std::memory_order_relaxed))
-                        return;
-                    m_work(t);
-                    m_done.fetch_add(1, std::memory_order_release);
-                }
-            });
-    }
-    ~ThreadTeam()
-    {
-        m_stopping.store(true, std::memory_order_relaxed);
-        m_round.fetch_add(1, std::memory_order_release);
-        for (std::thread& t : m_helpers)
-            t.join();
-    }
-    ThreadTeam(const ThreadTeam&) = delete;
-    ThreadTeam& operator=(const ThreadTeam&) = delete;
-
-    void run()
-    {
-        m_done.store(0, std::memory_order_relaxed);
-        m_round.fetch_add(1, std::memory_order_release);
-        m_work(0);
-        waitUntil([&] { return m_done.load(std::memory_order_acquire) == m_threads - 1; });
-    }
-
-private:
-    // Spins on `ready`, yielding the core now and then so that a team larger than the machine
-    // still makes progress.
-    template <class Ready>
-    static void waitUntil(const Ready& ready)
-    {
-        for (uint32_t spins = 1; !ready(); ++spins) {
-            if (spins % 1024 == 0)
-                std::this_thread::yield();
-        }
-    }
-
-    std::function<void(uint32_t)> m_work;
-    const uint32_t m_threads;
-    std::atomic<uint64_t> m_round{0};
-    std::atomic<uint32_t> m_done{0};
-    std::atomic<bool> m_stopping{false};
-    std::vector<std::thread> m_helpers;
-};
-
 // A decode context of the test frame with its output buffer.
 class DecodeCase {
 public:
@@ -287,7 +228,7 @@ void MemcpyParts(benchmark::State& state)
     std::vector<uint8_t> from(kOutputBytes, 1);
     std::vector<uint8_t> to(kOutputBytes, 0);
     const uint64_t share = kOutputBytes / threads;
-    ThreadTeam team(threads, [&](uint32_t thread) {
+    TestSupport::ThreadTeam team(threads, [&](uint32_t thread) {
         const uint64_t begin = thread * share;
         const uint64_t end = thread + 1 == threads ? kOutputBytes : begin + share;
         std::memcpy(to.data() + begin, from.data() + begin, end - begin);
@@ -324,7 +265,7 @@ void DecodeEqualParts(benchmark::State& state)
 {
     const uint32_t threads = static_cast<uint32_t>(state.range(0));
     DecodeCase decode(state, threads);
-    ThreadTeam team(threads, [&decode](uint32_t thread) { decode.decode(thread); });
+    TestSupport::ThreadTeam team(threads, [&decode](uint32_t thread) { decode.decode(thread); });
     if (!decode.ready())
         return;
     for (auto _ : state) {
@@ -340,7 +281,7 @@ void DecodePulledParts(benchmark::State& state)
     const uint32_t parts = kPartsPerThread * threads;
     DecodeCase decode(state, parts);
     std::atomic<uint32_t> next{0};
-    ThreadTeam team(threads, [&](uint32_t) {
+    TestSupport::ThreadTeam team(threads, [&](uint32_t) {
         for (uint32_t part = next.fetch_add(1); part < parts; part = next.fetch_add(1))
             decode.decode(part);
     });

@@ -1,16 +1,18 @@
 // What running a frame through the CPU stand-in costs against the same work as a plain loop on
 // kPlainThreads threads: a per-pixel kernel and a shared-memory reduction with a barrier per step,
 // over a 4096 x 2160 float image. Each benchmark reports the best time of both and their ratio
-// (stand-in / plain), and fails when the stand-in's output differs from the plain loop's.
+// (stand-in / plain), and fails when the stand-in's output differs from the plain loop's. The plain
+// loop's threads are started once and the timed round finds them awake, so its time is the loop's
+// alone; they sleep while the stand-in runs.
 #include <benchmark/benchmark.h>
 
 #include <cuda_runtime.h>
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <vector>
 
+#include "ThreadTeam.h"
 #include "test_kernels.h"
 
 namespace {
@@ -51,16 +53,15 @@ struct Frame {
     }
 };
 
-// Calls body(begin, end) for kPlainThreads even slices of [0, count), one thread each.
+// The work of thread `i` of kPlainThreads: body(begin, end) over its even slice of [0, count).
 template <class Body>
-void plainParallel(int count, const Body& body)
+auto slices(int count, Body body)
 {
-    std::vector<std::jthread> team;
-    for (int i = 0; i < kPlainThreads; ++i) {
+    return [count, body](uint32_t i) {
         const int begin = static_cast<int>(static_cast<long long>(count) * i / kPlainThreads);
         const int end = static_cast<int>(static_cast<long long>(count) * (i + 1) / kPlainThreads);
-        team.emplace_back([&body, begin, end] { body(begin, end); });
-    }
+        body(begin, end);
+    };
 }
 
 double secondsOf(const auto& work)
@@ -72,16 +73,18 @@ double secondsOf(const auto& work)
 
 // Times the stand-in (the benchmark's time) and the plain loop in every iteration, reports the
 // best of each and their ratio, and compares the outputs at the end.
-template <class StandIn, class Plain>
-void compare(benchmark::State& state, const Frame& frame, int outputs, const StandIn& standIn, const Plain& plain,
-             std::vector<float>& plainOut)
+template <class StandIn>
+void compare(benchmark::State& state, const Frame& frame, int outputs, const StandIn& standIn,
+             TestSupport::ThreadTeam& plain, std::vector<float>& plainOut)
 {
     double bestStandIn = 1e30, bestPlain = 1e30;
     for (auto _ : state) {
         const double s = secondsOf(standIn);
         state.SetIterationTime(s);
         bestStandIn = std::min(bestStandIn, s);
-        bestPlain = std::min(bestPlain, secondsOf(plain));
+        plain.run(); // wakes the plain loop's threads, which then wait for the timed round spinning
+        bestPlain = std::min(bestPlain, secondsOf([&] { plain.run(); }));
+        plain.rest();
     }
     state.counters["standin_ms"] = bestStandIn * 1e3;
     state.counters["plain_ms"] = bestPlain * 1e3;
@@ -94,19 +97,17 @@ void perPixelKernel(benchmark::State& state)
 {
     Frame f;
     std::vector<float> plainOut(kPixels);
+    TestSupport::ThreadTeam plain(kPlainThreads, slices(kHeight, [&](int y0, int y1) {
+                                      for (int i = y0 * kWidth; i < y1 * kWidth; ++i)
+                                          plainOut[i] = f.host[i] * kGain + kOffset;
+                                  }));
     compare(
         state, f, kPixels,
         [&] {
             testkernels::scalePixels(f.in, f.out, kWidth, kHeight, kGain, kOffset, nullptr);
             cudaDeviceSynchronize();
         },
-        [&] {
-            plainParallel(kHeight, [&](int y0, int y1) {
-                for (int i = y0 * kWidth; i < y1 * kWidth; ++i)
-                    plainOut[i] = f.host[i] * kGain + kOffset;
-            });
-        },
-        plainOut);
+        plain, plainOut);
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
 BENCHMARK(perPixelKernel)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
@@ -115,28 +116,26 @@ void sharedMemoryReduction(benchmark::State& state)
 {
     Frame f;
     std::vector<float> plainOut(kBlocks);
+    TestSupport::ThreadTeam plain(kPlainThreads, slices(kBlocks, [&](int b0, int b1) {
+                                      constexpr int kBlock = testkernels::kReduceBlock;
+                                      for (int b = b0; b < b1; ++b) {
+                                          float partial[kBlock];
+                                          for (int t = 0; t < kBlock; ++t)
+                                              partial[t] = b * kBlock + t < kPixels ? f.host[b * kBlock + t] : 0.0f;
+                                          for (int stride = kBlock / 2; stride > 0; stride /= 2) {
+                                              for (int t = 0; t < stride; ++t)
+                                                  partial[t] += partial[t + stride];
+                                          }
+                                          plainOut[b] = partial[0];
+                                      }
+                                  }));
     compare(
         state, f, kBlocks,
         [&] {
             testkernels::blockSums(f.in, f.out, kPixels, nullptr);
             cudaDeviceSynchronize();
         },
-        [&] {
-            plainParallel(kBlocks, [&](int b0, int b1) {
-                constexpr int kBlock = testkernels::kReduceBlock;
-                for (int b = b0; b < b1; ++b) {
-                    float partial[kBlock];
-                    for (int t = 0; t < kBlock; ++t)
-                        partial[t] = b * kBlock + t < kPixels ? f.host[b * kBlock + t] : 0.0f;
-                    for (int stride = kBlock / 2; stride > 0; stride /= 2) {
-                        for (int t = 0; t < stride; ++t)
-                            partial[t] += partial[t + stride];
-                    }
-                    plainOut[b] = partial[0];
-                }
-            });
-        },
-        plainOut);
+        plain, plainOut);
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
 BENCHMARK(sharedMemoryReduction)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
