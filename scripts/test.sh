@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the dev build (AddressSanitizer and UndefinedBehaviorSanitizer,
 # CPU stand-in for CUDA), then the tsan build (ThreadSanitizer) so that data races stay caught, then the
-# stand-in's tests in the release build.
+# stand-in's tests and the benchmark programs in the release build, then the nvcc build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,8 +18,9 @@ cmake --build --preset tsan -j "$jobs"
 # the smaller kernel tests drive the same scheduler.
 ctest --preset tsan -j "$jobs"
 # Builds without sanitizers park threads at barriers through a path of their own: run the
-# stand-in's tests in the release build too.
+# stand-in's tests in the release build too. The benchmark programs are built there so that they
+# keep compiling; they are run by hand.
 cmake --preset release
-cmake --build --preset release -j "$jobs" --target cudacpu_tests
+cmake --build --preset release -j "$jobs" --target cudacpu_tests cudacpu_benchmark drudecoder_benchmark
 ctest --test-dir build/release/cudacpu -j "$jobs"
 bash scripts/test-cuda.sh
