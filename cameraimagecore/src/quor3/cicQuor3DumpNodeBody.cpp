@@ -100,17 +100,24 @@ void writeSarnSparseLut(const SarnBase& sarn, ByteWriter& out)
     out.i32Array(delta.data(), delta.size());
 }
 
-void writeSarn2(TolmImageCore& core, PipelineNodeBase& node, ByteWriter& out)
+// The six values both denoisers' records start with.
+template <class Sarn>
+void readSarnGainsAndGhosts(const Sarn& sarn, int32_t* values)
 {
-    Sarn2 sarn(nullptr);
-    check(core.getSarn2(static_cast<unsigned>(node.id), sarn, true), kNodeDataFailure);
-    int32_t values[7] = {};
     check(sarn.getKGainRedFixed(values[0]), kNodeDataFailure);
     check(sarn.getKGainGreenFixed(values[1]), kNodeDataFailure);
     check(sarn.getKGainBlueFixed(values[2]), kNodeDataFailure);
     check(sarn.getOldWeightSelected(&values[3]), kNodeDataFailure);
     check(sarn.getGhostLuminance(&values[4]), kNodeDataFailure);
     check(sarn.getGhostGreen(&values[5]), kNodeDataFailure);
+}
+
+void writeSarn2(TolmImageCore& core, PipelineNodeBase& node, ByteWriter& out)
+{
+    Sarn2 sarn(nullptr);
+    check(core.getSarn2(static_cast<unsigned>(node.id), sarn, true), kNodeDataFailure);
+    int32_t values[7] = {};
+    readSarnGainsAndGhosts(sarn, values);
     check(sarn.getGhostRedBlue(&values[6]), kNodeDataFailure);
     out.i32Array(values, 7);
     writeSarnSparseLut(sarn, out);
@@ -232,12 +239,7 @@ void writeSarn1(TolmImageCore& core, PipelineNodeBase& node, ByteWriter& out)
     Sarn1 sarn(nullptr);
     check(core.getSarn1(static_cast<unsigned>(node.id), sarn, true), kNodeDataFailure);
     int32_t values[6] = {};
-    check(sarn.getKGainRedFixed(values[0]), kNodeDataFailure);
-    check(sarn.getKGainGreenFixed(values[1]), kNodeDataFailure);
-    check(sarn.getKGainBlueFixed(values[2]), kNodeDataFailure);
-    check(sarn.getOldWeightSelected(&values[3]), kNodeDataFailure);
-    check(sarn.getGhostLuminance(&values[4]), kNodeDataFailure);
-    check(sarn.getGhostGreen(&values[5]), kNodeDataFailure);
+    readSarnGainsAndGhosts(sarn, values);
     out.i32Array(values, 6);
     writeSarnSparseLut(sarn, out);
 }
