@@ -5,6 +5,7 @@
 
 #include "api_guard.h"
 #include "devices.h"
+#include "spin_wait.h"
 
 namespace cudacpu::detail {
 
@@ -60,6 +61,8 @@ bool Stream::reached(std::uint64_t seq)
 
 void Stream::waitFor(std::uint64_t seq)
 {
+    if (spinUntil([&] { return m_queue->completed.load(std::memory_order_acquire) >= seq; }))
+        return;
     std::unique_lock lock(m_queue->mutex);
     m_queue->changed.wait(lock, [&] { return m_queue->completed >= seq; });
 }
@@ -75,8 +78,9 @@ void Stream::setPaused(bool paused)
 
 void Stream::run(WorkQueue& queue)
 {
-    for (;;) {
+    for (std::uint64_t taken = 0;; ++taken) {
         Task task;
+        spinUntil([&] { return queue.enqueued.load(std::memory_order_acquire) > taken; });
         {
             std::unique_lock lock(queue.mutex);
             queue.changed.wait(lock, [&] {

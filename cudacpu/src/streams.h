@@ -2,6 +2,7 @@
 // orders with that device's blocking streams as the runtime's legacy stream does.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -55,8 +56,9 @@ private:
         std::mutex mutex;
         std::condition_variable changed;
         std::deque<Task> tasks;
-        std::uint64_t enqueued = 0;
-        std::uint64_t completed = 0;
+        // Changed under the mutex; atomic so that a waiter can spin on them before it locks.
+        std::atomic<std::uint64_t> enqueued{0};
+        std::atomic<std::uint64_t> completed{0};
         bool paused = false;
         bool stopping = false;
     };

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "spin_wait.h"
+
 namespace cudacpu::detail {
 namespace {
 
@@ -50,9 +52,12 @@ public:
         {
             std::lock_guard lock(m_mutex);
             m_jobs.push_back(job);
+            m_posted.fetch_add(1, std::memory_order_release);
         }
         m_available.notify_all();
         work(*job);
+        if (spinUntil([&] { return job->done.load(std::memory_order_acquire) == job->count; }))
+            return;
         std::unique_lock lock(job->mutex);
         job->finished.wait(lock, [&] { return job->done.load() == job->count; });
     }
@@ -60,8 +65,10 @@ public:
 private:
     void serve()
     {
+        std::uint64_t seen = 0; // jobs posted when this worker last looked
         for (;;) {
             std::shared_ptr<Job> job;
+            spinUntil([&] { return m_posted.load(std::memory_order_acquire) != seen; });
             {
                 std::unique_lock lock(m_mutex);
                 m_available.wait(lock, [&] {
@@ -70,6 +77,7 @@ private:
                     return !m_jobs.empty();
                 });
                 job = m_jobs.front();
+                seen = m_posted.load(std::memory_order_relaxed);
             }
             work(*job);
         }
@@ -77,6 +85,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_available;
+    std::atomic<std::uint64_t> m_posted{0}; // jobs ever posted, so that idle workers can spin on it
     std::deque<std::shared_ptr<Job>> m_jobs;
 };
 

@@ -79,6 +79,7 @@ void compare(benchmark::State& state, const Frame& frame, int outputs, const Sta
 {
     double bestStandIn = 1e30, bestPlain = 1e30;
     for (auto _ : state) {
+        standIn(); // as for the plain loop: the timed launch follows another one
         const double s = secondsOf(standIn);
         state.SetIterationTime(s);
         bestStandIn = std::min(bestStandIn, s);
