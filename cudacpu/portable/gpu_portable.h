@@ -1,6 +1,6 @@
 // The two spots where kernel code differs between nvcc and the CPU stand-in, behind one interface:
 //   qis::gpu::dynamicShared<T>()  the block's dynamic shared memory (sized by the launch);
-//   qis::gpu::launch(...)         a launch through cudaLaunchKernel with typed arguments.
+//   qis::gpu::launch<kernel>(...) a launch through cudaLaunchKernel with typed arguments.
 // Include it from .cu files in place of <cuda_runtime.h>; it builds under both backends.
 #pragma once
 
@@ -29,24 +29,35 @@ __device__ __forceinline__ T* dynamicShared()
 #endif
 
 namespace detail {
-template <class... P, class Tuple, std::size_t... I>
+template <auto Kernel, class... P, class Tuple, std::size_t... I>
 cudaError_t launchWith(void (*kernel)(P...), dim3 grid, dim3 block, std::size_t sharedBytes, cudaStream_t stream,
                        Tuple& values, std::index_sequence<I...>)
 {
     void* args[sizeof...(P) + 1] = {static_cast<void*>(&std::get<I>(values))...};
+#if defined(CUDACPU_STANDIN)
+    return ::cudacpu::detail::launchCompiledIn<Kernel>(kernel, grid, block, args, sharedBytes, stream);
+#else
     return cudaLaunchKernel(kernel, grid, block, args, sharedBytes, stream);
+#endif
 }
-} // namespace detail
 
-// Launches `kernel` over `grid` x `block` with `sharedBytes` of dynamic shared memory on `stream`;
-// each argument is converted to the kernel's parameter type first.
-template <class... P, class... A>
-cudaError_t launch(void (*kernel)(P...), dim3 grid, dim3 block, std::size_t sharedBytes, cudaStream_t stream,
-                   A&&... args)
+template <auto Kernel, class... P, class... A>
+cudaError_t launchKernel(void (*kernel)(P...), dim3 grid, dim3 block, std::size_t sharedBytes, cudaStream_t stream,
+                         A&&... args)
 {
     static_assert(sizeof...(P) == sizeof...(A), "the kernel takes a different number of arguments");
     std::tuple<std::decay_t<P>...> values(static_cast<std::decay_t<P>>(std::forward<A>(args))...);
-    return detail::launchWith(kernel, grid, block, sharedBytes, stream, values, std::index_sequence_for<P...>{});
+    return launchWith<Kernel>(kernel, grid, block, sharedBytes, stream, values, std::index_sequence_for<P...>{});
+}
+} // namespace detail
+
+// Launches `Kernel` over `grid` x `block` with `sharedBytes` of dynamic shared memory on `stream`;
+// each argument is converted to the kernel's parameter type first. The kernel is a template
+// argument so that the CPU stand-in can compile it into the loop over a block's threads.
+template <auto Kernel, class... A>
+cudaError_t launch(dim3 grid, dim3 block, std::size_t sharedBytes, cudaStream_t stream, A&&... args)
+{
+    return detail::launchKernel<Kernel>(Kernel, grid, block, sharedBytes, stream, std::forward<A>(args)...);
 }
 
 } // namespace qis::gpu

@@ -32,18 +32,6 @@ constexpr std::size_t kSharedAlignment = 64;
 // annotated switch.
 constexpr bool kFastBarriers = kCanParkFibers && !kSanitizedBuild;
 
-// The index of the thread after the one at `index`, in a block of `size`.
-void advance(uint3& index, const dim3& size)
-{
-    if (++index.x == size.x) {
-        index.x = 0;
-        if (++index.y == size.y) {
-            index.y = 0;
-            ++index.z;
-        }
-    }
-}
-
 } // namespace
 
 void BlockScheduler::AlignedDelete::operator()(unsigned char* p) const
@@ -179,7 +167,7 @@ void BlockScheduler::fallBack()
     trackThread(t, m_sync.current, t_exec.threadIndex);
     m_nextThread = t + 1;
     m_nextIndex = t_exec.threadIndex;
-    advance(m_nextIndex, m_job->block);
+    advanceThreadIndex(m_nextIndex, m_job->block);
 }
 
 unsigned BlockScheduler::idleRunner()
@@ -279,35 +267,31 @@ void BlockScheduler::runThreads(unsigned runner)
     const KernelThunk thunk = m_job->thunk;
     const void* closure = m_job->closure.get();
     if (!m_tracking) {
-        // The plain loop: thread and index live in registers; fallBack() publishes them.
-        uint3 index{0, 0, 0};
-        for (unsigned t = 0; t < m_threadCount; ++t) {
-            m_sync.currentThread = t;
-            t_exec.threadIndex = index;
-            try {
-                thunk(closure);
-            } catch (const BlockAborted&) {
-            } catch (...) {
-                m_failed = true;
-                abortBlock();
-            }
-            if (m_tracking) {
-                threadExited(t);
-                break;
-            }
-            if (m_sync.aborted)
-                return;
-            advance(index, size);
+        // The plain loop, compiled with the kernel: thread and index live in registers;
+        // fallBack() publishes them. It stops after a thread once the block tracks its threads
+        // or has failed; a thread that throws stops it too.
+        const ThreadLoop loop{m_threadCount, size, &m_sync.currentThread, &m_tracking, &m_sync.aborted};
+        unsigned last = m_threadCount;
+        try {
+            last = m_job->loop(closure, loop);
+        } catch (const BlockAborted&) {
+            last = m_sync.currentThread;
+        } catch (...) {
+            last = m_sync.currentThread;
+            m_failed = true;
+            abortBlock();
         }
         if (!m_tracking) {
-            m_nextThread = m_threadCount;
+            if (!m_sync.aborted)
+                m_nextThread = m_threadCount;
             return;
         }
+        threadExited(last);
     }
     while (!m_sync.aborted && m_nextThread < m_threadCount) {
         const unsigned t = m_nextThread++;
         const uint3 index = m_nextIndex;
-        advance(m_nextIndex, size);
+        advanceThreadIndex(m_nextIndex, size);
         m_sync.currentThread = t;
         t_exec.threadIndex = index;
         trackThread(t, runner, index);

@@ -35,6 +35,7 @@ namespace cudacpu::detail {
 
 struct KernelJob {
     KernelThunk thunk;
+    KernelLoop loop;
     std::shared_ptr<const void> closure;
     dim3 grid;
     dim3 block;

@@ -84,10 +84,10 @@ void runGrid(const KernelJob& job, int device)
 } // namespace
 
 cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sharedMem, cudaStream_t stream,
-                         KernelThunk thunk, std::shared_ptr<const void> closure)
+                         KernelThunk thunk, KernelLoop loop, std::shared_ptr<const void> closure)
 {
     return guarded("cudaLaunchKernel", Context::Required, [&] {
-        if (func == nullptr || thunk == nullptr)
+        if (func == nullptr || thunk == nullptr || loop == nullptr)
             return cudaErrorInvalidDeviceFunction;
         if (!closure)
             return cudaErrorInvalidValue;
@@ -107,7 +107,7 @@ cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sh
         auto s = resolveStream(stream);
         if (!s)
             return cudaErrorInvalidResourceHandle;
-        auto job = std::make_shared<KernelJob>(KernelJob{thunk, std::move(closure), grid, block, sharedMem});
+        auto job = std::make_shared<KernelJob>(KernelJob{thunk, loop, std::move(closure), grid, block, sharedMem});
         const int device = s->device();
         submit(s, [job, device] {
             if (stickyError(device) == cudaSuccess)

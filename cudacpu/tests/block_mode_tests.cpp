@@ -17,7 +17,8 @@ struct Reversed {
     cudacpu::testing::BlockCounts counts;
 };
 
-Reversed reverseFlagged(BlockMode mode, const std::vector<int>& flags)
+Reversed reverseFlagged(BlockMode mode, const std::vector<int>& flags,
+                        testkernels::Launch launch = testkernels::Launch::CompiledIn)
 {
     cudacpu::testing::reset();
     cudacpu::testing::setBlockMode(mode);
@@ -25,7 +26,7 @@ Reversed reverseFlagged(BlockMode mode, const std::vector<int>& flags)
     std::vector<int> input(static_cast<std::size_t>(blocks) * testkernels::kFlaggedBlock);
     std::iota(input.begin(), input.end(), 0);
     DeviceBuffer<int> in(input), flagBuffer(flags), out(input.size());
-    EXPECT_CUDA_OK(testkernels::reverseFlaggedBlocks(in.get(), flagBuffer.get(), out.get(), blocks, nullptr));
+    EXPECT_CUDA_OK(testkernels::reverseFlaggedBlocks(in.get(), flagBuffer.get(), out.get(), blocks, nullptr, launch));
     EXPECT_CUDA_OK(cudaDeviceSynchronize());
     return {out.download(), cudacpu::testing::blockCounts()};
 }
@@ -37,6 +38,11 @@ TEST_F(BlockModeTest, OnlyBlocksThatReachABarrierFallBackToFibers)
     const Reversed automatic = reverseFlagged(BlockMode::Automatic, flags);
     EXPECT_EQ(4u, automatic.counts.loops);
     EXPECT_EQ(3u, automatic.counts.fibers);
+    // A kernel known only by its address runs its plain loops through a call per thread.
+    const Reversed byAddress = reverseFlagged(BlockMode::Automatic, flags, testkernels::Launch::ByAddress);
+    EXPECT_EQ(4u, byAddress.counts.loops);
+    EXPECT_EQ(3u, byAddress.counts.fibers);
+    EXPECT_EQ(automatic.out, byAddress.out);
 
     const Reversed fibers = reverseFlagged(BlockMode::Fibers, flags);
     EXPECT_EQ(0u, fibers.counts.loops);

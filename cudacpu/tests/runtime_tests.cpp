@@ -1,4 +1,5 @@
 // Devices, errors, fault injection, launch configuration checks and bounds-checked memory.
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -21,6 +22,14 @@ void failBetweenBarriers(int* marks, int failing)
         throw std::runtime_error("kernel fault");
     __syncthreads();
     marks[threadIdx.x] = 2;
+}
+
+// Thread `failing` fails before any barrier, while its block is still a plain loop.
+void failInPlainLoop(int* marks, int failing)
+{
+    if (static_cast<int>(threadIdx.x) == failing)
+        throw std::runtime_error("kernel fault");
+    marks[threadIdx.x] = 1;
 }
 
 TEST_F(RuntimeTest, ErrorNamesValuesAndDescriptions)
@@ -172,7 +181,7 @@ TEST_F(RuntimeTest, AThreadFailingWhileOthersWaitAtABarrierFailsTheLaunch)
     for (BlockMode mode : {BlockMode::Automatic, BlockMode::Fibers}) {
         cudacpu::testing::setBlockMode(mode);
         DeviceBuffer<int> marks(std::vector<int>(128, 0));
-        ASSERT_CUDA_OK(qis::gpu::launch(failBetweenBarriers, dim3(1), dim3(128), 0, nullptr, marks.get(), 40));
+        ASSERT_CUDA_OK(qis::gpu::launch<failBetweenBarriers>(dim3(1), dim3(128), 0, nullptr, marks.get(), 40));
         EXPECT_EQ(cudaErrorLaunchFailure, cudaDeviceSynchronize());
         cudacpu::testing::reset();
         EXPECT_EQ(std::vector<int>(128, 1), marks.download()); // no thread went past the failure
@@ -183,6 +192,26 @@ TEST_F(RuntimeTest, AThreadFailingWhileOthersWaitAtABarrierFailsTheLaunch)
         ASSERT_CUDA_OK(testkernels::blockSums(in.get(), sums.get(), n, nullptr));
         ASSERT_CUDA_OK(cudaDeviceSynchronize());
         EXPECT_EQ(std::vector<float>(blocks, float(testkernels::kReduceBlock)), sums.download());
+    }
+}
+
+TEST_F(RuntimeTest, AThreadFailingInAPlainLoopFailsTheLaunchAndEndsItsBlock)
+{
+    for (const bool compiledIn : {true, false}) {
+        DeviceBuffer<int> marks(std::vector<int>(128, 0));
+        int* out = marks.get();
+        int failing = 40;
+        if (compiledIn) {
+            ASSERT_CUDA_OK(qis::gpu::launch<failInPlainLoop>(dim3(1), dim3(128), 0, nullptr, out, failing));
+        } else {
+            void* args[] = {&out, &failing};
+            ASSERT_CUDA_OK(cudaLaunchKernel(failInPlainLoop, dim3(1), dim3(128), args, 0, nullptr));
+        }
+        EXPECT_EQ(cudaErrorLaunchFailure, cudaDeviceSynchronize()) << "compiled in: " << compiledIn;
+        cudacpu::testing::reset();
+        std::vector<int> expected(128, 0);
+        std::fill(expected.begin(), expected.begin() + failing, 1); // the threads after it never ran
+        EXPECT_EQ(expected, marks.download()) << "compiled in: " << compiledIn;
     }
 }
 

@@ -284,9 +284,9 @@ __global__ void decodeDRUKernel(uint8_t bits, uint32_t width, uint32_t height, c
 template <class Packer, unsigned kN, bool kSwap>
 cudaError_t launchInstance(cudaStream_t stream, const DeviceDecodeJob& job)
 {
-    return qis::gpu::launch(decodeDRUKernel<Packer, kN, kSwap>, dim3(job.planeHeight, 1, 1), dim3(kLanes, 4, 1), 0,
-                            stream, job.bits, job.planeWidth, job.planeHeight, job.entries, job.input, job.inputSize,
-                            job.output);
+    return qis::gpu::launch<decodeDRUKernel<Packer, kN, kSwap>>(dim3(job.planeHeight, 1, 1), dim3(kLanes, 4, 1), 0,
+                                                                stream, job.bits, job.planeWidth, job.planeHeight,
+                                                                job.entries, job.input, job.inputSize, job.output);
 }
 
 cudaError_t launchForType(cudaStream_t stream, const DeviceDecodeJob& job)

@@ -1,5 +1,7 @@
 // Kernel launches. A kernel passed as itself (not as void*) carries its parameter types, so the
 // launch copies each argument out of the argument array into a closure, as a launch captures them.
+// A kernel named at compile time (launchCompiledIn) is also called directly by the loop that runs
+// a block's threads, so the compiler can inline it there.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "cudacpu/detail/exec_state.h"
 #include "cudacpu/runtime_api.h"
 
 namespace cudacpu::detail {
@@ -15,9 +18,50 @@ namespace cudacpu::detail {
 // Runs one thread of the kernel held by `closure`.
 using KernelThunk = void (*)(const void* closure);
 
-cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sharedMem, cudaStream_t stream,
-                         KernelThunk thunk, std::shared_ptr<const void> closure);
+// What the plain loop over a block's threads shares with the block scheduler, which runs a block
+// that way until a thread waits at a barrier or a warp operation.
+struct ThreadLoop {
+    unsigned count = 0;             // threads of the block
+    dim3 size;                      // the block's shape
+    unsigned* current = nullptr;    // the thread running now, read by the scheduler
+    const bool* tracking = nullptr; // set once the block has turned into tracked fibers
+    const bool* aborted = nullptr;  // set once the block has failed
+};
+// Runs the block's threads in order, from the first, until all have returned or `tracking` or
+// `aborted` is set after a thread; returns the thread that returned last, or count.
+using KernelLoop = unsigned (*)(const void* closure, const ThreadLoop& loop);
 
+// The index of the thread after the one at `index`, in a block of `size`.
+inline void advanceThreadIndex(uint3& index, const dim3& size)
+{
+    if (++index.x == size.x) {
+        index.x = 0;
+        if (++index.y == size.y) {
+            index.y = 0;
+            ++index.z;
+        }
+    }
+}
+
+template <class Call>
+unsigned runThreadLoop(const ThreadLoop& loop, const Call& call)
+{
+    uint3 index{0, 0, 0};
+    for (unsigned t = 0; t < loop.count; ++t) {
+        *loop.current = t;
+        t_exec.threadIndex = index;
+        call();
+        if (*loop.tracking || *loop.aborted)
+            return t;
+        advanceThreadIndex(index, loop.size);
+    }
+    return loop.count;
+}
+
+cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sharedMem, cudaStream_t stream,
+                         KernelThunk thunk, KernelLoop loop, std::shared_ptr<const void> closure);
+
+// A kernel known only by its address.
 template <class... P>
 struct KernelClosure {
     void (*kernel)(P...);
@@ -28,13 +72,46 @@ struct KernelClosure {
         const auto& c = *static_cast<const KernelClosure*>(self);
         std::apply(c.kernel, c.args);
     }
+    static unsigned loop(const void* self, const ThreadLoop& loop)
+    {
+        const auto& c = *static_cast<const KernelClosure*>(self);
+        return runThreadLoop(loop, [&c] { std::apply(c.kernel, c.args); });
+    }
+};
+
+// A kernel named at compile time.
+template <auto Kernel, class... P>
+struct CompiledInKernelClosure {
+    std::tuple<std::decay_t<P>...> args;
+
+    static void run(const void* self) { std::apply(Kernel, static_cast<const CompiledInKernelClosure*>(self)->args); }
+    static unsigned loop(const void* self, const ThreadLoop& loop)
+    {
+        // A copy the kernel's stores cannot reach, so that the arguments stay in registers.
+        const std::tuple<std::decay_t<P>...> args = static_cast<const CompiledInKernelClosure*>(self)->args;
+        return runThreadLoop(loop, [&args] { std::apply(Kernel, args); });
+    }
 };
 
 template <class... P, std::size_t... I>
-std::shared_ptr<const void> captureArguments(void (*kernel)(P...), void** args, std::index_sequence<I...>)
+std::tuple<std::decay_t<P>...> copyArguments(void** args, std::index_sequence<I...>)
 {
-    return std::make_shared<const KernelClosure<P...>>(
-        KernelClosure<P...>{kernel, {*static_cast<std::decay_t<P>*>(args[I])...}});
+    return {*static_cast<std::decay_t<P>*>(args[I])...};
+}
+
+// Launches the kernel `Kernel` (also passed as `kernel`, for its parameter types) like
+// cudaLaunchKernel.
+template <auto Kernel, class... P>
+cudaError_t launchCompiledIn(void (*kernel)(P...), dim3 grid, dim3 block, void** args, std::size_t sharedMem,
+                             cudaStream_t stream)
+{
+    static_assert(std::is_same_v<decltype(Kernel), void (*)(P...)>, "pass the kernel named by Kernel");
+    using Closure = CompiledInKernelClosure<Kernel, P...>;
+    std::shared_ptr<const void> closure;
+    if (kernel != nullptr && (sizeof...(P) == 0 || args != nullptr))
+        closure = std::make_shared<const Closure>(Closure{copyArguments<P...>(args, std::index_sequence_for<P...>{})});
+    return launchKernel(reinterpret_cast<const void*>(kernel), grid, block, sharedMem, stream, &Closure::run,
+                        &Closure::loop, std::move(closure));
 }
 
 } // namespace cudacpu::detail
@@ -43,12 +120,14 @@ template <class... P>
 inline cudaError_t cudaLaunchKernel(void (*kernel)(P...), dim3 grid, dim3 block, void** args, size_t sharedMem = 0,
                                     cudaStream_t stream = 0)
 {
+    using Closure = cudacpu::detail::KernelClosure<P...>;
     std::shared_ptr<const void> closure;
     if (kernel != nullptr && (sizeof...(P) == 0 || args != nullptr)) {
-        closure = cudacpu::detail::captureArguments(kernel, args, std::index_sequence_for<P...>{});
+        closure = std::make_shared<const Closure>(
+            Closure{kernel, cudacpu::detail::copyArguments<P...>(args, std::index_sequence_for<P...>{})});
     }
     return cudacpu::detail::launchKernel(reinterpret_cast<const void*>(kernel), grid, block, sharedMem, stream,
-                                         &cudacpu::detail::KernelClosure<P...>::run, std::move(closure));
+                                         &Closure::run, &Closure::loop, std::move(closure));
 }
 
 template <class... P>

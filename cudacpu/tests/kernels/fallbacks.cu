@@ -30,16 +30,21 @@ __global__ void lateBarrierKernel(int* counts, int* tickets, int* order, int fir
 
 } // namespace
 
-cudaError_t reverseFlaggedBlocks(const int* in, const int* flags, int* out, int blocks, cudaStream_t stream)
+cudaError_t reverseFlaggedBlocks(const int* in, const int* flags, int* out, int blocks, cudaStream_t stream,
+                                 Launch launch)
 {
-    return qis::gpu::launch(reverseFlaggedBlocksKernel, dim3(blocks), dim3(kFlaggedBlock), 0, stream, in, flags, out);
+    if (launch == Launch::ByAddress) {
+        void* args[] = {&in, &flags, &out};
+        return cudaLaunchKernel(reverseFlaggedBlocksKernel, dim3(blocks), dim3(kFlaggedBlock), args, 0, stream);
+    }
+    return qis::gpu::launch<reverseFlaggedBlocksKernel>(dim3(blocks), dim3(kFlaggedBlock), 0, stream, in, flags, out);
 }
 
 cudaError_t lateBarrier(int* counts, int* tickets, int* order, int blocks, int blockSize, int firstWaiting,
                         cudaStream_t stream)
 {
-    return qis::gpu::launch(lateBarrierKernel, dim3(blocks), dim3(blockSize), 0, stream, counts, tickets, order,
-                            firstWaiting);
+    return qis::gpu::launch<lateBarrierKernel>(dim3(blocks), dim3(blockSize), 0, stream, counts, tickets, order,
+                                               firstWaiting);
 }
 
 } // namespace testkernels

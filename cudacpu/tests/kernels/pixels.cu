@@ -60,19 +60,19 @@ cudaError_t scalePixels(const float* in, float* out, int width, int height, floa
 {
     dim3 block(64, 4);
     dim3 grid((width + 63) / 64, (height + 3) / 4);
-    return qis::gpu::launch(scaleKernel, grid, block, 0, stream, in, out, width, height, gain, offset);
+    return qis::gpu::launch<scaleKernel>(grid, block, 0, stream, in, out, width, height, gain, offset);
 }
 
 cudaError_t scaleWithConfig(float* data, dim3 grid, dim3 block, size_t sharedBytes, cudaStream_t stream)
 {
-    return qis::gpu::launch(scaleKernel, grid, block, sharedBytes, stream, data, data, 0, 0, 1.0f, 0.0f);
+    return qis::gpu::launch<scaleKernel>(grid, block, sharedBytes, stream, data, data, 0, 0, 1.0f, 0.0f);
 }
 
 cudaError_t sampleTexture(cudaTextureObject_t tex, Fetch fetch, const float4* coords, float4* out, int n,
                           cudaStream_t stream)
 {
-    return qis::gpu::launch(sampleKernel, dim3((n + 63) / 64), dim3(64), 0, stream, tex, static_cast<int>(fetch),
-                            coords, out, n);
+    return qis::gpu::launch<sampleKernel>(dim3((n + 63) / 64), dim3(64), 0, stream, tex, static_cast<int>(fetch),
+                                          coords, out, n);
 }
 
 } // namespace testkernels

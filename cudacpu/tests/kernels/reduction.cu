@@ -59,20 +59,20 @@ __global__ void barrierVoteKernel(const int* in, int* counts, int n, int live, i
 cudaError_t blockSums(const float* in, float* sums, int n, cudaStream_t stream)
 {
     const int blocks = (n + kReduceBlock - 1) / kReduceBlock;
-    return qis::gpu::launch(blockSumKernel, dim3(blocks), dim3(kReduceBlock), 0, stream, in, sums, n);
+    return qis::gpu::launch<blockSumKernel>(dim3(blocks), dim3(kReduceBlock), 0, stream, in, sums, n);
 }
 
 cudaError_t transpose(const float* in, float* out, int width, int height, cudaStream_t stream)
 {
     dim3 grid((width + 31) / 32, (height + 31) / 32);
-    return qis::gpu::launch(transposeKernel, grid, dim3(32, 8), 0, stream, in, out, width, height);
+    return qis::gpu::launch<transposeKernel>(grid, dim3(32, 8), 0, stream, in, out, width, height);
 }
 
 cudaError_t barrierVotes(const int* in, int* counts, int n, int blockSize, int live, int threshold, cudaStream_t stream)
 {
     const int blocks = (n + blockSize - 1) / blockSize;
-    return qis::gpu::launch(barrierVoteKernel, dim3(blocks), dim3(blockSize), 0, stream, in, counts, n, live,
-                            threshold);
+    return qis::gpu::launch<barrierVoteKernel>(dim3(blocks), dim3(blockSize), 0, stream, in, counts, n, live,
+                                               threshold);
 }
 
 } // namespace testkernels

@@ -40,9 +40,13 @@ cudaError_t barrierRounds(unsigned* out, dim3 block, int blocks, int rounds, boo
 // Lane 0 of each warp waits at a warp shuffle while the other lanes wait at a block barrier.
 cudaError_t mismatchedBarrier(int* out, cudaStream_t stream);
 inline constexpr int kFlaggedBlock = 128;
+// How a kernel is launched: named at compile time (qis::gpu::launch), or by its address alone
+// through cudaLaunchKernel.
+enum class Launch { CompiledIn, ByAddress };
 // Blocks of 128 ints: out = in where flags[block] is 0, else the block reversed through shared memory
 // behind a barrier.
-cudaError_t reverseFlaggedBlocks(const int* in, const int* flags, int* out, int blocks, cudaStream_t stream);
+cudaError_t reverseFlaggedBlocks(const int* in, const int* flags, int* out, int blocks, cudaStream_t stream,
+                                 Launch launch = Launch::CompiledIn);
 // Threads below `firstWaiting` return at once; the others take the next ticket of their block
 // (order[global thread] = tickets[block]++, tickets starting at 0) and wait at
 // __syncthreads_count(1), whose result thread `firstWaiting` writes to counts[block].

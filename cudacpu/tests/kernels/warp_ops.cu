@@ -116,22 +116,22 @@ __global__ void barrierRoundsKernel(unsigned* out, int rounds, int shuffle)
 cudaError_t barrierRounds(unsigned* out, dim3 block, int blocks, int rounds, bool shuffle, cudaStream_t stream)
 {
     const size_t bytes = static_cast<size_t>(block.x) * block.y * block.z * sizeof(unsigned);
-    return qis::gpu::launch(barrierRoundsKernel, dim3(blocks), block, bytes, stream, out, rounds, shuffle ? 1 : 0);
+    return qis::gpu::launch<barrierRoundsKernel>(dim3(blocks), block, bytes, stream, out, rounds, shuffle ? 1 : 0);
 }
 
 cudaError_t warpScan(const int* in, int* scan, int* first, unsigned* odd, int n, cudaStream_t stream)
 {
-    return qis::gpu::launch(warpScanKernel, dim3((n + 127) / 128), dim3(128), 0, stream, in, scan, first, odd, n);
+    return qis::gpu::launch<warpScanKernel>(dim3((n + 127) / 128), dim3(128), 0, stream, in, scan, first, odd, n);
 }
 
 cudaError_t shuffleWidths(int* out, cudaStream_t stream)
 {
-    return qis::gpu::launch(shuffleWidthsKernel, dim3(1), dim3(32), 0, stream, out);
+    return qis::gpu::launch<shuffleWidthsKernel>(dim3(1), dim3(32), 0, stream, out);
 }
 
 cudaError_t histogram(const unsigned char* in, int n, unsigned* bins, cudaStream_t stream)
 {
-    return qis::gpu::launch(histogramKernel, dim3(16), dim3(192), 0, stream, in, n, bins);
+    return qis::gpu::launch<histogramKernel>(dim3(16), dim3(192), 0, stream, in, n, bins);
 }
 
 cudaError_t reverseBlocks(const int* in, int* out, int n, int blockSize, cudaStream_t stream)
@@ -143,18 +143,18 @@ cudaError_t reverseBlocks(const int* in, int* out, int n, int blockSize, cudaStr
         if (e != cudaSuccess)
             return e;
     }
-    return qis::gpu::launch(reverseKernel, dim3((n + blockSize - 1) / blockSize), dim3(blockSize), bytes, stream, in,
-                            out, n);
+    return qis::gpu::launch<reverseKernel>(dim3((n + blockSize - 1) / blockSize), dim3(blockSize), bytes, stream, in,
+                                           out, n);
 }
 
 cudaError_t divergedActiveMasks(unsigned* out, int blockSize, int live, cudaStream_t stream)
 {
-    return qis::gpu::launch(activeMasksKernel, dim3(1), dim3(blockSize), 0, stream, out, live);
+    return qis::gpu::launch<activeMasksKernel>(dim3(1), dim3(blockSize), 0, stream, out, live);
 }
 
 cudaError_t mismatchedBarrier(int* out, cudaStream_t stream)
 {
-    return qis::gpu::launch(mismatchedBarrierKernel, dim3(1), dim3(64), 0, stream, out);
+    return qis::gpu::launch<mismatchedBarrierKernel>(dim3(1), dim3(64), 0, stream, out);
 }
 
 } // namespace testkernels
