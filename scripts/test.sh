@@ -15,7 +15,8 @@ ctest --preset dev -j "$jobs"
 cmake --preset tsan
 cmake --build --preset tsan -j "$jobs"
 # The tsan test preset leaves out the full-frame stand-in kernels (minutes each under ThreadSanitizer);
-# the smaller kernel tests drive the same scheduler.
+# the smaller kernel tests drive the same scheduler. Of the image-core library's tests it builds those
+# that use threads.
 ctest --preset tsan -j "$jobs"
 # Builds without sanitizers park threads at barriers through a path of their own: run the
 # stand-in's tests in the release build too. The benchmark programs are built there so that they
