@@ -113,6 +113,18 @@ TEST(CicManagerThirdGeneration, Telu4OverrideRendersEarlierMaterialWithTheThirdG
     EXPECT_EQ(max, 11000);
 }
 
+TEST(CicManagerThirdGeneration, ACoreThatFailedToConstructIsRefused)
+{
+    // Camera type 6 has no embedded colour-correction tables, so the third-generation core the
+    // override gives it is not initialised.
+    const auto clip = readMetadataXml(
+        element("quorRawPictureTrackDescriptor", xmlProperty("colorimetricDataSetIdentifier", "P4M1") +
+                                                     xmlProperty("imageProcessingModel", "ImageProcessingGen2")));
+    CicManager manager;
+    EXPECT_EQ(thrownFailure([&] { manager.init(*clip, true); }),
+              (Failure{1, "Quor3SDKImageCore construction failed."}));
+}
+
 TEST(CicManagerThirdGeneration, ThirdGenerationClipIsConfiguredFromItsDescriptor)
 {
     CicManager manager;
