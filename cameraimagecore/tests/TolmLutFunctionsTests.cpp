@@ -69,6 +69,8 @@ TEST(TolmLutFunctions, ViewfinderCdlChainsStayIndependentPerBranch)
 
     core.path(MonitorBranchEvfA).lutPathMode = 0;
     EXPECT_NEAR(redOf(*core.getRgbLutFunc(0x1000025, 0), 0.7), redOf(boost, 0.35), 1e-12);
+    core.path(MonitorBranchEvfA).lutPathMode = 2; // the shaper again
+    EXPECT_NEAR(redOf(*core.getRgbLutFunc(0x1000025, 0), 0.7), expectedEvf(0.7), 1e-12);
 }
 
 TEST(TolmLutFunctions, CalibrationLutAppliesOnlyToCalibratedViewfinderSpaces)
