@@ -99,6 +99,20 @@ std::tuple<std::decay_t<P>...> copyArguments(void** args, std::index_sequence<I.
     return {*static_cast<std::decay_t<P>*>(args[I])...};
 }
 
+// Launches `kernel` through a `Closure` made of `head...` and the arguments copied out of `args`.
+template <class Closure, class... P, class... Head>
+cudaError_t launchThrough(void (*kernel)(P...), dim3 grid, dim3 block, void** args, std::size_t sharedMem,
+                          cudaStream_t stream, Head... head)
+{
+    std::shared_ptr<const void> closure;
+    if (kernel != nullptr && (sizeof...(P) == 0 || args != nullptr)) {
+        closure = std::make_shared<const Closure>(
+            Closure{head..., copyArguments<P...>(args, std::index_sequence_for<P...>{})});
+    }
+    return launchKernel(reinterpret_cast<const void*>(kernel), grid, block, sharedMem, stream, &Closure::run,
+                        &Closure::loop, std::move(closure));
+}
+
 // Launches the kernel `Kernel` (also passed as `kernel`, for its parameter types) like
 // cudaLaunchKernel.
 template <auto Kernel, class... P>
@@ -106,12 +120,7 @@ cudaError_t launchCompiledIn(void (*kernel)(P...), dim3 grid, dim3 block, void**
                              cudaStream_t stream)
 {
     static_assert(std::is_same_v<decltype(Kernel), void (*)(P...)>, "pass the kernel named by Kernel");
-    using Closure = CompiledInKernelClosure<Kernel, P...>;
-    std::shared_ptr<const void> closure;
-    if (kernel != nullptr && (sizeof...(P) == 0 || args != nullptr))
-        closure = std::make_shared<const Closure>(Closure{copyArguments<P...>(args, std::index_sequence_for<P...>{})});
-    return launchKernel(reinterpret_cast<const void*>(kernel), grid, block, sharedMem, stream, &Closure::run,
-                        &Closure::loop, std::move(closure));
+    return launchThrough<CompiledInKernelClosure<Kernel, P...>>(kernel, grid, block, args, sharedMem, stream);
 }
 
 } // namespace cudacpu::detail
@@ -120,14 +129,8 @@ template <class... P>
 inline cudaError_t cudaLaunchKernel(void (*kernel)(P...), dim3 grid, dim3 block, void** args, size_t sharedMem = 0,
                                     cudaStream_t stream = 0)
 {
-    using Closure = cudacpu::detail::KernelClosure<P...>;
-    std::shared_ptr<const void> closure;
-    if (kernel != nullptr && (sizeof...(P) == 0 || args != nullptr)) {
-        closure = std::make_shared<const Closure>(
-            Closure{kernel, cudacpu::detail::copyArguments<P...>(args, std::index_sequence_for<P...>{})});
-    }
-    return cudacpu::detail::launchKernel(reinterpret_cast<const void*>(kernel), grid, block, sharedMem, stream,
-                                         &Closure::run, &Closure::loop, std::move(closure));
+    return cudacpu::detail::launchThrough<cudacpu::detail::KernelClosure<P...>>(kernel, grid, block, args, sharedMem,
+                                                                                stream, kernel);
 }
 
 template <class... P>
