@@ -4,11 +4,13 @@
 #include "QuorImageSdk/Metadata/VersionCheck.h"
 #include "QuorImageSdk/Types/BlobArray.h"
 #include "QuorImageSdkTransforms/Common/CicClipMetadata.h"
+#include "QuorImageSdkTransforms/Common/CicCoreResult.h"
 #include "calibration/cicCalibrationRecords.h"
 #include "color/cicTbccTypes.h"
 #include "quor2Sdk/cicQuor2SDKImageCore.h"
 #include "quor3Sdk/cicQuor3SDKImageCore.h"
 
+#include <stdexcept>
 #include <string>
 
 namespace QuorImageSdkTransforms::Common {
@@ -36,14 +38,6 @@ constexpr unsigned kParamDetail = 7003;
 [[noreturn]] void fail(int32_t code, const std::string& message)
 {
     throw Result(code, message.c_str());
-}
-
-void checkCoreResult(int code, const char* step)
-{
-    if (code != 0) {
-        fail(QuorImageSdk::ResultCodeUnknownError,
-             std::string(step) + " Camera image core error code: " + std::to_string(code));
-    }
 }
 
 // A constructor that failed leaves its core uninitialised; every later call on it would fail
@@ -116,7 +110,35 @@ int gen3CameraType(const IMetaElement& descriptor, std::string_view identifier)
              "' for ProcessingModel Gen3 with camera specific colorimetric dataset.");
 }
 
+// The maker of a live ScopedCoreOverride.
+const CicManager::CoreMaker* g_coreOverride = nullptr;
+
+std::unique_ptr<CameraImageCore> makeCore(int32_t generation, int cameraType)
+{
+    if (g_coreOverride) {
+        return (*g_coreOverride)(generation, cameraType);
+    }
+    if (generation == 1) {
+        return std::make_unique<camera_image_core::Quor3SDKImageCore>(cameraType);
+    }
+    return std::make_unique<camera_image_core::Quor2SDKImageCore>(cameraType, kSdkPipelineType);
+}
+
 } // namespace
+
+CicManager::ScopedCoreOverride::ScopedCoreOverride(CoreMaker maker)
+    : m_maker(std::move(maker))
+{
+    if (g_coreOverride) {
+        throw std::logic_error("Only one image-core override may be in force.");
+    }
+    g_coreOverride = &m_maker;
+}
+
+CicManager::ScopedCoreOverride::~ScopedCoreOverride()
+{
+    g_coreOverride = nullptr;
+}
 
 CicManager::~CicManager() = default;
 
@@ -171,19 +193,18 @@ void CicManager::init(const IMetaElement& descriptor, bool overrideTelu4)
                                                        "with ImageProcessingModel 1 or 2.");
         }
         m_generation = 1;
-        replaceCore(std::make_unique<camera_image_core::Quor3SDKImageCore>(cameraType), "Quor3SDKImageCore");
+        replaceCore(makeCore(m_generation, cameraType), "Quor3SDKImageCore");
         return;
     }
 
     if (isImageProcessingGen3(descriptor)) {
         m_generation = 1;
-        replaceCore(std::make_unique<camera_image_core::Quor3SDKImageCore>(cameraType), "Quor3SDKImageCore");
+        replaceCore(makeCore(m_generation, cameraType), "Quor3SDKImageCore");
         configureThirdGeneration(descriptor, cameraType);
         return;
     }
     m_generation = 0;
-    replaceCore(std::make_unique<camera_image_core::Quor2SDKImageCore>(cameraType, kSdkPipelineType),
-                "Quor2SDKImageCore");
+    replaceCore(makeCore(m_generation, cameraType), "Quor2SDKImageCore");
     configureFirstGeneration(descriptor);
 }
 

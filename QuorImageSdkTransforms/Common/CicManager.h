@@ -4,6 +4,7 @@
 #include "QuorImageSdk/Types/Blob.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -25,6 +26,25 @@ class CicManager {
 public:
     // generation: 0 first-generation core, 1 third-generation core, 2 no core yet.
     static constexpr int32_t kGenerationNone = 2;
+
+    // Makes the core of a generation (0 or 1) for a camera type: a Quor2SDKImageCore for 0, a
+    // Quor3SDKImageCore (or a class derived from it) for 1.
+    using CoreMaker =
+        std::function<std::unique_ptr<camera_image_core::CameraImageCore>(int32_t generation, int cameraType)>;
+
+    // For tests: while one lives, every bridge builds its cores with maker, so that a test can
+    // hand a transform a core whose calls fail as real cores never do. Not thread-safe: create
+    // and destroy it on the thread that uses the bridges, one at a time.
+    class ScopedCoreOverride {
+    public:
+        explicit ScopedCoreOverride(CoreMaker maker);
+        ~ScopedCoreOverride();
+        ScopedCoreOverride(const ScopedCoreOverride&) = delete;
+        ScopedCoreOverride& operator=(const ScopedCoreOverride&) = delete;
+
+    private:
+        CoreMaker m_maker;
+    };
 
     CicManager() = default;
     ~CicManager();

@@ -6,11 +6,13 @@
 #include "CicTestMetadata.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Common/CicManager.h"
+#include "TestClips.h"
 #include "quor2Sdk/cicQuor2SDKImageCore.h"
 
 namespace QuorImageSdkTransforms::Common {
 namespace {
 
+using namespace TestSupport;
 using TestSupport::Failure;
 using TestSupport::readMetadataXml;
 using TestSupport::thrownFailure;
@@ -18,31 +20,6 @@ using TestSupport::xmlProperty;
 
 const std::string kQuorRaw = "quorRawPictureTrackDescriptor";
 const std::string kUncompressed = "uncompressedPictureTrackDescriptor";
-
-std::string element(const std::string& tag, const std::string& body)
-{
-    return "<" + tag + ">" + body + "</" + tag + ">";
-}
-
-std::string textureGen1(const std::string& sharpness, const std::string& detail)
-{
-    return element("textureGen1", xmlProperty("imageSharpness", sharpness) + xmlProperty("imageDetail", detail));
-}
-
-// A second-generation clip of the P3W data set with the given extra members.
-std::string gen2Clip(const std::string& extra = "", const std::string& texture = textureGen1("0", "0"))
-{
-    return element(kQuorRaw, xmlProperty("colorimetricDataSetIdentifier", "P3W") +
-                                 xmlProperty("imageProcessingModel", "ImageProcessingGen2") + extra + texture);
-}
-
-std::string frame(const std::string& ndFilter, const std::string& exposureIndex, const std::string& temperature,
-                  const std::string& tint)
-{
-    return element("quorRawFrameCaptureSet",
-                   xmlProperty("exposureIndex", exposureIndex) + xmlProperty("ndFilterIndex", ndFilter) +
-                       xmlProperty("colorTemperature", temperature) + xmlProperty("whiteBalanceTint", tint));
-}
 
 double coreParam(const CicManager& manager, unsigned id)
 {

@@ -6,84 +6,17 @@
 #include "CicTestMetadata.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Common/CicManager.h"
-#include "cicFilterSelection.h"
-#include "datasets/cicFilterbankDatabase.h"
+#include "TestClips.h"
 #include "quor3Sdk/cicQuor3SDKImageCore.h"
 
 namespace QuorImageSdkTransforms::Common {
 namespace {
 
-using TestSupport::blobHex;
+using namespace TestSupport;
 using TestSupport::Failure;
 using TestSupport::readMetadataXml;
 using TestSupport::thrownFailure;
 using TestSupport::xmlProperty;
-
-std::string element(const std::string& tag, const std::string& body)
-{
-    return "<" + tag + ">" + body + "</" + tag + ">";
-}
-
-std::string hexOf(const std::vector<uint8_t>& bytes)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (const uint8_t byte : bytes) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0xF];
-    }
-    return text;
-}
-
-// A texture that names the default filter banks of the embedded filterbank dataset.
-const std::string& textureGen2()
-{
-    static const std::string texture = [] {
-        using namespace camera_image_core;
-        Quor3SDKImageCore core(10);
-        const FilterbankDatabase& banks = core.getDatasetHandler().getFilterbankDatabase();
-        EXPECT_EQ(
-            core.setFilterbankIDTextureLuma(banks.getDefaultFilterbankId(FilterEffectTexture, ColorSpaceChannelLuma)),
-            0);
-        EXPECT_EQ(core.setFilterbankIDTextureChroma(
-                      banks.getDefaultFilterbankId(FilterEffectTexture, ColorSpaceChannelChroma)),
-                  0);
-        EXPECT_EQ(
-            core.setFilterbankIDSmoothLuma(banks.getDefaultFilterbankId(FilterEffectSmooth, ColorSpaceChannelLuma)), 0);
-        EXPECT_EQ(
-            core.setFilterbankIDSmoothChroma(banks.getDefaultFilterbankId(FilterEffectSmooth, ColorSpaceChannelChroma)),
-            0);
-        std::vector<uint8_t> buffer(1 << 20);
-        size_t size = buffer.size();
-        EXPECT_EQ(core.saveTexture(buffer.data(), size, false), 0);
-        buffer.resize(size);
-        return element("textureGen2", xmlProperty("textureData", hexOf(buffer)));
-    }();
-    return texture;
-}
-
-std::string gen3Clip(const std::string& members, const std::string& tag = "quorRawPictureTrackDescriptor")
-{
-    return element(tag, xmlProperty("imageProcessingModel", "ImageProcessingGen3") + members + textureGen2());
-}
-
-std::string p4m1Mxnd(const std::string& extra = "")
-{
-    return xmlProperty("colorimetricDataSetIdentifier", "P4M1-MXND") + extra;
-}
-
-std::string pirl3P3W(const std::string& extra = "")
-{
-    return xmlProperty("colorimetricDataSetIdentifier", "cameraSpecific") + xmlProperty("sensorName", "PIRL III P3W") +
-           extra;
-}
-
-std::string frame(const std::string& exposureIndex, const std::string& temperature, const std::string& tint)
-{
-    return element("quorRawFrameCaptureSet",
-                   xmlProperty("exposureIndex", exposureIndex) + xmlProperty("ndFilterIndex", "0") +
-                       xmlProperty("colorTemperature", temperature) + xmlProperty("whiteBalanceTint", tint));
-}
 
 double coreParam(const CicManager& manager, unsigned id)
 {
@@ -137,7 +70,7 @@ TEST(CicManagerThirdGeneration, ThirdGenerationClipIsConfiguredFromItsDescriptor
     manager.getParamRange("exposureIndex", min, max);
     EXPECT_EQ(max, 6400) << "camera type 10";
 
-    manager.updateFrameParameters(*readMetadataXml(frame("1280", "4300", "1.5")));
+    manager.updateFrameParameters(*readMetadataXml(frame("0", "1280", "4300", "1.5")));
     EXPECT_EQ(coreParam(manager, 1001), 1280.0);
     EXPECT_EQ(coreParam(manager, 2001), 4300.0);
     EXPECT_EQ(coreParam(manager, 2003), 1.5);
@@ -177,14 +110,14 @@ TEST(CicManagerThirdGeneration, MonochromeClipTakesNoWhiteBalance)
     manager.init(*readMetadataXml(gen3Clip(p4m1Mxnd(xmlProperty("colorFilterArrayLayout", "none")))), false);
     const double temperature = coreParam(manager, 2001);
     const double tint = coreParam(manager, 2003);
-    manager.updateFrameParameters(*readMetadataXml(frame("1280", "4300", "1.5")));
+    manager.updateFrameParameters(*readMetadataXml(frame("0", "1280", "4300", "1.5")));
     EXPECT_EQ(coreParam(manager, 1001), 1280.0);
     EXPECT_EQ(coreParam(manager, 2001), temperature);
     EXPECT_EQ(coreParam(manager, 2003), tint);
 
     // A colour clip on the same bridge takes it again.
     manager.init(*readMetadataXml(gen3Clip(p4m1Mxnd(xmlProperty("colorFilterArrayLayout", "grbg")))), false);
-    manager.updateFrameParameters(*readMetadataXml(frame("1280", "4300", "1.5")));
+    manager.updateFrameParameters(*readMetadataXml(frame("0", "1280", "4300", "1.5")));
     EXPECT_EQ(coreParam(manager, 2001), 4300.0);
 }
 

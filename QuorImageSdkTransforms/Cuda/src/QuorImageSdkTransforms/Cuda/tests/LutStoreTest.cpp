@@ -1,5 +1,5 @@
 // The per-table upload helper of the renderers.
-#include "QuorImageSdkTransforms/Cuda/LutStore.h"
+#include "QuorImageSdkTransforms/Common/LutStore.h"
 #include "CudaPlatformTestSupport.h"
 #include "LutTestSupport.h"
 #include "QuorImageSdkTransforms/Cuda/CudaBufferLutDevice.h"
@@ -21,6 +21,8 @@ using QuorImageSdk::Platform::IMemoryBlock;
 using QuorImageSdk::Platform::ITaskFuture;
 using KeepAlive = std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>;
 
+using Common::LutStore;
+using Common::stageTable;
 using TestSupport::Failure;
 using TestSupport::thrownFailure;
 
@@ -151,6 +153,28 @@ TEST_F(LutStoreTest, TablesThatDoNotMatchTheirDimsAreRefused)
     // Nothing was stored.
     KeepAlive keepAlive;
     EXPECT_EQ(thrownFailure([&] { store.getDeviceData(*m_queue, keepAlive); }).code, 8);
+}
+
+// A frame that failed after its store left the table pending: a plain store is refused, staging
+// drops the stale table and the next frame uploads the new one.
+TEST_F(LutStoreTest, StagingReplacesATableThatWasNeverUploaded)
+{
+    LutStore<float> store;
+    store.setUp(m_bufferDevice);
+    store.store(std::vector<float>{1.0f, 2.0f}, {}, m_staging);
+    EXPECT_EQ(thrownFailure([&] { store.store(std::vector<float>{3.0f}, {}, m_staging); }).message,
+              "No one got last data");
+
+    stageTable(store, std::vector<float>{5.0f, 6.0f, 7.0f}, std::vector<size_t>{}, m_staging);
+    EXPECT_EQ(store.getDevice(), m_bufferDevice);
+    KeepAlive keepAlive;
+    const void* address = store.getDeviceData(*m_queue, keepAlive);
+    EXPECT_EQ(deviceFloats(address, 3), (std::vector<float>{5.0f, 6.0f, 7.0f}));
+    EXPECT_FALSE(store.hasPendingTable());
+
+    // Without a pending table staging is a plain store.
+    stageTable(store, std::vector<float>{8.0f}, std::vector<size_t>{}, m_staging);
+    EXPECT_EQ(deviceFloats(store.getDeviceData(*m_queue, keepAlive), 1), std::vector<float>{8.0f});
 }
 
 #if defined(CUDACPU_STANDIN)

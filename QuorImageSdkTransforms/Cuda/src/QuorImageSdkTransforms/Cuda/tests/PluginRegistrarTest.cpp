@@ -261,6 +261,23 @@ TEST_F(PluginRegistrarTest, AManagerThatCannotCountDevicesRegistersNothing)
 }
 #endif
 
+// The module's own table registers exactly the transforms that have their factory and renderer.
+TEST_F(PluginRegistrarTest, TheModuleRegistersTheTransformsThatAreBuilt)
+{
+    const std::vector<std::string> built = {};
+    RecordingHost host;
+    PluginRegistrar registrar(pluginTransforms());
+    registrar.registerWith(&host);
+    std::vector<std::string> registered;
+    for (const std::string& call : host.calls) {
+        if (call.starts_with("registerTransformFactory ")) {
+            registered.push_back(call.substr(call.find(' ') + 1, 36));
+        }
+    }
+    EXPECT_EQ(registered, built);
+    registrar.unregisterFrom(&host);
+}
+
 TEST(PluginTransforms, TheModuleListsItsElevenTransformsInRegistrationOrder)
 {
     const char* expected[] = {

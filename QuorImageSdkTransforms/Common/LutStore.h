@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace QuorImageSdkTransforms::Cuda {
+namespace QuorImageSdkTransforms::Common {
 
 // One look-up table of a renderer on its way to the GPU. The store is bound once to a LUT
 // device; each stored table is copied into a fresh pinned-host block and stays pending until
@@ -32,7 +32,7 @@ public:
 
     // Binds the store; an empty device unbinds it. Throws Result 1 "LutStore already set up."
     // when a device is bound and newDevice is not empty (the bound one stays).
-    void setUp(std::shared_ptr<Common::ILutDevice>&& newDevice)
+    void setUp(std::shared_ptr<ILutDevice>&& newDevice)
     {
         if (m_device && newDevice) {
             throw QuorImageSdk::Result(QuorImageSdk::ResultCodeUnknownError, "LutStore already set up.");
@@ -119,6 +119,11 @@ public:
     // The dims of the last stored table, innermost first.
     const std::vector<size_t>& getDims() const noexcept { return m_dims; }
 
+    // Whether a stored table still waits for its upload.
+    bool hasPendingTable() const noexcept { return static_cast<bool>(m_pendingHostBlock); }
+    // The bound device; empty while unbound.
+    const std::shared_ptr<ILutDevice>& getDevice() const noexcept { return m_device; }
+
 private:
     static QuorImageSdk::Result invalidArgument(const std::string& message)
     {
@@ -136,10 +141,25 @@ private:
         return count;
     }
 
-    std::shared_ptr<Common::ILutDevice> m_device;
+    std::shared_ptr<ILutDevice> m_device;
     QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock> m_pendingHostBlock;
     QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock> m_deviceBlock;
     std::vector<size_t> m_dims;
 };
 
-} // namespace QuorImageSdkTransforms::Cuda
+// How renderers stage a table: store's arguments after the store. A frame that fails between a
+// table's store and its upload leaves that table pending, and the store would then refuse every
+// later table. The pending table is of no use once a newer one is staged, so the store starts
+// afresh on the same device before storing.
+template <typename T, typename... StoreArgs>
+void stageTable(LutStore<T>& store, StoreArgs&&... storeArgs)
+{
+    if (store.hasPendingTable()) {
+        std::shared_ptr<ILutDevice> device = store.getDevice();
+        store = LutStore<T>();
+        store.setUp(std::move(device));
+    }
+    store.store(std::forward<StoreArgs>(storeArgs)...);
+}
+
+} // namespace QuorImageSdkTransforms::Common
