@@ -3,53 +3,23 @@
 // start-up variable CUDACPU_DEVICE_COUNT before the module is loaded. This program links the SDK
 // alone: the module carries the image-core library, whose dataset messages may be registered
 // with the process's protobuf library only once.
-#include "QuorImageSdk/ILogger.h"
-#include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
+#include "QuorImageSdk/tests/CapturingLogger.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct LoggedLine {
-    int32_t level;
-    std::string text;
-};
-
-// Collects the lines the SDK logs while it is installed as the process-wide logger.
-class CapturingLogger final : public QuorImageSdk::ILogger {
-public:
-    CapturingLogger() { QuorImageSdk::setLogger(this); }
-    ~CapturingLogger() { QuorImageSdk::setLogger(nullptr); }
-    CapturingLogger(const CapturingLogger&) = delete;
-    CapturingLogger& operator=(const CapturingLogger&) = delete;
-
-    void destroy() override {}
-    void log(int32_t level, const char* text, const char*, int32_t) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_lines.push_back({level, text});
-    }
-
-    std::vector<LoggedLine> lines() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_lines;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<LoggedLine> m_lines;
-};
+using TestSupport::CapturedLine;
+using TestSupport::CapturingLogger;
 
 // The module's eleven transforms in the order it registers them.
 const char* const kTransformOrder[] = {
@@ -101,10 +71,10 @@ Result loadModule(CapturingLogger& logger)
     return QuorImageSdk::initialize(paths, 1, SharedPtr<QuorImageSdk::ILogger>(&logger));
 }
 
-size_t countLines(const std::vector<LoggedLine>& lines, const std::string& part)
+size_t countLines(const std::vector<CapturedLine>& lines, const std::string& part)
 {
     size_t count = 0;
-    for (const LoggedLine& line : lines) {
+    for (const CapturedLine& line : lines) {
         count += line.text.find(part) != std::string::npos ? 1 : 0;
     }
     return count;
@@ -125,7 +95,7 @@ TEST(PluginModule, WithoutCudaTheModuleRefusesAndTheHostReportsAnIncompatiblePla
 
     const auto lines = logger.lines();
     size_t warnings = 0;
-    for (const LoggedLine& line : lines) {
+    for (const CapturedLine& line : lines) {
         if (line.text == "Cuda platform not supported") {
             EXPECT_EQ(line.level, 2);
             ++warnings;
