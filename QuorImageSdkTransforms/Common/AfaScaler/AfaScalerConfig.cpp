@@ -49,8 +49,8 @@ constexpr unsigned kParamAfaMaxPhaseNumber = 9004;
 constexpr unsigned kParamAfaInVertical = 9021;
 constexpr unsigned kParamAfaOutVertical = 9022;
 
-// The camera type of the stand-alone core that supplies the YCbCr matrices for material whose own
-// core has none.
+// The camera type of the stand-alone third-generation core that supplies the YCbCr matrices for
+// material of the earlier generations.
 constexpr int kMatrixCoreCameraType = 10;
 
 // A ratio above this is split into a first stage of ratio 2 and a second stage for the rest.
@@ -85,7 +85,8 @@ void setCoreParam(camera_image_core::CameraImageCore& core, unsigned id, double 
 // call. A missing bank counts as an empty one.
 std::vector<float> flattenCoreBank(const FilterT<double>* bank)
 {
-    return flattenFilterBank(bank ? bank->coefficients : std::vector<std::vector<double>>{});
+    static const std::vector<std::vector<double>> kNoBank;
+    return flattenFilterBank(bank ? bank->coefficients : kNoBank);
 }
 
 FilterBankSet fourCopies(const std::vector<float>& bank)
