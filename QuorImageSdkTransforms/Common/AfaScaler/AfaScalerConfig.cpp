@@ -1,0 +1,410 @@
+#include "QuorImageSdkTransforms/Common/AfaScaler/AfaScalerConfig.h"
+
+#include "QuorImageSdk/Metadata/MetadataVocabulary.h"
+#include "QuorImageSdk/Types/Result.h"
+#include "QuorImageSdkTransforms/Common/CicCoreResult.h"
+#include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
+#include "auraCalc/cicAuraFilterT.h"
+#include "cicFilterSelection.h"
+#include "quor2Sdk/cicQuor2SDKImageCore.h"
+#include "quor3Sdk/cicQuor3SDKImageCore.h"
+
+#include <cmath>
+#include <string_view>
+#include <utility>
+
+namespace QuorImageSdkTransforms::Common::AfaScaler {
+
+using namespace QuorImageSdk::Metadata;
+using camera_image_core::FilterT;
+using QuorImageSdk::Result;
+using QuorImageSdk::Types::Rational;
+
+namespace {
+
+// Image-core nodes and parameters of the scalers.
+constexpr unsigned kNodeDownScaler = 6;
+constexpr unsigned kNodeRgbToYcbcr = 26;
+constexpr unsigned kNodeAfaHorizontal = 32;
+constexpr unsigned kNodeAfaVertical = 33;
+constexpr unsigned kNodeYcbcrToRgb = 34;
+constexpr unsigned kNodeLifaHorizontal = 39;
+constexpr unsigned kNodeLifaVertical = 40;
+constexpr unsigned kParamRescalerSharpening = 7002;
+constexpr unsigned kParamRescalerDetail = 7003;
+constexpr unsigned kParamRescalerIn = 7004;
+constexpr unsigned kParamRescalerOut = 7005;
+constexpr unsigned kParamRescalerMaxPhaseNumber = 7011;
+constexpr unsigned kParamLifaNumberOfTaps = 8005;
+constexpr unsigned kParamLifaMaxPhaseNumber = 8006;
+constexpr unsigned kParamLifaInHorizontal = 8008;
+constexpr unsigned kParamLifaOutHorizontal = 8009;
+constexpr unsigned kParamLifaInVertical = 8010;
+constexpr unsigned kParamLifaOutVertical = 8011;
+constexpr unsigned kParamNoiseLevelLuma = 8101;
+constexpr unsigned kParamAfaInHorizontal = 9001;
+constexpr unsigned kParamAfaOutHorizontal = 9002;
+constexpr unsigned kParamAfaNumberOfTaps = 9003;
+constexpr unsigned kParamAfaMaxPhaseNumber = 9004;
+constexpr unsigned kParamAfaInVertical = 9021;
+constexpr unsigned kParamAfaOutVertical = 9022;
+
+// The camera type of the stand-alone third-generation core that supplies the YCbCr matrices for
+// material of the earlier generations.
+constexpr int kMatrixCoreCameraType = 10;
+
+// A ratio above this is split into a first stage of ratio 2 and a second stage for the rest.
+constexpr float kStageSplitRatio = 2.0f;
+
+AfaScaler_data initialStageRecord()
+{
+    AfaScaler_data record{};
+    record.ratioX = 1.0f;
+    record.ratioY = 1.0f;
+    record.maxCodeValue = -1.0f;
+    return record;
+}
+
+// A property that is optional as a whole but must have the right type when it is there.
+template <typename T>
+bool readOptional(const IMetaElement& element, const char* key, T& out)
+{
+    if (!element.getProperty(key)) {
+        return false;
+    }
+    out = element.getRequiredPropertyAs<T>(key);
+    return true;
+}
+
+void setCoreParam(camera_image_core::CameraImageCore& core, unsigned id, double value, std::string_view label)
+{
+    checkCoreResult(core.setParam(id, value), label);
+}
+
+// A bank handed out by a core, flattened at once: the core owns it and may replace it on the next
+// call. A missing bank counts as an empty one.
+std::vector<float> flattenCoreBank(const FilterT<double>* bank)
+{
+    static const std::vector<std::vector<double>> kNoBank;
+    return flattenFilterBank(bank ? bank->coefficients : kNoBank);
+}
+
+FilterBankSet fourCopies(const std::vector<float>& bank)
+{
+    return {bank, bank, bank, bank};
+}
+
+struct StageRatios {
+    Rational first;
+    Rational second;
+};
+
+StageRatios splitRatio(const Rational& ratio, bool& twoStage)
+{
+    if (ratio.toFloat() > kStageSplitRatio) {
+        twoStage = true;
+        const Rational split(2, 1);
+        return {split, ratio / split};
+    }
+    return {ratio, Rational(1, 1)};
+}
+
+// The input position of output sample 0 of a stage with ratio r: the centre of its first r inputs.
+Rational centreOffset(const Rational& ratio)
+{
+    return (ratio - Rational(1, 1)) / Rational(2, 1);
+}
+
+} // namespace
+
+AfaScalerConfig::AfaScalerConfig(MetaElementPtr&& metadata, MetaElementPtr&& parameters, bool forRendering)
+    : TransformConfigBase(std::move(metadata), std::move(parameters))
+    , m_first(initialStageRecord())
+    , m_second(initialStageRecord())
+{
+    const IMetaElement* params = getParameters();
+    if (!params) {
+        throw Result(QuorImageSdk::ResultCodeUnknownError, "Parameters must be set for AfaScalerConfig.");
+    }
+    const IMetaElement& descriptor = *getMetadata();
+
+    m_gen3 =
+        descriptor.getRequiredPropertyAs<std::string>(metaKeyImageProcessingModel()) == metaValueImageProcessingGen3();
+    m_sensorId = 2 + (m_gen3 ? 1 : 0);
+    m_clipStartFrameNumber = descriptor.getRequiredPropertyAs<uint32_t>(metaKeyClipStartFrameNumber());
+
+    const IMetaElement* colorSpace = descriptor.getSubElement(metaTagColorSpace(), 0);
+    if (!colorSpace) {
+        throw Result(QuorImageSdk::ResultCodeInvalidFormat,
+                     "Invalid input for AfaScaler. Picture descriptor does not contain color space.");
+    }
+    const auto transferCurve = colorSpace->getRequiredPropertyAs<std::string>(metaKeyTransferCurve());
+    if (transferCurve == metaValueTransferCurveTelu3()) {
+        m_maxCodeValue = 65535.0f;
+    } else if (transferCurve == metaValueTransferCurveTelu4()) {
+        m_maxCodeValue = 75365.25f;
+    } else {
+        throw Result(QuorImageSdk::ResultCodeInvalidFormat,
+                     "Invalid input for AfaScaler. Must be telu3 or telu4 data.");
+    }
+
+    m_monochrome =
+        descriptor.getRequiredPropertyAs<std::string>(metaKeyPixelFormat()) == metaValuePixelFormatMonochromeFloat();
+
+    if (!readOptional(*params, afaScalerKeyOutputDisplayWidth(), m_outputWidth)) {
+        m_outputWidth = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayWidth());
+    }
+    if (!readOptional(*params, afaScalerKeyOutputDisplayHeight(), m_outputHeight)) {
+        m_outputHeight = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayHeight());
+    }
+    if (m_outputWidth < 1 || m_outputHeight < 1) {
+        throw Result(QuorImageSdk::ResultCodeInvalidValue, "Scaler: Output dimensions must be >0");
+    }
+    readOptional(*params, afaScalerKeyApplyVFlip(), m_applyVFlip);
+    readOptional(*params, afaScalerKeyApplyHFlop(), m_applyHFlop);
+    readOptional(*params, afaScalerKeyDisableTexture(), m_disableTexture);
+
+    if (forRendering) {
+        initImageCore();
+        computeStages();
+        fetchConversionMatrices();
+    }
+}
+
+AfaScalerConfig::~AfaScalerConfig() = default;
+
+AfaScalerConfig::MetaElementPtr AfaScalerConfig::makeOutputDescriptor() const
+{
+    MetaElementPtr output = getMetadata()->clone(nullptr);
+    output->setPropertyAs(metaKeyStoredWidth(), m_outputWidth);
+    output->setPropertyAs(metaKeyStoredHeight(), m_outputHeight);
+    output->setPropertyAs(metaKeySampledXOffset(), int32_t{0});
+    output->setPropertyAs(metaKeySampledYOffset(), int32_t{0});
+    output->setPropertyAs(metaKeySampledWidth(), m_outputWidth);
+    output->setPropertyAs(metaKeySampledHeight(), m_outputHeight);
+    output->setPropertyAs(metaKeyDisplayXOffset(), int32_t{0});
+    output->setPropertyAs(metaKeyDisplayYOffset(), int32_t{0});
+    output->setPropertyAs(metaKeyDisplayWidth(), m_outputWidth);
+    output->setPropertyAs(metaKeyDisplayHeight(), m_outputHeight);
+
+    if (IMetaElement* texture = output->getSubElement(metaTagTextureGen1(), 0)) {
+        const IMetaElement& params = *getParameters();
+        float value = 0.0f;
+        if (readOptional(params, afaScalerKeySharpnessOverride(), value)) {
+            texture->setPropertyAs(metaKeyImageSharpness(), value);
+        }
+        if (readOptional(params, afaScalerKeyDetailOverride(), value)) {
+            texture->setPropertyAs(metaKeyImageDetail(), value);
+        }
+    }
+    // The scaler writes the picture the right way round.
+    if (m_applyVFlip) {
+        output->setPropertyAs(metaKeyFlip(), uint8_t{0});
+    }
+    if (m_applyHFlop) {
+        output->setPropertyAs(metaKeyFlop(), uint8_t{0});
+    }
+    return output;
+}
+
+void AfaScalerConfig::initImageCore()
+{
+    const MetaElementPtr descriptor = makeOutputDescriptor();
+    m_mainCic.init(*descriptor, false);
+    switch (m_mainCic.getGeneration()) {
+    case 0: {
+        m_mainCic.getQuor2SdkImageCore()->setSensorId(static_cast<uint32_t>(m_sensorId));
+        m_secondCic.init(*descriptor, false);
+        m_secondCic.getQuor2SdkImageCore()->setSensorId(static_cast<uint32_t>(m_sensorId));
+        camera_image_core::CameraImageCore& second = *m_secondCic.getCameraImageCore();
+        setCoreParam(second, kParamRescalerSharpening, 0.0, "setParam quor2SDKRescalerSharpening");
+        setCoreParam(second, kParamRescalerDetail, 0.5, "setParam quor2SDKRescalerDetail");
+        setCoreParam(second, kParamRescalerMaxPhaseNumber, 32.0, "setParam quor2SDKRescalerMaxPhaseNumber");
+        break;
+    }
+    case 1: {
+        camera_image_core::Quor3SDKImageCore& core = *m_mainCic.getQuor3SdkImageCore();
+        checkCoreResult(core.setSensorId(static_cast<camera_image_core::SensorID>(m_sensorId)), "setSensorId");
+        setCoreParam(core, kParamAfaNumberOfTaps, 9.0, "setParam quor3SDKAfaScalerNumberOfTaps");
+        setCoreParam(core, kParamAfaMaxPhaseNumber, 32.0, "setParam quor3SDKAfaScalerMaxPhaseNumber");
+        setCoreParam(core, kParamLifaNumberOfTaps, 9.0, "setParam quor3SDKLifaMainScalerSecondStageNumberOfTaps");
+        setCoreParam(core, kParamLifaMaxPhaseNumber, 32.0, "setParam quor3SDKLifaMainScalerSecondStageMaxPhaseNumber");
+        break;
+    }
+    default:
+        throw Result(QuorImageSdk::ResultCodeUnknownError, "initImageCore: invalid CIC instance");
+    }
+}
+
+void AfaScalerConfig::computeStages()
+{
+    const IMetaElement& descriptor = *getMetadata();
+    m_first.inputWidth = descriptor.getRequiredPropertyAs<int32_t>(metaKeyStoredWidth());
+    m_first.inputHeight = descriptor.getRequiredPropertyAs<int32_t>(metaKeyStoredHeight());
+    const auto displayWidth = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayWidth());
+    const auto displayHeight = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayHeight());
+    const auto displayXOffset = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayXOffset());
+    const auto displayYOffset = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayYOffset());
+    m_first.windowWidth = displayWidth;
+    m_first.windowHeight = displayHeight;
+    m_first.windowX = displayXOffset;
+    m_first.windowY = displayYOffset;
+    int32_t cropOffsetX = 0;
+    int32_t cropOffsetY = 0;
+    readOptional(descriptor, metaKeyCropOffsetX(), cropOffsetX);
+    readOptional(descriptor, metaKeyCropOffsetY(), cropOffsetY);
+
+    if (m_mainCic.getGeneration() == 1) {
+        double noiseLevel = 0.0;
+        checkCoreResult(m_mainCic.getCameraImageCore()->getParam(kParamNoiseLevelLuma, noiseLevel),
+                        "cic get noiseLevelLuma");
+        m_first.renoiseLevel = m_disableTexture ? 0.0f : static_cast<float>(noiseLevel);
+    }
+    m_first.outputWidth = m_outputWidth;
+    m_first.outputHeight = m_outputHeight;
+    m_first.flipVertical = m_applyVFlip ? 1 : 0;
+    m_first.flopHorizontal = m_applyHFlop ? 1 : 0;
+
+    const StageRatios x = splitRatio(Rational(displayWidth, m_outputWidth), m_twoStage);
+    m_horizontalFirst = fetchScalerFilters(x.first.numeratorAsInt(), x.first.denominatorAsInt(), false, false);
+    m_horizontalSecond = fetchScalerFilters(x.second.numeratorAsInt(), x.second.denominatorAsInt(), false, true);
+    const StageRatios y = splitRatio(Rational(displayHeight, m_outputHeight), m_twoStage);
+    m_verticalFirst = fetchScalerFilters(y.first.numeratorAsInt(), y.first.denominatorAsInt(), true, false);
+    m_verticalSecond = fetchScalerFilters(y.second.numeratorAsInt(), y.second.denominatorAsInt(), true, true);
+
+    m_first.adaptive = m_sensorId != 2 ? 1 : 0;
+    m_first.maxCodeValue = m_maxCodeValue;
+    m_first.ratioX = x.first.toFloat();
+    m_first.ratioY = y.first.toFloat();
+    // The phase origins are taken modulo the renoise tile and use the display offsets before the
+    // crop is taken off.
+    m_first.phaseX = std::fmod((Rational(displayXOffset, 1) + centreOffset(x.first)).toFloat(), 32.0f);
+    m_first.phaseY = std::fmod((Rational(displayYOffset, 1) + centreOffset(y.first)).toFloat(), 32.0f);
+    m_first.windowX -= cropOffsetX;
+    m_first.windowY -= cropOffsetY;
+    m_first.toYcbcr = m_first.adaptive;
+
+    if (!m_twoStage) {
+        m_first.toRgb = m_first.adaptive;
+        return;
+    }
+    m_first.toRgb = 0;
+    m_second = m_first;
+    m_second.ratioX = x.second.toFloat();
+    m_second.ratioY = y.second.toFloat();
+    m_second.phaseX = centreOffset(x.second).toFloat();
+    m_second.phaseY = centreOffset(y.second).toFloat();
+    const int32_t intermediateWidth = (Rational(displayWidth, 1) / x.first).toInt();
+    const int32_t intermediateHeight = (Rational(displayHeight, 1) / y.first).toInt();
+    m_second.inputWidth = intermediateWidth;
+    m_second.windowWidth = intermediateWidth;
+    m_second.inputHeight = intermediateHeight;
+    m_second.windowHeight = intermediateHeight;
+    m_second.windowX = 0;
+    m_second.windowY = 0;
+    m_second.outputWidth = m_outputWidth;
+    m_second.outputHeight = m_outputHeight;
+    m_second.adaptive = 0;
+    m_second.renoiseLevel = 0.0f;
+    m_second.reservedAfterRenoise[0] = 0;
+    m_second.reservedAfterRenoise[1] = 0;
+    m_second.toYcbcr = 0;
+    m_second.toRgb = m_first.toYcbcr;
+    // Only the final image is written flipped.
+    m_first.outputWidth = intermediateWidth;
+    m_first.outputHeight = intermediateHeight;
+    m_first.flipVertical = 0;
+    m_first.flopHorizontal = 0;
+}
+
+FilterBankSet AfaScalerConfig::fetchScalerFilters(int32_t in, int32_t out, bool vertical, bool secondStage)
+{
+    if (m_mainCic.getGeneration() == 1) {
+        if (!secondStage && !m_disableTexture) {
+            return fetchAfaFilters(in, out, vertical);
+        }
+        return fetchLifaFilters(in, out, vertical);
+    }
+    return fetchDownScalerFilters(in, out, secondStage);
+}
+
+FilterBankSet AfaScalerConfig::fetchAfaFilters(int32_t in, int32_t out, bool vertical)
+{
+    camera_image_core::Quor3SDKImageCore& core = *m_mainCic.getQuor3SdkImageCore();
+    if (vertical) {
+        setCoreParam(core, kParamAfaInVertical, in, "setParam quor3SDKAfaScalerInVertical");
+        setCoreParam(core, kParamAfaOutVertical, out, "setParam quor3SDKAfaScalerOutVertical");
+    } else {
+        setCoreParam(core, kParamAfaInHorizontal, in, "setParam quor3SDKAfaScalerInHorizontal");
+        setCoreParam(core, kParamAfaOutHorizontal, out, "setParam quor3SDKAfaScalerOutHorizontal");
+    }
+    const unsigned node = vertical ? kNodeAfaVertical : kNodeAfaHorizontal;
+    FilterBankSet banks;
+    const FilterT<double>* texture = nullptr;
+    const FilterT<double>* smooth = nullptr;
+    checkCoreResult(core.getScalerNode(node, texture, smooth, camera_image_core::ColorSpaceChannelLuma),
+                    vertical ? "get luma channel filters vertical" : "get luma channel filters horizontal");
+    banks[0] = flattenCoreBank(texture);
+    banks[1] = flattenCoreBank(smooth);
+    texture = nullptr;
+    smooth = nullptr;
+    checkCoreResult(core.getScalerNode(node, texture, smooth, camera_image_core::ColorSpaceChannelChroma),
+                    vertical ? "get color channel filters vertical" : "get color channel filters horizontal");
+    banks[2] = flattenCoreBank(texture);
+    banks[3] = flattenCoreBank(smooth);
+    return banks;
+}
+
+FilterBankSet AfaScalerConfig::fetchLifaFilters(int32_t in, int32_t out, bool vertical)
+{
+    camera_image_core::Quor3SDKImageCore& core = *m_mainCic.getQuor3SdkImageCore();
+    const FilterT<double>* bank = nullptr;
+    if (vertical) {
+        setCoreParam(core, kParamLifaInVertical, in, "setParam quor3SDKLifaMainScalerSecondStageInVertical");
+        setCoreParam(core, kParamLifaOutVertical, out, "setParam quor3SDKLifaMainScalerSecondStageOutVertical");
+        checkCoreResult(core.getScalerNode(kNodeLifaVertical, bank),
+                        "getScalerNode quor3SDKLifaMainScalerSecondStageVertical");
+    } else {
+        setCoreParam(core, kParamLifaInHorizontal, in, "setParam quor3SDKLifaMainScalerSecondStageInHorizontal");
+        setCoreParam(core, kParamLifaOutHorizontal, out, "setParam quor3SDKLifaMainScalerSecondStageOutHorizontal");
+        checkCoreResult(core.getScalerNode(kNodeLifaHorizontal, bank),
+                        "getScalerNode quor3SDKLifaMainScalerSecondStageHorizontal");
+    }
+    return fourCopies(flattenCoreBank(bank));
+}
+
+FilterBankSet AfaScalerConfig::fetchDownScalerFilters(int32_t in, int32_t out, bool secondStage)
+{
+    if (secondStage && in == out) {
+        return fourCopies(unityFilterBank());
+    }
+    CicManager& cic = secondStage ? m_secondCic : m_mainCic;
+    camera_image_core::Quor2SDKImageCore& core = *cic.getQuor2SdkImageCore();
+    setCoreParam(core, kParamRescalerIn, in, "setParam quor2SDKRescalerIn");
+    setCoreParam(core, kParamRescalerOut, out, "setParam quor2SDKRescalerOut");
+    const FilterT<double>* bank = nullptr;
+    checkCoreResult(core.getScalerNode(kNodeDownScaler, bank), "getScalerNode quor2DownScaler");
+    return fourCopies(flattenCoreBank(bank));
+}
+
+void AfaScalerConfig::fetchConversionMatrices()
+{
+    double rgbToYcbcr[9] = {};
+    double ycbcrToRgb[9] = {};
+    const auto readMatrices = [&](camera_image_core::CameraImageCore& core) {
+        checkCoreResult(core.getMatrix(kNodeRgbToYcbcr, rgbToYcbcr), "getMatrixRgb2Ycbcr");
+        checkCoreResult(core.getMatrix(kNodeYcbcrToRgb, ycbcrToRgb), "getMatrixYcbcr2Rgb");
+    };
+    if (m_mainCic.getGeneration() == 1) {
+        readMatrices(*m_mainCic.getCameraImageCore());
+    } else {
+        camera_image_core::Quor3SDKImageCore core(kMatrixCoreCameraType);
+        readMatrices(core);
+    }
+    for (size_t i = 0; i < 9; ++i) {
+        m_rgbToYcbcr.elements[i] = static_cast<float>(rgbToYcbcr[i]);
+        m_ycbcrToRgb.elements[i] = static_cast<float>(ycbcrToRgb[i]);
+    }
+}
+
+} // namespace QuorImageSdkTransforms::Common::AfaScaler

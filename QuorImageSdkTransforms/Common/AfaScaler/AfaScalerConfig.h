@@ -1,0 +1,99 @@
+#pragma once
+
+#include "QuorImageSdk/Metadata/IMetaElement.h"
+#include "QuorImageSdk/Types/Rational.h"
+#include "QuorImageSdk/Types/SharedPtr.h"
+#include "QuorImageSdkTransforms/Common/AfaScaler/AfaScalerData.h"
+#include "QuorImageSdkTransforms/Common/AfaScaler/AfaScalerFilterBanks.h"
+#include "QuorImageSdkTransforms/Common/CicManager.h"
+#include "QuorImageSdkTransforms/Common/TransformConfigBase.h"
+
+#include <cstdint>
+
+namespace QuorImageSdkTransforms::Common::AfaScaler {
+
+// What the AfaScaler needs to resample a developed frame (one or three float channels) to its
+// output size: the output geometry and orientation and, when built for rendering, one or two
+// stages with their kernel records, the sixteen filter banks from the image core and the
+// RGB/YCbCr matrices.
+//
+// A ratio of display to output size above 2.0 on either axis splits the work into a first stage
+// of ratio 2 on that axis and a second stage for the rest. Third-generation material takes the
+// first stage's texture and smooth banks from the core's adaptive main scaler and every other
+// bank from its linear second-stage scaler; other material takes one linear bank from its
+// cores' down-scaler for every role. Every failure is thrown as a Result.
+class AfaScalerConfig final : public TransformConfigBase {
+public:
+    using MetaElementPtr = QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>;
+
+    // forRendering false reads and checks the descriptor and parameters only; true also builds the
+    // image cores and computes the stages, banks and matrices.
+    AfaScalerConfig(MetaElementPtr&& metadata, MetaElementPtr&& parameters, bool forRendering);
+    ~AfaScalerConfig() override;
+
+    bool isGen3() const { return m_gen3; }
+    bool isMonochrome() const { return m_monochrome; }
+    bool isTwoStage() const { return m_twoStage; }
+    int32_t getOutputWidth() const { return m_outputWidth; }
+    int32_t getOutputHeight() const { return m_outputHeight; }
+    float getMaxCodeValue() const { return m_maxCodeValue; }
+    uint32_t getClipStartFrameNumber() const { return m_clipStartFrameNumber; }
+
+    // The input descriptor with the output size, the texture overrides of the parameters and the
+    // flip and flop that the scaler applies cleared.
+    MetaElementPtr makeOutputDescriptor() const;
+
+    // The stage records; the renderer fills in the per-frame fields (pointers, pitches, frame
+    // number). The second record is used only with two stages.
+    AfaScaler_data& first() { return m_first; }
+    AfaScaler_data& second() { return m_second; }
+    const AfaScaler_data& first() const { return m_first; }
+    const AfaScaler_data& second() const { return m_second; }
+
+    const CudaConversionMatrix& getRgbToYcbcr() const { return m_rgbToYcbcr; }
+    const CudaConversionMatrix& getYcbcrToRgb() const { return m_ycbcrToRgb; }
+
+    // The banks per axis and stage, each texture luma, smooth luma, texture chroma, smooth chroma.
+    const FilterBankSet& getHorizontalFirst() const { return m_horizontalFirst; }
+    const FilterBankSet& getVerticalFirst() const { return m_verticalFirst; }
+    const FilterBankSet& getHorizontalSecond() const { return m_horizontalSecond; }
+    const FilterBankSet& getVerticalSecond() const { return m_verticalSecond; }
+
+    // The cores the configuration was built with (generation 2 while not built for rendering; the
+    // second core only for material other than third-generation).
+    const CicManager& getMainCic() const { return m_mainCic; }
+    const CicManager& getSecondCic() const { return m_secondCic; }
+
+private:
+    void initImageCore();
+    void computeStages();
+    FilterBankSet fetchScalerFilters(int32_t in, int32_t out, bool vertical, bool secondStage);
+    FilterBankSet fetchAfaFilters(int32_t in, int32_t out, bool vertical);
+    FilterBankSet fetchLifaFilters(int32_t in, int32_t out, bool vertical);
+    FilterBankSet fetchDownScalerFilters(int32_t in, int32_t out, bool secondStage);
+    void fetchConversionMatrices();
+
+    CicManager m_mainCic;
+    CicManager m_secondCic;
+    FilterBankSet m_horizontalFirst;
+    FilterBankSet m_verticalFirst;
+    FilterBankSet m_horizontalSecond;
+    FilterBankSet m_verticalSecond;
+    int32_t m_sensorId = 2;
+    bool m_gen3 = false;
+    bool m_monochrome = false;
+    int32_t m_outputWidth = 0;
+    int32_t m_outputHeight = 0;
+    bool m_applyVFlip = false;
+    bool m_applyHFlop = false;
+    bool m_disableTexture = false;
+    AfaScaler_data m_first;
+    AfaScaler_data m_second;
+    float m_maxCodeValue = 0.0f;
+    uint32_t m_clipStartFrameNumber = 0;
+    CudaConversionMatrix m_rgbToYcbcr{};
+    CudaConversionMatrix m_ycbcrToRgb{};
+    bool m_twoStage = false;
+};
+
+} // namespace QuorImageSdkTransforms::Common::AfaScaler

@@ -1,0 +1,410 @@
+// The AfaScaler configuration: its checks, the stage planning, the banks and matrices it takes
+// from real image cores, and the kernel records it fills in.
+#include "QuorImageSdkTransforms/Common/AfaScaler/AfaScalerConfig.h"
+#include "AfaScalerTestClips.h"
+#include "QuorImageSdk/Metadata/MetaElement.h"
+#include "QuorImageSdk/tests/ThrownResult.h"
+#include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
+#include "auraCalc/cicAuraFilterT.h"
+#include "cicFilterSelection.h"
+#include "quor2Sdk/cicQuor2SDKImageCore.h"
+#include "quor3Sdk/cicQuor3SDKImageCore.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace QuorImageSdkTransforms::Common::AfaScaler {
+namespace {
+
+using namespace TestSupport;
+using QuorImageSdk::SharedPtr;
+using QuorImageSdk::Metadata::IMetaElement;
+
+const AfaGeometry kUhd4k{4096, 2160, 0, 0, 4096, 2160};
+
+std::unique_ptr<AfaScalerConfig> build(const SharedPtr<IMetaElement>& picture,
+                                       const SharedPtr<IMetaElement>& parameters, bool forRendering = true)
+{
+    SharedPtr<IMetaElement> metadata = picture;
+    SharedPtr<IMetaElement> params = parameters;
+    return std::make_unique<AfaScalerConfig>(std::move(metadata), std::move(params), forRendering);
+}
+
+double coreParam(const CicManager& cic, unsigned id)
+{
+    double value = -1.0;
+    EXPECT_EQ(cic.getCameraImageCore()->getParam(id, value), 0) << id;
+    return value;
+}
+
+// The bank of the LIFA or down-scaler node as the core hands it out now.
+std::vector<float> coreLinearBank(const CicManager& cic, unsigned node)
+{
+    const camera_image_core::FilterT<double>* bank = nullptr;
+    if (cic.getGeneration() == 1) {
+        EXPECT_EQ(cic.getQuor3SdkImageCore()->getScalerNode(node, bank), 0);
+    } else {
+        EXPECT_EQ(cic.getQuor2SdkImageCore()->getScalerNode(node, bank), 0);
+    }
+    return bank ? flattenFilterBank(bank->coefficients) : std::vector<float>{};
+}
+
+// The four AFA banks of node 32 or 33 for the core's current In and Out.
+FilterBankSet coreAfaBanks(const CicManager& cic, unsigned node)
+{
+    FilterBankSet banks;
+    const camera_image_core::ColorSpaceChannel channels[] = {camera_image_core::ColorSpaceChannelLuma,
+                                                             camera_image_core::ColorSpaceChannelChroma};
+    for (size_t c = 0; c < 2; ++c) {
+        const camera_image_core::FilterT<double>* texture = nullptr;
+        const camera_image_core::FilterT<double>* smooth = nullptr;
+        EXPECT_EQ(cic.getQuor3SdkImageCore()->getScalerNode(node, texture, smooth, channels[c]), 0);
+        banks[2 * c] = flattenFilterBank(texture->coefficients);
+        banks[2 * c + 1] = flattenFilterBank(smooth->coefficients);
+    }
+    return banks;
+}
+
+FilterBankSet fourOf(const std::vector<float>& bank)
+{
+    return {bank, bank, bank, bank};
+}
+
+// Zero except ratios 1 and maxCodeValue -1.
+void expectInitialRecord(const AfaScaler_data& record)
+{
+    EXPECT_EQ(record.input, nullptr);
+    EXPECT_EQ(record.output, nullptr);
+    EXPECT_EQ(record.inputPitch + record.outputPitch, 0u);
+    const int32_t ints[] = {record.inputWidth,  record.inputHeight,  record.windowX,     record.windowY,
+                            record.windowWidth, record.windowHeight, record.outputWidth, record.outputHeight};
+    for (const int32_t value : ints) {
+        EXPECT_EQ(value, 0);
+    }
+    EXPECT_EQ(record.ratioX, 1.0f);
+    EXPECT_EQ(record.ratioY, 1.0f);
+    EXPECT_EQ(record.phaseX, 0.0f);
+    EXPECT_EQ(record.phaseY, 0.0f);
+    EXPECT_EQ(record.renoiseLevel, 0.0f);
+    EXPECT_EQ(record.frameNumber, 0u);
+    EXPECT_EQ(record.maxCodeValue, -1.0f);
+    EXPECT_EQ(record.adaptive + record.flipVertical + record.flopHorizontal + record.toYcbcr + record.toRgb, 0);
+}
+
+TEST(AfaScalerConfig, ValidationReadsTheDescriptorAndParametersOnly)
+{
+    auto parameters = afaParameters(1920, 1080);
+    parameters->setPropertyAs(afaScalerKeyApplyVFlip(), true);
+    const auto config =
+        build(afaGen3Picture(afaPictureMembers(kUhd4k, "monochrome/float", "Telu3")), parameters, false);
+    EXPECT_TRUE(config->isGen3());
+    EXPECT_TRUE(config->isMonochrome());
+    EXPECT_FALSE(config->isTwoStage());
+    EXPECT_EQ(config->getOutputWidth(), 1920);
+    EXPECT_EQ(config->getOutputHeight(), 1080);
+    EXPECT_EQ(config->getMaxCodeValue(), 65535.0f);
+    EXPECT_EQ(config->getClipStartFrameNumber(), 17u);
+    EXPECT_EQ(config->getMainCic().getGeneration(), CicManager::kGenerationNone);
+    EXPECT_EQ(config->getSecondCic().getGeneration(), CicManager::kGenerationNone);
+    EXPECT_TRUE(config->getHorizontalFirst()[0].empty());
+    expectInitialRecord(config->first());
+    expectInitialRecord(config->second());
+
+    const auto telu4 = build(afaGen2Picture(afaPictureMembers(kUhd4k)), afaParameters(), false);
+    EXPECT_FALSE(telu4->isGen3());
+    EXPECT_FALSE(telu4->isMonochrome());
+    EXPECT_EQ(telu4->getMaxCodeValue(), 75365.25f);
+    EXPECT_EQ(telu4->getOutputWidth(), 4096) << "without a parameter the display size is kept";
+    EXPECT_EQ(telu4->getOutputHeight(), 2160);
+}
+
+TEST(AfaScalerConfig, RefusesWhatItCannotScale)
+{
+    const std::string good = afaPictureMembers(kUhd4k);
+    auto negativeHeight = afaParameters(1920);
+    negativeHeight->setPropertyAs(afaScalerKeyOutputDisplayHeight(), -4);
+    auto textWidth = afaParameters();
+    textWidth->setPropertyAs(afaScalerKeyOutputDisplayWidth(), "wide");
+    const struct {
+        const char* name;
+        SharedPtr<IMetaElement> picture;
+        SharedPtr<IMetaElement> parameters;
+        Failure failure;
+    } cases[] = {
+        {"no parameters", afaGen2Picture(good), {}, {1, "Parameters must be set for AfaScalerConfig."}},
+        {"no colour space",
+         afaGen2Picture(afaPictureMembers(kUhd4k, "rgb/float/interleaved", "")),
+         afaParameters(),
+         {6, "Invalid input for AfaScaler. Picture descriptor does not contain color space."}},
+        {"a curve other than Telu3 and Telu4",
+         afaGen2Picture(afaPictureMembers(kUhd4k, "rgb/float/interleaved", "BT1886")),
+         afaParameters(),
+         {6, "Invalid input for AfaScaler. Must be telu3 or telu4 data."}},
+        {"output width 0", afaGen2Picture(good), afaParameters(0, 1080), {7, "Scaler: Output dimensions must be >0"}},
+        {"negative output height", afaGen2Picture(good), negativeHeight, {7, "Scaler: Output dimensions must be >0"}},
+        {"display width 0 without a parameter",
+         afaGen2Picture(afaPictureMembers({4096, 2160, 0, 0, 0, 2160})),
+         afaParameters(),
+         {7, "Scaler: Output dimensions must be >0"}},
+        {"an output width that is no number",
+         afaGen2Picture(good),
+         textWidth,
+         {1, "Element's 'AfaScalerParameters' property 'outputDisplayWidth' cannot be casted to 'i'."}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(thrownFailure([&] { build(c.picture, c.parameters, false); }), c.failure) << c.name;
+    }
+}
+
+TEST(AfaScalerConfig, ADownscaleAboveTwoSplitsIntoTwoStagesOnAThirdGenerationCore)
+{
+    auto parameters = afaParameters(1920, 1080);
+    parameters->setPropertyAs(afaScalerKeyApplyVFlip(), true);
+    parameters->setPropertyAs(afaScalerKeyApplyHFlop(), true);
+    const AfaGeometry geometry{4160, 2200, 40, 3, 4096, 2160};
+    auto picture = afaGen3Picture(afaPictureMembers(geometry));
+    picture->setPropertyAs("cropOffsetX", int32_t{8});
+    picture->setPropertyAs("cropOffsetY", int32_t{2});
+    const auto config = build(picture, parameters);
+    ASSERT_TRUE(config->isTwoStage());
+    const CicManager& cic = config->getMainCic();
+    ASSERT_EQ(cic.getGeneration(), 1);
+
+    // 4096 / 1920 = 32/15 goes as 2/1 and then 16/15; 2160 / 1080 = 2/1 and then 1/1.
+    const AfaScaler_data& first = config->first();
+    EXPECT_EQ(first.inputWidth, 4160);
+    EXPECT_EQ(first.inputHeight, 2200);
+    EXPECT_EQ(first.windowX, 40 - 8);
+    EXPECT_EQ(first.windowY, 3 - 2);
+    EXPECT_EQ(first.windowWidth, 4096);
+    EXPECT_EQ(first.windowHeight, 2160);
+    EXPECT_EQ(first.ratioX, 2.0f);
+    EXPECT_EQ(first.ratioY, 2.0f);
+    EXPECT_EQ(first.phaseX, 8.5f) << "fmodf(40 + 1/2, 32), before the crop";
+    EXPECT_EQ(first.phaseY, 3.5f);
+    EXPECT_EQ(first.outputWidth, 2048);
+    EXPECT_EQ(first.outputHeight, 1080);
+    EXPECT_EQ(first.renoiseLevel, static_cast<float>(coreParam(cic, 8101)));
+    EXPECT_EQ(first.adaptive, 1);
+    EXPECT_EQ(first.maxCodeValue, 75365.25f);
+    EXPECT_EQ(first.flipVertical + first.flopHorizontal, 0) << "only the final image is flipped";
+    EXPECT_EQ(first.toYcbcr, 1);
+    EXPECT_EQ(first.toRgb, 0);
+
+    const AfaScaler_data& second = config->second();
+    EXPECT_EQ(second.inputWidth, 2048);
+    EXPECT_EQ(second.inputHeight, 1080);
+    EXPECT_EQ(second.windowWidth, 2048);
+    EXPECT_EQ(second.windowHeight, 1080);
+    EXPECT_EQ(second.windowX + second.windowY, 0);
+    EXPECT_EQ(second.ratioX, 16.0f / 15.0f);
+    EXPECT_EQ(second.ratioY, 1.0f);
+    EXPECT_EQ(second.phaseX, 1.0f / 30.0f) << "(16/15 - 1) / 2 without the display offset";
+    EXPECT_EQ(second.phaseY, 0.0f);
+    EXPECT_EQ(second.outputWidth, 1920);
+    EXPECT_EQ(second.outputHeight, 1080);
+    EXPECT_EQ(second.renoiseLevel, 0.0f);
+    EXPECT_EQ(second.adaptive, 0);
+    EXPECT_EQ(second.maxCodeValue, 75365.25f);
+    EXPECT_EQ(second.flipVertical, 1);
+    EXPECT_EQ(second.flopHorizontal, 1);
+    EXPECT_EQ(second.toYcbcr, 0);
+    EXPECT_EQ(second.toRgb, 1);
+
+    // The scaler settings and the last In and Out each scaler was given.
+    const struct {
+        unsigned id;
+        double value;
+    } expected[] = {{9003, 9}, {9004, 32}, {8005, 9},  {8006, 32}, {9001, 2}, {9002, 1},
+                    {9021, 2}, {9022, 1},  {8008, 16}, {8009, 15}, {8010, 1}, {8011, 1}};
+    for (const auto& e : expected) {
+        EXPECT_EQ(coreParam(cic, e.id), e.value) << e.id;
+    }
+
+    // The first stage takes texture and smooth banks per channel from the AFA nodes, the second
+    // stage one linear bank; the vertical 1/1 stage is the unity bank of node 40.
+    const FilterBankSet horizontalFirst = coreAfaBanks(cic, 32);
+    EXPECT_NE(horizontalFirst[0], horizontalFirst[1]);
+    EXPECT_EQ(config->getHorizontalFirst(), horizontalFirst);
+    EXPECT_EQ(config->getVerticalFirst(), coreAfaBanks(cic, 33));
+    EXPECT_EQ(config->getHorizontalSecond(), fourOf(coreLinearBank(cic, 39)));
+    EXPECT_EQ(config->getVerticalSecond(), fourOf(unityFilterBank()));
+    EXPECT_EQ(config->getVerticalSecond(), fourOf(coreLinearBank(cic, 40)));
+}
+
+TEST(AfaScalerConfig, OneStageWhenNoRatioExceedsTwo)
+{
+    const AfaGeometry geometry{4160, 2200, 40, 70, 4096, 2160};
+    const auto same =
+        build(afaGen3Picture(afaPictureMembers(geometry, "rgb/float/interleaved", "Telu3")), afaParameters());
+    EXPECT_FALSE(same->isTwoStage());
+    EXPECT_EQ(same->first().maxCodeValue, 65535.0f);
+    EXPECT_EQ(same->first().ratioX, 1.0f);
+    EXPECT_EQ(same->first().phaseX, 8.0f) << "the display offset modulo 32";
+    EXPECT_EQ(same->first().phaseY, 6.0f);
+    EXPECT_EQ(same->first().outputWidth, 4096);
+    EXPECT_EQ(same->first().toYcbcr, 1);
+    EXPECT_EQ(same->first().toRgb, 1);
+    expectInitialRecord(same->second());
+
+    // An upscale asks the core for In 1 and Out 2.
+    const auto up = build(afaGen3Picture(afaPictureMembers({1920, 1080, 0, 0, 1920, 1080})), afaParameters(3840, 2160));
+    EXPECT_FALSE(up->isTwoStage());
+    EXPECT_EQ(up->first().ratioX, 0.5f);
+    EXPECT_EQ(up->first().ratioY, 0.5f);
+    EXPECT_EQ(up->first().phaseX, -0.25f);
+    EXPECT_EQ(up->first().outputWidth, 3840);
+    for (const unsigned id : {9001u, 9021u}) {
+        EXPECT_EQ(coreParam(up->getMainCic(), id), 1.0) << id;
+        EXPECT_EQ(coreParam(up->getMainCic(), id + 1), 2.0) << id + 1;
+    }
+}
+
+TEST(AfaScalerConfig, DisableTextureTakesTheFirstStageFromTheLinearScalerWithoutRenoise)
+{
+    auto parameters = afaParameters(1920, 1080);
+    parameters->setPropertyAs(afaScalerKeyDisableTexture(), true);
+    const auto config = build(afaGen3Picture(afaPictureMembers(kUhd4k)), parameters);
+    const CicManager& cic = config->getMainCic();
+    EXPECT_EQ(config->first().renoiseLevel, 0.0f);
+    EXPECT_EQ(config->first().adaptive, 1);
+
+    CicManager fresh;
+    fresh.init(*config->makeOutputDescriptor(), false);
+    for (const unsigned id : {9001u, 9002u, 9021u, 9022u}) {
+        EXPECT_EQ(coreParam(cic, id), coreParam(fresh, id)) << id;
+    }
+    const std::vector<float>& verticalFirst = config->getVerticalFirst()[0];
+    EXPECT_EQ(config->getVerticalFirst(), fourOf(verticalFirst));
+    EXPECT_NE(verticalFirst, unityFilterBank());
+    EXPECT_EQ(config->getHorizontalFirst(), fourOf(config->getHorizontalFirst()[0]));
+}
+
+TEST(AfaScalerConfig, EarlierGenerationsUseTheDownScalerOfTwoCores)
+{
+    const auto config = build(afaGen2Picture(afaPictureMembers(kUhd4k)), afaParameters(1920, 1080));
+    ASSERT_TRUE(config->isTwoStage());
+    const CicManager& main = config->getMainCic();
+    const CicManager& second = config->getSecondCic();
+    ASSERT_EQ(main.getGeneration(), 0);
+    ASSERT_EQ(second.getGeneration(), 0);
+    EXPECT_EQ(main.getQuor2SdkImageCore()->getSensorId(), 2u);
+    EXPECT_EQ(second.getQuor2SdkImageCore()->getSensorId(), 2u);
+    EXPECT_EQ(coreParam(second, 7002), 0.0);
+    EXPECT_EQ(coreParam(second, 7003), 0.5);
+    EXPECT_EQ(coreParam(second, 7011), 32.0);
+    // The main core last scaled 2160 by 2/1; the second core 16/15 only: the vertical 1/1 stage
+    // took the unity bank without it.
+    EXPECT_EQ(coreParam(main, 7004), 2.0);
+    EXPECT_EQ(coreParam(main, 7005), 1.0);
+    EXPECT_EQ(coreParam(second, 7004), 16.0);
+    EXPECT_EQ(coreParam(second, 7005), 15.0);
+
+    EXPECT_EQ(config->getVerticalFirst(), fourOf(coreLinearBank(main, 6)));
+    EXPECT_EQ(config->getHorizontalSecond(), fourOf(coreLinearBank(second, 6)));
+    EXPECT_EQ(config->getVerticalSecond(), fourOf(unityFilterBank()));
+
+    for (const AfaScaler_data* record : {&config->first(), &config->second()}) {
+        EXPECT_EQ(record->adaptive + record->toYcbcr + record->toRgb, 0);
+        EXPECT_EQ(record->renoiseLevel, 0.0f);
+        EXPECT_EQ(record->maxCodeValue, 75365.25f);
+    }
+}
+
+TEST(AfaScalerConfig, MatricesConvertToYcbcrAndBack)
+{
+    const auto gen3 = build(afaGen3Picture(afaPictureMembers(kUhd4k)), afaParameters());
+    const auto gen1 = build(afaGen1Picture(afaPictureMembers(kUhd4k)), afaParameters());
+    ASSERT_EQ(gen1->getMainCic().getGeneration(), 0);
+
+    // Material of the earlier generations takes them from a stand-alone core of camera type 10.
+    camera_image_core::Quor3SDKImageCore reference(10);
+    double rgbToYcbcr[9];
+    double ycbcrToRgb[9];
+    ASSERT_EQ(reference.getMatrix(26, rgbToYcbcr), 0);
+    ASSERT_EQ(reference.getMatrix(34, ycbcrToRgb), 0);
+    for (size_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(gen1->getRgbToYcbcr().elements[i], static_cast<float>(rgbToYcbcr[i])) << i;
+        EXPECT_EQ(gen1->getYcbcrToRgb().elements[i], static_cast<float>(ycbcrToRgb[i])) << i;
+    }
+
+    for (const AfaScalerConfig* config : {gen3.get(), gen1.get()}) {
+        const float* m = config->getRgbToYcbcr().elements;
+        const float* n = config->getYcbcrToRgb().elements;
+        EXPECT_NE(m[0], 0.0f);
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                const float product = m[3 * r] * n[c] + m[3 * r + 1] * n[3 + c] + m[3 * r + 2] * n[6 + c];
+                EXPECT_NEAR(product, r == c ? 1.0f : 0.0f, 1e-5f) << r << " " << c;
+            }
+        }
+    }
+}
+
+// A third-generation core whose scaler parameter refuses its value.
+class RefusingQuor3Core final : public camera_image_core::Quor3SDKImageCore {
+public:
+    RefusingQuor3Core(int cameraType, unsigned refused)
+        : Quor3SDKImageCore(cameraType)
+        , m_refused(refused)
+    {
+    }
+    int setParam(unsigned id, double value) override
+    {
+        return id == m_refused ? 3 : Quor3SDKImageCore::setParam(id, value);
+    }
+
+private:
+    unsigned m_refused;
+};
+
+// A first-generation core whose scaler parameter refuses its value.
+class RefusingQuor2Core final : public camera_image_core::Quor2SDKImageCore {
+public:
+    RefusingQuor2Core(int cameraType, unsigned refused)
+        : Quor2SDKImageCore(cameraType, 2)
+        , m_refused(refused)
+    {
+    }
+    int setParam(unsigned id, double value) override
+    {
+        return id == m_refused ? 3 : Quor2SDKImageCore::setParam(id, value);
+    }
+
+private:
+    unsigned m_refused;
+};
+
+TEST(AfaScalerConfig, AFailedCoreCallNamesItsStep)
+{
+    const struct {
+        bool gen3;
+        unsigned refused;
+        const char* message;
+    } cases[] = {
+        {true, 9004, "setParam quor3SDKAfaScalerMaxPhaseNumber Camera image core error code: 3"},
+        {true, 9022, "setParam quor3SDKAfaScalerOutVertical Camera image core error code: 3"},
+        {true, 8009, "setParam quor3SDKLifaMainScalerSecondStageOutHorizontal Camera image core error code: 3"},
+        {false, 7011, "setParam quor2SDKRescalerMaxPhaseNumber Camera image core error code: 3"},
+        {false, 7004, "setParam quor2SDKRescalerIn Camera image core error code: 3"},
+    };
+    for (const auto& c : cases) {
+        CicManager::ScopedCoreOverride override(
+            [&](int32_t generation, int cameraType) -> std::unique_ptr<camera_image_core::CameraImageCore> {
+                if (generation == 1) {
+                    return std::make_unique<RefusingQuor3Core>(cameraType, c.refused);
+                }
+                return std::make_unique<RefusingQuor2Core>(cameraType, c.refused);
+            });
+        const auto picture =
+            c.gen3 ? afaGen3Picture(afaPictureMembers(kUhd4k)) : afaGen2Picture(afaPictureMembers(kUhd4k));
+        EXPECT_EQ(thrownFailure([&] { build(picture, afaParameters(1920, 1080)); }), (Failure{1, c.message}))
+            << c.refused;
+    }
+}
+
+} // namespace
+} // namespace QuorImageSdkTransforms::Common::AfaScaler
