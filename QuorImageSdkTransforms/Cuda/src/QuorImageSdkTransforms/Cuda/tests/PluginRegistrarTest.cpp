@@ -265,6 +265,7 @@ TEST_F(PluginRegistrarTest, AManagerThatCannotCountDevicesRegistersNothing)
 TEST_F(PluginRegistrarTest, TheModuleRegistersTheTransformsThatAreBuilt)
 {
     const std::vector<std::string> built = {
+        "884c5ba5-1374-11eb-adc1-0242ac120002", // BufferConversion
         "68676518-1374-11eb-adc1-0242ac120002", // BufferScaler
     };
     RecordingHost host;

@@ -1,0 +1,16 @@
+// The conversion constants the buffer conversion hands its kernels by value.
+#pragma once
+
+namespace QuorImageSdkTransforms::Common::BufferConversion {
+
+// A 3x3 matrix, row-major (36 bytes).
+struct ConversionMatrix {
+    float m[9];
+};
+
+// One value per channel (12 bytes).
+struct ConversionVector {
+    float v[3];
+};
+
+} // namespace QuorImageSdkTransforms::Common::BufferConversion
