@@ -7,10 +7,12 @@ namespace QuorImageSdkTransforms::Common::BufferConversion {
 struct ConversionMatrix {
     float m[9];
 };
+static_assert(sizeof(ConversionMatrix) == 36);
 
 // One value per channel (12 bytes).
 struct ConversionVector {
     float v[3];
 };
+static_assert(sizeof(ConversionVector) == 12);
 
 } // namespace QuorImageSdkTransforms::Common::BufferConversion

@@ -11,6 +11,8 @@ namespace {
 
 constexpr uint32_t kBlockWidth = 64;
 
+// The kernels keep the names under which the module's device code is known.
+
 template <typename T>
 __device__ T* rowAt(T* base, uint32_t y, uint32_t pitch)
 {
@@ -65,6 +67,7 @@ __device__ bool workItem(uint32_t width, uint32_t height, uint32_t& x, uint32_t&
     return x < width && y < height;
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming)
 __global__ void applyBufferConversionMono_kernel(const float* input, unsigned short* output, uint32_t inputPitch,
                                                  uint32_t outputPitch, uint32_t width, uint32_t height, float scale)
 {
@@ -74,6 +77,7 @@ __global__ void applyBufferConversionMono_kernel(const float* input, unsigned sh
     }
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming)
 __global__ void applyBufferConversionInsertAlpha_kernel(const float* input, unsigned short* output, uint32_t inputPitch,
                                                         uint32_t outputPitch, uint32_t width, uint32_t height,
                                                         float scale)
@@ -89,6 +93,7 @@ __global__ void applyBufferConversionInsertAlpha_kernel(const float* input, unsi
     }
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming)
 __global__ void applyBufferConversionInsertAlphaYCC_kernel(const float* input, unsigned short* output,
                                                            uint32_t inputPitch, uint32_t outputPitch, uint32_t width,
                                                            uint32_t height, float scale, ConversionMatrix rgbToYcbcr,
@@ -103,6 +108,7 @@ __global__ void applyBufferConversionInsertAlphaYCC_kernel(const float* input, u
     }
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming)
 __global__ void applyBufferConversionInsertAlphaMonoYCC_kernel(const float* input, unsigned short* output,
                                                                uint32_t inputPitch, uint32_t outputPitch,
                                                                uint32_t width, uint32_t height, float scale,
@@ -117,6 +123,7 @@ __global__ void applyBufferConversionInsertAlphaMonoYCC_kernel(const float* inpu
     }
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming)
 __global__ void applyBufferConversionAYCC2RGB_kernel(const unsigned short* input, float* output, uint32_t inputPitch,
                                                      uint32_t outputPitch, uint32_t width, uint32_t height, float scale,
                                                      ConversionMatrix ycbcrToRgb, ConversionVector offsets)
@@ -128,6 +135,7 @@ __global__ void applyBufferConversionAYCC2RGB_kernel(const unsigned short* input
     }
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming)
 __global__ void applyBufferConversionAYCC2RGBA_kernel(const unsigned short* input, float* output, uint32_t inputPitch,
                                                       uint32_t outputPitch, uint32_t width, uint32_t height,
                                                       float scale, ConversionMatrix ycbcrToRgb,

@@ -9,8 +9,11 @@ namespace {
 
 constexpr uint32_t kBlockWidth = 64;
 
+// The kernel keeps the name under which the module's device code is known.
+
 // One thread a float. The minimum comes first: with the device's float minimum a NaN product
 // gives the upper bound.
+// NOLINTNEXTLINE(readability-identifier-naming)
 __global__ void applyBufferScalerMono_kernel(float* buffer, uint32_t pitch, float scale, float upperBound,
                                              uint32_t width, uint32_t height)
 {
