@@ -26,7 +26,7 @@ constexpr float kScale = 65535.0f;
 constexpr uint8_t kPadding = 0xcd;
 const float kNan = std::numeric_limits<float>::quiet_NaN();
 
-// The rules as the kernels are specified.
+// The conversion rules, written out plainly.
 uint16_t quantise(float value)
 {
     float scaled = value * kScale + 0.5f;
