@@ -1,6 +1,10 @@
 #include "QuorImageSdkTransforms/Cuda/PluginTransforms.h"
 
+#include "QuorImageSdkTransforms/Common/BufferConversion/BufferConversionFactory.h"
+#include "QuorImageSdkTransforms/Common/BufferScaler/BufferScalerFactory.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
+#include "QuorImageSdkTransforms/Cuda/BufferConversion/BufferConversionCuda.h"
+#include "QuorImageSdkTransforms/Cuda/BufferScaler/BufferScalerCuda.h"
 
 namespace QuorImageSdkTransforms::Cuda {
 
@@ -12,9 +16,11 @@ using namespace QuorImageSdkTransforms::Common;
 // (renderer in the namespace of the transform inside QuorImageSdkTransforms::Cuda, factory in
 // the one inside QuorImageSdkTransforms::Common). Until then its row has no registration.
 const TransformRegistration kTransforms[] = {
-    {afaScalerTransformId, nullptr},              // AfaScalerRendererCuda, AfaScalerFactory
-    {bufferConversionTransformId, nullptr},       // BufferConversionCuda, BufferConversionFactory
-    {bufferScalerTransformId, nullptr},           // BufferScalerCuda, BufferScalerFactory
+    {afaScalerTransformId, nullptr}, // AfaScalerRendererCuda, AfaScalerFactory
+    {bufferConversionTransformId,
+     &registerTransform<BufferConversion::BufferConversionCuda, Common::BufferConversion::BufferConversionFactory>},
+    {bufferScalerTransformId,
+     &registerTransform<BufferScaler::BufferScalerCuda, Common::BufferScaler::BufferScalerFactory>},
     {debayerTransformId, nullptr},                // DebayerRendererCuda, DebayerFactory
     {denoiseTransformId, nullptr},                // DenoiseRendererCuda, DenoiseFactory
     {imageInputTransformId, nullptr},             // ImageInputRendererCuda, ImageInputFactory

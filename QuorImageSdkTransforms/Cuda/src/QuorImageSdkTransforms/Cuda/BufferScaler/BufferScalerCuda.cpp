@@ -1,0 +1,82 @@
+#include "QuorImageSdkTransforms/Cuda/BufferScaler/BufferScalerCuda.h"
+
+#include "QuorImageSdk/Metadata/MetadataVocabulary.h"
+#include "QuorImageSdkTransforms/Common/TransformTraits.h"
+#include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
+#include "QuorImageSdkTransforms/Cuda/kernels/BufferScalerKernel.h"
+
+#include <utility>
+
+namespace QuorImageSdkTransforms::Cuda::BufferScaler {
+
+using QuorImageSdk::Result;
+using QuorImageSdk::SharedPtr;
+using QuorImageSdk::Metadata::IMetaElement;
+
+namespace {
+
+const Common::TransformTraits& traits()
+{
+    return Common::transformTraits(Common::TransformKind::BufferScaler);
+}
+
+} // namespace
+
+Result BufferScalerCuda::configure(SharedPtr<IMetaElement> inputDescriptor, SharedPtr<IMetaElement> parameters)
+{
+    m_config =
+        std::make_unique<Common::BufferScaler::BufferScalerConfig>(std::move(inputDescriptor), std::move(parameters));
+    return Result::success();
+}
+
+Common::InputAccessPolicy BufferScalerCuda::getInputAccessPolicy()
+{
+    return traits().accessPolicy;
+}
+
+uint64_t BufferScalerCuda::getIntermediateBufferSize()
+{
+    return 0;
+}
+
+uint64_t BufferScalerCuda::getOutputBufferSize()
+{
+    return 0;
+}
+
+uint64_t BufferScalerCuda::getExtraBufferSize()
+{
+    return 0;
+}
+
+bool BufferScalerCuda::updateFrame(const SharedPtr<IMetaElement>&, QuorImageSdk::Platform::ICommandQueueProvider*, bool)
+{
+    return false;
+}
+
+void BufferScalerCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
+                                    QuorImageSdk::Platform::ICommandQueueProvider* queue,
+                                    QuorImageSdk::Platform::IMemoryAllocator&,
+                                    QuorImageSdk::Platform::IMemoryAllocator&,
+                                    SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
+                                    SharedPtr<IMetaElement>& outputMetadata,
+                                    std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>&)
+{
+    const cudaStream_t stream = requireCudaQueue(queue, traits()).getStream();
+    SharedPtr<QuorImageSdk::Platform::IMemoryBlock> block = input->getBuffer();
+    SharedPtr<IMetaElement> metadata = input->getMetadata();
+    const auto pitch = metadata->getRequiredPropertyAs<uint32_t>(QuorImageSdk::Metadata::metaKeyPitch());
+    launchBufferScalerMono(static_cast<float*>(block->data()), static_cast<uint32_t>(pitch / sizeof(float)),
+                           static_cast<uint32_t>(m_config->rowElements()), static_cast<uint32_t>(m_config->rowCount()),
+                           stream, m_config->scale(), m_config->maxValue());
+    checkKernelLaunch(traits().kernelLabel);
+    outMemBlock = std::move(block);
+    outputMetadata = std::move(metadata);
+}
+
+void BufferScalerCuda::resetTemporalState()
+{
+    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
+}
+
+} // namespace QuorImageSdkTransforms::Cuda::BufferScaler
