@@ -90,7 +90,7 @@ TEST(DebayerLaunchGeometry, EachPatternSelectsItsKernelInstance)
         SCOPED_TRACE(pattern);
         std::optional<std::array<int, 8>> selected;
         forCfaPattern(
-            pattern, [&]<int... Phase>(CfaPhase<Phase...>) { selected = std::array<int, 8>{Phase...}; });
+            pattern, [&]<int... kPhase>(CfaPhase<kPhase...>) { selected = std::array<int, 8>{kPhase...}; });
         if (pattern < 4) {
             EXPECT_EQ(selected, expected[pattern]);
         } else {

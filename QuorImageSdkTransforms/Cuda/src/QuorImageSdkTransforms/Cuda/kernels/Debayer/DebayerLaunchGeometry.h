@@ -54,7 +54,7 @@ inline DemosaicLaunchGeometry demosaicLaunchGeometry(const Common::Debayer::Deba
 // The phase of a Bayer pattern as the demosaicing kernels take it: (row, column) of the green
 // site in the first row of a quad starting on an odd row and column, of the green site in its
 // second row, of the red site and of the blue site.
-template <int... Phase>
+template <int... kPhase>
 struct CfaPhase {
 };
 

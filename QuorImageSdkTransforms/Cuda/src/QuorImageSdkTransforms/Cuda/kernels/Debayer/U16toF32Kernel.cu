@@ -5,7 +5,9 @@
 
 namespace QuorImageSdkTransforms::Cuda::Debayer {
 
-// output[y][x] = input[y + overscanY][x + overscanX], exactly, for the height x width output.
+// output[y][x] = input[y + overscanY][x + overscanX], exactly, for the height x width output. The
+// kernel keeps the name under which the module's device code is known.
+// NOLINTNEXTLINE(readability-identifier-naming)
 __global__ void U16toF32Kernel(float* output, const uint16_t* input, uint64_t inputPitch, uint64_t outputPitch,
                                uint32_t height, uint32_t width, int32_t overscanY, int32_t overscanX)
 {
