@@ -1,0 +1,134 @@
+#include "QuorImageSdkTransforms/Common/Debayer/DebayerConfig.h"
+
+#include "QuorImageSdk/Metadata/MetadataVocabulary.h"
+#include "QuorImageSdk/Types/Result.h"
+#include "QuorImageSdkTransforms/Common/CicCoreResult.h"
+#include "QuorImageSdkTransforms/Common/PixelFormat.h"
+#include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
+#include "quor/cicCameraImageCore.h"
+
+#include <string_view>
+
+namespace QuorImageSdkTransforms::Common::Debayer {
+namespace {
+
+using namespace QuorImageSdk::Metadata;
+using QuorImageSdk::Result;
+
+// The image core's maximum-signal-value types of the two method families.
+constexpr int kSignalTypeVemo7Sw = 211;
+constexpr int kSignalTypeOthers = 210;
+
+[[noreturn]] void fail(QuorImageSdk::ResultCode code, const std::string& message)
+{
+    throw Result(code, message.c_str());
+}
+
+bool isBayerUshort(std::string_view pixelFormat)
+{
+    return pixelFormat == metaValuePixelFormatBayerGrbgUshort() ||
+           pixelFormat == metaValuePixelFormatBayerGbrgUshort() ||
+           pixelFormat == metaValuePixelFormatBayerBggrUshort() || pixelFormat == metaValuePixelFormatBayerRggbUshort();
+}
+
+bool isAllowedForGen3(std::string_view method)
+{
+    return method == debayerMethodVemo7Hw() || method == debayerMethodVemo7Sw() || method == debayerMethodProxy4x4();
+}
+
+// An offset rounded toward zero to an even number, so that a proxy block starts on the
+// mosaic's phase.
+int32_t evenTowardZero(int32_t value)
+{
+    return value - value % 2;
+}
+
+} // namespace
+
+DebayerConfig::DebayerConfig(QuorImageSdk::SharedPtr<IMetaElement>&& metadata,
+                             QuorImageSdk::SharedPtr<IMetaElement>&& parameters)
+    : TransformConfigBase(std::move(metadata), std::move(parameters))
+{
+    const IMetaElement& descriptor = *getMetadata();
+
+    const auto storedHeight = descriptor.getRequiredPropertyAs<uint32_t>(metaKeyStoredHeight());
+    const auto storedWidth = descriptor.getRequiredPropertyAs<uint32_t>(metaKeyStoredWidth());
+    if (storedHeight % 2 != 0 || storedWidth % 2 != 0) {
+        fail(QuorImageSdk::ResultCodeInvalidValue, "Height & Width of image must be even for debayer to work!");
+    }
+
+    const auto pixelFormat = descriptor.getRequiredPropertyAs<std::string>(metaKeyPixelFormat());
+    m_isMonochrome = pixelFormat == metaValuePixelFormatMonochromeUshort();
+    if (!m_isMonochrome && !isBayerUshort(pixelFormat)) {
+        fail(QuorImageSdk::ResultCodeInvalidValue, "Debayer: input format must be a bayer image");
+    }
+
+    m_cicManager.init(descriptor, false);
+
+    const auto model = descriptor.getRequiredPropertyAs<std::string>(metaKeyImageProcessingModel());
+    const IMetaElement* params = getParameters();
+    if (!params) {
+        fail(QuorImageSdk::ResultCodeInvalidValue, "Missing debayer parameters.");
+    }
+
+    const bool gen3 = model == metaValueImageProcessingGen3();
+    if (!params->getPropertyAs(debayerKeyDebayerMethod(), m_debayerMethod)) {
+        m_debayerMethod = gen3 ? debayerMethodVemo7Sw() : debayerMethodVemo5Sw();
+    }
+    if (gen3 && !isAllowedForGen3(m_debayerMethod)) {
+        fail(QuorImageSdk::ResultCodeInvalidState,
+             "DebayerMethod '" + m_debayerMethod + "' is not allowed for processing model '" + model + "'.");
+    }
+    // The proxy path writes three channels at a quarter of the size, the monochrome path one
+    // channel at full size: neither fits the quarter-size monochrome picture announced.
+    if (m_isMonochrome && isProxy()) {
+        fail(QuorImageSdk::ResultCodeInvalidState,
+             "DebayerMethod '" + m_debayerMethod + "' is not allowed for monochrome input.");
+    }
+
+    if (isProxy()) {
+        m_launch.overscanX = evenTowardZero(descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayXOffset()));
+        m_launch.overscanY = evenTowardZero(descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayYOffset()));
+    } else {
+        m_launch.overscanX = params->getRequiredPropertyAs<int32_t>(debayerKeyRequiredHorizontalOverscan());
+        m_launch.overscanY = params->getRequiredPropertyAs<int32_t>(debayerKeyRequiredVerticalOverscan());
+    }
+
+    m_launch.storedWidth = descriptor.getRequiredPropertyAs<int32_t>(metaKeyStoredWidth());
+    m_launch.storedHeight = descriptor.getRequiredPropertyAs<int32_t>(metaKeyStoredHeight());
+    m_launch.displayWidth = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayWidth());
+    m_launch.displayHeight = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayHeight());
+
+    m_launch.sharpnessRed = params->getRequiredPropertyAs<uint32_t>(debayerKeyVemo5SwSharpnessRed());
+    m_launch.sharpnessGreen = params->getRequiredPropertyAs<uint32_t>(debayerKeyVemo5SwSharpnessGreen());
+    m_launch.sharpnessBlue = params->getRequiredPropertyAs<uint32_t>(debayerKeyVemo5SwSharpnessBlue());
+
+    const CfaPattern pattern = getCfaPattern(descriptor);
+    // A mosaic without a known layout cannot be demosaiced; no path would write the output.
+    if (!m_isMonochrome && pattern == CfaPatternNone) {
+        fail(QuorImageSdk::ResultCodeInvalidState, "Debayer: colorFilterArrayLayout '" +
+                                                       std::string(metaValueCfaLayoutNone()) +
+                                                       "' is not allowed for pixel format '" + pixelFormat + "'.");
+    }
+    m_launch.cfaPattern = static_cast<int32_t>(pattern);
+
+    uint32_t maxSampleValue = 0;
+    if (!descriptor.getPropertyAs(metaKeyMaxSampleValue(), maxSampleValue)) {
+        fail(QuorImageSdk::ResultCodeInvalidFormat, "Missing property 'maxSampleValue' in DebayerConfig");
+    }
+    unsigned maxSignalValue = 0;
+    const int signalType = m_debayerMethod == debayerMethodVemo7Sw() ? kSignalTypeVemo7Sw : kSignalTypeOthers;
+    checkCoreResult(
+        m_cicManager.getCameraImageCore()->getMaximumSignalValue(signalType, maxSampleValue, maxSignalValue),
+        "DebayerConfig: getMaximumSignalValue failed");
+    m_launch.maxSignalValue = static_cast<int32_t>(maxSignalValue);
+
+    m_proxyWeights = makeDebayerProxyWeights(pattern);
+}
+
+bool DebayerConfig::isProxy() const
+{
+    return m_debayerMethod == debayerMethodProxy4x4();
+}
+
+} // namespace QuorImageSdkTransforms::Common::Debayer

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "QuorImageSdk/Metadata/IMetaElement.h"
+#include "QuorImageSdk/Types/SharedPtr.h"
+#include "QuorImageSdkTransforms/Common/CicManager.h"
+#include "QuorImageSdkTransforms/Common/Debayer/DebayerLaunchConfig.h"
+#include "QuorImageSdkTransforms/Common/Debayer/DebayerProxyWeights.h"
+#include "QuorImageSdkTransforms/Common/TransformConfigBase.h"
+
+#include <string>
+
+namespace QuorImageSdkTransforms::Common::Debayer {
+
+// What the debayer derives from a 16-bit Bayer or monochrome picture descriptor and its
+// parameters: the method in effect, the geometry and overscan, the maximum signal value of the
+// clip's image core and the proxy weight tables. Built by the factory to validate and by the
+// renderer to render; immutable afterwards. Every failure is thrown as Result: code 7 for an odd
+// size, a pixel format other than a 16-bit Bayer or monochrome one and missing parameters; code 8
+// for a method the material does not allow and for input no output path can render; code 6 for a
+// missing or unusable maxSampleValue; code 1 for a missing property and a failed image-core call.
+class DebayerConfig final : public TransformConfigBase {
+public:
+    DebayerConfig(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& metadata,
+                  QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& parameters);
+
+    const std::string& getDebayerMethod() const noexcept { return m_debayerMethod; }
+    bool isProxy() const;
+    bool isMonochrome() const noexcept { return m_isMonochrome; }
+    // The geometry, maximum signal value, pattern and detail gains the launch functions read.
+    const DebayerLaunchConfig& getLaunchConfig() const noexcept { return m_launch; }
+    const DebayerProxyWeights& getProxyWeights() const noexcept { return m_proxyWeights; }
+    const CicManager& getCicManager() const noexcept { return m_cicManager; }
+
+private:
+    std::string m_debayerMethod;
+    DebayerLaunchConfig m_launch;
+    DebayerProxyWeights m_proxyWeights;
+    bool m_isMonochrome = false;
+    CicManager m_cicManager;
+};
+
+} // namespace QuorImageSdkTransforms::Common::Debayer

@@ -1,0 +1,143 @@
+#include "QuorImageSdkTransforms/Cuda/Debayer/DebayerRendererCuda.h"
+
+#include "QuorImageSdk/Metadata/MetadataVocabulary.h"
+#include "QuorImageSdkTransforms/Common/Debayer/DebayerOutputDescriptor.h"
+#include "QuorImageSdkTransforms/Common/TransformTraits.h"
+#include "QuorImageSdkTransforms/Cuda/CudaBufferLutDevice.h"
+#include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
+
+#include <string>
+
+namespace QuorImageSdkTransforms::Cuda::Debayer {
+
+using QuorImageSdk::Result;
+using QuorImageSdk::SharedPtr;
+using QuorImageSdk::Metadata::IMetaElement;
+
+namespace {
+
+const Common::TransformTraits& traits()
+{
+    return Common::transformTraits(Common::TransformKind::Debayer);
+}
+
+// The launch function of a configuration; null for the proxy, whose launch takes the tables.
+DebayerLaunch selectLaunch(const Common::Debayer::DebayerConfig& config)
+{
+    if (config.isMonochrome()) {
+        return &launchU16toF32;
+    }
+    if (config.isProxy()) {
+        return nullptr;
+    }
+    const std::string message = "Unsupported debayer method: '" + config.getDebayerMethod() + "'.";
+    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, message.c_str());
+}
+
+} // namespace
+
+DebayerRendererCuda::DebayerRendererCuda() = default;
+DebayerRendererCuda::~DebayerRendererCuda() = default;
+
+Result DebayerRendererCuda::configure(SharedPtr<IMetaElement> inputDescriptor, SharedPtr<IMetaElement> parameters)
+{
+    auto config = std::make_unique<Common::Debayer::DebayerConfig>(std::move(inputDescriptor), std::move(parameters));
+    const SharedPtr<IMetaElement> output = Common::Debayer::buildOutputDescriptor(*config);
+    const auto outputHeight = output->getRequiredPropertyAs<uint32_t>(QuorImageSdk::Metadata::metaKeyStoredHeight());
+    const auto outputWidth = output->getRequiredPropertyAs<uint32_t>(QuorImageSdk::Metadata::metaKeyStoredWidth());
+    const DebayerLaunch launch = selectLaunch(*config);
+    // Nothing changes unless the whole configuration succeeded.
+    m_config = std::move(config);
+    m_outputHeight = outputHeight;
+    m_outputWidth = outputWidth;
+    m_launch = launch;
+    return Result::success();
+}
+
+Common::InputAccessPolicy DebayerRendererCuda::getInputAccessPolicy()
+{
+    return traits().accessPolicy;
+}
+
+uint64_t DebayerRendererCuda::getIntermediateBufferSize()
+{
+    return 0;
+}
+
+uint64_t DebayerRendererCuda::getOutputBufferSize()
+{
+    return uint64_t{m_outputWidth} * m_outputHeight * channelCount() * sizeof(float);
+}
+
+uint64_t DebayerRendererCuda::getExtraBufferSize()
+{
+    return 0;
+}
+
+bool DebayerRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
+                                      QuorImageSdk::Platform::ICommandQueueProvider* queue, bool)
+{
+    if (m_proxyRed.getDevice()) {
+        return false;
+    }
+    // The tables are staged once, for every method; the first proxy frame uploads them. All
+    // three are kept only when all three were staged, so a failure is tried again next frame.
+    auto device = std::make_shared<CudaBufferLutDevice>(*queue, 0);
+    const Common::Debayer::DebayerProxyWeights& weights = m_config->getProxyWeights();
+    Common::LutStore<float> red;
+    Common::LutStore<float> green;
+    Common::LutStore<float> blue;
+    red.setUp(device);
+    green.setUp(device);
+    blue.setUp(device);
+    red.store(weights.red.data(), {4, 4}, device->getHostAllocator());
+    green.store(weights.green.data(), {4, 4}, device->getHostAllocator());
+    blue.store(weights.blue.data(), {4, 4}, device->getHostAllocator());
+    m_proxyRed = std::move(red);
+    m_proxyGreen = std::move(green);
+    m_proxyBlue = std::move(blue);
+    return false;
+}
+
+void DebayerRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
+                                       QuorImageSdk::Platform::ICommandQueueProvider* queue,
+                                       QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
+                                       QuorImageSdk::Platform::IMemoryAllocator&,
+                                       SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
+                                       SharedPtr<IMetaElement>& outputMetadata,
+                                       std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+{
+    ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());
+    PitchedOutput output = allocatePitchedOutput(
+        outputAllocator, uint64_t{m_outputWidth} * channelCount() * sizeof(float), m_outputHeight);
+    const SharedPtr<IMetaElement> metadata = input->getMetadata();
+    const auto inputPitch = metadata->getRequiredPropertyAs<uint64_t>(QuorImageSdk::Metadata::metaKeyPitch());
+    const auto* samples = static_cast<const uint16_t*>(input->getBuffer()->data());
+    auto* values = static_cast<float*>(output.data());
+
+    if (m_config->isProxy()) {
+        const auto* blue = static_cast<const float*>(m_proxyBlue.getDeviceData(*queue, keepAlive));
+        const auto* green = static_cast<const float*>(m_proxyGreen.getDeviceData(*queue, keepAlive));
+        const auto* red = static_cast<const float*>(m_proxyRed.getDeviceData(*queue, keepAlive));
+        launchFastProxy(m_config->getLaunchConfig(), samples, inputPitch, values, output.pitch, red, green, blue,
+                        cudaQueue.getStream());
+    } else {
+        m_launch(m_config->getLaunchConfig(), samples, inputPitch, values, output.pitch, cudaQueue.getStream());
+    }
+    checkKernelLaunch(traits().kernelLabel);
+
+    outputMetadata = cloneFrameMetadataWithPitch(*metadata, output.pitch);
+    outMemBlock = std::move(output.block);
+}
+
+void DebayerRendererCuda::resetTemporalState()
+{
+    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
+}
+
+uint32_t DebayerRendererCuda::channelCount() const
+{
+    return m_config && m_config->isMonochrome() ? 1 : 3;
+}
+
+} // namespace QuorImageSdkTransforms::Cuda::Debayer

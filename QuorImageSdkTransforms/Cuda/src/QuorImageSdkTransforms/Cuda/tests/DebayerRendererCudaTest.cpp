@@ -1,0 +1,217 @@
+// The debayer's renderer: the paths configure selects, what it tells its instance, the queues it
+// refuses, and whole frames through an instance against the CPU reference.
+#include "QuorImageSdkTransforms/Cuda/Debayer/DebayerRendererCuda.h"
+
+#include "CudaPlatformTestSupport.h"
+#include "DebayerReference.h"
+#include "DebayerTestInput.h"
+#include "QuorImageSdk/tests/ThrownResult.h"
+#include "QuorImageSdkTransforms/Common/TransformTraits.h"
+#include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
+#include "TestClips.h"
+#include "TransformTestDoubles.h"
+
+#include <string>
+
+namespace QuorImageSdkTransforms::Cuda::Debayer {
+namespace {
+
+using namespace TestSupport;
+using QuorImageSdk::Metadata::metaKeyPitch;
+
+// The parameters the factory hands on for a method: the overscan follows it.
+SharedPtr<IMetaElement> methodParameters(const char* method)
+{
+    auto parameters = Common::makeDefaultParameters(Common::transformTraits(Common::TransformKind::Debayer));
+    parameters->setPropertyAs(Common::debayerKeyDebayerMethod(), method);
+    const uint32_t overscan = std::string(method) == Common::debayerMethodProxy4x4() ? 0u : 6u;
+    parameters->setPropertyAs(Common::debayerKeyRequiredHorizontalOverscan(), overscan);
+    parameters->setPropertyAs(Common::debayerKeyRequiredVerticalOverscan(), overscan);
+    return parameters;
+}
+
+// The decoded picture as the debayer receives it in a pipeline.
+SharedPtr<IMetaElement> uncompressedInput(const DebayerPicture& picture)
+{
+    return debayerInput(gen2Clip(), picture)
+        ->clone(QuorImageSdk::Metadata::metaTagUncompressedPictureTrackDescriptor());
+}
+
+std::unique_ptr<DebayerRendererCuda> configured(const DebayerPicture& picture, const char* method)
+{
+    auto renderer = std::make_unique<DebayerRendererCuda>();
+    const Result configuredResult = renderer->configure(uncompressedInput(picture), methodParameters(method));
+    EXPECT_TRUE(configuredResult.isSuccess()) << configuredResult.getMessage();
+    return renderer;
+}
+
+TEST(DebayerRendererCuda, ConfigureRefusesAMethodWithoutAPath)
+{
+    DebayerRendererCuda renderer;
+    EXPECT_EQ(thrownFailure([&] { renderer.configure(debayerInput(gen2Clip()), methodParameters("foo")); }),
+              (Failure{10, "Unsupported debayer method: 'foo'."}));
+    // The configuration's own failures end the call as they are.
+    EXPECT_EQ(thrownFailure([&] {
+                  renderer.configure(debayerInput(gen2Clip(), {.storedWidth = 4097}), methodParameters("proxy4x4"));
+              }),
+              (Failure{7, "Height & Width of image must be even for debayer to work!"}));
+}
+
+TEST(DebayerRendererCuda, TheOutputBlockHoldsOneOrThreeFloatsAPixel)
+{
+    const auto proxy = configured({.displayWidth = 4085, .displayHeight = 2149}, "proxy4x4");
+    EXPECT_EQ(proxy->getOutputBufferSize(), uint64_t{1022} * 538 * 3 * 4);
+    EXPECT_EQ(proxy->getInputAccessPolicy(), 1);
+    EXPECT_EQ(proxy->getIntermediateBufferSize(), 0u);
+    EXPECT_EQ(proxy->getExtraBufferSize(), 0u);
+
+    // Monochrome input takes the conversion whatever the method.
+    const auto monochrome = configured({.pixelFormat = "monochrome/ushort"}, "vemo7Hw");
+    EXPECT_EQ(monochrome->getOutputBufferSize(), uint64_t{4084} * 2148 * 4);
+}
+
+TEST(DebayerRendererCuda, ResetTemporalStateIsNotSupported)
+{
+    DebayerRendererCuda renderer;
+    EXPECT_EQ(thrownFailure([&] { renderer.resetTemporalState(); }),
+              (Failure{10, "DebayerRenderer doesn't support resetTemporalState()."}));
+}
+
+class DebayerRendererCudaTest : public InstanceTest {
+protected:
+    // A frame of the picture's samples in a tight device block.
+    SharedPtr<IAsyncSample> frameOf(const std::vector<uint16_t>& samples, uint32_t storedWidth)
+    {
+        SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, samples.size() * 2);
+        EXPECT_CUDA_OK(cudaMemcpy(block->data(), samples.data(), samples.size() * 2, cudaMemcpyHostToDevice));
+        return makeSample(0, frameMetadata(uint64_t{storedWidth} * 2), block);
+    }
+
+    SharedPtr<QuorImageSdk::Transform::ITransformInstance> instanceOf(std::unique_ptr<DebayerRendererCuda> renderer,
+                                                                      const DebayerPicture& picture)
+    {
+        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+            std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), uncompressedInput(picture), 91));
+    }
+
+    // The floats of a rendered frame, rows of rowFloats without the pitch's padding.
+    std::vector<float> rendered(const SharedPtr<IAsyncSample>& output, size_t rowFloats, size_t rows)
+    {
+        EXPECT_EQ(output->getTaskFuture()->wait(), QuorImageSdk::Platform::TaskStatus::Done);
+        const auto pitch = output->getMetadata()->getRequiredPropertyAs<uint32_t>(metaKeyPitch());
+        EXPECT_GE(pitch, rowFloats * 4);
+        std::vector<float> values(rowFloats * rows);
+        EXPECT_CUDA_OK(cudaMemcpy2D(values.data(), rowFloats * 4, output->getBuffer()->data(), pitch, rowFloats * 4,
+                                    rows, cudaMemcpyDeviceToHost));
+        return values;
+    }
+};
+
+TEST_F(DebayerRendererCudaTest, AProxyFrameIsAQuarterSizeRgbPicture)
+{
+    // A 13 x 9 window whose last blocks reach past the stored picture.
+    const DebayerPicture picture{.pixelFormat = "bayer/bggr/ushort",
+                                 .storedWidth = 16,
+                                 .storedHeight = 12,
+                                 .displayXOffset = 3,
+                                 .displayYOffset = 2,
+                                 .displayWidth = 13,
+                                 .displayHeight = 9};
+    auto renderer = configured(picture, "proxy4x4");
+    Common::Debayer::DebayerConfig config(uncompressedInput(picture), methodParameters("proxy4x4"));
+    auto instance = instanceOf(std::move(renderer), picture);
+
+    const std::vector<uint16_t> samples = mosaicSamples(16, 12);
+    const std::vector<float> expected = referenceProxy(config.getLaunchConfig(), config.getProxyWeights(), samples);
+    // The second frame renders with the tables the first one uploaded.
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        SharedPtr<IAsyncSample> output;
+        const Result pushed = push(*instance, frameOf(samples, 16), output);
+        ASSERT_TRUE(pushed.isSuccess()) << pushed.getMessage();
+        EXPECT_EQ(rendered(output, 4 * 3, 3), expected);
+    }
+}
+
+TEST_F(DebayerRendererCudaTest, AMonochromeFrameLosesItsOverscan)
+{
+    const DebayerPicture picture{.pixelFormat = "monochrome/ushort",
+                                 .storedWidth = 20,
+                                 .storedHeight = 14,
+                                 .displayWidth = 8,
+                                 .displayHeight = 2};
+    auto instance = instanceOf(configured(picture, "vemo7Hw"), picture);
+    const std::vector<uint16_t> samples = mosaicSamples(20, 14);
+    Common::Debayer::DebayerLaunchConfig config;
+    config.storedWidth = 20;
+    config.storedHeight = 14;
+    config.overscanX = 6;
+    config.overscanY = 6;
+
+    SharedPtr<IAsyncSample> output;
+    const Result pushed = push(*instance, frameOf(samples, 20), output);
+    ASSERT_TRUE(pushed.isSuccess()) << pushed.getMessage();
+    EXPECT_EQ(rendered(output, 8, 2), referenceMonochrome(config, samples));
+}
+
+#if defined(CUDACPU_STANDIN)
+TEST_F(DebayerRendererCudaTest, AFailedLaunchIsReportedAsADebayerKernelFailure)
+{
+    const DebayerPicture picture{.pixelFormat = "monochrome/ushort",
+                                 .storedWidth = 20,
+                                 .storedHeight = 14,
+                                 .displayWidth = 8,
+                                 .displayHeight = 2};
+    auto instance = instanceOf(configured(picture, "vemo7Hw"), picture);
+    cudacpu::testing::failNextCall("cudaLaunchKernel", cudaErrorLaunchOutOfResources);
+    SharedPtr<IAsyncSample> output;
+    const Result pushed = push(*instance, frameOf(mosaicSamples(20, 14), 20), output);
+    EXPECT_EQ((Failure{pushed.getCode(), pushed.getMessage()}),
+              (Failure{1, "Failure running Debayer cuda kernel: cudaErrorLaunchOutOfResources."}));
+}
+
+TEST_F(DebayerRendererCudaTest, TablesThatFailedToStageAreStagedOnTheNextFrame)
+{
+    const DebayerPicture picture{.storedWidth = 8,
+                                 .storedHeight = 8,
+                                 .displayXOffset = 0,
+                                 .displayYOffset = 0,
+                                 .displayWidth = 8,
+                                 .displayHeight = 8};
+    auto renderer = configured(picture, "proxy4x4");
+    cudacpu::testing::failNextCall("cudaHostAlloc", cudaErrorMemoryAllocation);
+    EXPECT_EQ(thrownFailure([&] { renderer->updateFrame(frameMetadata(16), m_queue.get(), true); }).code, 11);
+    // The failed allocation also left its error on the thread.
+    EXPECT_EQ(cudaGetLastError(), cudaErrorMemoryAllocation);
+    auto instance = instanceOf(std::move(renderer), picture);
+    SharedPtr<IAsyncSample> output;
+    const Result pushed = push(*instance, frameOf(std::vector<uint16_t>(64, 100), 8), output);
+    ASSERT_TRUE(pushed.isSuccess()) << pushed.getMessage();
+    for (const float value : rendered(output, 2 * 3, 2)) {
+        EXPECT_NEAR(value, 100.0f, 1e-4f);
+    }
+}
+#endif
+
+TEST_F(DebayerRendererCudaTest, AQueueOfAnotherPlatformIsRefused)
+{
+    auto renderer = configured({}, "proxy4x4");
+    ForeignQueue cpuQueue;
+    // updateFrame meets it first, in the table device it creates.
+    EXPECT_EQ(thrownFailure([&] { renderer->updateFrame(frameMetadata(8192), &cpuQueue, true); }),
+              (Failure{5, "Invalid 'processingQueueProvider' type."}));
+
+    SharedPtr<IMemoryBlock> block;
+    SharedPtr<IMetaElement> metadata;
+    std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>> keepAlive;
+    EXPECT_EQ(thrownFailure([&] {
+                  renderer->renderSample(makeSample(0, frameMetadata(8192), deviceBlock(*m_allocator, 16)), &cpuQueue,
+                                         *m_allocator, *m_allocator, block, metadata, keepAlive);
+              }),
+              (Failure{5, "Invalid processingQueueProvider type."}));
+    EXPECT_FALSE(block);
+    EXPECT_FALSE(metadata);
+}
+
+} // namespace
+} // namespace QuorImageSdkTransforms::Cuda::Debayer
