@@ -1,12 +1,18 @@
 #include "QuorImageSdkTransforms/Cuda/PluginTransforms.h"
 
+#include "QuorImageSdkTransforms/Common/ImageInput/ImageInputFactory.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
+#include "QuorImageSdkTransforms/Cuda/ImageInput/ImageInputRendererCuda.h"
 
 namespace QuorImageSdkTransforms::Cuda {
 
 namespace {
 
 using namespace QuorImageSdkTransforms::Common;
+
+// The registrations of the transforms that are built.
+constexpr auto registerImageInput =
+    &registerTransform<Cuda::ImageInput::ImageInputRendererCuda, Common::ImageInput::ImageInputFactory>;
 
 // A transform is registered from the moment its row names registerTransform<Renderer, Factory>
 // (renderer in the namespace of the transform inside QuorImageSdkTransforms::Cuda, factory in
@@ -17,7 +23,7 @@ const TransformRegistration kTransforms[] = {
     {bufferScalerTransformId, nullptr},           // BufferScalerCuda, BufferScalerFactory
     {debayerTransformId, nullptr},                // DebayerRendererCuda, DebayerFactory
     {denoiseTransformId, nullptr},                // DenoiseRendererCuda, DenoiseFactory
-    {imageInputTransformId, nullptr},             // ImageInputRendererCuda, ImageInputFactory
+    {imageInputTransformId, registerImageInput},  // ImageInputRendererCuda, ImageInputFactory
     {luMa3dTransformId, nullptr},                 // LuMa3dRendererCuda, LuMa3dFactory
     {luMaTaLuTransformId, nullptr},               // LuMaTaLuRendererCuda, LuMaTaLuFactory
     {prepDebayerTransformId, nullptr},            // PrepDebayerRendererCuda, PrepDebayerFactory

@@ -4,6 +4,7 @@
 #include "CudaPlatformTestSupport.h"
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Plugin/Host.h"
+#include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Cuda/PluginTransforms.h"
 #include "TransformTestDoubles.h"
 
@@ -264,7 +265,7 @@ TEST_F(PluginRegistrarTest, AManagerThatCannotCountDevicesRegistersNothing)
 // The module's own table registers exactly the transforms that have their factory and renderer.
 TEST_F(PluginRegistrarTest, TheModuleRegistersTheTransformsThatAreBuilt)
 {
-    const std::vector<std::string> built = {};
+    const std::vector<std::string> built = {Common::imageInputTransformId()};
     RecordingHost host;
     PluginRegistrar registrar(pluginTransforms());
     registrar.registerWith(&host);
