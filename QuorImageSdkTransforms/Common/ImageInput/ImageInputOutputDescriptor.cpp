@@ -51,17 +51,6 @@ int32_t maxSampleValueOf(const IMetaElement& descriptor)
     return 0;
 }
 
-// The output's offsets are signed 32-bit values; the window checks keep them in range, and one
-// that is not is refused rather than wrapped.
-int32_t signed32(int64_t value)
-{
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-        throw Result(QuorImageSdk::ResultCodeInvalidValue,
-                     ("Output offset '" + std::to_string(value) + "' does not fit in 32 bits.").c_str());
-    }
-    return static_cast<int32_t>(value);
-}
-
 } // namespace
 
 SharedPtr<IMetaElement> createImageInputOutputDescriptor(const ImageInputConfig& config)
@@ -72,6 +61,8 @@ SharedPtr<IMetaElement> createImageInputOutputDescriptor(const ImageInputConfig&
     const int64_t sampledXOffset = input.getRequiredPropertyAs<uint32_t>(metaKeySampledXOffset());
     const int64_t sampledYOffset = input.getRequiredPropertyAs<uint32_t>(metaKeySampledYOffset());
 
+    // The window checks bound every offset below by the window's width or height, so they fit
+    // their signed 32-bit properties.
     const CropPadWindow& direct = config.getDirectWindow();
     const BinningSettings& binning = config.getBinningSettings();
     // Where the input's stored origin lies in the output.
@@ -104,12 +95,12 @@ SharedPtr<IMetaElement> createImageInputOutputDescriptor(const ImageInputConfig&
     output->removeProperty(metaKeyColorFilterArrayLayout());
     output->setPropertyAs(metaKeyStoredWidth(), static_cast<uint32_t>(width));
     output->setPropertyAs(metaKeyStoredHeight(), static_cast<uint32_t>(height));
-    output->setPropertyAs(metaKeySampledXOffset(), signed32(storedOriginX));
-    output->setPropertyAs(metaKeySampledYOffset(), signed32(storedOriginY));
+    output->setPropertyAs(metaKeySampledXOffset(), static_cast<int32_t>(storedOriginX));
+    output->setPropertyAs(metaKeySampledYOffset(), static_cast<int32_t>(storedOriginY));
     output->setPropertyAs(metaKeySampledWidth(), static_cast<uint32_t>(width));
     output->setPropertyAs(metaKeySampledHeight(), static_cast<uint32_t>(height));
-    output->setPropertyAs(metaKeyDisplayXOffset(), signed32(displayXOffset));
-    output->setPropertyAs(metaKeyDisplayYOffset(), signed32(displayYOffset));
+    output->setPropertyAs(metaKeyDisplayXOffset(), static_cast<int32_t>(displayXOffset));
+    output->setPropertyAs(metaKeyDisplayYOffset(), static_cast<int32_t>(displayYOffset));
     output->setPropertyAs(metaKeyDisplayWidth(), displayWidth);
     output->setPropertyAs(metaKeyDisplayHeight(), displayHeight);
     if (!input.getProperty(metaKeyMaxSampleValue())) {
@@ -119,8 +110,8 @@ SharedPtr<IMetaElement> createImageInputOutputDescriptor(const ImageInputConfig&
     }
     const auto layout = input.getRequiredPropertyAs<std::string>(metaKeyColorFilterArrayLayout());
     output->setPropertyAs(metaKeyPixelFormat(), pixelFormatOf(layout));
-    output->setPropertyAs(metaKeyCropOffsetX(), signed32(cropOffsetX));
-    output->setPropertyAs(metaKeyCropOffsetY(), signed32(cropOffsetY));
+    output->setPropertyAs(metaKeyCropOffsetX(), static_cast<int32_t>(cropOffsetX));
+    output->setPropertyAs(metaKeyCropOffsetY(), static_cast<int32_t>(cropOffsetY));
     return output;
 }
 

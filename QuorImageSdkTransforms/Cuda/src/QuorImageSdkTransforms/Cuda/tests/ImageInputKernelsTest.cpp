@@ -120,6 +120,7 @@ TEST_F(ImageInputKernelsTest, UnpacksCropsOfRandomFramesWithinTheirRows)
         // the last group of a row holds 4 samples in 6 bytes.
         {"12-bit, whole rows ending in a short group", 0, 36, 0, 36, 3},
         {"12-bit, a crop ending at the row end", 0, 4004, 3968, 36, 5},
+        {"12-bit, a crop ending at the row end in a group of 2 samples", 0, 4002, 3968, 34, 3},
         {"12-bit, a crop ending inside a group within the row", 0, 48, 8, 26, 3},
         {"12-bit reverse, a crop of part of the row", 1, 20, 8, 10, 3},
         {"13-bit, a crop ending inside a group within the row", 2, 32, 8, 14, 5},

@@ -157,6 +157,20 @@ TEST_F(ImageInputRendererTest, BinsTheCropAndMirrorsTheBinnedImage)
     }
 }
 
+TEST_F(ImageInputRendererTest, AReconfiguredRendererBinsWithItsNewKernels)
+{
+    // Kernels of 3 x 3 weights stored for binning by 2 must not serve binning by 4 (7 x 7 taps).
+    const auto descriptor = rawPictureDescriptor(reverse12bit({16, 8, 0, 0, 16, 8}));
+    auto renderer = configured(descriptor, withBinning(imageInputParameters(), 2));
+    renderer->updateFrame({}, m_queue.get(), true);
+    ASSERT_TRUE(renderer->configure(descriptor, withBinning(imageInputParameters(), 4)).isSuccess());
+    auto transform = SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+        std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), SharedPtr<IMetaElement>(descriptor), 6));
+
+    const std::vector<uint8_t> packed = packReverse12bit(Samples(16 * 8, 1000));
+    EXPECT_EQ(render(*transform, storedFrame(packed.data(), packed.size()), 4, 2), Samples(8, 1000));
+}
+
 TEST_F(ImageInputRendererTest, SixteenBitSamplesAreCopiedWhateverTheCodingSays)
 {
     RawPicture picture{8, 4, 0, 0, 8, 4};
