@@ -11,7 +11,7 @@ namespace {
 using namespace QuorImageSdkTransforms::Common;
 
 // The registrations of the transforms that are built.
-constexpr auto registerImageInput =
+constexpr auto kRegisterImageInput =
     &registerTransform<Cuda::ImageInput::ImageInputRendererCuda, Common::ImageInput::ImageInputFactory>;
 
 // A transform is registered from the moment its row names registerTransform<Renderer, Factory>
@@ -23,7 +23,7 @@ const TransformRegistration kTransforms[] = {
     {bufferScalerTransformId, nullptr},           // BufferScalerCuda, BufferScalerFactory
     {debayerTransformId, nullptr},                // DebayerRendererCuda, DebayerFactory
     {denoiseTransformId, nullptr},                // DenoiseRendererCuda, DenoiseFactory
-    {imageInputTransformId, registerImageInput},  // ImageInputRendererCuda, ImageInputFactory
+    {imageInputTransformId, kRegisterImageInput}, // ImageInputRendererCuda, ImageInputFactory
     {luMa3dTransformId, nullptr},                 // LuMa3dRendererCuda, LuMa3dFactory
     {luMaTaLuTransformId, nullptr},               // LuMaTaLuRendererCuda, LuMaTaLuFactory
     {prepDebayerTransformId, nullptr},            // PrepDebayerRendererCuda, PrepDebayerFactory

@@ -32,13 +32,13 @@ __device__ __forceinline__ bool locateGroup(uint32_t samplesPerGroup, uint32_t w
 
 // Reads the group's bytes one by one (a group need not start on a word boundary); bytes past the
 // end of the row read as 0.
-template <uint32_t Bytes>
+template <uint32_t kBytes>
 __device__ __forceinline__ void readGroup(const uint8_t* source, uint64_t sourcePitch, uint64_t sourceRowBytes,
-                                          const GroupPosition& position, uint8_t (&bytes)[Bytes])
+                                          const GroupPosition& position, uint8_t (&bytes)[kBytes])
 {
-    const uint64_t first = uint64_t{position.group} * Bytes;
+    const uint64_t first = uint64_t{position.group} * kBytes;
     const uint8_t* group = source + uint64_t{position.row} * sourcePitch + first;
-    for (uint32_t i = 0; i < Bytes; ++i) {
+    for (uint32_t i = 0; i < kBytes; ++i) {
         bytes[i] = first + i < sourceRowBytes ? group[i] : uint8_t{0};
     }
 }
@@ -49,12 +49,12 @@ __device__ __forceinline__ uint32_t littleEndianWord(const uint8_t* bytes)
 }
 
 // Writes the group's samples that lie inside the crop.
-template <uint32_t Samples>
+template <uint32_t kSamples>
 __device__ __forceinline__ void writeGroup(uint16_t* destination, uint64_t destinationPitch, uint32_t width,
-                                           const GroupPosition& position, const uint16_t (&samples)[Samples])
+                                           const GroupPosition& position, const uint16_t (&samples)[kSamples])
 {
     uint16_t* out = destination + uint64_t{position.row} * destinationPitch + position.firstSample;
-    const uint32_t count = min(Samples, width - position.firstSample);
+    const uint32_t count = min(kSamples, width - position.firstSample);
     for (uint32_t i = 0; i < count; ++i) {
         out[i] = samples[i];
     }
@@ -142,7 +142,7 @@ uint32_t blocksFor(uint64_t count, uint32_t blockSize)
     return static_cast<uint32_t>((count + blockSize - 1) / blockSize);
 }
 
-template <auto Kernel>
+template <auto kKernel>
 void launchUnpack(uint32_t samplesPerGroup, const uint8_t* source, uint16_t* destination, uint64_t sourcePitch,
                   uint64_t sourceRowBytes, uint64_t destinationPitch, uint32_t width, uint32_t height,
                   cudaStream_t stream)
@@ -154,8 +154,8 @@ void launchUnpack(uint32_t samplesPerGroup, const uint8_t* source, uint16_t* des
     const uint64_t groups = (uint64_t{width} + samplesPerGroup - 1) / samplesPerGroup;
     const dim3 block(kBlockWidth, kBlockHeight);
     const dim3 grid(blocksFor(groups, block.x), blocksFor(height, block.y));
-    qis::gpu::launch<Kernel>(grid, block, 0, stream, source, destination, sourcePitch, sourceRowBytes,
-                             destinationPitch / 2, width, height);
+    qis::gpu::launch<kKernel>(grid, block, 0, stream, source, destination, sourcePitch, sourceRowBytes,
+                              destinationPitch / 2, width, height);
 }
 
 } // namespace

@@ -336,13 +336,13 @@ TEST_F(ImageInputKernelsTest, BinningByTwoFollowsTheCornerWeights)
             crop[r * 4 + c] = static_cast<uint16_t>(10 * r + c);
         }
     }
-    const auto I = [&](size_t r, size_t c) { return float(crop[r * 4 + c]); };
+    const auto at = [&](size_t r, size_t c) { return float(crop[r * 4 + c]); };
     const auto rounded = [](float v) { return static_cast<uint16_t>(std::llround(v)); };
     EXPECT_EQ(bin(crop, 4, 4, 2), (Samples{
-                                      rounded(0.5f * I(0, 0) + 0.2f * I(0, 2) + 0.2f * I(2, 0) + 0.1f * I(2, 2)),
-                                      rounded(0.2f * I(0, 1) + 0.5f * I(0, 3) + 0.1f * I(2, 1) + 0.2f * I(2, 3)),
-                                      rounded(0.2f * I(1, 0) + 0.1f * I(1, 2) + 0.5f * I(3, 0) + 0.2f * I(3, 2)),
-                                      rounded(0.1f * I(1, 1) + 0.2f * I(1, 3) + 0.2f * I(3, 1) + 0.5f * I(3, 3)),
+                                      rounded(0.5f * at(0, 0) + 0.2f * at(0, 2) + 0.2f * at(2, 0) + 0.1f * at(2, 2)),
+                                      rounded(0.2f * at(0, 1) + 0.5f * at(0, 3) + 0.1f * at(2, 1) + 0.2f * at(2, 3)),
+                                      rounded(0.2f * at(1, 0) + 0.1f * at(1, 2) + 0.5f * at(3, 0) + 0.2f * at(3, 2)),
+                                      rounded(0.1f * at(1, 1) + 0.2f * at(1, 3) + 0.2f * at(3, 1) + 0.5f * at(3, 3)),
                                   }));
 }
 
