@@ -2,9 +2,11 @@
 
 #include "QuorImageSdkTransforms/Common/BufferConversion/BufferConversionFactory.h"
 #include "QuorImageSdkTransforms/Common/BufferScaler/BufferScalerFactory.h"
+#include "QuorImageSdkTransforms/Common/ImageInput/ImageInputFactory.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Cuda/BufferConversion/BufferConversionCuda.h"
 #include "QuorImageSdkTransforms/Cuda/BufferScaler/BufferScalerCuda.h"
+#include "QuorImageSdkTransforms/Cuda/ImageInput/ImageInputRendererCuda.h"
 
 namespace QuorImageSdkTransforms::Cuda {
 
@@ -12,22 +14,28 @@ namespace {
 
 using namespace QuorImageSdkTransforms::Common;
 
+// The registrations of the transforms that are built.
+constexpr auto kRegisterBufferConversion =
+    &registerTransform<Cuda::BufferConversion::BufferConversionCuda, Common::BufferConversion::BufferConversionFactory>;
+constexpr auto kRegisterBufferScaler =
+    &registerTransform<Cuda::BufferScaler::BufferScalerCuda, Common::BufferScaler::BufferScalerFactory>;
+constexpr auto kRegisterImageInput =
+    &registerTransform<Cuda::ImageInput::ImageInputRendererCuda, Common::ImageInput::ImageInputFactory>;
+
 // A transform is registered from the moment its row names registerTransform<Renderer, Factory>
 // (renderer in the namespace of the transform inside QuorImageSdkTransforms::Cuda, factory in
 // the one inside QuorImageSdkTransforms::Common). Until then its row has no registration.
 const TransformRegistration kTransforms[] = {
-    {afaScalerTransformId, nullptr}, // AfaScalerRendererCuda, AfaScalerFactory
-    {bufferConversionTransformId,
-     &registerTransform<BufferConversion::BufferConversionCuda, Common::BufferConversion::BufferConversionFactory>},
-    {bufferScalerTransformId,
-     &registerTransform<BufferScaler::BufferScalerCuda, Common::BufferScaler::BufferScalerFactory>},
-    {debayerTransformId, nullptr},                // DebayerRendererCuda, DebayerFactory
-    {denoiseTransformId, nullptr},                // DenoiseRendererCuda, DenoiseFactory
-    {imageInputTransformId, nullptr},             // ImageInputRendererCuda, ImageInputFactory
-    {luMa3dTransformId, nullptr},                 // LuMa3dRendererCuda, LuMa3dFactory
-    {luMaTaLuTransformId, nullptr},               // LuMaTaLuRendererCuda, LuMaTaLuFactory
-    {prepDebayerTransformId, nullptr},            // PrepDebayerRendererCuda, PrepDebayerFactory
-    {userDeadPixelTransformId, nullptr},          // UserDeadPixelRendererCuda, UserDeadPixelFactory
+    {afaScalerTransformId, nullptr},                          // AfaScalerRendererCuda, AfaScalerFactory
+    {bufferConversionTransformId, kRegisterBufferConversion}, // BufferConversionCuda, BufferConversionFactory
+    {bufferScalerTransformId, kRegisterBufferScaler},         // BufferScalerCuda, BufferScalerFactory
+    {debayerTransformId, nullptr},                            // DebayerRendererCuda, DebayerFactory
+    {denoiseTransformId, nullptr},                            // DenoiseRendererCuda, DenoiseFactory
+    {imageInputTransformId, kRegisterImageInput},             // ImageInputRendererCuda, ImageInputFactory
+    {luMa3dTransformId, nullptr},                             // LuMa3dRendererCuda, LuMa3dFactory
+    {luMaTaLuTransformId, nullptr},                           // LuMaTaLuRendererCuda, LuMaTaLuFactory
+    {prepDebayerTransformId, nullptr},                        // PrepDebayerRendererCuda, PrepDebayerFactory
+    {userDeadPixelTransformId, nullptr},                      // UserDeadPixelRendererCuda, UserDeadPixelFactory
     {quorcoreReconstructionTransformId, nullptr}, // QuorcoreReconstructionRendererCuda, QuorcoreReconstructionFactory
 };
 

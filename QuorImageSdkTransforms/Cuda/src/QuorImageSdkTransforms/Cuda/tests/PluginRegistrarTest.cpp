@@ -4,6 +4,7 @@
 #include "CudaPlatformTestSupport.h"
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Plugin/Host.h"
+#include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Cuda/PluginTransforms.h"
 #include "TransformTestDoubles.h"
 
@@ -267,6 +268,7 @@ TEST_F(PluginRegistrarTest, TheModuleRegistersTheTransformsThatAreBuilt)
     const std::vector<std::string> built = {
         "884c5ba5-1374-11eb-adc1-0242ac120002", // BufferConversion
         "68676518-1374-11eb-adc1-0242ac120002", // BufferScaler
+        "23e42716-1374-11eb-adc1-0242ac120002", // ImageInput
     };
     RecordingHost host;
     PluginRegistrar registrar(pluginTransforms());
