@@ -253,6 +253,14 @@ void QuorcoreReconstructionConfig::readFilters()
     camera_image_core::QuorcoreHfPrediction<float> prediction{};
     checkCoreResult(core.getQuorcoreReconstructionHfPrediction(kRatioFull, kRatioLow, prediction),
                     "getQuorcoreReconstructionHfPrediction failed");
+    // The weight table grows until the weight falls below its floor; only a finite positive
+    // tightness gets there.
+    if (!(std::isfinite(prediction.hyperplaneTightness) && prediction.hyperplaneTightness > 0.0f)) {
+        throw Result(QuorImageSdk::ResultCodeInvalidValue,
+                     ("QuorcoreReconstruction: the hyperplane tightness " +
+                      std::to_string(prediction.hyperplaneTightness) + " is not finite and positive.")
+                         .c_str());
+    }
     m_hyperplaneTightness = prediction.hyperplaneTightness;
     copyHfFilter(prediction.redHighPass, m_hfPredictionFilters[0]);
     copyHfFilter(prediction.greenHighPass, m_hfPredictionFilters[1]);
