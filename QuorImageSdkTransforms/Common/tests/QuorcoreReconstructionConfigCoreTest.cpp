@@ -16,6 +16,7 @@
 #include <array>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QuorImageSdkTransforms::Common::QuorcoreReconstruction {
@@ -145,6 +146,25 @@ TEST(QuorcoreReconstructionRenderingConfig, UpdateDitheringReadsTheDataAndSettle
     proxy.updateDithering(1.0f, 1.0f);
     EXPECT_EQ(proxy.inverseDitheringNoise().size(), 6u);
     EXPECT_FALSE(proxy.ditheringEnabled()) << "a proxy mode develops the base image without dithering";
+
+    // Any missing dithering vector turns dithering off.
+    using Dithering = datasets_protobuf::DitheringNoiseVector;
+    const std::pair<const char*, void (*)(Dithering&)> emptied[] = {
+        {"noise",
+         [](Dithering& d) {
+             d.mutable_noise_vector()->clear_values();
+             d.mutable_noise_vector()->set_rows(0);
+         }},
+        {"line offsets", [](Dithering& d) { d.clear_line_offset_vector(); }},
+        {"index lookup", [](Dithering& d) { d.clear_line_offset_index_lookup(); }},
+    };
+    for (const auto& [name, empty] : emptied) {
+        auto partial = quorcoreDataset();
+        empty(*partial.mutable_dithering_noise_vector());
+        Config config = renderingConfig(quorcoreClip(&partial));
+        config.updateDithering(1.0f, 1.0f);
+        EXPECT_FALSE(config.ditheringEnabled()) << name;
+    }
 
     // Without an image core there is nothing to read.
     Config geometryOnly(quorcoreDescriptor(), quorcoreParameters(), false);
