@@ -1,6 +1,8 @@
 #include "QuorImageSdkTransforms/Cuda/PluginTransforms.h"
 
+#include "QuorImageSdkTransforms/Common/Denoise/DenoiseFactory.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
+#include "QuorImageSdkTransforms/Cuda/Denoise/DenoiseRendererCuda.h"
 
 namespace QuorImageSdkTransforms::Cuda {
 
@@ -12,11 +14,11 @@ using namespace QuorImageSdkTransforms::Common;
 // (renderer in the namespace of the transform inside QuorImageSdkTransforms::Cuda, factory in
 // the one inside QuorImageSdkTransforms::Common). Until then its row has no registration.
 const TransformRegistration kTransforms[] = {
-    {afaScalerTransformId, nullptr},              // AfaScalerRendererCuda, AfaScalerFactory
-    {bufferConversionTransformId, nullptr},       // BufferConversionCuda, BufferConversionFactory
-    {bufferScalerTransformId, nullptr},           // BufferScalerCuda, BufferScalerFactory
-    {debayerTransformId, nullptr},                // DebayerRendererCuda, DebayerFactory
-    {denoiseTransformId, nullptr},                // DenoiseRendererCuda, DenoiseFactory
+    {afaScalerTransformId, nullptr},        // AfaScalerRendererCuda, AfaScalerFactory
+    {bufferConversionTransformId, nullptr}, // BufferConversionCuda, BufferConversionFactory
+    {bufferScalerTransformId, nullptr},     // BufferScalerCuda, BufferScalerFactory
+    {debayerTransformId, nullptr},          // DebayerRendererCuda, DebayerFactory
+    {denoiseTransformId, &registerTransform<Denoise::DenoiseRendererCuda, Common::Denoise::DenoiseFactory>},
     {imageInputTransformId, nullptr},             // ImageInputRendererCuda, ImageInputFactory
     {luMa3dTransformId, nullptr},                 // LuMa3dRendererCuda, LuMa3dFactory
     {luMaTaLuTransformId, nullptr},               // LuMaTaLuRendererCuda, LuMaTaLuFactory

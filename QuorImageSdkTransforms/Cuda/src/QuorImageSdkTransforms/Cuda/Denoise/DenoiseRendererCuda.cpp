@@ -117,8 +117,8 @@ uint64_t DenoiseRendererCuda::getExtraBufferSize()
     return 0;
 }
 
-bool DenoiseRendererCuda::updateFrame(const SharedPtr<IMetaElement>&, QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                      bool firstFrame)
+bool DenoiseRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
+                                      QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame)
 {
     if (!m_impl->lutDevice) {
         requireCudaQueue(queue, traits());

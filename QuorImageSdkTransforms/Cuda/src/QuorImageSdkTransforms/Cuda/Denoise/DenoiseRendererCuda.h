@@ -17,9 +17,8 @@ public:
     DenoiseRendererCuda();
     ~DenoiseRendererCuda() override;
 
-    QuorImageSdk::Result
-    configure(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> inputDescriptor,
-              QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> parameters) override;
+    QuorImageSdk::Result configure(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> inputDescriptor,
+                                   QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> parameters) override;
     Common::InputAccessPolicy getInputAccessPolicy() override;
     // One picture each: the previous frame and the output.
     uint64_t getIntermediateBufferSize() override;

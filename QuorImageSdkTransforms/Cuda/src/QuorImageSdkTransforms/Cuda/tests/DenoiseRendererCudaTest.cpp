@@ -42,7 +42,8 @@ public:
     {
         return m_inner->allocateAligned(size, alignment, block);
     }
-    Result allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch, SharedPtr<IMemoryBlock>& block) override
+    Result allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch,
+                           SharedPtr<IMemoryBlock>& block) override
     {
         uint64_t offset = 0;
         return allocatePitched(widthBytes, height, pitch, offset, block);
@@ -283,8 +284,8 @@ TEST_F(DenoiseRendererTest, OnlyACudaQueueIsAccepted)
     render(*renderer, flatFrame(1000));
     Rendered rendered;
     EXPECT_EQ(thrownFailure([&] {
-                  renderer->renderSample(sample(flatFrame(1000)), &foreign, *m_allocator, *m_allocator,
-                                         rendered.block, rendered.metadata, rendered.keepAlive);
+                  renderer->renderSample(sample(flatFrame(1000)), &foreign, *m_allocator, *m_allocator, rendered.block,
+                                         rendered.metadata, rendered.keepAlive);
               }),
               expected);
 }
@@ -303,9 +304,9 @@ TEST_F(DenoiseRendererTest, TheStreamInstanceResetsTheStateAtEveryNewStart)
         EXPECT_TRUE(instance.getReferencedSamples(start, direction, precharge).isSuccess());
         for (int64_t position = 0; precharge && precharge->next(position);) {
             SharedPtr<IAsyncSample> none;
-            EXPECT_TRUE(instance.push(sample(flatFrame(level), position), m_queue.get(), *m_allocator,
-                                      *m_allocator, none)
-                            .isSuccess());
+            EXPECT_TRUE(
+                instance.push(sample(flatFrame(level), position), m_queue.get(), *m_allocator, *m_allocator, none)
+                    .isSuccess());
             EXPECT_FALSE(none);
         }
         SharedPtr<IAsyncSample> output;

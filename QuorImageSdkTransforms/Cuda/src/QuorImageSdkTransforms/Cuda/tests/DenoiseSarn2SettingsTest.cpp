@@ -168,7 +168,8 @@ TEST_F(Sarn2FetchTest, FailuresOfTheCoreNameTheirStep)
     core.adjust = [&](camera_image_core::Sarn2& settings) { settings = camera_image_core::Sarn2(1, &shorter); };
     EXPECT_EQ(update(*config), Failure{});
     const std::vector<float> noiseLut = uploaded(m_noiseLut, kSarn2NoiseLutSize);
-    EXPECT_EQ(std::vector<float>(noiseLut.begin(), noiseLut.begin() + 4), (std::vector<float>{1.25f, 2.0f, 2.5f, 0.0f}));
+    EXPECT_EQ(std::vector<float>(noiseLut.begin(), noiseLut.begin() + 4),
+              (std::vector<float>{1.25f, 2.0f, 2.5f, 0.0f}));
 }
 
 TEST_F(Sarn2FetchTest, NeighbourWeightsSaturateWhereTheirDenominatorVanishes)
