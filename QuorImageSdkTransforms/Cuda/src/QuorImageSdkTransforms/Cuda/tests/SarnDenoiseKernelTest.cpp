@@ -363,6 +363,25 @@ TEST_F(SarnKernelTest, Sarn2AveragesExtremesAtTheBorderAndOnlyMaximaThere)
     }
 }
 
+TEST_F(SarnKernelTest, Sarn2BlendsIntoA16BitSampleWhateverTheWeight)
+{
+    // A still scene with one site that moved a little: the temporal blend c + W (p - c) with a
+    // weight beyond 1 overshoots the 16-bit range and is clamped, not wrapped.
+    const Sarn2KernelParams params{55, 55, 55, 2.0f, 2.0f, 2.0f, 1.5f, 0.06f};
+    const struct {
+        uint16_t level, previous, expected;
+    } kCases[] = {
+        {65530, 65535, 65535}, // 65537.5
+        {3, 0, 0},             // -1.5
+    };
+    for (const auto& c : kCases) {
+        Frame input(16, 16, 16, c.level);
+        Frame previous(16, 16, 16, c.level);
+        previous.at(8, 8) = c.previous;
+        EXPECT_EQ(runSarn2(input, previous, 2, params, sarn2NoiseLut(), sarn2Weights(0.06)).at(8, 8), c.expected);
+    }
+}
+
 TEST_F(SarnKernelTest, Sarn2LaunchesNothingWithoutABayerOrder)
 {
     Frame input(8, 4, 8, 500);
