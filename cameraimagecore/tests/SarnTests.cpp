@@ -213,5 +213,26 @@ TEST(SarnBase, DatasetTables)
     EXPECT_EQ(without.getOldWeightSelected(&selected), 6);
 }
 
+TEST(SarnBase, FullNoiseLutIntoABufferOfGivenCapacity)
+{
+    SarnDatasetRecord dataset;
+    dataset.fullNoiseLut = {0.5, 1.5, 2.5};
+    const Sarn2 sarn(1, &dataset);
+
+    std::vector<double> noise(4, -1.0);
+    EXPECT_EQ(sarn.getFullNoiseLut(noise.data(), 4), 0);
+    EXPECT_THAT(noise, ElementsAre(0.5, 1.5, 2.5, -1.0));
+    EXPECT_EQ(sarn.getFullNoiseLut(noise.data(), 3), 0);
+
+    // A table longer than the buffer is refused, not copied past its end.
+    std::vector<double> small(2, -1.0);
+    EXPECT_EQ(sarn.getFullNoiseLut(small.data(), 2), 5);
+    EXPECT_THAT(small, ElementsAre(-1.0, -1.0));
+
+    dataset.fullNoiseLut.clear();
+    EXPECT_EQ(sarn.getFullNoiseLut(noise.data(), 4), 6);
+    EXPECT_EQ(Sarn2(1, nullptr).getFullNoiseLut(noise.data(), 4), 6);
+}
+
 } // namespace
 } // namespace camera_image_core

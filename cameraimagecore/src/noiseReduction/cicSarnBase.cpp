@@ -100,6 +100,14 @@ int SarnBase::getFullNoiseLut(double* out) const
     return ErrorCodeSuccess;
 }
 
+int SarnBase::getFullNoiseLut(double* out, size_t capacity) const
+{
+    if (m_dataset && m_dataset->fullNoiseLut.size() > capacity) {
+        return ErrorCodeValueOutOfRange;
+    }
+    return getFullNoiseLut(out);
+}
+
 bool SarnBase::hasSparseLut() const
 {
     return m_dataset && m_dataset->sparseLut.baseValues.size() >= m_dataset->sparseLut.size &&

@@ -2,6 +2,7 @@
 
 #include "datasets/cicDatasetRecords.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace camera_image_core {
@@ -36,6 +37,8 @@ public:
 
     // The dataset's full noise table; 6 without a dataset or when the table is empty.
     int getFullNoiseLut(double* out) const;
+    // The same into a buffer of capacity entries; 5, out untouched, when the table holds more.
+    int getFullNoiseLut(double* out, size_t capacity) const;
     // The dataset's sparse LUT: its size, then that many base and delta values; 6 without a
     // dataset or when the LUT holds fewer values than its size.
     int getSparseLut(int32_t* base, int32_t* delta, uint32_t* size) const;

@@ -2,10 +2,12 @@
 
 #include "QuorImageSdkTransforms/Common/BufferConversion/BufferConversionFactory.h"
 #include "QuorImageSdkTransforms/Common/BufferScaler/BufferScalerFactory.h"
+#include "QuorImageSdkTransforms/Common/Denoise/DenoiseFactory.h"
 #include "QuorImageSdkTransforms/Common/ImageInput/ImageInputFactory.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Cuda/BufferConversion/BufferConversionCuda.h"
 #include "QuorImageSdkTransforms/Cuda/BufferScaler/BufferScalerCuda.h"
+#include "QuorImageSdkTransforms/Cuda/Denoise/DenoiseRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/ImageInput/ImageInputRendererCuda.h"
 
 namespace QuorImageSdkTransforms::Cuda {
@@ -21,6 +23,8 @@ constexpr auto kRegisterBufferScaler =
     &registerTransform<Cuda::BufferScaler::BufferScalerCuda, Common::BufferScaler::BufferScalerFactory>;
 constexpr auto kRegisterImageInput =
     &registerTransform<Cuda::ImageInput::ImageInputRendererCuda, Common::ImageInput::ImageInputFactory>;
+constexpr auto kRegisterDenoise =
+    &registerTransform<Cuda::Denoise::DenoiseRendererCuda, Common::Denoise::DenoiseFactory>;
 
 // A transform is registered from the moment its row names registerTransform<Renderer, Factory>
 // (renderer in the namespace of the transform inside QuorImageSdkTransforms::Cuda, factory in
@@ -30,7 +34,7 @@ const TransformRegistration kTransforms[] = {
     {bufferConversionTransformId, kRegisterBufferConversion}, // BufferConversionCuda, BufferConversionFactory
     {bufferScalerTransformId, kRegisterBufferScaler},         // BufferScalerCuda, BufferScalerFactory
     {debayerTransformId, nullptr},                            // DebayerRendererCuda, DebayerFactory
-    {denoiseTransformId, nullptr},                            // DenoiseRendererCuda, DenoiseFactory
+    {denoiseTransformId, kRegisterDenoise},                   // DenoiseRendererCuda, DenoiseFactory
     {imageInputTransformId, kRegisterImageInput},             // ImageInputRendererCuda, ImageInputFactory
     {luMa3dTransformId, nullptr},                             // LuMa3dRendererCuda, LuMa3dFactory
     {luMaTaLuTransformId, nullptr},                           // LuMaTaLuRendererCuda, LuMaTaLuFactory

@@ -268,6 +268,7 @@ TEST_F(PluginRegistrarTest, TheModuleRegistersTheTransformsThatAreBuilt)
     const std::vector<std::string> built = {
         "884c5ba5-1374-11eb-adc1-0242ac120002", // BufferConversion
         "68676518-1374-11eb-adc1-0242ac120002", // BufferScaler
+        "1d8e82f8-1374-11eb-adc1-0242ac120002", // Denoise
         "23e42716-1374-11eb-adc1-0242ac120002", // ImageInput
     };
     RecordingHost host;

@@ -1,0 +1,327 @@
+// The Denoise renderer: the first frame after construction or a reset, the temporal state, its
+// tables, the ordering of frames on different queues, its failures, and its life inside the
+// stream instance.
+#include "QuorImageSdkTransforms/Cuda/Denoise/DenoiseRendererCuda.h"
+
+#include "CicTestMetadata.h"
+#include "CudaPlatformTestSupport.h"
+#include "DenoiseTestCore.h"
+#include "DenoiseTestDescriptors.h"
+#include "QuorImageSdk/Metadata/MetaElement.h"
+#include "QuorImageSdk/tests/ThrownResult.h"
+#include "QuorImageSdkTransforms/Common/TransformTraits.h"
+#include "TestClips.h"
+#include "TransformTestDoubles.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace QuorImageSdkTransforms::Cuda::Denoise {
+namespace {
+
+using namespace TestSupport;
+using QuorImageSdk::IInterfaceObject;
+
+constexpr int kWidth = 10;
+constexpr int kHeight = 6;
+constexpr uint64_t kInputPitch = 2 * kWidth;
+constexpr uint64_t kFrameBytes = kInputPitch * kHeight;
+
+// Hands out pitched blocks whose rows are padded by 12 bytes, from another allocator.
+class PaddingAllocator final : public IMemoryAllocator {
+public:
+    explicit PaddingAllocator(SharedPtr<IMemoryAllocator> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+    void destroy() override {}
+    const QuorImageSdk::Types::UUID& getPlatformId() const override { return m_inner->getPlatformId(); }
+    Result allocate(uint64_t size, SharedPtr<IMemoryBlock>& block) override { return m_inner->allocate(size, block); }
+    Result allocateAligned(uint64_t size, uint64_t alignment, SharedPtr<IMemoryBlock>& block) override
+    {
+        return m_inner->allocateAligned(size, alignment, block);
+    }
+    Result allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch,
+                           SharedPtr<IMemoryBlock>& block) override
+    {
+        uint64_t offset = 0;
+        return allocatePitched(widthBytes, height, pitch, offset, block);
+    }
+    Result allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch, uint64_t& offset,
+                           SharedPtr<IMemoryBlock>& block) override
+    {
+        const Result result = m_inner->allocate((widthBytes + kPadding) * height, block);
+        if (result.isSuccess()) {
+            pitch = widthBytes + kPadding;
+            offset = 0;
+            lastBlock = block.get();
+        }
+        return result;
+    }
+    Result free() override { return Result(1, "free"); }
+    Result clearCache() override { return Result::success(); }
+
+    static constexpr uint64_t kPadding = 12;
+    const IMemoryBlock* lastBlock = nullptr;
+
+private:
+    SharedPtr<IMemoryAllocator> m_inner;
+};
+
+// A frame of kWidth x kHeight samples of value, with one sample changed.
+std::vector<uint16_t> flatFrame(uint16_t value, int x = 0, int y = 0, uint16_t changed = 0)
+{
+    std::vector<uint16_t> samples(kWidth * kHeight, value);
+    if (changed != 0) {
+        samples[y * kWidth + x] = changed;
+    }
+    return samples;
+}
+
+struct Rendered {
+    SharedPtr<IMemoryBlock> block;
+    SharedPtr<IMetaElement> metadata;
+    std::vector<SharedPtr<IInterfaceObject>> keepAlive;
+};
+
+class DenoiseRendererTest : public GpuTest {
+protected:
+    void SetUp() override
+    {
+        GpuTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        m_queue = makeQueue();
+        m_allocator = makeDeviceAllocator();
+        m_intermediate = std::make_unique<PaddingAllocator>(m_allocator);
+    }
+
+    std::unique_ptr<DenoiseRendererCuda> makeRenderer(DenoiseTextures textures = DenoiseTextures::Gen1)
+    {
+        auto renderer = std::make_unique<DenoiseRendererCuda>();
+        const Result configured = renderer->configure(descriptor(textures), parameters());
+        EXPECT_TRUE(configured.isSuccess()) << configured.getMessage();
+        return renderer;
+    }
+
+    static SharedPtr<IMetaElement> descriptor(DenoiseTextures textures)
+    {
+        return denoiseDescriptor(textures, "bayer/rggb/ushort", kWidth, kHeight);
+    }
+    static SharedPtr<IMetaElement> parameters()
+    {
+        return Common::makeDefaultParameters(Common::transformTraits(Common::TransformKind::Denoise));
+    }
+
+    // The frame's metadata: the capture set the image core reads and the row pitch.
+    static SharedPtr<IMetaElement> frameCaptureSet()
+    {
+        auto metadata = readMetadataXml(frame("0", "800", "5600", "0"));
+        metadata->setPropertyAs(QuorImageSdk::Metadata::metaKeyPitch(), kInputPitch);
+        return metadata;
+    }
+
+    SharedPtr<IAsyncSample> sample(const std::vector<uint16_t>& samples, int64_t position = 0)
+    {
+        SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, kFrameBytes);
+        EXPECT_CUDA_OK(cudaMemcpy(block->data(), samples.data(), kFrameBytes, cudaMemcpyHostToDevice));
+        return makeSample(position, frameCaptureSet(), block);
+    }
+
+    // Renders samples on queue (the fixture's by default) and returns what the renderer handed out.
+    Rendered render(DenoiseRendererCuda& renderer, const std::vector<uint16_t>& samples,
+                    ICommandQueueProvider* queue = nullptr)
+    {
+        return render(renderer, sample(samples), queue);
+    }
+    Rendered render(DenoiseRendererCuda& renderer, const SharedPtr<IAsyncSample>& input,
+                    ICommandQueueProvider* queue = nullptr)
+    {
+        queue = queue ? queue : m_queue.get();
+        Rendered rendered;
+        rendered.keepAlive.push_back(input->getBuffer());
+        renderer.updateFrame(input->getMetadata(), queue, m_firstFrame);
+        m_firstFrame = false;
+        renderer.renderSample(input, queue, *m_allocator, *m_intermediate, rendered.block, rendered.metadata,
+                              rendered.keepAlive);
+        return rendered;
+    }
+
+    Failure renderFailure(DenoiseRendererCuda& renderer, const std::vector<uint16_t>& samples)
+    {
+        return thrownFailure([&] { render(renderer, samples); });
+    }
+
+    // The samples of a rendered frame, once the device is done.
+    static std::vector<uint16_t> samplesOf(const Rendered& rendered)
+    {
+        EXPECT_CUDA_OK(cudaDeviceSynchronize());
+        const auto pitch = rendered.metadata->getRequiredPropertyAs<uint64_t>(QuorImageSdk::Metadata::metaKeyPitch());
+        std::vector<uint16_t> samples(kWidth * kHeight);
+        EXPECT_CUDA_OK(cudaMemcpy2D(samples.data(), kInputPitch, rendered.block->data(), pitch, kInputPitch, kHeight,
+                                    cudaMemcpyDeviceToHost));
+        return samples;
+    }
+
+    SharedPtr<ICommandQueueProvider> m_queue;
+    SharedPtr<IMemoryAllocator> m_allocator;
+    std::unique_ptr<PaddingAllocator> m_intermediate;
+    bool m_firstFrame = true;
+};
+
+TEST_F(DenoiseRendererTest, TheFirstFrameIsAnExactCopyInAnIntermediateBlock)
+{
+    DenoiseCoreOverride cores;
+    for (const auto textures : {DenoiseTextures::Gen1, DenoiseTextures::Gen2}) {
+        auto renderer = makeRenderer(textures);
+        EXPECT_EQ(renderer->getInputAccessPolicy(), 1);
+        EXPECT_EQ(renderer->getIntermediateBufferSize(), kFrameBytes);
+        EXPECT_EQ(renderer->getOutputBufferSize(), kFrameBytes);
+        EXPECT_EQ(renderer->getExtraBufferSize(), 0u);
+
+        const std::vector<uint16_t> input = flatFrame(700, 3, 2, 65535);
+        const Rendered first = render(*renderer, input);
+        EXPECT_EQ(first.block.get(), m_intermediate->lastBlock);
+        EXPECT_EQ(samplesOf(first), input);
+        // The output metadata is the frame's with the block's pitch.
+        auto expected = frameCaptureSet();
+        expected->setPropertyAs(QuorImageSdk::Metadata::metaKeyPitch(),
+                                static_cast<uint32_t>(kInputPitch + PaddingAllocator::kPadding));
+        EXPECT_EQ(QuorImageSdk::Metadata::computeMetaElementHash(*first.metadata),
+                  QuorImageSdk::Metadata::computeMetaElementHash(*expected));
+        m_firstFrame = true;
+    }
+}
+
+TEST_F(DenoiseRendererTest, EachFrameIsDenoisedAgainstThePreviousOutputUntilAReset)
+{
+    auto renderer = makeRenderer();
+    render(*renderer, flatFrame(1000));
+    // Within the noise limit a sample moves half-way to the previous output: 1003 against 1000.
+    const Rendered second = render(*renderer, flatFrame(1000, 5, 3, 1003));
+    EXPECT_NE(second.block.get(), m_intermediate->lastBlock);
+    EXPECT_EQ(samplesOf(second), flatFrame(1000, 5, 3, 1002));
+    // The previous frame is the output (1002), not the input (1003).
+    EXPECT_EQ(samplesOf(render(*renderer, flatFrame(1000, 5, 3, 1006))), flatFrame(1000, 5, 3, 1004));
+
+    renderer->resetTemporalState();
+    EXPECT_EQ(samplesOf(render(*renderer, flatFrame(1000, 5, 3, 1006))), flatFrame(1000, 5, 3, 1006));
+    EXPECT_EQ(samplesOf(render(*renderer, flatFrame(1000))), flatFrame(1000, 5, 3, 1003));
+}
+
+TEST_F(DenoiseRendererTest, Sarn2TablesAreFetchedOnlyWhenTheCoreChanges)
+{
+    DenoiseCoreOverride cores;
+    auto renderer = makeRenderer(DenoiseTextures::Gen2);
+    const Rendered first = render(*renderer, flatFrame(1000));
+    EXPECT_EQ(cores.core().reads, 1);
+    // A still frame passes unchanged: the blend of equal samples.
+    EXPECT_EQ(samplesOf(render(*renderer, flatFrame(1000))), flatFrame(1000));
+    renderer->resetTemporalState();
+    EXPECT_EQ(samplesOf(render(*renderer, flatFrame(1000))), flatFrame(1000));
+    EXPECT_EQ(cores.core().reads, 1);
+}
+
+TEST_F(DenoiseRendererTest, ADenoiserChangeRightAfterAFirstFrameReachesTheNextFrame)
+{
+    DenoiseCoreOverride cores;
+    auto renderer = makeRenderer(DenoiseTextures::Gen2);
+    render(*renderer, flatFrame(1000));
+    ASSERT_EQ(cores.core().setParam(1201, 4), 0);
+    EXPECT_EQ(renderFailure(*renderer, flatFrame(1000)), Failure{});
+    EXPECT_EQ(cores.core().reads, 2);
+    ASSERT_EQ(cores.core().setParam(1201, 5), 0);
+    EXPECT_EQ(renderFailure(*renderer, flatFrame(1000)), Failure{});
+    EXPECT_EQ(cores.core().reads, 3);
+}
+
+#if defined(CUDACPU_STANDIN)
+TEST_F(DenoiseRendererTest, AFrameOnAnotherQueueWaitsForThePreviousCopy)
+{
+    auto renderer = makeRenderer();
+    const SharedPtr<ICommandQueueProvider> other = makeQueue();
+    // Inputs made beforehand: a copy on the legacy default stream would wait for the paused one.
+    const SharedPtr<IAsyncSample> firstInput = sample(flatFrame(1000));
+    const SharedPtr<IAsyncSample> secondInput = sample(flatFrame(1000, 5, 3, 1003));
+    cudacpu::testing::pauseStream(asCudaStream(m_queue));
+    const Rendered first = render(*renderer, firstInput);
+    const Rendered second = render(*renderer, secondInput, other.get());
+    EXPECT_EQ(cudaStreamQuery(asCudaStream(other)), cudaErrorNotReady);
+    cudacpu::testing::resumeStream(asCudaStream(m_queue));
+    EXPECT_CUDA_OK(cudaStreamSynchronize(asCudaStream(other)));
+    EXPECT_EQ(samplesOf(second), flatFrame(1000, 5, 3, 1002));
+}
+
+TEST_F(DenoiseRendererTest, RuntimeFailuresNameTheirStepAndLeaveTheNextFrameWorking)
+{
+    auto renderer = makeRenderer();
+    cudacpu::testing::failNextCall("cudaEventCreateWithFlags", cudaErrorMemoryAllocation);
+    EXPECT_EQ(renderFailure(*renderer, flatFrame(1000)),
+              (Failure{1, "Denoise: error creating Cuda event: cudaErrorMemoryAllocation"}));
+    cudacpu::testing::failNextCall("cudaMemcpy2DAsync", cudaErrorInvalidValue);
+    EXPECT_EQ(renderFailure(*renderer, flatFrame(1000)),
+              (Failure{11, "Denoise: cuda copy error: cudaErrorInvalidValue"}));
+    cudacpu::testing::failNextCall("cudaEventRecord", cudaErrorInvalidValue);
+    EXPECT_EQ(renderFailure(*renderer, flatFrame(1000)),
+              (Failure{1, "Denoise: cuda error recording event: cudaErrorInvalidValue"}));
+    EXPECT_EQ(samplesOf(render(*renderer, flatFrame(1000))), flatFrame(1000));
+
+    cudacpu::testing::failNextCall("cudaStreamWaitEvent", cudaErrorInvalidValue);
+    EXPECT_EQ(renderFailure(*renderer, flatFrame(1000, 5, 3, 1003)),
+              (Failure{1, "Denoise: cuda error waiting on event: cudaErrorInvalidValue"}));
+    EXPECT_EQ(samplesOf(render(*renderer, flatFrame(1000, 5, 3, 1003))), flatFrame(1000, 5, 3, 1002));
+}
+#endif
+
+TEST_F(DenoiseRendererTest, OnlyACudaQueueIsAccepted)
+{
+    auto renderer = makeRenderer();
+    ForeignQueue foreign;
+    const Failure expected{5, "Denoise: Invalid processingQueueProvider type."};
+    EXPECT_EQ(thrownFailure([&] { renderer->updateFrame(frameCaptureSet(), &foreign, true); }), expected);
+    render(*renderer, flatFrame(1000));
+    Rendered rendered;
+    EXPECT_EQ(thrownFailure([&] {
+                  renderer->renderSample(sample(flatFrame(1000)), &foreign, *m_allocator, *m_allocator, rendered.block,
+                                         rendered.metadata, rendered.keepAlive);
+              }),
+              expected);
+}
+
+TEST_F(DenoiseRendererTest, TheStreamInstanceResetsTheStateAtEveryNewStart)
+{
+    // An uncompressed picture: the instance sizes its input from the descriptor.
+    const auto uncompressed =
+        descriptor(DenoiseTextures::Gen1)->clone(QuorImageSdk::Metadata::metaTagUncompressedPictureTrackDescriptor());
+    auto renderer = std::make_unique<DenoiseRendererCuda>();
+    ASSERT_TRUE(renderer->configure(uncompressed, parameters()).isSuccess());
+    Common::StreamTransformInstance instance(std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(),
+                                             uncompressed->clone(nullptr), 100, 9);
+    const auto pushFrames = [&](int64_t start, int32_t direction, uint16_t level) {
+        SharedPtr<QuorImageSdk::Transform::IReferencedSamplesIterator> precharge;
+        EXPECT_TRUE(instance.getReferencedSamples(start, direction, precharge).isSuccess());
+        for (int64_t position = 0; precharge && precharge->next(position);) {
+            SharedPtr<IAsyncSample> none;
+            EXPECT_TRUE(
+                instance.push(sample(flatFrame(level), position), m_queue.get(), *m_allocator, *m_allocator, none)
+                    .isSuccess());
+            EXPECT_FALSE(none);
+        }
+        SharedPtr<IAsyncSample> output;
+        const Result pushed = instance.push(sample(flatFrame(level, 5, 3, level + 3), start), m_queue.get(),
+                                            *m_allocator, *m_allocator, output);
+        EXPECT_TRUE(pushed.isSuccess()) << pushed.getMessage();
+        return output;
+    };
+    const auto samplesOfOutput = [](const SharedPtr<IAsyncSample>& output) {
+        Rendered rendered{output->getBuffer(), output->getMetadata(), {}};
+        return samplesOf(rendered);
+    };
+    EXPECT_EQ(samplesOfOutput(pushFrames(0, 0, 1000)), flatFrame(1000, 5, 3, 1002));
+    EXPECT_EQ(samplesOfOutput(pushFrames(50, 1, 3000)), flatFrame(3000, 5, 3, 3002));
+}
+
+} // namespace
+} // namespace QuorImageSdkTransforms::Cuda::Denoise
