@@ -1,0 +1,344 @@
+// The PrepDebayer kernel against a CPU reference: decoding through the input LUT, the green
+// crosstalk correction, white balance in fixed point and encoding through the output LUT.
+#include "QuorImageSdkTransforms/Cuda/kernels/PrepDebayerKernel.h"
+#include "LutTestSupport.h"
+#include "QuorImageSdkTransforms/Common/LutStore.h"
+#include "QuorImageSdkTransforms/Common/PrepDebayer/PrepDebayerTables.h"
+#include "QuorImageSdkTransforms/Cuda/CudaTextureLutDevice.h"
+#include "QuorImageSdkTransforms/Cuda/PrepDebayer/PrepDebayerGains.h"
+#include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace QuorImageSdkTransforms::Cuda::PrepDebayer {
+namespace {
+
+using namespace TestSupport;
+namespace Tables = Common::PrepDebayer;
+
+// The host side of the kernel's tables.
+struct HostTables {
+    std::vector<float> input;
+    std::vector<float> curve = Tables::xtcCurveTable();
+    std::vector<short> output;
+};
+
+// Input LUT entries with fractions (truncated by the kernel) up to beyond 16 bits.
+std::vector<float> rampInputLut()
+{
+    std::vector<float> table(4096);
+    for (size_t i = 0; i < table.size(); ++i) {
+        table[i] = 0.7f + 16.03f * static_cast<float>(i);
+    }
+    return table;
+}
+
+// Output code v + 1 for every value, so that a test reads the balanced value back.
+std::vector<short> offsetOutputLut()
+{
+    std::vector<short> table(65536);
+    for (size_t v = 0; v < table.size(); ++v) {
+        table[v] = static_cast<short>(static_cast<uint16_t>(v + 1));
+    }
+    return table;
+}
+
+// What the kernel computes, written out sample by sample.
+struct Reference {
+    const HostTables& tables;
+    int width;
+    int height;
+    int pattern;
+    bool xtc;
+    std::array<int, 4> gains; // red, green, blue with 24 fraction bits; black offset
+    int maxSignal;
+
+    // (column, row) of upper green, red, blue, lower green, by pattern.
+    static constexpr int kLayout[4][4][2] = {
+        {{0, 0}, {1, 0}, {0, 1}, {1, 1}},
+        {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
+        {{1, 0}, {0, 0}, {1, 1}, {0, 1}},
+        {{1, 0}, {1, 1}, {0, 0}, {0, 1}},
+    };
+
+    bool inside(int column, int row) const { return column >= 0 && column < width && row >= 0 && row < height; }
+
+    int64_t linear(const std::vector<uint16_t>& frame, int column, int row) const
+    {
+        const uint16_t code = frame[static_cast<size_t>(row) * width + column];
+        return code < tables.input.size() ? static_cast<int64_t>(std::trunc(tables.input[code])) : 0;
+    }
+
+    float curve(int64_t index) const
+    {
+        return index >= 0 && index < static_cast<int64_t>(tables.curve.size()) ? tables.curve[index] : 0.0f;
+    }
+
+    // S indexed [green][blue][red].
+    static int correction(std::span<const int16_t, Tables::kXtcTableSize> table, float red, float green, float blue)
+    {
+        const auto step = [](float v) {
+            return std::min(static_cast<int>(std::trunc(15.0f * std::clamp(v, 0.0f, 1.0f))), 14);
+        };
+        const int ia = step(red);
+        const int ib = step(green);
+        const int ic = step(blue);
+        const float fa = 15.0f * red - static_cast<float>(ia);
+        const float fb = 15.0f * green - static_cast<float>(ib);
+        const float fc = 15.0f * blue - static_cast<float>(ic);
+        float d = 0.0f;
+        for (int p = 0; p < 2; ++p) {
+            for (int q = 0; q < 2; ++q) {
+                for (int r = 0; r < 2; ++r) {
+                    const float weight = (p ? fa : 1.0f - fa) * (q ? fb : 1.0f - fb) * (r ? fc : 1.0f - fc);
+                    d += weight * static_cast<float>(table[(ib + q) * 256 + (ic + r) * 16 + (ia + p)]);
+                }
+            }
+        }
+        return static_cast<int>(std::trunc(d < 0.0f ? d - 0.5f : d + 0.5f));
+    }
+
+    int64_t clampSignal(int64_t v) const { return std::clamp<int64_t>(v, 0, maxSignal); }
+
+    uint16_t encode(int64_t value, int gain) const
+    {
+        const int64_t k = gains[3];
+        const int64_t shifted = ((value - k) * gain + (int64_t{1} << 23)) >> 24;
+        const int64_t balanced = clampSignal(static_cast<int32_t>(static_cast<uint32_t>(shifted)) + k);
+        return static_cast<uint16_t>(tables.output[balanced]);
+    }
+
+    // output holds what the kernel leaves where it writes nothing.
+    void run(const std::vector<uint16_t>& frame, std::vector<uint16_t>& output) const
+    {
+        const auto& at = kLayout[pattern];
+        for (int y = 0; y < height; y += 2) {
+            for (int x = 0; x < width; x += 2) {
+                int64_t value[4] = {};
+                bool has[4] = {};
+                for (int s = 0; s < 4; ++s) {
+                    has[s] = inside(x + at[s][0], y + at[s][1]);
+                    value[s] = has[s] ? linear(frame, x + at[s][0], y + at[s][1]) : 0;
+                }
+                const int rX = x + at[1][0], rY = y + at[1][1], bX = x + at[2][0], bY = y + at[2][1];
+                if (xtc && x >= 2 && x < width - 2 && y >= 2 && y < height - 2 && inside(rX - 2, rY) &&
+                    inside(rX, rY + 2) && inside(bX, bY - 2) && inside(bX + 2, bY)) {
+                    const int64_t rU = (value[1] + 1 + linear(frame, rX - 2, rY)) >> 1;
+                    const int64_t rL = (value[1] + 1 + linear(frame, rX, rY + 2)) >> 1;
+                    const int64_t bU = (value[2] + 1 + linear(frame, bX, bY - 2)) >> 1;
+                    const int64_t bL = (value[2] + 1 + linear(frame, bX + 2, bY)) >> 1;
+                    const int dU = correction(Tables::xtcUpperGreenCorrection(), curve(rU), curve(value[0]), curve(bU));
+                    const int dL = correction(Tables::xtcLowerGreenCorrection(), curve(rL), curve(value[3]), curve(bL));
+                    value[0] = clampSignal(value[0] - dU);
+                    value[3] = clampSignal(value[3] + dL);
+                }
+                const int gainOf[4] = {gains[1], gains[0], gains[2], gains[1]};
+                for (int s = 0; s < 4; ++s) {
+                    if (has[s]) {
+                        output[static_cast<size_t>(y + at[s][1]) * width + x + at[s][0]] = encode(value[s], gainOf[s]);
+                    }
+                }
+            }
+        }
+    }
+};
+
+class PrepDebayerKernelTest : public LutDeviceTest {
+protected:
+    void SetUp() override
+    {
+        LutDeviceTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        m_input.setUp(std::make_shared<CudaTextureLutDevice<float>>(0, 0));
+        m_curve.setUp(std::make_shared<CudaTextureLutDevice<float>>(0, 0));
+        m_output.setUp(std::make_shared<CudaTextureLutDevice<short>>(0, 0));
+        m_upper.setUp(std::make_shared<CudaTextureLutDevice<short>>(0, 0));
+        m_lower.setUp(std::make_shared<CudaTextureLutDevice<short>>(0, 0));
+        const size_t steps = Tables::kXtcSteps;
+        m_upper.store(Tables::toTextureOrder(Tables::xtcUpperGreenCorrection()), {steps, steps, steps},
+                      m_hostMemory.get());
+        m_lower.store(Tables::toTextureOrder(Tables::xtcLowerGreenCorrection()), {steps, steps, steps},
+                      m_hostMemory.get());
+    }
+
+    // Runs the kernel over frame (width x height, tight rows) in exact-size buffers: in place for
+    // the plain instance, into a buffer of sentinels for the correcting one.
+    std::vector<uint16_t> runKernel(const HostTables& tables, const std::vector<uint16_t>& frame, int width, int height,
+                                    int pattern, bool xtc, int4 gains, int maxSignal)
+    {
+        Common::stageTable(m_input, tables.input, std::vector<size_t>{}, m_hostMemory.get());
+        Common::stageTable(m_curve, tables.curve, std::vector<size_t>{}, m_hostMemory.get());
+        Common::stageTable(m_output, tables.output, std::vector<size_t>{}, m_hostMemory.get());
+        PrepDebayerKernelTables textures;
+        textures.inputLut = texture(m_input);
+        textures.outputLut = texture(m_output);
+        if (xtc) {
+            textures.xtcCurve = texture(m_curve);
+            textures.upperGreenTable = texture(m_upper);
+            textures.lowerGreenTable = texture(m_lower);
+        }
+        DeviceBuffer<unsigned short> input(frame);
+        DeviceBuffer<unsigned short> separate(std::vector<uint16_t>(xtc ? frame.size() : 0, kSentinel));
+        const PrepDebayerKernelFrame buffers{input.get(), width, xtc ? separate.get() : input.get(),
+                                             width,       width, height};
+        launchApplyPrepDeBayerXTC(pattern, xtc, buffers, gains, textures, maxSignal, stream());
+        EXPECT_NO_THROW(checkKernelLaunch("PrepDebayer"));
+        EXPECT_CUDA_OK(cudaStreamSynchronize(stream()));
+        return xtc ? separate.download() : input.download();
+    }
+
+    std::vector<uint16_t> runReference(const HostTables& tables, const std::vector<uint16_t>& frame, int width,
+                                       int height, int pattern, bool xtc, int4 gains, int maxSignal)
+    {
+        std::vector<uint16_t> output = xtc ? std::vector<uint16_t>(frame.size(), kSentinel) : frame;
+        const Reference reference{tables, width, height, pattern, xtc, {gains.x, gains.y, gains.z, gains.w}, maxSignal};
+        reference.run(frame, output);
+        return output;
+    }
+
+    template <typename T>
+    cudaTextureObject_t texture(Common::LutStore<T>& store)
+    {
+        return static_cast<TextureHandles*>(store.getDeviceData(*m_queue, m_keepAlive))->texture;
+    }
+
+    static constexpr uint16_t kSentinel = 0xBEEF;
+    Common::LutStore<float> m_input;
+    Common::LutStore<float> m_curve;
+    Common::LutStore<short> m_output;
+    Common::LutStore<short> m_upper;
+    Common::LutStore<short> m_lower;
+    Common::LutStore<float>::KeepAlive m_keepAlive;
+};
+
+std::vector<uint16_t> randomFrame(int width, int height, uint32_t seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_int_distribution<int> code(0, 4200); // a few codes beyond the 4096-entry input LUT
+    std::vector<uint16_t> frame(static_cast<size_t>(width) * height);
+    for (uint16_t& sample : frame) {
+        sample = static_cast<uint16_t>(code(generator));
+    }
+    return frame;
+}
+
+TEST_F(PrepDebayerKernelTest, RandomFramesMatchTheReferenceInEveryPatternAndBothInstances)
+{
+    const HostTables tables{rampInputLut(), Tables::xtcCurveTable(), offsetOutputLut()};
+    const int4 gains = toFixedPointGains({1.7f, 1.0f, 2.35f, 256.0f});
+    // Even sizes, and odd ones whose last quads and crosstalk partners leave the frame.
+    const std::pair<int, int> sizes[] = {{38, 22}, {37, 21}};
+    for (const auto& [width, height] : sizes) {
+        const std::vector<uint16_t> frame = randomFrame(width, height, static_cast<uint32_t>(width));
+        for (int pattern = 0; pattern < 4; ++pattern) {
+            for (const bool xtc : {false, true}) {
+                const auto expected = runReference(tables, frame, width, height, pattern, xtc, gains, 65503);
+                const auto actual = runKernel(tables, frame, width, height, pattern, xtc, gains, 65503);
+                EXPECT_EQ(actual, expected) << width << " x " << height << " pattern " << pattern << " xtc " << xtc;
+            }
+        }
+        // The correction changes greens in the inner quads.
+        const auto plain = runReference(tables, frame, width, height, 2, false, gains, 65503);
+        const auto corrected = runReference(tables, frame, width, height, 2, true, gains, 65503);
+        EXPECT_NE(plain, corrected);
+    }
+}
+
+// A frame whose samples are codes 0 .. count - 1 over and over.
+std::vector<uint16_t> codeFrame(int width, int height, int count)
+{
+    std::vector<uint16_t> frame(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < frame.size(); ++i) {
+        frame[i] = static_cast<uint16_t>(i % count);
+    }
+    return frame;
+}
+
+TEST_F(PrepDebayerKernelTest, WhiteBalanceScalesAboutTheBlackOffsetAndClampsOnlyOutOfRange)
+{
+    struct Case {
+        const char* name;
+        float linear;
+        float gain;
+        int maxSignal;
+        int expected;
+    };
+    const Case cases[] = {
+        {"gain 1 keeps the value", 1234.9f, 1.0f, 65503, 1234},
+        {"gain 1 clamps above the maximum", 65530.0f, 1.0f, 65503, 65503},
+        {"the black offset stays under a large gain", 256.0f, 3.7f, 65503, 256},
+        {"the black offset stays under a small gain", 256.0f, 0.3f, 65503, 256},
+        {"below the black a gain above 1 moves down", 200.0f, 2.0f, 65503, 144},
+        {"below the black down to 0 is kept", 128.0f, 2.0f, 65503, 0},
+        {"a negative result is clamped to 0", 100.0f, 2.0f, 65503, 0},
+        {"above the black a gain above 1 moves up, rounded", 1000.0f, 1.5f, 65503, 1372},
+        {"a gain that overshoots is clamped", 60000.0f, 1.5f, 65503, 65503},
+    };
+    for (const Case& c : cases) {
+        HostTables tables{std::vector<float>(4, c.linear), Tables::xtcCurveTable(), offsetOutputLut()};
+        const int4 gains = toFixedPointGains({c.gain, 1.0f, c.gain, 256.0f});
+        // rggb: red and blue at the gain, greens at 1.
+        const std::vector<uint16_t> frame = codeFrame(4, 2, 4);
+        const auto output = runKernel(tables, frame, 4, 2, 2, false, gains, c.maxSignal);
+        const uint16_t code = static_cast<uint16_t>(c.expected + 1);
+        EXPECT_EQ(output[0], code) << c.name;                                                            // red
+        EXPECT_EQ(output[5], code) << c.name;                                                            // blue
+        EXPECT_EQ(output[1], static_cast<uint16_t>(std::min<int>(c.linear, c.maxSignal) + 1)) << c.name; // green
+    }
+}
+
+TEST_F(PrepDebayerKernelTest, ACurveOfOneReadsTheLastTexelsAndBorderQuadsStayUncorrected)
+{
+    // Every curve value 1.0: index 14 and fraction 1.0, so each green moves by S[15][15][15].
+    HostTables tables{std::vector<float>(1, 3000.0f), std::vector<float>(65536, 1.0f), offsetOutputLut()};
+    const int width = 10;
+    const int height = 8;
+    const std::vector<uint16_t> frame(width * height, 0);
+    const int4 unity = toFixedPointGains({1.0f, 1.0f, 1.0f, 256.0f});
+    const int upperLast = Tables::xtcUpperGreenCorrection()[15 * 256 + 15 * 16 + 15];
+    const int lowerLast = Tables::xtcLowerGreenCorrection()[15 * 256 + 15 * 16 + 15];
+    const auto output = runKernel(tables, frame, width, height, 2, true, unity, 65503);
+    for (int y = 0; y < height; y += 2) {
+        for (int x = 0; x < width; x += 2) {
+            const bool inner = x >= 2 && x < width - 2 && y >= 2 && y < height - 2;
+            // rggb: upper green at (1, 0), lower green at (0, 1), red and blue unchanged.
+            EXPECT_EQ(output[y * width + x + 1], 3000 - (inner ? upperLast : 0) + 1) << x << " " << y;
+            EXPECT_EQ(output[(y + 1) * width + x], 3000 + (inner ? lowerLast : 0) + 1) << x << " " << y;
+            EXPECT_EQ(output[y * width + x], 3001) << x << " " << y;
+            EXPECT_EQ(output[(y + 1) * width + x + 1], 3001) << x << " " << y;
+        }
+    }
+}
+
+TEST(PrepDebayerGains, GainsBecomeQ24AndOverflowingOnesAreRefused)
+{
+    const int4 gains = toFixedPointGains({1.5f, 1.0f, 0.2f, 256.0f});
+    EXPECT_EQ(gains.x, 25165824);
+    EXPECT_EQ(gains.y, 16777216);
+    EXPECT_EQ(gains.z, 3355443); // 0.2f x 2^24 = 3355443.25, truncated
+    EXPECT_EQ(gains.w, 256);
+    // The largest float below 128 is 128 - 2^-17.
+    EXPECT_EQ(toFixedPointGains({127.99999f, 1.0f, 1.0f, 256.0f}).x, 2147483520);
+
+    const std::pair<std::array<float, 4>, Failure> refused[] = {
+        {{128.0f, 1.0f, 1.0f, 256.0f}, {7, "Unexpected red gain value in PrepDebayer."}},
+        {{1.0f, 1.0f, INFINITY, 256.0f}, {7, "Unexpected blue gain value in PrepDebayer."}},
+        {{NAN, 1.0f, 1.0f, 256.0f}, {7, "Unexpected red gain value in PrepDebayer."}},
+        {{1.0f, 1.0f, -129.0f, 256.0f}, {7, "Unexpected blue gain value in PrepDebayer."}},
+    };
+    for (const auto& [values, failure] : refused) {
+        EXPECT_EQ(thrownFailure([&] { toFixedPointGains(values); }), failure);
+    }
+}
+
+} // namespace
+} // namespace QuorImageSdkTransforms::Cuda::PrepDebayer
