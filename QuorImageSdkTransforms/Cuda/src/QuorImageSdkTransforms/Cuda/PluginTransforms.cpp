@@ -1,6 +1,8 @@
 #include "QuorImageSdkTransforms/Cuda/PluginTransforms.h"
 
+#include "QuorImageSdkTransforms/Common/PrepDebayer/PrepDebayerFactory.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
+#include "QuorImageSdkTransforms/Cuda/PrepDebayer/PrepDebayerRendererCuda.h"
 
 namespace QuorImageSdkTransforms::Cuda {
 
@@ -12,15 +14,16 @@ using namespace QuorImageSdkTransforms::Common;
 // (renderer in the namespace of the transform inside QuorImageSdkTransforms::Cuda, factory in
 // the one inside QuorImageSdkTransforms::Common). Until then its row has no registration.
 const TransformRegistration kTransforms[] = {
-    {afaScalerTransformId, nullptr},              // AfaScalerRendererCuda, AfaScalerFactory
-    {bufferConversionTransformId, nullptr},       // BufferConversionCuda, BufferConversionFactory
-    {bufferScalerTransformId, nullptr},           // BufferScalerCuda, BufferScalerFactory
-    {debayerTransformId, nullptr},                // DebayerRendererCuda, DebayerFactory
-    {denoiseTransformId, nullptr},                // DenoiseRendererCuda, DenoiseFactory
-    {imageInputTransformId, nullptr},             // ImageInputRendererCuda, ImageInputFactory
-    {luMa3dTransformId, nullptr},                 // LuMa3dRendererCuda, LuMa3dFactory
-    {luMaTaLuTransformId, nullptr},               // LuMaTaLuRendererCuda, LuMaTaLuFactory
-    {prepDebayerTransformId, nullptr},            // PrepDebayerRendererCuda, PrepDebayerFactory
+    {afaScalerTransformId, nullptr},        // AfaScalerRendererCuda, AfaScalerFactory
+    {bufferConversionTransformId, nullptr}, // BufferConversionCuda, BufferConversionFactory
+    {bufferScalerTransformId, nullptr},     // BufferScalerCuda, BufferScalerFactory
+    {debayerTransformId, nullptr},          // DebayerRendererCuda, DebayerFactory
+    {denoiseTransformId, nullptr},          // DenoiseRendererCuda, DenoiseFactory
+    {imageInputTransformId, nullptr},       // ImageInputRendererCuda, ImageInputFactory
+    {luMa3dTransformId, nullptr},           // LuMa3dRendererCuda, LuMa3dFactory
+    {luMaTaLuTransformId, nullptr},         // LuMaTaLuRendererCuda, LuMaTaLuFactory
+    {prepDebayerTransformId,
+     &registerTransform<PrepDebayer::PrepDebayerRendererCuda, Common::PrepDebayer::PrepDebayerFactory>},
     {userDeadPixelTransformId, nullptr},          // UserDeadPixelRendererCuda, UserDeadPixelFactory
     {quorcoreReconstructionTransformId, nullptr}, // QuorcoreReconstructionRendererCuda, QuorcoreReconstructionFactory
 };

@@ -264,7 +264,9 @@ TEST_F(PluginRegistrarTest, AManagerThatCannotCountDevicesRegistersNothing)
 // The module's own table registers exactly the transforms that have their factory and renderer.
 TEST_F(PluginRegistrarTest, TheModuleRegistersTheTransformsThatAreBuilt)
 {
-    const std::vector<std::string> built = {};
+    const std::vector<std::string> built = {
+        "32c584aa-1374-11eb-adc1-0242ac120002", // PrepDebayer
+    };
     RecordingHost host;
     PluginRegistrar registrar(pluginTransforms());
     registrar.registerWith(&host);
