@@ -5,12 +5,15 @@
 #include "PrepDebayerTestSupport.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Common/DliLogLut.h"
+#include "QuorImageSdkTransforms/Common/PrepDebayer/PrepDebayerFactory.h"
+#include "QuorImageSdkTransforms/Common/SingleInstanceBuilder.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Cuda/PrepDebayer/PrepDebayerGains.h"
 #include "QuorImageSdkTransforms/Cuda/PrepDebayer/PrepDebayerRendererCuda.h"
 #include "TransformTestDoubles.h"
 #include "lutFunc/cicQLut.h"
 
+#include <algorithm>
 #include <random>
 
 namespace QuorImageSdkTransforms::Cuda::PrepDebayer {
@@ -231,6 +234,42 @@ TEST_F(PrepDebayerRendererTest, RefusesForeignQueuesAndTemporalResets)
               (Failure{5, "Invalid processingQueueProvider type."}));
     EXPECT_EQ(thrownFailure([&] { renderer->resetTemporalState(); }),
               (Failure{10, "PrepDebayerRenderer doesn't support resetTemporalState()."}));
+}
+
+TEST_F(PrepDebayerRendererTest, TheFactorysTransformPreparesFramesInPlaceThroughItsInstance)
+{
+    const BayerClip clip = uncorrectedClip();
+    SharedPtr<QuorImageSdk::Transform::ITransformInstanceBuilder> builder(
+        new Common::SingleInstanceBuilder(std::make_shared<TransformPlatformToolsCuda>(), [] {
+            return std::unique_ptr<Common::ITransformRenderer>(new PrepDebayerRendererCuda());
+        }));
+    SharedPtr<Common::PrepDebayer::PrepDebayerFactory> factory(
+        new Common::PrepDebayer::PrepDebayerFactory(std::move(builder)));
+    ASSERT_TRUE(factory->setMetadata(bayerDescriptor(clip)).isSuccess());
+    SharedPtr<IMetaElement> capability;
+    ASSERT_TRUE(factory->getOutputCapability(0, capability).isSuccess());
+    SharedPtr<QuorImageSdk::Transform::ITransformAbstraction> abstraction;
+    ASSERT_TRUE(factory->createTransform(capability.get(), abstraction).isSuccess());
+    EXPECT_EQ(abstraction->getWeight(), 40);
+    const auto cuda = QuorImageSdk::Platform::cudaPlatformId();
+    SharedPtr<QuorImageSdk::Transform::ITransformInstance> instance;
+    const Result created = abstraction->createInstance(cuda, cuda, cuda, 0, instance);
+    ASSERT_TRUE(created.isSuccess()) << created.getMessage();
+
+    // The first push stages the tables, the second finds them uploaded.
+    for (const bool reversed : {false, true}) {
+        std::vector<uint16_t> frame = randomCodes(clip);
+        if (reversed) {
+            std::reverse(frame.begin(), frame.end());
+        }
+        const SharedPtr<IAsyncSample> input = sample(clip, frame);
+        SharedPtr<IAsyncSample> output;
+        const Result pushed = instance->push(input, m_queue.get(), *m_allocator, *m_allocator, output);
+        ASSERT_TRUE(pushed.isSuccess()) << pushed.getMessage();
+        ASSERT_EQ(output->getTaskFuture()->wait(), QuorImageSdk::Platform::TaskStatus::Done);
+        EXPECT_EQ(output->getBuffer().get(), input->getBuffer().get());
+        EXPECT_EQ(download(*output->getBuffer(), 2 * clip.width, clip), expected(clip, frame, false)) << reversed;
+    }
 }
 
 } // namespace
