@@ -193,6 +193,30 @@ TEST_F(PrepDebayerKernelTest, ACurveOfOneReadsTheLastTexelsAndBorderQuadsStayUnc
     }
 }
 
+#if defined(CUDACPU_STANDIN)
+TEST_F(PrepDebayerKernelTest, CorrectionTexelsAreIndexedGreenBlueRed)
+{
+    // SetUp stored the tables in texture order; texel (x, y, z) is S[y][z][x].
+    const std::vector<size_t> dims = m_upper.getDims();
+    const struct {
+        Common::LutStore<short>& store;
+        std::span<const int16_t, Tables::kXtcTableSize> table;
+    } cases[] = {{m_upper, Tables::xtcUpperGreenCorrection()}, {m_lower, Tables::xtcLowerGreenCorrection()}};
+    for (const auto& c : cases) {
+        const cudaTextureObject_t table = texture(c.store);
+        ASSERT_CUDA_OK(cudaStreamSynchronize(stream()));
+        for (size_t x = 0; x < 16; ++x) {
+            for (size_t y = 0; y < 16; ++y) {
+                for (size_t z = 0; z < 16; ++z) {
+                    ASSERT_EQ(sampleAt<short>(table, dims, x, y, z), c.table[y * 256 + z * 16 + x])
+                        << x << " " << y << " " << z;
+                }
+            }
+        }
+    }
+}
+#endif
+
 TEST(PrepDebayerGains, GainsBecomeQ24AndOverflowingOnesAreRefused)
 {
     const int4 gains = toFixedPointGains({1.5f, 1.0f, 0.2f, 256.0f});
