@@ -9,7 +9,7 @@ namespace QuorImageSdkTransforms::Cuda::PrepDebayer {
 namespace {
 
 // The (column, row) offsets of a quad's samples from its origin, per Bayer pattern.
-template <int Pattern>
+template <int kPattern>
 struct QuadLayout;
 template <>
 struct QuadLayout<0> { // grbg
@@ -97,14 +97,16 @@ __device__ __forceinline__ unsigned short encode(long long linear, int gain, int
     return static_cast<unsigned short>(tex1Dfetch<short>(outputLut, static_cast<int>(balanced)));
 }
 
-template <bool Xtc, int Pattern>
+// One thread per 2 x 2 quad. The kernel keeps the name under which the module's device code is known.
+template <bool kXtc, int kPattern>
+// NOLINTNEXTLINE(readability-identifier-naming)
 __global__ void ApplyPrepDeBayerXTC_kernel(unsigned short* input, int inputPitch, unsigned short* output,
                                            int outputPitch, int width, int height, int4 whiteBalanceGains,
                                            cudaTextureObject_t inputLut, cudaTextureObject_t xtcCurve,
                                            cudaTextureObject_t upperGreenTable, cudaTextureObject_t lowerGreenTable,
                                            cudaTextureObject_t outputLut, int maxSignalValue)
 {
-    using Layout = QuadLayout<Pattern>;
+    using Layout = QuadLayout<kPattern>;
     const int x = 2 * static_cast<int>(blockIdx.x * blockDim.x + threadIdx.x);
     const int y = 2 * static_cast<int>(blockIdx.y * blockDim.y + threadIdx.y);
     if (x < 0 || x >= width || y < 0 || y >= height) {
@@ -130,7 +132,7 @@ __global__ void ApplyPrepDeBayerXTC_kernel(unsigned short* input, int inputPitch
     // The crosstalk partners: the red samples left of and below the red, the blue samples above
     // and right of the blue. Quads near the border, or with a partner outside an odd frame, stay
     // uncorrected.
-    if (Xtc && x >= 2 && x < width - 2 && y >= 2 && y < height - 2 && inFrame(rX - 2, rY, width, height) &&
+    if (kXtc && x >= 2 && x < width - 2 && y >= 2 && y < height - 2 && inFrame(rX - 2, rY, width, height) &&
         inFrame(rX, rY + 2, width, height) && inFrame(bX, bY - 2, width, height) &&
         inFrame(bX + 2, bY, width, height)) {
         const unsigned int redLeft = linearAt(input, inputPitch, rX - 2, rY, inputLut);
@@ -173,11 +175,11 @@ __global__ void ApplyPrepDeBayerXTC_kernel(unsigned short* input, int inputPitch
     }
 }
 
-template <bool Xtc, int Pattern>
+template <bool kXtc, int kPattern>
 void launchInstance(dim3 grid, dim3 block, const PrepDebayerKernelFrame& frame, int4 gains,
                     const PrepDebayerKernelTables& tables, int maxSignalValue, cudaStream_t stream)
 {
-    qis::gpu::launch<ApplyPrepDeBayerXTC_kernel<Xtc, Pattern>>(
+    qis::gpu::launch<ApplyPrepDeBayerXTC_kernel<kXtc, kPattern>>(
         grid, block, 0, stream, frame.input, frame.inputPitch, frame.output, frame.outputPitch, frame.width,
         frame.height, gains, tables.inputLut, tables.xtcCurve, tables.upperGreenTable, tables.lowerGreenTable,
         tables.outputLut, maxSignalValue);

@@ -234,7 +234,8 @@ TEST(PrepDebayerGains, GainsBecomeQ24AndOverflowingOnesAreRefused)
         {{1.0f, 1.0f, -129.0f, 256.0f}, {7, "Unexpected blue gain value in PrepDebayer."}},
     };
     for (const auto& [values, failure] : refused) {
-        EXPECT_EQ(thrownFailure([&] { toFixedPointGains(values); }), failure);
+        const std::array<float, 4> gains = values;
+        EXPECT_EQ(thrownFailure([&gains] { toFixedPointGains(gains); }), failure);
     }
 }
 
