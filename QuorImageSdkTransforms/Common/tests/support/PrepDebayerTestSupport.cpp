@@ -17,6 +17,9 @@ namespace {
 using QuorImageSdk::SharedPtr;
 using QuorImageSdk::Metadata::IMetaElement;
 
+// The pipeline type of the SDK's first-generation cores.
+constexpr int kSdkPipelineType = 2;
+
 unsigned answerSignal(const AdoptedCoreAnswers& answers, int node)
 {
     return node == 201 ? answers.decodedSignal : static_cast<unsigned>(node) * 1000;
@@ -25,7 +28,7 @@ unsigned answerSignal(const AdoptedCoreAnswers& answers, int node)
 class AdoptedFirstGenerationCore final : public camera_image_core::Quor2SDKImageCore {
 public:
     AdoptedFirstGenerationCore(int cameraType, std::shared_ptr<AdoptedCoreAnswers> answers)
-        : Quor2SDKImageCore(cameraType, 2)
+        : Quor2SDKImageCore(cameraType, kSdkPipelineType)
         , m_answers(std::move(answers))
     {
     }
