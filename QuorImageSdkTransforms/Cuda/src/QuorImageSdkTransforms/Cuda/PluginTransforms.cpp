@@ -4,11 +4,13 @@
 #include "QuorImageSdkTransforms/Common/BufferScaler/BufferScalerFactory.h"
 #include "QuorImageSdkTransforms/Common/Denoise/DenoiseFactory.h"
 #include "QuorImageSdkTransforms/Common/ImageInput/ImageInputFactory.h"
+#include "QuorImageSdkTransforms/Common/PrepDebayer/PrepDebayerFactory.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Cuda/BufferConversion/BufferConversionCuda.h"
 #include "QuorImageSdkTransforms/Cuda/BufferScaler/BufferScalerCuda.h"
 #include "QuorImageSdkTransforms/Cuda/Denoise/DenoiseRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/ImageInput/ImageInputRendererCuda.h"
+#include "QuorImageSdkTransforms/Cuda/PrepDebayer/PrepDebayerRendererCuda.h"
 
 namespace QuorImageSdkTransforms::Cuda {
 
@@ -25,6 +27,8 @@ constexpr auto kRegisterImageInput =
     &registerTransform<Cuda::ImageInput::ImageInputRendererCuda, Common::ImageInput::ImageInputFactory>;
 constexpr auto kRegisterDenoise =
     &registerTransform<Cuda::Denoise::DenoiseRendererCuda, Common::Denoise::DenoiseFactory>;
+constexpr auto kRegisterPrepDebayer =
+    &registerTransform<Cuda::PrepDebayer::PrepDebayerRendererCuda, Common::PrepDebayer::PrepDebayerFactory>;
 
 // A transform is registered from the moment its row names registerTransform<Renderer, Factory>
 // (renderer in the namespace of the transform inside QuorImageSdkTransforms::Cuda, factory in
@@ -38,7 +42,7 @@ const TransformRegistration kTransforms[] = {
     {imageInputTransformId, kRegisterImageInput},             // ImageInputRendererCuda, ImageInputFactory
     {luMa3dTransformId, nullptr},                             // LuMa3dRendererCuda, LuMa3dFactory
     {luMaTaLuTransformId, nullptr},                           // LuMaTaLuRendererCuda, LuMaTaLuFactory
-    {prepDebayerTransformId, nullptr},                        // PrepDebayerRendererCuda, PrepDebayerFactory
+    {prepDebayerTransformId, kRegisterPrepDebayer},           // PrepDebayerRendererCuda, PrepDebayerFactory
     {userDeadPixelTransformId, nullptr},                      // UserDeadPixelRendererCuda, UserDeadPixelFactory
     {quorcoreReconstructionTransformId, nullptr}, // QuorcoreReconstructionRendererCuda, QuorcoreReconstructionFactory
 };
