@@ -3,10 +3,12 @@
 #include "QuorImageSdkTransforms/Common/BufferConversion/BufferConversionFactory.h"
 #include "QuorImageSdkTransforms/Common/BufferScaler/BufferScalerFactory.h"
 #include "QuorImageSdkTransforms/Common/ImageInput/ImageInputFactory.h"
+#include "QuorImageSdkTransforms/Common/LuMa3d/LuMa3dFactory.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Cuda/BufferConversion/BufferConversionCuda.h"
 #include "QuorImageSdkTransforms/Cuda/BufferScaler/BufferScalerCuda.h"
 #include "QuorImageSdkTransforms/Cuda/ImageInput/ImageInputRendererCuda.h"
+#include "QuorImageSdkTransforms/Cuda/LuMa3d/LuMa3dRendererCuda.h"
 
 namespace QuorImageSdkTransforms::Cuda {
 
@@ -21,6 +23,7 @@ constexpr auto kRegisterBufferScaler =
     &registerTransform<Cuda::BufferScaler::BufferScalerCuda, Common::BufferScaler::BufferScalerFactory>;
 constexpr auto kRegisterImageInput =
     &registerTransform<Cuda::ImageInput::ImageInputRendererCuda, Common::ImageInput::ImageInputFactory>;
+constexpr auto kRegisterLuMa3d = &registerTransform<Cuda::LuMa3d::LuMa3dRendererCuda, Common::LuMa3d::LuMa3dFactory>;
 
 // A transform is registered from the moment its row names registerTransform<Renderer, Factory>
 // (renderer in the namespace of the transform inside QuorImageSdkTransforms::Cuda, factory in
@@ -32,7 +35,7 @@ const TransformRegistration kTransforms[] = {
     {debayerTransformId, nullptr},                            // DebayerRendererCuda, DebayerFactory
     {denoiseTransformId, nullptr},                            // DenoiseRendererCuda, DenoiseFactory
     {imageInputTransformId, kRegisterImageInput},             // ImageInputRendererCuda, ImageInputFactory
-    {luMa3dTransformId, nullptr},                             // LuMa3dRendererCuda, LuMa3dFactory
+    {luMa3dTransformId, kRegisterLuMa3d},                     // LuMa3dRendererCuda, LuMa3dFactory
     {luMaTaLuTransformId, nullptr},                           // LuMaTaLuRendererCuda, LuMaTaLuFactory
     {prepDebayerTransformId, nullptr},                        // PrepDebayerRendererCuda, PrepDebayerFactory
     {userDeadPixelTransformId, nullptr},                      // UserDeadPixelRendererCuda, UserDeadPixelFactory
