@@ -5,10 +5,12 @@
 #include "QuorImageSdkTransforms/Common/ImageInput/ImageInputFactory.h"
 #include "QuorImageSdkTransforms/Common/LuMa3d/LuMa3dFactory.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
+#include "QuorImageSdkTransforms/Common/UserDeadPixel/UserDeadPixelFactory.h"
 #include "QuorImageSdkTransforms/Cuda/BufferConversion/BufferConversionCuda.h"
 #include "QuorImageSdkTransforms/Cuda/BufferScaler/BufferScalerCuda.h"
 #include "QuorImageSdkTransforms/Cuda/ImageInput/ImageInputRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/LuMa3d/LuMa3dRendererCuda.h"
+#include "QuorImageSdkTransforms/Cuda/UserDeadPixel/UserDeadPixelRendererCuda.h"
 
 namespace QuorImageSdkTransforms::Cuda {
 
@@ -24,6 +26,8 @@ constexpr auto kRegisterBufferScaler =
 constexpr auto kRegisterImageInput =
     &registerTransform<Cuda::ImageInput::ImageInputRendererCuda, Common::ImageInput::ImageInputFactory>;
 constexpr auto kRegisterLuMa3d = &registerTransform<Cuda::LuMa3d::LuMa3dRendererCuda, Common::LuMa3d::LuMa3dFactory>;
+constexpr auto kRegisterUserDeadPixel =
+    &registerTransform<Cuda::UserDeadPixel::UserDeadPixelRendererCuda, Common::UserDeadPixel::UserDeadPixelFactory>;
 
 // A transform is registered from the moment its row names registerTransform<Renderer, Factory>
 // (renderer in the namespace of the transform inside QuorImageSdkTransforms::Cuda, factory in
@@ -38,7 +42,7 @@ const TransformRegistration kTransforms[] = {
     {luMa3dTransformId, kRegisterLuMa3d},                     // LuMa3dRendererCuda, LuMa3dFactory
     {luMaTaLuTransformId, nullptr},                           // LuMaTaLuRendererCuda, LuMaTaLuFactory
     {prepDebayerTransformId, nullptr},                        // PrepDebayerRendererCuda, PrepDebayerFactory
-    {userDeadPixelTransformId, nullptr},                      // UserDeadPixelRendererCuda, UserDeadPixelFactory
+    {userDeadPixelTransformId, kRegisterUserDeadPixel},       // UserDeadPixelRendererCuda, UserDeadPixelFactory
     {quorcoreReconstructionTransformId, nullptr}, // QuorcoreReconstructionRendererCuda, QuorcoreReconstructionFactory
 };
 

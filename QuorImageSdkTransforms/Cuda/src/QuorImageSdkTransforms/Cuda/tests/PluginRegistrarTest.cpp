@@ -270,6 +270,7 @@ TEST_F(PluginRegistrarTest, TheModuleRegistersTheTransformsThatAreBuilt)
         "68676518-1374-11eb-adc1-0242ac120002", // BufferScaler
         "23e42716-1374-11eb-adc1-0242ac120002", // ImageInput
         "f321a3e0-5bfa-4b7a-99e1-7b940492e3ce", // LuMa3d
+        "3e4f3744-1374-11eb-adc1-0242ac120002", // UserDeadPixel
     };
     RecordingHost host;
     PluginRegistrar registrar(pluginTransforms());
