@@ -4,13 +4,17 @@
 #include "QuorImageSdkTransforms/Common/BufferScaler/BufferScalerFactory.h"
 #include "QuorImageSdkTransforms/Common/Denoise/DenoiseFactory.h"
 #include "QuorImageSdkTransforms/Common/ImageInput/ImageInputFactory.h"
+#include "QuorImageSdkTransforms/Common/LuMa3d/LuMa3dFactory.h"
 #include "QuorImageSdkTransforms/Common/PrepDebayer/PrepDebayerFactory.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
+#include "QuorImageSdkTransforms/Common/UserDeadPixel/UserDeadPixelFactory.h"
 #include "QuorImageSdkTransforms/Cuda/BufferConversion/BufferConversionCuda.h"
 #include "QuorImageSdkTransforms/Cuda/BufferScaler/BufferScalerCuda.h"
 #include "QuorImageSdkTransforms/Cuda/Denoise/DenoiseRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/ImageInput/ImageInputRendererCuda.h"
+#include "QuorImageSdkTransforms/Cuda/LuMa3d/LuMa3dRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/PrepDebayer/PrepDebayerRendererCuda.h"
+#include "QuorImageSdkTransforms/Cuda/UserDeadPixel/UserDeadPixelRendererCuda.h"
 
 namespace QuorImageSdkTransforms::Cuda {
 
@@ -29,6 +33,9 @@ constexpr auto kRegisterDenoise =
     &registerTransform<Cuda::Denoise::DenoiseRendererCuda, Common::Denoise::DenoiseFactory>;
 constexpr auto kRegisterPrepDebayer =
     &registerTransform<Cuda::PrepDebayer::PrepDebayerRendererCuda, Common::PrepDebayer::PrepDebayerFactory>;
+constexpr auto kRegisterLuMa3d = &registerTransform<Cuda::LuMa3d::LuMa3dRendererCuda, Common::LuMa3d::LuMa3dFactory>;
+constexpr auto kRegisterUserDeadPixel =
+    &registerTransform<Cuda::UserDeadPixel::UserDeadPixelRendererCuda, Common::UserDeadPixel::UserDeadPixelFactory>;
 
 // A transform is registered from the moment its row names registerTransform<Renderer, Factory>
 // (renderer in the namespace of the transform inside QuorImageSdkTransforms::Cuda, factory in
@@ -40,10 +47,10 @@ const TransformRegistration kTransforms[] = {
     {debayerTransformId, nullptr},                            // DebayerRendererCuda, DebayerFactory
     {denoiseTransformId, kRegisterDenoise},                   // DenoiseRendererCuda, DenoiseFactory
     {imageInputTransformId, kRegisterImageInput},             // ImageInputRendererCuda, ImageInputFactory
-    {luMa3dTransformId, nullptr},                             // LuMa3dRendererCuda, LuMa3dFactory
+    {luMa3dTransformId, kRegisterLuMa3d},                     // LuMa3dRendererCuda, LuMa3dFactory
     {luMaTaLuTransformId, nullptr},                           // LuMaTaLuRendererCuda, LuMaTaLuFactory
     {prepDebayerTransformId, kRegisterPrepDebayer},           // PrepDebayerRendererCuda, PrepDebayerFactory
-    {userDeadPixelTransformId, nullptr},                      // UserDeadPixelRendererCuda, UserDeadPixelFactory
+    {userDeadPixelTransformId, kRegisterUserDeadPixel},       // UserDeadPixelRendererCuda, UserDeadPixelFactory
     {quorcoreReconstructionTransformId, nullptr}, // QuorcoreReconstructionRendererCuda, QuorcoreReconstructionFactory
 };
 

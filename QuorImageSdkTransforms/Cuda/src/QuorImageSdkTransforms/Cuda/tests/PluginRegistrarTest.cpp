@@ -270,7 +270,9 @@ TEST_F(PluginRegistrarTest, TheModuleRegistersTheTransformsThatAreBuilt)
         "68676518-1374-11eb-adc1-0242ac120002", // BufferScaler
         "1d8e82f8-1374-11eb-adc1-0242ac120002", // Denoise
         "23e42716-1374-11eb-adc1-0242ac120002", // ImageInput
+        "f321a3e0-5bfa-4b7a-99e1-7b940492e3ce", // LuMa3d
         "32c584aa-1374-11eb-adc1-0242ac120002", // PrepDebayer
+        "3e4f3744-1374-11eb-adc1-0242ac120002", // UserDeadPixel
     };
     RecordingHost host;
     PluginRegistrar registrar(pluginTransforms());

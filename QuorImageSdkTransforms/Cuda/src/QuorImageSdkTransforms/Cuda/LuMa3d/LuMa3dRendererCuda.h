@@ -1,0 +1,58 @@
+#pragma once
+
+#include "QuorImageSdkTransforms/Common/ITransformRenderer.h"
+#include "QuorImageSdkTransforms/Common/LuMa3d/LuMa3dConfig.h"
+#include "QuorImageSdkTransforms/Common/LutStore.h"
+#include "QuorImageSdkTransforms/Cuda/CudaBufferLutDevice.h"
+#include "QuorImageSdkTransforms/Cuda/CudaTextureLutDevice.h"
+
+#include <cuda_runtime.h>
+
+#include <memory>
+
+namespace QuorImageSdkTransforms::Cuda::LuMa3d {
+
+// Applies a LuMa3d configuration in place to every frame on the queue's stream. The first frame
+// stages the tables (the 1D LUTs in device memory, the 3D LUT as a 3D texture of four-float
+// texels); the first render uploads them. The output is the input block with the input
+// frame's metadata.
+class LuMa3dRendererCuda final : public Common::ITransformRenderer {
+public:
+    LuMa3dRendererCuda() = default;
+
+    QuorImageSdk::Result configure(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> inputDescriptor,
+                                   QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> parameters) override;
+    Common::InputAccessPolicy getInputAccessPolicy() override;
+    uint64_t getIntermediateBufferSize() override;
+    uint64_t getOutputBufferSize() override;
+    uint64_t getExtraBufferSize() override;
+    bool updateFrame(const QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& frameMetadata,
+                     QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame) override;
+    void renderSample(QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
+                      QuorImageSdk::Platform::ICommandQueueProvider* queue,
+                      QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
+                      QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
+                      QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
+                      QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& outputMetadata,
+                      std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) override;
+    void resetTemporalState() override;
+
+private:
+    // The tables of one configuration, bound to their devices.
+    struct Tables {
+        std::shared_ptr<CudaBufferLutDevice> lutDevice;
+        std::shared_ptr<CudaTextureLutDevice<float4>> textureLutDevice;
+        Common::LutStore<float4> lut3dStore;
+        Common::LutStore<float> lut1dRedStore;
+        Common::LutStore<float> lut1dGreenStore;
+        Common::LutStore<float> lut1dBlueStore;
+    };
+
+    // Binds the stores to devices of queue and stages the configuration's tables.
+    void setUpTables(QuorImageSdk::Platform::ICommandQueueProvider* queue);
+
+    std::unique_ptr<Common::LuMa3d::LuMa3dConfig> m_config;
+    std::unique_ptr<Tables> m_tables;
+};
+
+} // namespace QuorImageSdkTransforms::Cuda::LuMa3d

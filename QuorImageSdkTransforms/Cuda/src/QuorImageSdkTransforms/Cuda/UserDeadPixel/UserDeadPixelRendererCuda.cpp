@@ -1,0 +1,120 @@
+#include "QuorImageSdkTransforms/Cuda/UserDeadPixel/UserDeadPixelRendererCuda.h"
+
+#include "QuorImageSdk/Metadata/MetadataVocabulary.h"
+#include "QuorImageSdkTransforms/Common/TransformTraits.h"
+#include "QuorImageSdkTransforms/Cuda/CudaBufferLutDevice.h"
+#include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
+#include "QuorImageSdkTransforms/Cuda/kernels/UserDeadPixelKernel.h"
+
+#include <utility>
+#include <vector>
+
+namespace QuorImageSdkTransforms::Cuda::UserDeadPixel {
+
+using Common::UserDeadPixel::UserDeadPixelConfig;
+using Common::UserDeadPixel::UserDeadPixelStruct;
+using QuorImageSdk::Result;
+using QuorImageSdk::SharedPtr;
+using QuorImageSdk::Metadata::IMetaElement;
+
+namespace {
+
+const Common::TransformTraits& traits()
+{
+    return Common::transformTraits(Common::TransformKind::UserDeadPixel);
+}
+
+constexpr size_t kRecordElements = sizeof(UserDeadPixelStruct) / sizeof(uint16_t);
+
+} // namespace
+
+Result UserDeadPixelRendererCuda::configure(SharedPtr<IMetaElement> inputDescriptor, SharedPtr<IMetaElement> parameters)
+{
+    if (!parameters) {
+        return Result(QuorImageSdk::ResultCodeInvalidState,
+                      "UserDeadPixelRendererCuda requires non-empty parameters for initialization.");
+    }
+    m_config = std::make_unique<UserDeadPixelConfig>(std::move(inputDescriptor), std::move(parameters));
+    // Records staged for an earlier configuration are not this one's.
+    m_recordStore = Common::LutStore<uint16_t>();
+    return Result::success();
+}
+
+Common::InputAccessPolicy UserDeadPixelRendererCuda::getInputAccessPolicy()
+{
+    return traits().accessPolicy;
+}
+
+uint64_t UserDeadPixelRendererCuda::getIntermediateBufferSize()
+{
+    return 0;
+}
+
+uint64_t UserDeadPixelRendererCuda::getOutputBufferSize()
+{
+    return 0;
+}
+
+uint64_t UserDeadPixelRendererCuda::getExtraBufferSize()
+{
+    return 0;
+}
+
+const UserDeadPixelConfig& UserDeadPixelRendererCuda::config() const
+{
+    if (!m_config) {
+        throw Result(QuorImageSdk::ResultCodeInvalidState, "UserDeadPixelRendererCuda is not configured.");
+    }
+    return *m_config;
+}
+
+bool UserDeadPixelRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
+                                            QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame)
+{
+    prepareRecords(queue);
+    return firstFrame;
+}
+
+void UserDeadPixelRendererCuda::prepareRecords(QuorImageSdk::Platform::ICommandQueueProvider* queue)
+{
+    const UserDeadPixelConfig& records = config();
+    if (m_recordStore.getDevice() || records.size() == 0) {
+        return;
+    }
+    // The device exists only with records to upload: it refuses a queue of another platform.
+    auto device = std::make_shared<CudaBufferLutDevice>(*queue, 0);
+    QuorImageSdk::Platform::IMemoryAllocator* hostAllocator = device->getHostAllocator();
+    Common::LutStore<uint16_t> store;
+    store.setUp(std::move(device));
+    store.store(reinterpret_cast<const uint16_t*>(&records.at(0)), {records.size() * kRecordElements}, hostAllocator);
+    m_recordStore = std::move(store);
+}
+
+void UserDeadPixelRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
+                                             QuorImageSdk::Platform::ICommandQueueProvider* queue,
+                                             QuorImageSdk::Platform::IMemoryAllocator&,
+                                             QuorImageSdk::Platform::IMemoryAllocator&,
+                                             SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
+                                             SharedPtr<IMetaElement>& outputMetadata,
+                                             std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+{
+    const UserDeadPixelConfig& records = config();
+    SharedPtr<IMetaElement> metadata = input->getMetadata();
+    SharedPtr<QuorImageSdk::Platform::IMemoryBlock> block = input->getBuffer();
+    if (records.size() != 0) {
+        const cudaStream_t stream = requireCudaQueue(queue, traits()).getStream();
+        const auto pitch = metadata->getRequiredPropertyAs<int32_t>(QuorImageSdk::Metadata::metaKeyPitch());
+        const void* deviceRecords = m_recordStore.getDeviceData(*queue, keepAlive);
+        launchUserDeadPixel(static_cast<uint16_t*>(block->data()), pitch, deviceRecords, records.size(), stream);
+        checkKernelLaunch(traits().kernelLabel);
+    }
+    outMemBlock = std::move(block);
+    outputMetadata = std::move(metadata);
+}
+
+void UserDeadPixelRendererCuda::resetTemporalState()
+{
+    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
+}
+
+} // namespace QuorImageSdkTransforms::Cuda::UserDeadPixel
