@@ -221,13 +221,13 @@ TEST_F(AfaScalerKernelsTest, EveryInstanceMatchesTheReferenceDownAndUp)
             flags.toRgb = (combination & 8) != 0;
             const SpanReads reads = (combination & 16) != 0 ? SpanReads::Direct : SpanReads::Shared;
             SCOPED_TRACE(describe(flags, reads) + " to " + std::to_string(output.width));
-            expectMatchesReference<3>(stage(3, 37, 23, output.width, output.height, ratioX, ratioY, output.phaseX,
-                                            output.phaseY, flags),
-                                      color, reads);
+            expectMatchesReference<3>(
+                stage(3, 37, 23, output.width, output.height, ratioX, ratioY, output.phaseX, output.phaseY, flags),
+                color, reads);
             if (!flags.toYcbcr && !flags.toRgb) {
-                expectMatchesReference<1>(stage(1, 37, 23, output.width, output.height, ratioX, ratioY,
-                                                output.phaseX, output.phaseY, flags),
-                                          mono, reads);
+                expectMatchesReference<1>(
+                    stage(1, 37, 23, output.width, output.height, ratioX, ratioY, output.phaseX, output.phaseY, flags),
+                    mono, reads);
             }
         }
     }
@@ -286,7 +286,8 @@ TEST_F(AfaScalerKernelsTest, SharedSpansJustBelowTheirLimitsStayInsideTheirBytes
         const auto inputWidth = static_cast<int32_t>(std::ceil(70.0f * c.ratio));
         const auto inputHeight = static_cast<int32_t>(std::ceil(3.0f * c.ratio));
         const std::vector<float> input = image(c.channels, inputWidth, inputHeight, 8);
-        const AfaScaler_data data = stage(c.channels, inputWidth, inputHeight, 70, 3, c.ratio, c.ratio, 0.5f, 0.5f, flags);
+        const AfaScaler_data data =
+            stage(c.channels, inputWidth, inputHeight, 70, 3, c.ratio, c.ratio, 0.5f, 0.5f, flags);
         if (c.channels == 1) {
             expectMatchesReference<1>(data, input, SpanReads::Shared);
         } else {
@@ -305,9 +306,11 @@ TEST_F(AfaScalerKernelsTest, AUnityBankAtRatioOneReturnsTheInputAndFlipsWriteBot
         EXPECT_EQ(run<3>(stage(3, 5, 70, 5, 70, 1.0f, 1.0f, 0.0f, 0.0f, {}), color, reads, {}), color);
         Flags flip;
         flip.flip = true;
-        const std::vector<float> flipped = run<1>(stage(1, 5, 70, 5, 70, 1.0f, 1.0f, 0.0f, 0.0f, flip), mono, reads, {});
+        const std::vector<float> flipped =
+            run<1>(stage(1, 5, 70, 5, 70, 1.0f, 1.0f, 0.0f, 0.0f, flip), mono, reads, {});
         for (size_t row = 0; row < 70; ++row) {
-            EXPECT_TRUE(std::equal(mono.begin() + row * 5, mono.begin() + row * 5 + 5, flipped.begin() + (69 - row) * 5))
+            EXPECT_TRUE(
+                std::equal(mono.begin() + row * 5, mono.begin() + row * 5 + 5, flipped.begin() + (69 - row) * 5))
                 << "row " << row;
         }
     }

@@ -40,7 +40,8 @@ TEST(AfaScalerLaunchGeometry, TheSpanDecidesBetweenSharedAndDirectVariants)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ScaleLaunchGeometry geometry = c.color ? colorLaunchGeometry(stage(c.ratioX)) : monoLaunchGeometry(stage(c.ratioX));
+        const ScaleLaunchGeometry geometry =
+            c.color ? colorLaunchGeometry(stage(c.ratioX)) : monoLaunchGeometry(stage(c.ratioX));
         EXPECT_EQ(geometry.spanBytes, c.bytes);
         EXPECT_EQ(geometry.sharedSpan, c.shared);
         EXPECT_EQ(geometry.sharedBytes, c.shared ? static_cast<size_t>(c.bytes) : 0u);
@@ -79,8 +80,8 @@ TEST(AfaScalerSampling, CentreAndPhaseOfASourcePosition)
         int phase;
     };
     const Case cases[] = {
-        {10.25f, 10, 24}, {10.5f, 11, 0},  {10.49f, 11, 0}, // 10.49 gives phase 32, hence the next sample
-        {10.0f, 10, 16},  {9.75f, 10, 8},  {-0.25f, 0, 8},  {-0.5f, 0, 0}, {0.0f, 0, 16},
+        {10.25f, 10, 24}, {10.5f, 11, 0}, {10.49f, 11, 0}, // 10.49 gives phase 32, hence the next sample
+        {10.0f, 10, 16},  {9.75f, 10, 8}, {-0.25f, 0, 8},  {-0.5f, 0, 0}, {0.0f, 0, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);

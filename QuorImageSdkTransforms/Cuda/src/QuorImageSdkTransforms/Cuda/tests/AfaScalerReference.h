@@ -99,9 +99,8 @@ inline float renoise(float v, int64_t row, int64_t column, const AfaScaler_data&
 template <int kChannels>
 std::array<float, kChannels> filterNine(const std::array<std::array<float, kChannels>, 9>& s,
                                         const std::vector<float>& smoothLuma, const std::vector<float>& textureLuma,
-                                        const std::vector<float>& smoothChroma,
-                                        const std::vector<float>& textureChroma, int phase, bool adaptive,
-                                        const RenoiseTables& tables)
+                                        const std::vector<float>& smoothChroma, const std::vector<float>& textureChroma,
+                                        int phase, bool adaptive, const RenoiseTables& tables)
 {
     std::array<float, kChannels> smooth{};
     std::array<float, kChannels> texture{};
@@ -137,9 +136,8 @@ std::array<float, kChannels> filterNine(const std::array<std::array<float, kChan
 // The stage of `data` (its flags included; renoise when renoiseLevel > 0) over `input`, rows of
 // data.inputPitch bytes; the result has tight rows of outputWidth x C floats.
 template <int kChannels>
-std::vector<float> referenceScale(const AfaScaler_data& data, const std::vector<float>& input,
-                                  const StageBanks& banks, const RenoiseTables& tables,
-                                  const CudaConversionMatrix& rgbToYcbcr = {},
+std::vector<float> referenceScale(const AfaScaler_data& data, const std::vector<float>& input, const StageBanks& banks,
+                                  const RenoiseTables& tables, const CudaConversionMatrix& rgbToYcbcr = {},
                                   const CudaConversionMatrix& ycbcrToRgb = {})
 {
     using Pixel = std::array<float, kChannels>;
@@ -180,9 +178,8 @@ std::vector<float> referenceScale(const AfaScaler_data& data, const std::vector<
                 for (int t = 0; t < 9; ++t) {
                     samples[t] = load(py.centre - 4 + v, px.centre - 4 + t);
                 }
-                rows[v] = afaReference::filterNine<kChannels>(samples, b.hSmoothLuma, b.hTextureLuma,
-                                                              b.hSmoothChroma, b.hTextureChroma, px.phase, adaptive,
-                                                              tables);
+                rows[v] = afaReference::filterNine<kChannels>(samples, b.hSmoothLuma, b.hTextureLuma, b.hSmoothChroma,
+                                                              b.hTextureChroma, px.phase, adaptive, tables);
             }
             Pixel result = afaReference::filterNine<kChannels>(rows, b.vSmoothLuma, b.vTextureLuma, b.vSmoothChroma,
                                                                b.vTextureChroma, py.phase, adaptive, tables);

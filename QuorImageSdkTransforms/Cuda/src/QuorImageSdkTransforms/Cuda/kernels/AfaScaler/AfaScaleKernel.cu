@@ -284,7 +284,7 @@ __global__ void scale_kernel(AfaScaler_data data, RenoiseLuts renoiseLuts, const
     const BankTaps hBanks{{hSmoothLuma, hSmoothLuma}, {hTextureLuma, hTextureLuma}};
     const BankTaps vBanks{{vSmoothLuma, vSmoothLuma}, {vTextureLuma, vTextureLuma}};
     scaleStage<1, kAdaptive, kRenoise, false, false, kShared>(data, renoiseLuts, hBanks, vBanks, CudaConversionMatrix{},
-                                                             CudaConversionMatrix{});
+                                                              CudaConversionMatrix{});
 }
 
 // Three channels: luma banks for Y, chroma banks for Cb and Cr.
