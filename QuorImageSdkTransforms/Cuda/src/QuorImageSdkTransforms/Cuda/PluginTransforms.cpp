@@ -1,9 +1,11 @@
 #include "QuorImageSdkTransforms/Cuda/PluginTransforms.h"
 
+#include "QuorImageSdkTransforms/Common/AfaScaler/AfaScalerFactory.h"
 #include "QuorImageSdkTransforms/Common/BufferConversion/BufferConversionFactory.h"
 #include "QuorImageSdkTransforms/Common/BufferScaler/BufferScalerFactory.h"
 #include "QuorImageSdkTransforms/Common/ImageInput/ImageInputFactory.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
+#include "QuorImageSdkTransforms/Cuda/AfaScaler/AfaScalerRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/BufferConversion/BufferConversionCuda.h"
 #include "QuorImageSdkTransforms/Cuda/BufferScaler/BufferScalerCuda.h"
 #include "QuorImageSdkTransforms/Cuda/ImageInput/ImageInputRendererCuda.h"
@@ -15,6 +17,8 @@ namespace {
 using namespace QuorImageSdkTransforms::Common;
 
 // The registrations of the transforms that are built.
+constexpr auto kRegisterAfaScaler =
+    &registerTransform<Cuda::AfaScaler::AfaScalerRendererCuda, Common::AfaScaler::AfaScalerFactory>;
 constexpr auto kRegisterBufferConversion =
     &registerTransform<Cuda::BufferConversion::BufferConversionCuda, Common::BufferConversion::BufferConversionFactory>;
 constexpr auto kRegisterBufferScaler =
@@ -26,7 +30,7 @@ constexpr auto kRegisterImageInput =
 // (renderer in the namespace of the transform inside QuorImageSdkTransforms::Cuda, factory in
 // the one inside QuorImageSdkTransforms::Common). Until then its row has no registration.
 const TransformRegistration kTransforms[] = {
-    {afaScalerTransformId, nullptr},                          // AfaScalerRendererCuda, AfaScalerFactory
+    {afaScalerTransformId, kRegisterAfaScaler},               // AfaScalerRendererCuda, AfaScalerFactory
     {bufferConversionTransformId, kRegisterBufferConversion}, // BufferConversionCuda, BufferConversionFactory
     {bufferScalerTransformId, kRegisterBufferScaler},         // BufferScalerCuda, BufferScalerFactory
     {debayerTransformId, nullptr},                            // DebayerRendererCuda, DebayerFactory
