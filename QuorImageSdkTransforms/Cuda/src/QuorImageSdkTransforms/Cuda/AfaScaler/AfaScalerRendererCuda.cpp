@@ -218,8 +218,8 @@ void AfaScalerRendererCuda::launchStage(const AfaScaler_data& stage, StageBankSt
         return static_cast<const float*>(banks[role].getDeviceData(queue, keepAlive));
     };
     if (m_config->isMonochrome()) {
-        afaScaleMono(stage, m_renoiseLuts, bank(HSmoothLuma), bank(HTextureLuma), bank(VSmoothLuma),
-                     bank(VTextureLuma), stream);
+        afaScaleMono(stage, m_renoiseLuts, bank(HSmoothLuma), bank(HTextureLuma), bank(VSmoothLuma), bank(VTextureLuma),
+                     stream);
     } else {
         afaScaleColor(stage, m_renoiseLuts, bank(HSmoothLuma), bank(HTextureLuma), bank(VSmoothLuma),
                       bank(VTextureLuma), bank(HSmoothChroma), bank(HTextureChroma), bank(VSmoothChroma),

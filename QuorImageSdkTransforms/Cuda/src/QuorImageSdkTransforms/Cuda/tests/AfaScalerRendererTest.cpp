@@ -7,13 +7,13 @@
 #include "AfaScalerTestClips.h"
 #include "CicTestMetadata.h"
 #include "CudaPlatformTestSupport.h"
+#include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Cuda/CudaComputeDevice.h"
 #include "QuorImageSdkTransforms/Cuda/CudaTextureLutDevice.h"
 #include "QuorImageSdkTransforms/Cuda/TextureMemBlock.h"
-#include "QuorImageSdk/tests/ThrownResult.h"
 #include "TestClips.h"
-#include "quor3Sdk/cicQuor3SDKImageCore.h"
 #include "TransformTestDoubles.h"
+#include "quor3Sdk/cicQuor3SDKImageCore.h"
 
 #include <cmath>
 #include <string>
@@ -115,8 +115,8 @@ TEST_F(AfaScalerRendererTest, TwoStagesEqualTheReferenceAppliedStageByStage)
     AfaScaler_data second = config.second();
     second.inputPitch = 50 * 12;
     const RenoiseTables none;
-    const std::vector<float> intermediate = referenceScale<3>(
-        first, input, banksOf(config.getHorizontalFirst(), config.getVerticalFirst()), none);
+    const std::vector<float> intermediate =
+        referenceScale<3>(first, input, banksOf(config.getHorizontalFirst(), config.getVerticalFirst()), none);
     const std::vector<float> expected = referenceScale<3>(
         second, intermediate, banksOf(config.getHorizontalSecond(), config.getVerticalSecond()), none);
 
