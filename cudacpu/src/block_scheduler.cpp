@@ -51,6 +51,7 @@ BlockScheduler::~BlockScheduler()
     }
     if (m_parkStack.top != nullptr)
         m_stacks.give(m_parkStack);
+    unpoisonMemory(m_shared.get(), m_sharedCapacity);
 }
 
 BlockScheduler& BlockScheduler::local()
@@ -82,9 +83,14 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
     m_sync.machines = m_machines.data();
     m_sync.runners = m_contexts.data();
     if (job.sharedMem > m_sharedCapacity) {
+        unpoisonMemory(m_shared.get(), m_sharedCapacity);
         m_shared.reset(new (std::align_val_t{kSharedAlignment}) unsigned char[job.sharedMem]);
         m_sharedCapacity = job.sharedMem;
     }
+    // The buffer keeps the largest size a launch on this OS thread asked for; only this launch's
+    // bytes may be touched, as on a device, so sanitizers are told that the rest is out of bounds.
+    unpoisonMemory(m_shared.get(), job.sharedMem);
+    poisonMemory(m_shared.get() + job.sharedMem, m_sharedCapacity - job.sharedMem);
     t_exec.blockIndex = blockIndex;
     t_exec.blockSize = job.block;
     t_exec.gridSize = job.grid;

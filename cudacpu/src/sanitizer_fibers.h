@@ -1,5 +1,6 @@
 // Tells AddressSanitizer and ThreadSanitizer about fiber switches, so that they follow the stacks
-// of a block's threads. Without a sanitizer these are empty.
+// of a block's threads, and AddressSanitizer about memory the stand-in keeps but a kernel may not
+// touch. Without a sanitizer these are empty.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,23 @@ inline void unpoisonStack([[maybe_unused]] void* bottom, [[maybe_unused]] std::s
 {
 #if defined(__SANITIZE_ADDRESS__)
     __asan_unpoison_memory_region(bottom, size);
+#endif
+}
+
+// Marks memory the program may not touch (AddressSanitizer reports an access), or may again.
+inline void poisonMemory([[maybe_unused]] void* begin, [[maybe_unused]] std::size_t size)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    if (begin != nullptr)
+        __asan_poison_memory_region(begin, size);
+#endif
+}
+
+inline void unpoisonMemory([[maybe_unused]] void* begin, [[maybe_unused]] std::size_t size)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    if (begin != nullptr)
+        __asan_unpoison_memory_region(begin, size);
 #endif
 }
 

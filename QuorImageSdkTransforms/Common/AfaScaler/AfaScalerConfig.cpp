@@ -28,6 +28,9 @@ constexpr unsigned kNodeRgbToYcbcr = 26;
 constexpr unsigned kNodeAfaHorizontal = 32;
 constexpr unsigned kNodeAfaVertical = 33;
 constexpr unsigned kNodeYcbcrToRgb = 34;
+constexpr unsigned kNodeLumaRenoise = 28;
+constexpr unsigned kNodeRenoisePatch = 29;
+constexpr unsigned kNodeScalerNoiseSigma = 31;
 constexpr unsigned kNodeLifaHorizontal = 39;
 constexpr unsigned kNodeLifaVertical = 40;
 constexpr unsigned kParamRescalerSharpening = 7002;
@@ -52,6 +55,11 @@ constexpr unsigned kParamAfaOutVertical = 9022;
 // The camera type of the stand-alone third-generation core that supplies the YCbCr matrices for
 // material of the earlier generations.
 constexpr int kMatrixCoreCameraType = 10;
+
+// The renoise tables: entries per channel of the noise tables (16-bit code values) and of the patch.
+constexpr size_t kNoiseLutEntries = 65536;
+constexpr int kNoiseLutBits = 16;
+constexpr size_t kRenoisePatchEntries = 1024;
 
 // A ratio above this is split into a first stage of ratio 2 and a second stage for the rest.
 constexpr float kStageSplitRatio = 2.0f;
@@ -113,6 +121,21 @@ StageRatios splitRatio(const Rational& ratio, bool& twoStage)
 Rational centreOffset(const Rational& ratio)
 {
     return (ratio - Rational(1, 1)) / Rational(2, 1);
+}
+
+// The Y, Cb and Cr tables of a noise node of the core.
+struct NoiseLuts {
+    std::vector<double> y = std::vector<double>(kNoiseLutEntries, 0.0);
+    std::vector<double> cb = std::vector<double>(kNoiseLutEntries, 0.0);
+    std::vector<double> cr = std::vector<double>(kNoiseLutEntries, 0.0);
+};
+
+NoiseLuts readNoiseLuts(camera_image_core::Quor3SDKImageCore& core, unsigned node, std::string_view label)
+{
+    NoiseLuts luts;
+    checkCoreResult(core.getYcbCrNoiseLutNode(node, kNoiseLutBits, luts.y.data(), luts.cb.data(), luts.cr.data()),
+                    label);
+    return luts;
 }
 
 } // namespace
@@ -385,6 +408,86 @@ FilterBankSet AfaScalerConfig::fetchDownScalerFilters(int32_t in, int32_t out, b
     const FilterT<double>* bank = nullptr;
     checkCoreResult(core.getScalerNode(kNodeDownScaler, bank), "getScalerNode quor2DownScaler");
     return fourCopies(flattenCoreBank(bank));
+}
+
+void AfaScalerConfig::updateFrameParameters(const IMetaElement& frameMetadata)
+{
+    m_mainCic.updateFrameParameters(frameMetadata);
+    if (m_secondCic.getGeneration() != CicManager::kGenerationNone) {
+        m_secondCic.updateFrameParameters(frameMetadata);
+    }
+}
+
+void AfaScalerConfig::storeFilterBanks(StageBankStores& stores, int stage,
+                                       QuorImageSdk::Platform::IMemoryAllocator* hostAllocator) const
+{
+    const FilterBankSet& horizontal = stage == 0 ? m_horizontalFirst : m_horizontalSecond;
+    const FilterBankSet& vertical = stage == 0 ? m_verticalFirst : m_verticalSecond;
+    for (size_t k = 0; k < horizontal.size(); ++k) {
+        stageTable(stores[2 * k], horizontal[k], std::vector<size_t>{}, hostAllocator);
+        stageTable(stores[2 * k + 1], vertical[k], std::vector<size_t>{}, hostAllocator);
+    }
+}
+
+camera_image_core::Quor3SDKImageCore& AfaScalerConfig::renoiseCore() const
+{
+    if (m_mainCic.getGeneration() != 1) {
+        throw Result(QuorImageSdk::ResultCodeInvalidState, "AfaScaler: renoise tables need a third-generation core.");
+    }
+    return *m_mainCic.getQuor3SdkImageCore();
+}
+
+bool AfaScalerConfig::uploadYcbcrRenoiseLut(LutStore<float>& store,
+                                            QuorImageSdk::Platform::IMemoryAllocator* hostAllocator)
+{
+    camera_image_core::Quor3SDKImageCore& core = renoiseCore();
+    const int32_t count = core.getNodeChangeCount(kNodeLumaRenoise);
+    if (count == m_lumaRenoiseLutCounter) {
+        return false;
+    }
+    const NoiseLuts luts = readNoiseLuts(core, kNodeLumaRenoise, "get quor3SDKYcbcrRenoiseSwLut");
+    const std::vector<float> levels(luts.y.begin(), luts.y.end());
+    stageTable(store, levels, std::vector<size_t>{kNoiseLutEntries}, hostAllocator);
+    m_lumaRenoiseLutCounter = count;
+    return true;
+}
+
+bool AfaScalerConfig::uploadRenoisePatch(LutStore<float>& store,
+                                         QuorImageSdk::Platform::IMemoryAllocator* hostAllocator)
+{
+    camera_image_core::Quor3SDKImageCore& core = renoiseCore();
+    if (m_renoisePatchCount != -1) {
+        return false;
+    }
+    std::vector<float> patch(kRenoisePatchEntries, 0.0f);
+    int count = 0;
+    checkCoreResult(core.getRenoisePatch(kNodeRenoisePatch, patch.data(), count), "getRenoisePatch");
+    stageTable(store, patch, std::vector<size_t>{kRenoisePatchEntries}, hostAllocator);
+    m_renoisePatchCount += 1;
+    return true;
+}
+
+bool AfaScalerConfig::uploadScalerNoiseLuts(LutStore<float>& store,
+                                            QuorImageSdk::Platform::IMemoryAllocator* hostAllocator)
+{
+    camera_image_core::Quor3SDKImageCore& core = renoiseCore();
+    const int32_t count = core.getNodeChangeCount(kNodeScalerNoiseSigma);
+    if (count == m_noiseSigmaLutCounter) {
+        return false;
+    }
+    const NoiseLuts luts = readNoiseLuts(core, kNodeScalerNoiseSigma, "get Scaler Noise LUTs");
+    // Reciprocal sigmas, kept finite where a sigma is 0.
+    const double epsilon = std::ldexp(1.0, -52);
+    std::vector<float> reciprocals;
+    reciprocals.reserve(3 * kNoiseLutEntries);
+    for (size_t i = 0; i < kNoiseLutEntries; ++i) {
+        reciprocals.push_back(static_cast<float>(1.0 / (epsilon + luts.y[i])));
+        reciprocals.push_back(static_cast<float>(1.0 / (epsilon + luts.cb[i])));
+        reciprocals.push_back(static_cast<float>(1.0 / (epsilon + luts.cr[i])));
+    }
+    stageTable(store, reciprocals, std::vector<size_t>{3 * kNoiseLutEntries}, hostAllocator);
+    m_noiseSigmaLutCounter = count;
+    return true;
 }
 
 void AfaScalerConfig::fetchConversionMatrices()

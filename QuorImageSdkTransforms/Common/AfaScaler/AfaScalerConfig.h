@@ -1,13 +1,16 @@
 #pragma once
 
 #include "QuorImageSdk/Metadata/IMetaElement.h"
+#include "QuorImageSdk/Platform/IMemoryAllocator.h"
 #include "QuorImageSdk/Types/Rational.h"
 #include "QuorImageSdk/Types/SharedPtr.h"
 #include "QuorImageSdkTransforms/Common/AfaScaler/AfaScalerData.h"
 #include "QuorImageSdkTransforms/Common/AfaScaler/AfaScalerFilterBanks.h"
 #include "QuorImageSdkTransforms/Common/CicManager.h"
+#include "QuorImageSdkTransforms/Common/LutStore.h"
 #include "QuorImageSdkTransforms/Common/TransformConfigBase.h"
 
+#include <array>
 #include <cstdint>
 
 namespace QuorImageSdkTransforms::Common::AfaScaler {
@@ -64,6 +67,28 @@ public:
     const CicManager& getMainCic() const { return m_mainCic; }
     const CicManager& getSecondCic() const { return m_secondCic; }
 
+    // What the renderer does with the configuration per frame.
+
+    // Hands a frame's parameters (exposure index, white balance) to the image cores.
+    void updateFrameParameters(const QuorImageSdk::Metadata::IMetaElement& frameMetadata);
+
+    // The eight bank stores of one stage: store 2k holds horizontal bank k and store 2k + 1
+    // vertical bank k, in the bank order texture luma, smooth luma, texture chroma, smooth chroma.
+    using StageBankStores = std::array<LutStore<float>, 8>;
+    // Stages the banks of stage 0 (first) or 1 (second) into the stores, each as a table of 288
+    // floats; a table that a failed frame left pending is dropped first.
+    void storeFilterBanks(StageBankStores& stores, int stage,
+                          QuorImageSdk::Platform::IMemoryAllocator* hostAllocator) const;
+
+    // The renoise tables of a third-generation core, each staged only when it is new to this
+    // configuration: the luma renoise levels (65536 floats) and the reciprocal noise sigmas
+    // (3 x 65536 floats, entry 3i + c for channel c) when the change count of their core node has
+    // moved, the renoise patch (1024 floats) once. True when a table was staged. An image-core
+    // failure is thrown as Result 1; the table is then tried again at the next call.
+    bool uploadYcbcrRenoiseLut(LutStore<float>& store, QuorImageSdk::Platform::IMemoryAllocator* hostAllocator);
+    bool uploadRenoisePatch(LutStore<float>& store, QuorImageSdk::Platform::IMemoryAllocator* hostAllocator);
+    bool uploadScalerNoiseLuts(LutStore<float>& store, QuorImageSdk::Platform::IMemoryAllocator* hostAllocator);
+
 private:
     void initImageCore();
     void computeStages();
@@ -72,6 +97,7 @@ private:
     FilterBankSet fetchLifaFilters(int32_t in, int32_t out, bool vertical);
     FilterBankSet fetchDownScalerFilters(int32_t in, int32_t out, bool secondStage);
     void fetchConversionMatrices();
+    camera_image_core::Quor3SDKImageCore& renoiseCore() const;
 
     CicManager m_mainCic;
     CicManager m_secondCic;
@@ -93,6 +119,11 @@ private:
     uint32_t m_clipStartFrameNumber = 0;
     CudaConversionMatrix m_rgbToYcbcr{};
     CudaConversionMatrix m_ycbcrToRgb{};
+    // The change counts of the core nodes behind the staged renoise tables, and the patches
+    // staged; -1 until the first one.
+    int32_t m_lumaRenoiseLutCounter = -1;
+    int32_t m_renoisePatchCount = -1;
+    int32_t m_noiseSigmaLutCounter = -1;
     bool m_twoStage = false;
 };
 

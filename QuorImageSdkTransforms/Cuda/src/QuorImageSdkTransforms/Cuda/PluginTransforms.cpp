@@ -1,5 +1,6 @@
 #include "QuorImageSdkTransforms/Cuda/PluginTransforms.h"
 
+#include "QuorImageSdkTransforms/Common/AfaScaler/AfaScalerFactory.h"
 #include "QuorImageSdkTransforms/Common/BufferConversion/BufferConversionFactory.h"
 #include "QuorImageSdkTransforms/Common/BufferScaler/BufferScalerFactory.h"
 #include "QuorImageSdkTransforms/Common/Denoise/DenoiseFactory.h"
@@ -8,6 +9,7 @@
 #include "QuorImageSdkTransforms/Common/PrepDebayer/PrepDebayerFactory.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Common/UserDeadPixel/UserDeadPixelFactory.h"
+#include "QuorImageSdkTransforms/Cuda/AfaScaler/AfaScalerRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/BufferConversion/BufferConversionCuda.h"
 #include "QuorImageSdkTransforms/Cuda/BufferScaler/BufferScalerCuda.h"
 #include "QuorImageSdkTransforms/Cuda/Denoise/DenoiseRendererCuda.h"
@@ -23,6 +25,8 @@ namespace {
 using namespace QuorImageSdkTransforms::Common;
 
 // The registrations of the transforms that are built.
+constexpr auto kRegisterAfaScaler =
+    &registerTransform<Cuda::AfaScaler::AfaScalerRendererCuda, Common::AfaScaler::AfaScalerFactory>;
 constexpr auto kRegisterBufferConversion =
     &registerTransform<Cuda::BufferConversion::BufferConversionCuda, Common::BufferConversion::BufferConversionFactory>;
 constexpr auto kRegisterBufferScaler =
@@ -41,7 +45,7 @@ constexpr auto kRegisterUserDeadPixel =
 // (renderer in the namespace of the transform inside QuorImageSdkTransforms::Cuda, factory in
 // the one inside QuorImageSdkTransforms::Common). Until then its row has no registration.
 const TransformRegistration kTransforms[] = {
-    {afaScalerTransformId, nullptr},                          // AfaScalerRendererCuda, AfaScalerFactory
+    {afaScalerTransformId, kRegisterAfaScaler},               // AfaScalerRendererCuda, AfaScalerFactory
     {bufferConversionTransformId, kRegisterBufferConversion}, // BufferConversionCuda, BufferConversionFactory
     {bufferScalerTransformId, kRegisterBufferScaler},         // BufferScalerCuda, BufferScalerFactory
     {debayerTransformId, nullptr},                            // DebayerRendererCuda, DebayerFactory

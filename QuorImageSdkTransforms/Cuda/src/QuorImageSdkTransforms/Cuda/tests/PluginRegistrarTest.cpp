@@ -266,6 +266,7 @@ TEST_F(PluginRegistrarTest, AManagerThatCannotCountDevicesRegistersNothing)
 TEST_F(PluginRegistrarTest, TheModuleRegistersTheTransformsThatAreBuilt)
 {
     const std::vector<std::string> built = {
+        "d1941b1a-1373-11eb-adc1-0242ac120002", // AfaScaler
         "884c5ba5-1374-11eb-adc1-0242ac120002", // BufferConversion
         "68676518-1374-11eb-adc1-0242ac120002", // BufferScaler
         "1d8e82f8-1374-11eb-adc1-0242ac120002", // Denoise

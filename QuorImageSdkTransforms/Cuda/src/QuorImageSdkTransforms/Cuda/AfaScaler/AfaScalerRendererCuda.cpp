@@ -1,0 +1,241 @@
+#include "QuorImageSdkTransforms/Cuda/AfaScaler/AfaScalerRendererCuda.h"
+
+#include "QuorImageSdk/Metadata/MetadataVocabulary.h"
+#include "QuorImageSdk/Types/Result.h"
+#include "QuorImageSdk/Types/ResultBoundary.h"
+#include "QuorImageSdkTransforms/Common/TransformTraits.h"
+#include "QuorImageSdkTransforms/Cuda/CudaComputeDevice.h"
+#include "QuorImageSdkTransforms/Cuda/CudaTextureLutDevice.h"
+#include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
+#include "QuorImageSdkTransforms/Cuda/TextureMemBlock.h"
+
+#include <limits>
+#include <utility>
+
+namespace QuorImageSdkTransforms::Cuda::AfaScaler {
+
+using Common::AfaScaler::AfaScaler_data;
+using Common::AfaScaler::AfaScalerConfig;
+using QuorImageSdk::Result;
+using QuorImageSdk::SharedPtr;
+using QuorImageSdk::Metadata::IMetaElement;
+
+namespace {
+
+const Common::TransformTraits& traits()
+{
+    return Common::transformTraits(Common::TransformKind::AfaScaler);
+}
+
+// The block caches of the renoise staging allocator and of the renoise textures.
+constexpr size_t kRenoiseCacheBytes = 8 * 1024 * 1024;
+
+// The bank stores of a stage, by role: store 2k is horizontal bank k, 2k + 1 vertical bank k, with
+// the banks texture luma, smooth luma, texture chroma, smooth chroma.
+enum BankStore : size_t {
+    HTextureLuma = 0,
+    VTextureLuma = 1,
+    HSmoothLuma = 2,
+    VSmoothLuma = 3,
+    HTextureChroma = 4,
+    VTextureChroma = 5,
+    HSmoothChroma = 6,
+    VSmoothChroma = 7,
+};
+
+uint32_t narrowPitch(uint64_t pitch)
+{
+    if (pitch > std::numeric_limits<uint32_t>::max()) {
+        throw Result(QuorImageSdk::ResultCodeInvalidValue,
+                     ("AfaScaler: row pitch " + std::to_string(pitch) + " does not fit 32 bits.").c_str());
+    }
+    return static_cast<uint32_t>(pitch);
+}
+
+cudaTextureObject_t textureOf(Common::LutStore<float>& store, QuorImageSdk::Platform::ICommandQueueProvider& queue,
+                              std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+{
+    return static_cast<const TextureHandles*>(store.getDeviceData(queue, keepAlive))->texture;
+}
+
+} // namespace
+
+AfaScalerRendererCuda::AfaScalerRendererCuda() = default;
+AfaScalerRendererCuda::~AfaScalerRendererCuda() = default;
+
+Result AfaScalerRendererCuda::configure(SharedPtr<IMetaElement> inputDescriptor, SharedPtr<IMetaElement> parameters)
+{
+    m_config = std::make_unique<AfaScalerConfig>(std::move(inputDescriptor), std::move(parameters), true);
+    m_banksToStage = true;
+    return Result::success();
+}
+
+Common::InputAccessPolicy AfaScalerRendererCuda::getInputAccessPolicy()
+{
+    return traits().accessPolicy;
+}
+
+uint64_t AfaScalerRendererCuda::getIntermediateBufferSize()
+{
+    if (!m_config || !m_config->isTwoStage()) {
+        return 0;
+    }
+    const AfaScaler_data& first = m_config->first();
+    return uint64_t(static_cast<uint32_t>(first.outputWidth)) * static_cast<uint32_t>(first.outputHeight) *
+           channelCount() * sizeof(float);
+}
+
+uint64_t AfaScalerRendererCuda::getOutputBufferSize()
+{
+    if (!m_config) {
+        return 0;
+    }
+    return uint64_t(static_cast<uint32_t>(m_config->getOutputWidth())) *
+           static_cast<uint32_t>(m_config->getOutputHeight()) * channelCount() * sizeof(float);
+}
+
+uint64_t AfaScalerRendererCuda::getExtraBufferSize()
+{
+    return 0;
+}
+
+void AfaScalerRendererCuda::setUpLutDevices(QuorImageSdk::Platform::ICommandQueueProvider& queue)
+{
+    if (m_bankDevice) {
+        return;
+    }
+    // Everything is built aside first, so that a failure leaves the renderer as it was.
+    auto bankDevice = std::make_shared<CudaBufferLutDevice>(queue, 0);
+    SharedPtr<QuorImageSdk::Platform::IMemoryAllocator> hostAllocator;
+    const SharedPtr<QuorImageSdk::Platform::IComputeDevice> computeDevice(
+        new CudaComputeDevice(bankDevice->getDeviceIndex()));
+    QuorImageSdk::throwIfFailed(computeDevice->createPinnedHostMemoryAllocator(kRenoiseCacheBytes, hostAllocator));
+    auto textureDevice =
+        std::make_shared<CudaTextureLutDevice<float>>(bankDevice->getDeviceIndex(), kRenoiseCacheBytes);
+
+    std::array<StageBankStores, 2> stageBanks;
+    for (StageBankStores& stores : stageBanks) {
+        for (Common::LutStore<float>& store : stores) {
+            store.setUp(bankDevice);
+        }
+    }
+    Common::LutStore<float> lumaRenoise;
+    Common::LutStore<float> renoisePatch;
+    Common::LutStore<float> noiseSigma;
+    lumaRenoise.setUp(textureDevice);
+    renoisePatch.setUp(textureDevice);
+    noiseSigma.setUp(textureDevice);
+
+    m_stageBanks = std::move(stageBanks);
+    m_lumaRenoiseLutStore = std::move(lumaRenoise);
+    m_renoisePatchStore = std::move(renoisePatch);
+    m_noiseSigmaLutStore = std::move(noiseSigma);
+    m_hostAllocator = std::move(hostAllocator);
+    m_bankDevice = std::move(bankDevice);
+}
+
+bool AfaScalerRendererCuda::updateFrame(const SharedPtr<IMetaElement>& frameMetadata,
+                                        QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame)
+{
+    setUpLutDevices(*queue);
+    bool staged = false;
+    if (m_banksToStage) {
+        QuorImageSdk::Platform::IMemoryAllocator* bankAllocator = m_bankDevice->getHostAllocator();
+        m_config->storeFilterBanks(m_stageBanks[0], 0, bankAllocator);
+        if (m_config->isTwoStage()) {
+            m_config->storeFilterBanks(m_stageBanks[1], 1, bankAllocator);
+        }
+        m_banksToStage = false;
+        staged = true;
+    }
+    m_config->updateFrameParameters(*frameMetadata);
+    if (!m_config->isGen3()) {
+        return firstFrame || staged;
+    }
+    const bool lumaRenoise = m_config->uploadYcbcrRenoiseLut(m_lumaRenoiseLutStore, m_hostAllocator.get());
+    const bool renoisePatch = m_config->uploadRenoisePatch(m_renoisePatchStore, m_hostAllocator.get());
+    const bool noiseSigma = m_config->uploadScalerNoiseLuts(m_noiseSigmaLutStore, m_hostAllocator.get());
+    return lumaRenoise || renoisePatch || firstFrame || noiseSigma || staged;
+}
+
+void AfaScalerRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
+                                         QuorImageSdk::Platform::ICommandQueueProvider* queue,
+                                         QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
+                                         QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
+                                         SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
+                                         SharedPtr<IMetaElement>& outputMetadata,
+                                         std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+{
+    ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());
+    const bool twoStage = m_config->isTwoStage();
+    const uint32_t channels = channelCount();
+    AfaScaler_data first = m_config->first();
+    AfaScaler_data second = m_config->second();
+    AfaScaler_data& final = twoStage ? second : first;
+
+    PitchedOutput output =
+        allocatePitchedOutput(outputAllocator, uint64_t(static_cast<uint32_t>(final.outputWidth)) * channels * 4,
+                              static_cast<uint32_t>(final.outputHeight));
+    const SharedPtr<IMetaElement> metadata = input->getMetadata();
+    first.input = static_cast<const float*>(input->getBuffer()->data());
+    first.inputPitch = narrowPitch(metadata->getRequiredPropertyAs<uint64_t>(QuorImageSdk::Metadata::metaKeyPitch()));
+    final.output = static_cast<float*>(output.data());
+    final.outputPitch = narrowPitch(output.pitch);
+
+    m_renoiseLuts = RenoiseLuts{};
+    if (m_config->isGen3()) {
+        m_renoiseLuts.noiseSigmaLut = textureOf(m_noiseSigmaLutStore, *queue, keepAlive);
+        m_renoiseLuts.renoisePatch = textureOf(m_renoisePatchStore, *queue, keepAlive);
+        m_renoiseLuts.lumaRenoiseLut = textureOf(m_lumaRenoiseLutStore, *queue, keepAlive);
+        first.frameNumber = static_cast<uint64_t>(input->getDisplayPosition() +
+                                                  static_cast<int64_t>(m_config->getClipStartFrameNumber()));
+    }
+    if (twoStage) {
+        PitchedOutput intermediate = allocatePitchedOutput(
+            intermediateAllocator, uint64_t(static_cast<uint32_t>(first.outputWidth)) * channels * 4,
+            static_cast<uint32_t>(first.outputHeight));
+        first.output = static_cast<float*>(intermediate.data());
+        first.outputPitch = narrowPitch(intermediate.pitch);
+        second.input = first.output;
+        second.inputPitch = first.outputPitch;
+        // The second stage reads it after this call has returned, whatever the allocator keeps.
+        keepAlive.push_back(std::move(intermediate.block));
+    }
+
+    launchStage(first, m_stageBanks[0], *queue, cudaQueue.getStream(), keepAlive);
+    if (twoStage) {
+        launchStage(second, m_stageBanks[1], *queue, cudaQueue.getStream(), keepAlive);
+    }
+    outputMetadata = cloneFrameMetadataWithPitch(*metadata, output.pitch);
+    outMemBlock = std::move(output.block);
+}
+
+void AfaScalerRendererCuda::launchStage(const AfaScaler_data& stage, StageBankStores& banks,
+                                        QuorImageSdk::Platform::ICommandQueueProvider& queue, cudaStream_t stream,
+                                        KeepAlive& keepAlive)
+{
+    const auto bank = [&](BankStore role) {
+        return static_cast<const float*>(banks[role].getDeviceData(queue, keepAlive));
+    };
+    if (m_config->isMonochrome()) {
+        afaScaleMono(stage, m_renoiseLuts, bank(HSmoothLuma), bank(HTextureLuma), bank(VSmoothLuma), bank(VTextureLuma),
+                     stream);
+    } else {
+        afaScaleColor(stage, m_renoiseLuts, bank(HSmoothLuma), bank(HTextureLuma), bank(VSmoothLuma),
+                      bank(VTextureLuma), bank(HSmoothChroma), bank(HTextureChroma), bank(VSmoothChroma),
+                      bank(VTextureChroma), m_config->getRgbToYcbcr(), m_config->getYcbcrToRgb(), stream);
+    }
+    checkKernelLaunch(traits().kernelLabel);
+}
+
+void AfaScalerRendererCuda::resetTemporalState()
+{
+    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
+}
+
+uint32_t AfaScalerRendererCuda::channelCount() const
+{
+    return m_config && m_config->isMonochrome() ? 1 : 3;
+}
+
+} // namespace QuorImageSdkTransforms::Cuda::AfaScaler

@@ -1,0 +1,237 @@
+// The AfaScaler's renderer: what it tells its instance, whole frames in one and two stages against
+// the CPU reference applied stage by stage, reconfiguration, the renoise tables it stages and the
+// failures it reports.
+#include "QuorImageSdkTransforms/Cuda/AfaScaler/AfaScalerRendererCuda.h"
+
+#include "AfaScalerReference.h"
+#include "AfaScalerTestClips.h"
+#include "CicTestMetadata.h"
+#include "CudaPlatformTestSupport.h"
+#include "QuorImageSdk/tests/ThrownResult.h"
+#include "QuorImageSdkTransforms/Cuda/CudaComputeDevice.h"
+#include "QuorImageSdkTransforms/Cuda/CudaTextureLutDevice.h"
+#include "QuorImageSdkTransforms/Cuda/TextureMemBlock.h"
+#include "TestClips.h"
+#include "TransformTestDoubles.h"
+#include "quor3Sdk/cicQuor3SDKImageCore.h"
+
+#include <cmath>
+#include <string>
+
+namespace QuorImageSdkTransforms::Cuda::AfaScaler {
+namespace {
+
+using namespace TestSupport;
+using Common::AfaScaler::AfaScalerConfig;
+using Common::AfaScaler::FilterBankSet;
+using QuorImageSdk::Metadata::metaKeyPitch;
+
+const AfaGeometry kPicture{100, 60, 0, 0, 100, 60};
+
+SharedPtr<IMetaElement> gen2Color()
+{
+    return afaGen2Picture(afaPictureMembers(kPicture));
+}
+
+SharedPtr<IMetaElement> gen3Mono()
+{
+    return afaGen3Picture(afaPictureMembers(kPicture, "monochrome/float", "Telu3"));
+}
+
+// The banks of one stage of a configuration as the reference takes them.
+StageBanks banksOf(const FilterBankSet& horizontal, const FilterBankSet& vertical)
+{
+    return {horizontal[1], horizontal[0], vertical[1], vertical[0],
+            horizontal[3], horizontal[2], vertical[3], vertical[2]};
+}
+
+// Frame metadata with the values the image core reads and the input pitch.
+SharedPtr<IMetaElement> frameWith(const std::string& exposureIndex, uint64_t pitch)
+{
+    auto metadata = readMetadataXml(frame("0", exposureIndex, "5600", "0"));
+    metadata->setPropertyAs(metaKeyPitch(), pitch);
+    return metadata;
+}
+
+class AfaScalerRendererTest : public InstanceTest {
+protected:
+    std::unique_ptr<AfaScalerRendererCuda> configured(const SharedPtr<IMetaElement>& picture, int32_t width,
+                                                      int32_t height)
+    {
+        auto renderer = std::make_unique<AfaScalerRendererCuda>();
+        const Result result = renderer->configure(picture, afaParameters(width, height));
+        EXPECT_TRUE(result.isSuccess()) << result.getMessage();
+        return renderer;
+    }
+
+    // Renders one frame of input (tight rows of `channels` floats a sample) and returns the output
+    // without the pitch's padding.
+    std::vector<float> render(AfaScalerRendererCuda& renderer, const std::vector<float>& input, int channels,
+                              int32_t outputWidth, int32_t outputHeight, bool firstFrame = true,
+                              bool* uploads = nullptr)
+    {
+        const uint64_t pitch = uint64_t{100} * channels * 4;
+        const SharedPtr<IMetaElement> metadata = frameWith("800", pitch);
+        const bool staged = renderer.updateFrame(metadata, m_queue.get(), firstFrame);
+        if (uploads) {
+            *uploads = staged;
+        }
+        SharedPtr<IMemoryBlock> source = deviceBlock(*m_allocator, input.size() * 4);
+        EXPECT_CUDA_OK(cudaMemcpy(source->data(), input.data(), input.size() * 4, cudaMemcpyHostToDevice));
+        SharedPtr<IMemoryBlock> block;
+        SharedPtr<IMetaElement> outputMetadata;
+        std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>> keepAlive;
+        renderer.renderSample(makeSample(3, metadata, source), m_queue.get(), *m_allocator, *m_allocator, block,
+                              outputMetadata, keepAlive);
+        EXPECT_CUDA_OK(cudaDeviceSynchronize());
+        const auto outputPitch = outputMetadata->getRequiredPropertyAs<uint32_t>(metaKeyPitch());
+        const size_t rowBytes = size_t(outputWidth) * channels * 4;
+        std::vector<float> values(rowBytes / 4 * outputHeight);
+        EXPECT_CUDA_OK(cudaMemcpy2D(values.data(), rowBytes, block->data(), outputPitch, rowBytes, outputHeight,
+                                    cudaMemcpyDeviceToHost));
+        return values;
+    }
+};
+
+TEST_F(AfaScalerRendererTest, TwoStagesEqualTheReferenceAppliedStageByStage)
+{
+    // 100 x 60 to 45 x 27: ratio 20/9 both ways, 2/1 and then 10/9, through a 50 x 30 image.
+    auto renderer = configured(gen2Color(), 45, 27);
+    EXPECT_EQ(renderer->getInputAccessPolicy(), 1);
+    EXPECT_EQ(renderer->getIntermediateBufferSize(), uint64_t{50} * 30 * 3 * 4);
+    EXPECT_EQ(renderer->getOutputBufferSize(), uint64_t{45} * 27 * 3 * 4);
+    EXPECT_EQ(renderer->getExtraBufferSize(), 0u);
+
+    const std::vector<float> input = randomValues(100 * 60 * 3, 0.0f, 60000.0f, 21);
+    AfaScalerConfig config(gen2Color(), afaParameters(45, 27), true);
+    ASSERT_TRUE(config.isTwoStage());
+    // Earlier material: linear banks only, no conversion, no renoise.
+    EXPECT_EQ(config.first().adaptive, 0);
+    EXPECT_EQ(config.first().toYcbcr, 0);
+    EXPECT_EQ(config.second().toRgb, 0);
+    EXPECT_EQ(config.first().renoiseLevel, 0.0f);
+    AfaScaler_data first = config.first();
+    first.inputPitch = 100 * 12;
+    AfaScaler_data second = config.second();
+    second.inputPitch = 50 * 12;
+    const RenoiseTables none;
+    const std::vector<float> intermediate =
+        referenceScale<3>(first, input, banksOf(config.getHorizontalFirst(), config.getVerticalFirst()), none);
+    const std::vector<float> expected = referenceScale<3>(
+        second, intermediate, banksOf(config.getHorizontalSecond(), config.getVerticalSecond()), none);
+
+    const std::vector<float> actual = render(*renderer, input, 3, 45, 27);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        ASSERT_NEAR(actual[i], expected[i], 2.0e-5f * std::max(1.0f, std::fabs(expected[i]))) << i;
+    }
+}
+
+TEST_F(AfaScalerRendererTest, AReconfiguredRendererRendersLikeAFreshOne)
+{
+    const std::vector<float> input = randomValues(100 * 60 * 3, 0.0f, 60000.0f, 22);
+    const std::vector<float> fresh = render(*configured(gen2Color(), 45, 27), input, 3, 45, 27);
+
+    // One stage first, then two: the second stage needs the banks of the new configuration.
+    auto renderer = configured(gen2Color(), 60, 40);
+    EXPECT_EQ(renderer->getIntermediateBufferSize(), 0u);
+    render(*renderer, input, 3, 60, 40);
+    ASSERT_TRUE(renderer->configure(gen2Color(), afaParameters(45, 27)).isSuccess());
+    EXPECT_EQ(render(*renderer, input, 3, 45, 27, false), fresh);
+
+    // Configured twice before a frame, and again after a frame that failed before its upload.
+    auto again = configured(gen2Color(), 60, 40);
+    ASSERT_TRUE(again->configure(gen2Color(), afaParameters(45, 27)).isSuccess());
+    EXPECT_TRUE(again->updateFrame(frameWith("800", 1200), m_queue.get(), true));
+    ForeignQueue cpuQueue;
+    SharedPtr<IMemoryBlock> block;
+    SharedPtr<IMetaElement> metadata;
+    std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>> keepAlive;
+    EXPECT_EQ(thrownFailure([&] {
+                  again->renderSample(makeSample(0, frameWith("800", 1200), deviceBlock(*m_allocator, 16)), &cpuQueue,
+                                      *m_allocator, *m_allocator, block, metadata, keepAlive);
+              }),
+              (Failure{5, "Invalid 'processingQueueProvider' type."}));
+    ASSERT_TRUE(again->configure(gen2Color(), afaParameters(45, 27)).isSuccess());
+    EXPECT_EQ(render(*again, input, 3, 45, 27, false), fresh);
+}
+
+TEST_F(AfaScalerRendererTest, ThirdGenerationTablesAreStagedWhenTheCoreChangesThem)
+{
+    auto renderer = configured(gen3Mono(), 50, 30);
+    const std::vector<float> input = randomValues(100 * 60, 0.0f, 60000.0f, 23);
+    bool uploads = false;
+    render(*renderer, input, 1, 50, 30, true, &uploads);
+    EXPECT_TRUE(uploads);
+    // Nothing changed: nothing to wait for.
+    EXPECT_FALSE(renderer->updateFrame(frameWith("800", 400), m_queue.get(), false));
+    // Another exposure index moves the counters of the renoise and noise-sigma nodes.
+    EXPECT_TRUE(renderer->updateFrame(frameWith("1600", 400), m_queue.get(), false));
+}
+
+TEST_F(AfaScalerRendererTest, TheStagedNoiseTablesAreThoseOfTheCore)
+{
+    AfaScalerConfig config(gen3Mono(), afaParameters(50, 30), true);
+    auto hostAllocator = [] {
+        SharedPtr<IMemoryAllocator> allocator;
+        const SharedPtr<QuorImageSdk::Platform::IComputeDevice> device(new CudaComputeDevice(0));
+        EXPECT_TRUE(device->createPinnedHostMemoryAllocator(0, allocator).isSuccess());
+        return allocator;
+    }();
+    auto textures = std::make_shared<CudaTextureLutDevice<float>>(0, 0);
+    Common::LutStore<float> lumaRenoise;
+    Common::LutStore<float> patch;
+    Common::LutStore<float> noiseSigma;
+    lumaRenoise.setUp(textures);
+    patch.setUp(textures);
+    noiseSigma.setUp(textures);
+
+    EXPECT_TRUE(config.uploadYcbcrRenoiseLut(lumaRenoise, hostAllocator.get()));
+    EXPECT_TRUE(config.uploadRenoisePatch(patch, hostAllocator.get()));
+    EXPECT_TRUE(config.uploadScalerNoiseLuts(noiseSigma, hostAllocator.get()));
+    EXPECT_EQ(noiseSigma.getDims(), (std::vector<size_t>{196608}));
+    EXPECT_EQ(patch.getDims(), (std::vector<size_t>{1024}));
+    EXPECT_EQ(lumaRenoise.getDims(), (std::vector<size_t>{65536}));
+
+    std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>> keepAlive;
+    const auto* handles = static_cast<const TextureHandles*>(noiseSigma.getDeviceData(*m_queue, keepAlive));
+    std::vector<float> reciprocals(196608);
+    ASSERT_CUDA_OK(cudaMemcpy(reciprocals.data(), handles->linear, reciprocals.size() * 4, cudaMemcpyDeviceToHost));
+    std::vector<double> y(65536), cb(65536), cr(65536);
+    ASSERT_EQ(config.getMainCic().getQuor3SdkImageCore()->getYcbCrNoiseLutNode(31, 16, y.data(), cb.data(), cr.data()),
+              0);
+    for (size_t i = 0; i < 65536; i += 97) {
+        EXPECT_EQ(reciprocals[3 * i], static_cast<float>(1.0 / (std::ldexp(1.0, -52) + y[i]))) << i;
+        EXPECT_EQ(reciprocals[3 * i + 1], static_cast<float>(1.0 / (std::ldexp(1.0, -52) + cb[i]))) << i;
+        EXPECT_EQ(reciprocals[3 * i + 2], static_cast<float>(1.0 / (std::ldexp(1.0, -52) + cr[i]))) << i;
+    }
+
+    // Unchanged counters stage nothing; a new exposure index re-stages the two tables, never the patch.
+    EXPECT_FALSE(config.uploadYcbcrRenoiseLut(lumaRenoise, hostAllocator.get()));
+    EXPECT_FALSE(config.uploadRenoisePatch(patch, hostAllocator.get()));
+    EXPECT_FALSE(config.uploadScalerNoiseLuts(noiseSigma, hostAllocator.get()));
+    EXPECT_FALSE(noiseSigma.hasPendingTable());
+    config.updateFrameParameters(*frameWith("1600", 400));
+    EXPECT_TRUE(config.uploadYcbcrRenoiseLut(lumaRenoise, hostAllocator.get()));
+    EXPECT_FALSE(config.uploadRenoisePatch(patch, hostAllocator.get()));
+    EXPECT_TRUE(config.uploadScalerNoiseLuts(noiseSigma, hostAllocator.get()));
+}
+
+TEST_F(AfaScalerRendererTest, FailuresAreReportedWithTheTransformsTexts)
+{
+    auto renderer = configured(gen2Color(), 50, 30);
+    EXPECT_EQ(thrownFailure([&] { renderer->resetTemporalState(); }),
+              (Failure{10, "AfaRenderer doesn't support resetTemporalState()."}));
+    ForeignQueue cpuQueue;
+    EXPECT_EQ(thrownFailure([&] { renderer->updateFrame(frameWith("800", 1200), &cpuQueue, true); }),
+              (Failure{5, "Invalid 'processingQueueProvider' type."}));
+#if defined(CUDACPU_STANDIN)
+    const std::vector<float> input(100 * 60 * 3, 1.0f);
+    cudacpu::testing::failNextCall("cudaLaunchKernel", cudaErrorLaunchOutOfResources);
+    EXPECT_EQ(thrownFailure([&] { render(*renderer, input, 3, 50, 30); }),
+              (Failure{1, "Failure running AfaScaler cuda kernel: cudaErrorLaunchOutOfResources."}));
+#endif
+}
+
+} // namespace
+} // namespace QuorImageSdkTransforms::Cuda::AfaScaler
