@@ -3,6 +3,7 @@
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdkTransforms/Common/Debayer/DebayerOutputDescriptor.h"
 #include "QuorImageSdkTransforms/Common/TransformTraits.h"
+#include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Cuda/CudaBufferLutDevice.h"
 #include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
 
@@ -27,10 +28,17 @@ DebayerLaunch selectLaunch(const Common::Debayer::DebayerConfig& config)
     if (config.isMonochrome()) {
         return &launchU16toF32;
     }
+    const std::string& method = config.getDebayerMethod();
+    if (method == Common::debayerMethodVemo5Sw()) {
+        return &launchVemo5Sw;
+    }
+    if (method == Common::debayerMethodVemo5Hw()) {
+        return &launchVemo5Hw;
+    }
     if (config.isProxy()) {
         return nullptr;
     }
-    const std::string message = "Unsupported debayer method: '" + config.getDebayerMethod() + "'.";
+    const std::string message = "Unsupported debayer method: '" + method + "'.";
     throw Result(QuorImageSdk::ResultCodeOperationNotSupported, message.c_str());
 }
 

@@ -10,6 +10,7 @@
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "TestClips.h"
 #include "TransformTestDoubles.h"
+#include "Vemo5Reference.h"
 
 #include <string>
 
@@ -152,6 +153,39 @@ TEST_F(DebayerRendererCudaTest, AMonochromeFrameLosesItsOverscan)
     const Result pushed = push(*instance, frameOf(samples, 20), output);
     ASSERT_TRUE(pushed.isSuccess()) << pushed.getMessage();
     EXPECT_EQ(rendered(output, 8, 2), referenceMonochrome(config, samples));
+}
+
+TEST_F(DebayerRendererCudaTest, Vemo5FramesAreDemosaicedWithTheDetailGainsOfTheParameters)
+{
+    // 130 x 10 output pixels: two tiles, five strips.
+    const DebayerPicture picture{.pixelFormat = "bayer/rggb/ushort",
+                                 .storedWidth = 142,
+                                 .storedHeight = 22,
+                                 .displayWidth = 130,
+                                 .displayHeight = 10};
+    std::vector<uint16_t> samples = mosaicSamples(142, 22);
+    for (uint16_t& sample : samples) {
+        sample %= 4096;
+    }
+    for (const char* method : {"vemo5Hw", "vemo5Sw"}) {
+        SCOPED_TRACE(method);
+        SharedPtr<IMetaElement> parameters = methodParameters(method);
+        parameters->setPropertyAs(Common::debayerKeyVemo5SwSharpnessRed(), 100u);
+        parameters->setPropertyAs(Common::debayerKeyVemo5SwSharpnessGreen(), 100u);
+        parameters->setPropertyAs(Common::debayerKeyVemo5SwSharpnessBlue(), 50u);
+        auto renderer = std::make_unique<DebayerRendererCuda>();
+        ASSERT_TRUE(renderer->configure(uncompressedInput(picture), parameters).isSuccess());
+        const Common::Debayer::DebayerConfig config(uncompressedInput(picture), std::move(parameters));
+        Vemo5Reference reference(config.getLaunchConfig(), samples);
+        const std::vector<float> expected =
+            std::string(method) == "vemo5Hw" ? reference.hardware() : reference.software(1.0f, 1.0f, 0.5f);
+        auto instance = instanceOf(std::move(renderer), picture);
+
+        SharedPtr<IAsyncSample> output;
+        const Result pushed = push(*instance, frameOf(samples, 142), output);
+        ASSERT_TRUE(pushed.isSuccess()) << pushed.getMessage();
+        EXPECT_EQ(rendered(output, 130 * 3, 10), expected);
+    }
 }
 
 #if defined(CUDACPU_STANDIN)

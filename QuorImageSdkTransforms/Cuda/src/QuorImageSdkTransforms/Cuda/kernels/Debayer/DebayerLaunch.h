@@ -16,6 +16,16 @@ namespace QuorImageSdkTransforms::Cuda::Debayer {
 using DebayerLaunch = void (*)(const Common::Debayer::DebayerLaunchConfig& config, const uint16_t* input,
                                uint64_t inputPitch, float* output, uint64_t outputPitch, cudaStream_t stream);
 
+// "vemo5Hw": the hardware variant of the vemo5 demosaicing, with table weights and fixed detail
+// gains; three floats per pixel of the picture without its overscan.
+void launchVemo5Hw(const Common::Debayer::DebayerLaunchConfig& config, const uint16_t* input, uint64_t inputPitch,
+                   float* output, uint64_t outputPitch, cudaStream_t stream);
+
+// "vemo5Sw": the software variant, with computed weights and the configuration's three detail
+// gains (sharpness in percent).
+void launchVemo5Sw(const Common::Debayer::DebayerLaunchConfig& config, const uint16_t* input, uint64_t inputPitch,
+                   float* output, uint64_t outputPitch, cudaStream_t stream);
+
 // Monochrome input: one float per sample of the picture without its overscan, equal to the
 // 16-bit value.
 void launchU16toF32(const Common::Debayer::DebayerLaunchConfig& config, const uint16_t* input, uint64_t inputPitch,

@@ -1,0 +1,308 @@
+// The two vemo5 demosaicing kernels through their launch functions against the whole-picture CPU
+// reference, bit for bit, on tight device buffers (a read or write outside them is an error under
+// AddressSanitizer), at sizes that leave a partial tile and a partial last strip.
+#include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DebayerLaunch.h"
+#include "Vemo5Reference.h"
+#include "gpu_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <random>
+
+namespace QuorImageSdkTransforms::Cuda::Debayer {
+namespace {
+
+using Common::Debayer::DebayerLaunchConfig;
+
+enum class Variant { Hardware, Software };
+
+// A picture whose output, without the overscan of 6 on each side, is width x height.
+DebayerLaunchConfig pictureConfig(int32_t pattern, int32_t width, int32_t height, int32_t maxSignalValue)
+{
+    DebayerLaunchConfig config;
+    config.storedWidth = width + 12;
+    config.storedHeight = height + 12;
+    config.displayWidth = width;
+    config.displayHeight = height;
+    config.overscanX = 6;
+    config.overscanY = 6;
+    config.maxSignalValue = maxSignalValue;
+    config.cfaPattern = pattern;
+    config.sharpnessRed = 100;
+    config.sharpnessGreen = 100;
+    config.sharpnessBlue = 100;
+    return config;
+}
+
+size_t sampleCount(const DebayerLaunchConfig& config)
+{
+    return static_cast<size_t>(config.storedWidth) * static_cast<size_t>(config.storedHeight);
+}
+
+// Random samples up to maxValue; with `aboveMax`, one in twenty anywhere up to 65535.
+std::vector<uint16_t> randomMosaic(const DebayerLaunchConfig& config, int32_t maxValue, bool aboveMax, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int32_t> value(0, maxValue);
+    std::uniform_int_distribution<int32_t> any(0, 65535);
+    std::uniform_int_distribution<int32_t> draw(0, 19);
+    std::vector<uint16_t> samples(sampleCount(config));
+    for (uint16_t& sample : samples) {
+        sample = static_cast<uint16_t>(aboveMax && draw(random) == 0 ? any(random) : value(random));
+    }
+    return samples;
+}
+
+// The kernel's output on a tight output buffer (pitch = row bytes) from a tight input buffer.
+std::vector<float> runKernel(Variant variant, const DebayerLaunchConfig& config, const std::vector<uint16_t>& samples)
+{
+    const int32_t width = config.storedWidth - 2 * config.overscanX;
+    const int32_t height = config.storedHeight - 2 * config.overscanY;
+    DeviceBuffer<uint16_t> input(samples);
+    DeviceBuffer<float> output(static_cast<size_t>(width) * height * 3);
+    const auto inputPitch = static_cast<uint64_t>(config.storedWidth) * sizeof(uint16_t);
+    const auto outputPitch = static_cast<uint64_t>(width) * 3 * sizeof(float);
+    if (variant == Variant::Hardware) {
+        launchVemo5Hw(config, input.get(), inputPitch, output.get(), outputPitch, nullptr);
+    } else {
+        launchVemo5Sw(config, input.get(), inputPitch, output.get(), outputPitch, nullptr);
+    }
+    EXPECT_EQ(cudaGetLastError(), cudaSuccess);
+    EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+    return output.download();
+}
+
+std::vector<float> runReference(Variant variant, const DebayerLaunchConfig& config,
+                                const std::vector<uint16_t>& samples)
+{
+    TestSupport::Vemo5Reference reference(config, samples);
+    if (variant == Variant::Hardware) {
+        return reference.hardware();
+    }
+    return reference.software(static_cast<float>(config.sharpnessRed) / 100.0f,
+                              static_cast<float>(config.sharpnessGreen) / 100.0f,
+                              static_cast<float>(config.sharpnessBlue) / 100.0f);
+}
+
+// Equal, value for value; the pictures are long, so only the first difference is reported.
+::testing::AssertionResult sameValues(const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    if (actual.size() != expected.size()) {
+        return ::testing::AssertionFailure() << actual.size() << " values instead of " << expected.size();
+    }
+    for (size_t i = 0; i < actual.size(); ++i) {
+        if (actual[i] != expected[i]) {
+            return ::testing::AssertionFailure()
+                   << "pixel " << i / 3 << ", channel " << i % 3 << ": " << actual[i] << " instead of " << expected[i];
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class Vemo5KernelsTest : public GpuTest, public ::testing::WithParamInterface<Variant> {};
+
+TEST_P(Vemo5KernelsTest, EveryPatternMatchesTheWholePictureReference)
+{
+    struct Case {
+        int32_t pattern;
+        int32_t width, height;
+        int32_t maxSignalValue;
+    };
+    // 128 x 98: one full tile plus 6 columns, strips of 6 rows and a last strip of 2 (34 blocks);
+    // 130 x 10: strips of 2 rows (10 blocks); 10 x 4: a window far wider than the picture, whose
+    // loads would pass the end of the buffer unless they are kept inside the stored picture.
+    const Case cases[] = {
+        {0, 128, 98, 4095},  {0, 130, 10, 65535}, {1, 128, 98, 65535}, {1, 130, 10, 4095}, {2, 128, 98, 4095},
+        {2, 130, 10, 65535}, {3, 128, 98, 65535}, {3, 130, 10, 4095},  {3, 10, 4, 4095},
+    };
+    uint32_t seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "pattern " << c.pattern << ", " << c.width << " x " << c.height << ", M " << c.maxSignalValue);
+        DebayerLaunchConfig config = pictureConfig(c.pattern, c.width, c.height, c.maxSignalValue);
+        config.sharpnessRed = 100;
+        config.sharpnessGreen = 75;
+        config.sharpnessBlue = 50;
+        const std::vector<uint16_t> samples = randomMosaic(config, c.maxSignalValue, c.maxSignalValue == 4095, seed++);
+        EXPECT_TRUE(sameValues(runKernel(GetParam(), config, samples), runReference(GetParam(), config, samples)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothVariants, Vemo5KernelsTest, ::testing::Values(Variant::Hardware, Variant::Software),
+                         [](const ::testing::TestParamInfo<Variant>& info) {
+                             return info.param == Variant::Hardware ? "Hw" : "Sw";
+                         });
+
+// The hand cases below work on 130 x 10 output pixels.
+constexpr int32_t kHandWidth = 130;
+constexpr int32_t kHandHeight = 10;
+
+// The output pixel at input position (r, c) of a hand-case picture.
+std::array<float, 3> pixelAt(const std::vector<float>& values, int32_t r, int32_t c)
+{
+    const size_t i = (static_cast<size_t>(r - 6) * kHandWidth + (c - 6)) * 3;
+    return {values[i], values[i + 1], values[i + 2]};
+}
+
+class Vemo5HandCasesTest : public GpuTest {};
+
+TEST_F(Vemo5HandCasesTest, AFlatFieldStaysFlatInTheSoftwareVariantWhateverTheSharpness)
+{
+    const uint32_t sharpness[][3] = {{0, 0, 0}, {100, 100, 50}, {250, 30, 100}};
+    for (const uint16_t level : {uint16_t{7}, uint16_t{4095}}) {
+        for (const auto& gains : sharpness) {
+            SCOPED_TRACE(::testing::Message()
+                         << "level " << level << ", sharpness " << gains[0] << ", " << gains[1] << ", " << gains[2]);
+            DebayerLaunchConfig config = pictureConfig(2, kHandWidth, kHandHeight, 4095);
+            config.sharpnessRed = gains[0];
+            config.sharpnessGreen = gains[1];
+            config.sharpnessBlue = gains[2];
+            const std::vector<float> output =
+                runKernel(Variant::Software, config, std::vector<uint16_t>(sampleCount(config), level));
+            EXPECT_EQ(output, std::vector<float>(output.size(), static_cast<float>(level)));
+        }
+    }
+}
+
+TEST_F(Vemo5HandCasesTest, AFlatFieldGainsHalfAUnitTwiceInTheHardwareVariant)
+{
+    // The green of the first stage and the values of the third are stored one above the level,
+    // those of the second stage at it.
+    for (const int32_t pattern : {0, 3}) {
+        for (const uint16_t level : {uint16_t{100}, uint16_t{3000}}) {
+            SCOPED_TRACE(::testing::Message() << "pattern " << pattern << ", level " << level);
+            const DebayerLaunchConfig config = pictureConfig(pattern, kHandWidth, kHandHeight, 4095);
+            const std::vector<uint16_t> samples(sampleCount(config), level);
+            const std::vector<float> output = runKernel(Variant::Hardware, config, samples);
+            const TestSupport::Vemo5Reference sites(config, samples);
+            const auto v = static_cast<float>(level);
+            for (int32_t r = 6; r < 6 + kHandHeight; ++r) {
+                for (int32_t c = 6; c < 6 + kHandWidth; ++c) {
+                    const std::array<float, 3> expected = sites.colourAt(r, c) == TestSupport::Vemo5Reference::Green
+                                                              ? std::array<float, 3>{v - 1, v, v}
+                                                              : std::array<float, 3>{v, v + 1, v};
+                    ASSERT_EQ(pixelAt(output, r, c), expected) << "at " << r << ", " << c;
+                }
+            }
+        }
+    }
+}
+
+// The stored green of the hardware variant's first stage for the weight of classes (v, h),
+// between the estimates eH and eV.
+float tableGreen(int32_t v, int32_t h, float eH, float eV)
+{
+    const float green = std::fma(static_cast<float>(TestSupport::kVemo5Weights[v][h]) * 0x1p-15f, eH - eV, eV);
+    return std::trunc(green + 0.5f);
+}
+
+TEST_F(Vemo5HandCasesTest, TheHardwareGradientClassesAreStepsOf1024UpTo31)
+{
+    // Around the red site (10, 66) of an rggb mosaic of 4000 the greens are raised so that the
+    // horizontal sum is 4D + 2E + 1 + odd and the vertical one 4F + 1 + odd; the site's samples
+    // stay 4000, so each estimate is the mean of its two greens plus one half. The output green
+    // of a red site is the green of the first stage.
+    struct Case {
+        int32_t horizontal;
+        int32_t d, e, odd, f;
+        int32_t verticalClass, horizontalClass, neighbourClass;
+    };
+    const Case cases[] = {
+        {1023, 255, 1, 0, 0, 0, 0, 1},
+        {32767, 8191, 1, 0, 12000, 31, 31, 30},
+        {32768, 8191, 1, 1, 12000, 31, 31, 30},
+    };
+    constexpr int32_t r = 10;
+    constexpr int32_t c = 66;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "H " << k.horizontal);
+        ASSERT_EQ(4 * k.d + 2 * k.e + 1 + k.odd, k.horizontal);
+        const DebayerLaunchConfig config = pictureConfig(2, kHandWidth, kHandHeight, 65535);
+        std::vector<uint16_t> samples(sampleCount(config), 4000);
+        const auto raise = [&](int32_t i, int32_t j, int32_t by) {
+            samples[static_cast<size_t>(r + i) * config.storedWidth + c + j] += static_cast<uint16_t>(by);
+        };
+        raise(-2, 1, k.d + 1);
+        raise(0, 1, k.d);
+        raise(2, 1, k.d + k.odd);
+        raise(-1, 2, k.e);
+        raise(1, 2, k.e + k.f);
+        raise(1, -2, k.f);
+        raise(1, 0, k.f);
+        const float eH = static_cast<float>(8000 + k.d + 1) * 0.5f;
+        const float eV = static_cast<float>(8000 + k.f + 1) * 0.5f;
+        const float expected = tableGreen(k.verticalClass, k.horizontalClass, eH, eV);
+        ASSERT_NE(expected, tableGreen(k.verticalClass, k.neighbourClass, eH, eV))
+            << "the case tells the classes apart";
+        EXPECT_EQ(pixelAt(runKernel(Variant::Hardware, config, samples), r, c)[1], expected);
+    }
+}
+
+TEST_F(Vemo5HandCasesTest, NextToAVerticalEdgeTheHardwareGreenFollowsTheVerticalEstimate)
+{
+    // Columns up to 67 hold 1000, the others 9000. At the red sites of column 67 (grbg: even
+    // rows) V is 0 and H at least 1024, so the weight of the horizontal estimate is at most 2446.
+    const DebayerLaunchConfig config = pictureConfig(0, kHandWidth, kHandHeight, 65535);
+    std::vector<uint16_t> samples(sampleCount(config));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = i % config.storedWidth <= 67 ? 1000 : 9000;
+    }
+    const std::vector<float> output = runKernel(Variant::Hardware, config, samples);
+    const float eV = 1000.5f;
+    const float eH = 5000.5f + (2000.0f - 1000.0f - 9000.0f) * 0.125f;
+    for (int32_t r = 6; r < 6 + kHandHeight; r += 2) {
+        const float green = pixelAt(output, r, 67)[1];
+        EXPECT_GE(green, 1001.0f) << "row " << r;
+        EXPECT_LE(green, std::trunc(eV + 2446.0f * 0x1p-15f * (eH - eV) + 0.5f)) << "row " << r;
+    }
+}
+
+TEST_F(Vemo5HandCasesTest, WithoutSharpnessTheSoftwareOutputIsTheBoxMeanOfThePlanes)
+{
+    DebayerLaunchConfig config = pictureConfig(1, kHandWidth, kHandHeight, 4095);
+    config.sharpnessRed = 0;
+    config.sharpnessGreen = 0;
+    config.sharpnessBlue = 0;
+    const std::vector<uint16_t> samples = randomMosaic(config, 4095, false, 99);
+    TestSupport::Vemo5Reference reference(config, samples);
+    reference.software(0.0f, 0.0f, 0.0f);
+    const std::vector<float> output = runKernel(Variant::Software, config, samples);
+    for (int32_t r = 6; r < 6 + kHandHeight; ++r) {
+        for (int32_t c = 6; c < 6 + kHandWidth; ++c) {
+            std::array<float, 3> mean{};
+            for (int32_t p = 0; p < 3; ++p) {
+                int32_t sum = 0;
+                for (int32_t i = -1; i <= 1; ++i) {
+                    for (int32_t j = -1; j <= 1; ++j) {
+                        sum += reference.plane(p, r + i, c + j);
+                    }
+                }
+                mean[p] = static_cast<float>(sum / 9);
+            }
+            ASSERT_EQ(pixelAt(output, r, c), mean) << "at " << r << ", " << c;
+        }
+    }
+}
+
+TEST_F(Vemo5HandCasesTest, TheHardwareCorrectionAtGreenSitesIsHalvedWhereTheNeighboursAverage512)
+{
+    // An rggb mosaic of 512 with a brighter green at (10, 67), whose red neighbours (10, 66) and
+    // (10, 68) average 512 with the half unit: 511 and 512.
+    const DebayerLaunchConfig config = pictureConfig(2, kHandWidth, kHandHeight, 4095);
+    std::vector<uint16_t> samples(sampleCount(config), 512);
+    samples[10 * static_cast<size_t>(config.storedWidth) + 66] = 511;
+    samples[10 * static_cast<size_t>(config.storedWidth) + 67] = 600;
+    TestSupport::Vemo5Reference reference(config, samples);
+    const std::vector<float> expected = reference.hardware();
+    constexpr auto kGreen = TestSupport::Vemo5Reference::Green;
+    const auto l = static_cast<float>(2 * 600 - reference.plane(kGreen, 10, 66) - reference.plane(kGreen, 10, 68));
+    const auto halved = static_cast<int32_t>(std::trunc(512.0f + 0.5f * (512.0f * l * 0x1p-10f) + 0.5f));
+    ASSERT_NE(halved, static_cast<int32_t>(std::trunc(512.0f + 0.5f * l + 0.5f)));
+    EXPECT_EQ(reference.plane(TestSupport::Vemo5Reference::Red, 10, 67), halved);
+    EXPECT_TRUE(sameValues(runKernel(Variant::Hardware, config, samples), expected));
+}
+
+} // namespace
+} // namespace QuorImageSdkTransforms::Cuda::Debayer
