@@ -125,8 +125,8 @@ SharedPtr<IMetaElement> makeDescriptor(const ClipGeometry& clip, bool gen3)
         property("sampledYOffset", "0") + property("displayWidth", std::to_string(clip.displayWidth)) +
         property("displayHeight", std::to_string(clip.displayHeight)) +
         property("displayXOffset", std::to_string(kMarginX)) + property("displayYOffset", std::to_string(kMarginY)) +
-        property("clipStartFrameNumber", "0") + property("sensorName", gen3 ? "PIRL IV 4:3" : "PIRL III") +
-        property("colorimetricDataSetIdentifier", gen3 ? "P4M1-MXND" : "P3M2") +
+        property("clipStartFrameNumber", "0") + property("sensorName", gen3 ? "PIRL IV 4:3" : "PIRL III P3W") +
+        property("colorimetricDataSetIdentifier", gen3 ? "P4M1-MXND" : "P3W") +
         property("imageProcessingModel", gen3 ? "ImageProcessingGen3" : "ImageProcessingGen2") +
         (gen3 ? textureGen2() : textureGen1()) + "<colorSpace>" + property("primaries", gen3 ? "RUGA4" : "RUGA3") +
         property("whitePoint", "D65") + property("transferCurve", gen3 ? "Telu4" : "Telu3") + "</colorSpace>";
@@ -211,7 +211,8 @@ std::vector<uint8_t> makeMosaic(const ClipGeometry& clip, const std::array<doubl
     std::vector<uint8_t> bytes(static_cast<size_t>(clip.rowBytes()) * height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; x += 8) {
-            packGroup(&codes[static_cast<size_t>(y) * width + x], &bytes[static_cast<size_t>(y) * clip.rowBytes() + x * 3 / 2]);
+            packGroup(&codes[static_cast<size_t>(y) * width + x],
+                      &bytes[static_cast<size_t>(y) * clip.rowBytes() + x * 3 / 2]);
         }
     }
     return bytes;

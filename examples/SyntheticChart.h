@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace SyntheticChart {
@@ -62,7 +63,7 @@ inline std::array<double, 3> chartColour(int x, int y, int width, int height)
         const double grey = greyLevel(bandOf(x, width, kGreySteps));
         return {grey, grey, grey};
     }
-    const auto& lit = kPatchChannels[static_cast<size_t>(bandOf(x, width, kPatches))];
+    const auto& lit = kPatchChannels[static_cast<std::size_t>(bandOf(x, width, kPatches))];
     return {lit[0] * kPatchLevel, lit[1] * kPatchLevel, lit[2] * kPatchLevel};
 }
 

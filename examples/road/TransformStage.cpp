@@ -1,0 +1,98 @@
+#include "TransformStage.h"
+
+#include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/QuorImageSdkInstance.h"
+#include "QuorImageSdk/Transform/Sample.h"
+
+#include <chrono>
+#include <utility>
+
+namespace Road {
+
+using QuorImageSdk::Result;
+using QuorImageSdk::SharedPtr;
+using QuorImageSdk::Types::UUID;
+
+namespace {
+
+constexpr int32_t kForward = 1;
+
+SharedPtr<QuorImageSdk::Transform::ITransformFactory> createFactory(const char* transformId)
+{
+    SharedPtr<QuorImageSdk::Transform::ITransformFactory> factory = QuorImageSdk::getHost().createFactory(UUID(transformId));
+    if (!factory) {
+        throw Result(QuorImageSdk::ResultCodeNotFound, (std::string("Transform not registered: ") + transformId).c_str());
+    }
+    return factory;
+}
+
+} // namespace
+
+bool isRegistered(const char* transformId)
+{
+    return QuorImageSdk::getHost().isRegistered(UUID(transformId));
+}
+
+uint32_t defaultParameter(const char* transformId, const char* key)
+{
+    const auto factory = createFactory(transformId);
+    const QuorImageSdk::Metadata::IMetaElement* parameters = factory->getParameters();
+    uint32_t value = 0;
+    return parameters && parameters->getPropertyAs(key, value) ? value : 0;
+}
+
+TransformStage::TransformStage(std::string name, const char* transformId, const MetaElementPtr& input,
+                               const MetaElementPtr& parameters, uint64_t streamLength)
+    : m_name(std::move(name))
+{
+    const auto factory = createFactory(transformId);
+    check(factory->setMetadata(input));
+    if (parameters) {
+        check(factory->setParameters(parameters));
+    }
+    if (!factory->isValid()) {
+        const Result status = factory->getStatus();
+        throw Result(status.getCode(), (m_name + ": " + status.getMessage()).c_str());
+    }
+    check(factory->getOutputCapability(0, m_output));
+    SharedPtr<QuorImageSdk::Transform::ITransformAbstraction> transform;
+    check(factory->createTransform(m_output.get(), transform));
+    const UUID& cuda = QuorImageSdk::Platform::cudaPlatformId();
+    check(transform->createSinglePlatformInstance(cuda, cuda, cuda, streamLength, m_instance));
+}
+
+std::vector<int64_t> TransformStage::startAt(int64_t position)
+{
+    SharedPtr<QuorImageSdk::Transform::IReferencedSamplesIterator> referenced;
+    check(m_instance->getReferencedSamples(position, kForward, referenced));
+    std::vector<int64_t> positions;
+    int64_t next = 0;
+    while (referenced && referenced->next(next)) {
+        positions.push_back(next);
+    }
+    return positions;
+}
+
+SamplePtr TransformStage::push(const SamplePtr& input, CudaSession& session)
+{
+    const auto start = std::chrono::steady_clock::now();
+    SamplePtr output;
+    check(m_instance->push(input, &session.queue(), session.deviceAllocator(), session.deviceAllocator(), output));
+    if (output) {
+        waitFor(output->getTaskFuture());
+    }
+    m_milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return output;
+}
+
+SamplePtr makeSample(int64_t position, const MetaElementPtr& metadata,
+                     SharedPtr<QuorImageSdk::Platform::IMemoryBlock> buffer)
+{
+    MetaElementPtr sampleMetadata = metadata;
+    SamplePtr sample;
+    check(QuorImageSdk::Transform::createSample(position, QuorImageSdk::Types::Rational(24, 1),
+                                                std::move(sampleMetadata), std::move(buffer), sample));
+    return sample;
+}
+
+} // namespace Road

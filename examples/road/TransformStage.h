@@ -1,0 +1,72 @@
+// One transform of a development road, made through the SDK's public interfaces: its factory
+// takes the input descriptor and the parameters, its single output capability becomes the next
+// stage's input descriptor, and an instance on the CUDA platform processes the frames.
+#pragma once
+
+#include "CudaSession.h"
+#include "QuorImageSdk/Metadata/IMetaElement.h"
+#include "QuorImageSdk/Transform/ITransformFactory.h"
+#include "QuorImageSdk/Transform/ITransformInstance.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Road {
+
+using MetaElementPtr = QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>;
+using SamplePtr = QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>;
+
+// The transform identifiers of the module.
+namespace TransformIds {
+inline constexpr const char* kAfaScaler = "d1941b1a-1373-11eb-adc1-0242ac120002";
+inline constexpr const char* kBufferConversion = "884c5ba5-1374-11eb-adc1-0242ac120002";
+inline constexpr const char* kBufferScaler = "68676518-1374-11eb-adc1-0242ac120002";
+inline constexpr const char* kDebayer = "19dafec0-1374-11eb-adc1-0242ac120002";
+inline constexpr const char* kDenoise = "1d8e82f8-1374-11eb-adc1-0242ac120002";
+inline constexpr const char* kImageInput = "23e42716-1374-11eb-adc1-0242ac120002";
+inline constexpr const char* kLuMa3d = "f321a3e0-5bfa-4b7a-99e1-7b940492e3ce";
+inline constexpr const char* kLuMaTaLu = "2da91e32-1374-11eb-adc1-0242ac120002";
+inline constexpr const char* kPrepDebayer = "32c584aa-1374-11eb-adc1-0242ac120002";
+inline constexpr const char* kUserDeadPixel = "3e4f3744-1374-11eb-adc1-0242ac120002";
+inline constexpr const char* kQuorcoreReconstruction = "446f5638-9ff4-478e-b15f-d1e6299b6530";
+} // namespace TransformIds
+
+// Whether the loaded module registered the transform.
+bool isRegistered(const char* transformId);
+
+// A value of the transform's default parameters read as unsigned 32-bit (0 when absent), such
+// as the overscan and alignment a transform asks of the stages before it.
+uint32_t defaultParameter(const char* transformId, const char* key);
+
+class TransformStage {
+public:
+    // Throws a Result when the factory refuses the descriptor or the parameters. A null
+    // parameters element keeps the factory's defaults. streamLength is for streaming transforms.
+    TransformStage(std::string name, const char* transformId, const MetaElementPtr& input,
+                   const MetaElementPtr& parameters, uint64_t streamLength = 0);
+
+    const std::string& name() const { return m_name; }
+    // The output capability: the picture descriptor of what the stage delivers.
+    const MetaElementPtr& output() const { return m_output; }
+    QuorImageSdk::Transform::ITransformInstance& instance() { return *m_instance; }
+
+    // The positions a streaming stage wants pushed before it starts at position (forward).
+    std::vector<int64_t> startAt(int64_t position);
+    // Pushes a sample, waits for the output and adds the time taken to milliseconds(). A
+    // precharge push of a streaming stage gives an empty handle.
+    SamplePtr push(const SamplePtr& input, CudaSession& session);
+    double milliseconds() const { return m_milliseconds; }
+
+private:
+    std::string m_name;
+    MetaElementPtr m_output;
+    QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformInstance> m_instance;
+    double m_milliseconds = 0.0;
+};
+
+// A sample at a display position around a metadata element and a buffer.
+SamplePtr makeSample(int64_t position, const MetaElementPtr& metadata,
+                     QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock> buffer);
+
+} // namespace Road
