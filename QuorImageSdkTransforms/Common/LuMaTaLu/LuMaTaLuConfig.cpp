@@ -137,10 +137,10 @@ void LuMaTaLuConfig::readExposureIndex(const IMetaElement& descriptor)
     // Compared as signed numbers so that a value beyond INT32_MAX is above any maximum.
     const int64_t index = *m_exposureIndex;
     if (index < minimum || index > maximum) {
-        fail(QuorImageSdk::ResultCodeInvalidState,
-             "ExposureIndexOverride value '" + std::to_string(*m_exposureIndex) + "' is outside of [" +
-                 std::to_string(static_cast<uint32_t>(minimum)) + "; " +
-                 std::to_string(static_cast<uint32_t>(maximum)) + "] range.");
+        fail(QuorImageSdk::ResultCodeInvalidState, "ExposureIndexOverride value '" + std::to_string(*m_exposureIndex) +
+                                                       "' is outside of [" +
+                                                       std::to_string(static_cast<uint32_t>(minimum)) + "; " +
+                                                       std::to_string(static_cast<uint32_t>(maximum)) + "] range.");
     }
 }
 

@@ -44,7 +44,8 @@ Result LuMaTaLuFactory::getOutputCapability(uint64_t index, MetaElementPtr& capa
 {
     return QuorImageSdk::guardInterfaceCall([&] {
         if (!outputDescriptor() || index >= m_capabilities.size()) {
-            throw Result(QuorImageSdk::ResultCodeIndexOutOfBounds, outputCapabilityIndexMessage(traits(), index).c_str());
+            throw Result(QuorImageSdk::ResultCodeIndexOutOfBounds,
+                         outputCapabilityIndexMessage(traits(), index).c_str());
         }
         capability = m_capabilities[index];
     });

@@ -163,9 +163,8 @@ bool LuMaTaLuConfig::storeInverseDliLuts(std::array<LutStore<float>*, 3> stores,
         return false;
     }
     std::vector<double> values(size_t{3} * kInverseDliSize);
-    checkCoreResult(
-        core->getRgbLut(kNodeInverseDli, kInverseDliSize, values.data(), camera_image_core::LutOrderPlanar),
-        "Failed to query inv DLI LUT.");
+    checkCoreResult(core->getRgbLut(kNodeInverseDli, kInverseDliSize, values.data(), camera_image_core::LutOrderPlanar),
+                    "Failed to query inv DLI LUT.");
     const auto limit = static_cast<float>(m_maxSignalValue);
     for (size_t channel = 0; channel < 3; ++channel) {
         std::vector<float> table(kInverseDliSize);

@@ -30,8 +30,7 @@ SharedPtr<IMetaElement> parametersWith(const char* key, const std::string& value
     return parameters;
 }
 
-LuMaTaLuConfig makeConfig(const DebayeredClip& clip, SharedPtr<IMetaElement> parameters = {},
-                          bool forRendering = false)
+LuMaTaLuConfig makeConfig(const DebayeredClip& clip, SharedPtr<IMetaElement> parameters = {}, bool forRendering = false)
 {
     return LuMaTaLuConfig(debayeredDescriptor(clip), std::move(parameters), forRendering);
 }
@@ -118,7 +117,8 @@ TEST_F(LuMaTaLuFactoryTest, Gen3WithATelu3OverrideIsRejectedButSetParametersSucc
 {
     ASSERT_TRUE(m_factory->setMetadata(debayeredDescriptor(gen3DebayeredClip())).isSuccess());
     EXPECT_TRUE(m_factory->setParameters(parametersWith(luMaTaLuKeyTransferCurveOverride(), "Telu3")).isSuccess());
-    EXPECT_EQ(failureOf(m_factory->getStatus()), (Failure{8, "Only Telu4 allowed for input with 'ImageProcessingGen3'."}));
+    EXPECT_EQ(failureOf(m_factory->getStatus()),
+              (Failure{8, "Only Telu4 allowed for input with 'ImageProcessingGen3'."}));
     EXPECT_FALSE(m_factory->isValid());
     SharedPtr<IMetaElement> capability;
     EXPECT_EQ(m_factory->getOutputCapability(0, capability).getCode(), 4);
@@ -194,16 +194,28 @@ TEST(LuMaTaLuConfig, DescriptorAndParameterChecks)
     };
     const Case cases[] = {
         {"unsupported colour space", linear, {}, false, {7, "Unsupported color space 'RUGA3/D65/Linear'."}},
-        {"invalid override", {}, parametersWith(luMaTaLuKeyTransferCurveOverride(), "Telu5"), false,
+        {"invalid override",
+         {},
+         parametersWith(luMaTaLuKeyTransferCurveOverride(), "Telu5"),
+         false,
          {7, "Invalid transfer curve override 'Telu5'."}},
         {"rendering without override", {}, {}, true, {5, "LuMaTaLuConfig: missing transferCurve"}},
-        {"rendering without maximum sample", noMaxSample, telu4, true,
+        {"rendering without maximum sample",
+         noMaxSample,
+         telu4,
+         true,
          {6, "Missing property 'maxSampleValue' in LuMaTaLuConfig"}},
         {"validating without maximum sample", noMaxSample, {}, false, {}},
-        {"monochrome with an input LUT", mono, parametersWith(luMaTaLuKeyInputLut(), "vemo5sw_out"), false,
+        {"monochrome with an input LUT",
+         mono,
+         parametersWith(luMaTaLuKeyInputLut(), "vemo5sw_out"),
+         false,
          {8, "inputLutKey parameter invalid with monochrome"}},
-        {"inverse DLI LUTs of a non-Gen3 Telu3 clip", {}, parametersWith(luMaTaLuKeyInputLut(), "inverse_dli_log"),
-         false, {8, "Input LUT 'inverse_dli_log' is not supported with 'ImageProcessingGen2'."}},
+        {"inverse DLI LUTs of a non-Gen3 Telu3 clip",
+         {},
+         parametersWith(luMaTaLuKeyInputLut(), "inverse_dli_log"),
+         false,
+         {8, "Input LUT 'inverse_dli_log' is not supported with 'ImageProcessingGen2'."}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(thrownFailure([&] { makeConfig(c.clip, c.parameters, c.forRendering); }), c.failure) << c.name;

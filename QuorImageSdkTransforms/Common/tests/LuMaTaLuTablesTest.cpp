@@ -69,10 +69,7 @@ public:
 
     bool updateInputLuts(LuMaTaLuConfig& config) { return config.updateInputLuts(inputs(), allocator()); }
     bool updateOutputLut(LuMaTaLuConfig& config) { return config.updateOutputLut(output, allocator()); }
-    bool updateTbcc(LuMaTaLuConfig& config)
-    {
-        return config.updateTbcc(desaturation, tbccRed, tbccGreen, allocator());
-    }
+    bool updateTbcc(LuMaTaLuConfig& config) { return config.updateTbcc(desaturation, tbccRed, tbccGreen, allocator()); }
 
     LutStore<float> red;
     LutStore<float> green;
@@ -169,9 +166,9 @@ TEST(LuMaTaLuTables, OutputLutIsTheCoresCurveScaledAndLimitedByTheTbccNode)
         EXPECT_GT(table.back(), 1.0f) << "scaled to 0..65535";
         EXPECT_LE(table.back(), 65535.0f);
         unsigned limit = 0;
-        ASSERT_EQ(config.getCicManager().getCameraImageCore()->getMaximumSignalValue(22, config.getMaxSignalValue(),
-                                                                                     limit),
-                  0);
+        ASSERT_EQ(
+            config.getCicManager().getCameraImageCore()->getMaximumSignalValue(22, config.getMaxSignalValue(), limit),
+            0);
         EXPECT_EQ(config.getOutputLutLimit(), limit);
         EXPECT_FALSE(stores.updateOutputLut(config));
     }
@@ -230,8 +227,7 @@ TEST(LuMaTaLuTables, InputLutsInvertThePrepDebayerOutputLuts)
         const char* outputLut;
         const char* inputLut;
     };
-    const Pair pairs[] = {
-        {"qlut_hw_in", "qlut_hw_out"}, {"vemo5sw_in", "vemo5sw_out"}, {"vemo7sw_in", "vemo7sw_out"}};
+    const Pair pairs[] = {{"qlut_hw_in", "qlut_hw_out"}, {"vemo5sw_in", "vemo5sw_out"}, {"vemo7sw_in", "vemo7sw_out"}};
     for (const Pair& pair : pairs) {
         SharedPtr<IMetaElement> prepParameters = prepDebayerParameters();
         prepParameters->setPropertyAs(prepDebayerKeyOutputLut(), pair.outputLut);

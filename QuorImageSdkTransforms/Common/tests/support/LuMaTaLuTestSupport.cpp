@@ -32,12 +32,11 @@ SharedPtr<IMetaElement> debayeredDescriptor(const DebayeredClip& clip)
     if (clip.exposureIndex) {
         members += xmlProperty("exposureIndex", std::to_string(*clip.exposureIndex));
     }
-    members += xmlProperty("colorimetricDataSetIdentifier", clip.dataSet) +
-               xmlProperty("imageProcessingModel", clip.model) +
-               element("colorSpace", xmlProperty("primaries", clip.primaries) +
-                                         xmlProperty("whitePoint", clip.whitePoint) +
-                                         xmlProperty("transferCurve", clip.transferCurve)) +
-               (gen3 ? textureGen2() : textureGen1("0", "0"));
+    members +=
+        xmlProperty("colorimetricDataSetIdentifier", clip.dataSet) + xmlProperty("imageProcessingModel", clip.model) +
+        element("colorSpace", xmlProperty("primaries", clip.primaries) + xmlProperty("whitePoint", clip.whitePoint) +
+                                  xmlProperty("transferCurve", clip.transferCurve)) +
+        (gen3 ? textureGen2() : textureGen1("0", "0"));
     return readMetadataXml(element("uncompressedPictureTrackDescriptor", members));
 }
 

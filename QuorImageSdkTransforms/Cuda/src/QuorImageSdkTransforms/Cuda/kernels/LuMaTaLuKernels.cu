@@ -54,9 +54,8 @@ __device__ float3 correctColour(float3 rgb, cudaTextureObject_t redTable, cudaTe
     const float inverse = 1.0f / s;
     const float cr = vR * inverse;
     const float cg = vG * inverse;
-    const float lumaFactor =
-        clampTo(luma.c[0] * cr + luma.c[1] * cg + luma.c[2] * cr * cg + luma.c[3], kMinimumLumaFactor,
-                kMaximumLumaFactor);
+    const float lumaFactor = clampTo(luma.c[0] * cr + luma.c[1] * cg + luma.c[2] * cr * cg + luma.c[3],
+                                     kMinimumLumaFactor, kMaximumLumaFactor);
 
     const float u = static_cast<float>(columns - 1) * cr;
     const float w = static_cast<float>(rows - 1) * cg;
@@ -99,29 +98,28 @@ __global__ void ApplyMonoLuLu_kernel(float* input, int inputPitch, cudaTextureOb
     if (x >= width || y >= height) {
         return;
     }
-    const float v = reinterpret_cast<const float*>(reinterpret_cast<const char*>(input) +
-                                                   static_cast<size_t>(y) * inputPitch)[x];
+    const float v =
+        reinterpret_cast<const float*>(reinterpret_cast<const char*>(input) + static_cast<size_t>(y) * inputPitch)[x];
     const float linear = tex1Dfetch<float>(inputLut, __float2int_rz(v));
     const float encoded = tex1Dfetch<float>(outputLut, __float2int_rz(linear));
     reinterpret_cast<float*>(reinterpret_cast<char*>(output) + static_cast<size_t>(y) * outputPitch)[x] = encoded;
 }
 
 template <bool kApplyMatrix, bool kApplyTbcc, bool kRgbInputLuts>
-__global__ void ApplyLuMaTaLu_kernel(float3* input, int inputPitch, cudaTextureObject_t inputLut,
-                                     cudaTextureObject_t greenInputLut, cudaTextureObject_t blueInputLut,
-                                     cudaTextureObject_t outputLut, float3* output, int outputPitch, int width,
-                                     int height, colormatrix matrix, int tbccRows, int tbccColumns,
-                                     float desaturation, float blackOffset, float inputLutLimit, float outputLutLimit,
-                                     cudaTextureObject_t tbccRedTable, cudaTextureObject_t tbccGreenTable,
-                                     lumacorr lumaCorrection)
+__global__ void
+ApplyLuMaTaLu_kernel(float3* input, int inputPitch, cudaTextureObject_t inputLut, cudaTextureObject_t greenInputLut,
+                     cudaTextureObject_t blueInputLut, cudaTextureObject_t outputLut, float3* output, int outputPitch,
+                     int width, int height, colormatrix matrix, int tbccRows, int tbccColumns, float desaturation,
+                     float blackOffset, float inputLutLimit, float outputLutLimit, cudaTextureObject_t tbccRedTable,
+                     cudaTextureObject_t tbccGreenTable, lumacorr lumaCorrection)
 {
     const int x = static_cast<int>(blockIdx.x * blockDim.x + threadIdx.x);
     const int y = static_cast<int>(blockIdx.y * blockDim.y + threadIdx.y);
     if (x >= width || y >= height) {
         return;
     }
-    const float3 pixel = reinterpret_cast<const float3*>(reinterpret_cast<const char*>(input) +
-                                                         static_cast<size_t>(y) * inputPitch)[x];
+    const float3 pixel =
+        reinterpret_cast<const float3*>(reinterpret_cast<const char*>(input) + static_cast<size_t>(y) * inputPitch)[x];
     float3 rgb;
     if (kRgbInputLuts) {
         rgb.x = interpolated(inputLut, pixel.x, inputLutLimit) - blackOffset;
@@ -162,15 +160,14 @@ void launchApplyMonoLuLu(const LuMaTaLuFrame& frame, cudaTextureObject_t inputLu
     if (frame.width <= 0 || frame.height <= 0) {
         return;
     }
-    qis::gpu::launch<ApplyMonoLuLu_kernel>(gridOf(frame), dim3(kBlockWidth, 1, 1), 0, stream,
-                                           static_cast<float*>(frame.input), frame.inputPitch, inputLut, outputLut,
-                                           static_cast<float*>(frame.output), frame.outputPitch, frame.width,
-                                           frame.height);
+    qis::gpu::launch<ApplyMonoLuLu_kernel>(
+        gridOf(frame), dim3(kBlockWidth, 1, 1), 0, stream, static_cast<float*>(frame.input), frame.inputPitch, inputLut,
+        outputLut, static_cast<float*>(frame.output), frame.outputPitch, frame.width, frame.height);
 }
 
 template <bool kApplyMatrix, bool kApplyTbcc, bool kRgbInputLuts>
-void launchApplyLuMaTaLu(const LuMaTaLuFrame& frame, const LuMaTaLuTextures& textures,
-                         const LuMaTaLuSettings& settings, cudaStream_t stream)
+void launchApplyLuMaTaLu(const LuMaTaLuFrame& frame, const LuMaTaLuTextures& textures, const LuMaTaLuSettings& settings,
+                         cudaStream_t stream)
 {
     if (frame.width <= 0 || frame.height <= 0) {
         return;

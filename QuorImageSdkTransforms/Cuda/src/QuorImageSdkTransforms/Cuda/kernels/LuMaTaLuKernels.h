@@ -54,8 +54,8 @@ void launchApplyMonoLuLu(const LuMaTaLuFrame& frame, cudaTextureObject_t inputLu
 // restored, interpolated output LUT. Instantiated for (true, false, false), (true, true, false),
 // (false, true, false) and (false, true, true).
 template <bool kApplyMatrix, bool kApplyTbcc, bool kRgbInputLuts>
-void launchApplyLuMaTaLu(const LuMaTaLuFrame& frame, const LuMaTaLuTextures& textures,
-                         const LuMaTaLuSettings& settings, cudaStream_t stream);
+void launchApplyLuMaTaLu(const LuMaTaLuFrame& frame, const LuMaTaLuTextures& textures, const LuMaTaLuSettings& settings,
+                         cudaStream_t stream);
 
 extern template void launchApplyLuMaTaLu<true, false, false>(const LuMaTaLuFrame&, const LuMaTaLuTextures&,
                                                              const LuMaTaLuSettings&, cudaStream_t);

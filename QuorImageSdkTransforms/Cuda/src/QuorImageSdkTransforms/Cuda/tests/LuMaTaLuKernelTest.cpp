@@ -1,10 +1,10 @@
 // The LuMaTaLu kernels against a CPU reference that performs the same float operations in the
 // same order: input LUTs, matrix, table-based colour correction and output LUT.
-#include "QuorImageSdkTransforms/Cuda/kernels/LuMaTaLuKernels.h"
 #include "LutTestSupport.h"
 #include "QuorImageSdkTransforms/Common/LutStore.h"
 #include "QuorImageSdkTransforms/Cuda/CudaTextureLutDevice.h"
 #include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
+#include "QuorImageSdkTransforms/Cuda/kernels/LuMaTaLuKernels.h"
 
 #include <algorithm>
 #include <array>
@@ -28,7 +28,7 @@ constexpr int kTbccRows = 4;
 struct Tables {
     std::array<std::vector<float>, 3> input;
     std::vector<float> output;
-    std::vector<float> tbccRed;   // kTbccRows rows of kTbccColumns
+    std::vector<float> tbccRed; // kTbccRows rows of kTbccColumns
     std::vector<float> tbccGreen;
 };
 
@@ -194,10 +194,10 @@ std::vector<float> makeFrame(int width, int height)
         sample = value(generator);
     }
     const std::vector<std::array<float, 3>> special = {
-        {-1.0f, 3000.0f, 2000.0f}, // cr 0
-        {2500.0f, -1.0f, 1800.0f}, // cg 0
-        {4000.0f, -1.0f, -1.0f},   // cr 1
-        {-1.0f, -1.0f, -1.0f},     // S <= 0
+        {-1.0f, 3000.0f, 2000.0f},  // cr 0
+        {2500.0f, -1.0f, 1800.0f},  // cg 0
+        {4000.0f, -1.0f, -1.0f},    // cr 1
+        {-1.0f, -1.0f, -1.0f},      // S <= 0
         {8191.0f, 9000.5f, 100.25f} // the last entry, beyond it, between entries
     };
     for (size_t p = 0; p < special.size() && p * 3 < frame.size(); ++p) {
