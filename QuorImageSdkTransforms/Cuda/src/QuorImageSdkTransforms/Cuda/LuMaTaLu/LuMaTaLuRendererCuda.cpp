@@ -112,8 +112,7 @@ bool LuMaTaLuRendererCuda::updateFrame(const SharedPtr<IMetaElement>& frameMetad
     configuration.updateImageCoreFrame(*m_frameMetadata, *frameMetadata);
     QuorImageSdk::Platform::IMemoryAllocator* host = m_hostAllocator.get();
     const bool output = configuration.updateOutputLut(m_outputLut, host);
-    const bool input =
-        configuration.updateInputLuts({&m_inputLuts[0], &m_inputLuts[1], &m_inputLuts[2]}, host);
+    const bool input = configuration.updateInputLuts({&m_inputLuts[0], &m_inputLuts[1], &m_inputLuts[2]}, host);
     if (configuration.usesTbcc()) {
         const bool tbcc = configuration.updateTbcc(m_tbccDesaturation, m_tbccRedTable, m_tbccGreenTable, host);
         return output || input || tbcc;

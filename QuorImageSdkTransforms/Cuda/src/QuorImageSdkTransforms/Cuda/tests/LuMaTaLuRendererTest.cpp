@@ -131,9 +131,9 @@ TEST_F(LuMaTaLuRendererTest, AFrameOnAnotherQueueWaitsForTheTableUpload)
 {
     const DebayeredClip clip = gen3DebayeredClip();
     const SharedPtr<IMetaElement> descriptor = debayeredDescriptor(clip);
-    auto transform = SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
-        configured(clip, "Telu4"), std::make_shared<TransformPlatformToolsCuda>(), SharedPtr<IMetaElement>(descriptor),
-        9));
+    auto transform = SharedPtr<QuorImageSdk::Transform::ITransformInstance>(
+        new Common::IntraTransformInstance(configured(clip, "Telu4"), std::make_shared<TransformPlatformToolsCuda>(),
+                                           SharedPtr<IMetaElement>(descriptor), 9));
     const SharedPtr<ICommandQueueProvider> other = makeQueue();
     const SharedPtr<IAsyncSample> firstInput = sample(clip);
     const SharedPtr<IAsyncSample> secondInput = sample(clip);
