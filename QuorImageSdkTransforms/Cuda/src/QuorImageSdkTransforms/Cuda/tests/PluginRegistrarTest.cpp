@@ -270,6 +270,7 @@ TEST_F(PluginRegistrarTest, TheModuleRegistersTheTransformsThatAreBuilt)
         "68676518-1374-11eb-adc1-0242ac120002", // BufferScaler
         "1d8e82f8-1374-11eb-adc1-0242ac120002", // Denoise
         "23e42716-1374-11eb-adc1-0242ac120002", // ImageInput
+        "2da91e32-1374-11eb-adc1-0242ac120002", // LuMaTaLu
         "32c584aa-1374-11eb-adc1-0242ac120002", // PrepDebayer
     };
     RecordingHost host;
