@@ -265,10 +265,10 @@ protected:
         EXPECT_NO_THROW(checkKernelLaunch("LuMaTaLu"));
         EXPECT_CUDA_OK(cudaStreamSynchronize(stream()));
         const std::vector<float> result = buffer.download();
-        std::vector<float> out;
+        std::vector<float> out(static_cast<size_t>(3 * width) * height);
         for (int y = 0; y < height; ++y) {
             const auto row = result.begin() + static_cast<long>(y) * rowFloats;
-            out.insert(out.end(), row, row + 3 * width);
+            std::copy_n(row, 3 * width, out.begin() + static_cast<long>(y) * 3 * width);
             EXPECT_TRUE(std::all_of(row + 3 * width, row + rowFloats, [](float v) { return v == -7.0f; }))
                 << "padding of row " << y;
         }
