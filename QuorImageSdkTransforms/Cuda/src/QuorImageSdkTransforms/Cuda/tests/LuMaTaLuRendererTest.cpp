@@ -9,6 +9,8 @@
 #include "QuorImageSdkTransforms/Cuda/LuMaTaLu/LuMaTaLuRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/TransformPlatformToolsCuda.h"
 #include "TransformTestDoubles.h"
+#include "lutFunc/cicQLut.h"
+#include "quor/cicCameraImageCore.h"
 
 #include <cmath>
 #include <random>
@@ -112,6 +114,42 @@ TEST_F(LuMaTaLuRendererTest, FramesAreRewrittenInPlaceAndTablesStagedWhenTheyCha
         EXPECT_FALSE(renderer->updateFrame(input->getMetadata(), m_queue.get(), false)) << c.transferCurve;
         render(*renderer, input);
     }
+}
+
+TEST_F(LuMaTaLuRendererTest, MonochromeFramesGoThroughTheQlutDecodingAndTheTelu3Curve)
+{
+    DebayeredClip clip;
+    clip.pixelFormat = "monochrome/float";
+    clip.width = 5;
+    clip.height = 2;
+    auto renderer = configured(clip, "Telu3");
+    const std::vector<float> frame = {0.0f, 1.5f, 1023.0f, 1024.9f, 2047.0f, 3000.25f, 4095.0f, 4096.0f, -2.0f, 17.0f};
+    const uint32_t pitch = 4 * clip.width;
+    SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, frame.size() * 4);
+    ASSERT_CUDA_OK(cudaMemcpy(block->data(), frame.data(), frame.size() * 4, cudaMemcpyHostToDevice));
+    SharedPtr<IMetaElement> metadata = debayeredFrame();
+    metadata->setPropertyAs(Meta::metaKeyPitch(), pitch);
+    const SharedPtr<IAsyncSample> input = makeSample(0, metadata, block);
+    ASSERT_TRUE(renderer->updateFrame(metadata, m_queue.get(), true));
+    const Rendered rendered = render(*renderer, input);
+
+    // The first-generation core's QLut decoding and its Telu3 curve scaled to 0..65535, both
+    // read by truncated index, 0 outside the tables.
+    const camera_image_core::QLut decoding(3);
+    std::vector<int32_t> linear(decoding.getTableLength());
+    decoding.fillTable(linear);
+    Common::LuMaTaLu::LuMaTaLuConfig config(debayeredDescriptor(clip), curveParameters("Telu3"), true);
+    std::vector<float> curve(65536);
+    float minimum = -1.0f;
+    float maximum = -1.0f;
+    ASSERT_EQ(config.getCicManager().getCameraImageCore()->getLutFloat(5, 65536, curve.data(), minimum, maximum), 0);
+    std::vector<float> expected;
+    for (const float v : frame) {
+        const int code = static_cast<int>(v);
+        const float value = code >= 0 && code < 4096 ? static_cast<float>(linear[static_cast<size_t>(code)]) : 0.0f;
+        expected.push_back(curve[static_cast<size_t>(value)] * 65535.0f);
+    }
+    EXPECT_EQ(contents(*rendered.block, frame.size()), expected);
 }
 
 TEST_F(LuMaTaLuRendererTest, AColourTemperatureChangeStagesTheCorrectionTablesAgain)
