@@ -89,7 +89,7 @@ static_assert(offsetof(ReconstructArgs, highPassTable) == 56 && offsetof(Reconst
 
 // The reconstruction filter shapes the kernels are built for: (low taps, low offset, high taps,
 // high offset) = (5, 2, 5, 2) or (4, 1, 5, 2).
-constexpr bool isSupportedFilterShape(int lowTaps, int lowOffset, int highTaps, int highOffset)
+__host__ __device__ constexpr bool isSupportedFilterShape(int lowTaps, int lowOffset, int highTaps, int highOffset)
 {
     return highTaps == 5 && highOffset == 2 && ((lowTaps == 5 && lowOffset == 2) || (lowTaps == 4 && lowOffset == 1));
 }
