@@ -28,21 +28,6 @@ constexpr int kHeight = 40;
 constexpr size_t kPixels = size_t{kWidth} * kHeight;
 constexpr float kTightness = 0.011578422971069813f;
 
-// Kernel results may differ from the reference by the rounding of contracted products.
-void expectClose(const std::vector<float>& actual, const std::vector<float>& expected, const std::string& what)
-{
-    ASSERT_EQ(actual.size(), expected.size()) << what;
-    size_t mismatches = 0;
-    for (size_t i = 0; i < actual.size() && mismatches < 5; ++i) {
-        const float tolerance = 1e-3f + 1e-5f * std::fabs(expected[i]);
-        if (!(std::fabs(actual[i] - expected[i]) <= tolerance)) {
-            ADD_FAILURE() << what << ": element " << i << " (pixel " << i / 3 << ", channel " << i % 3 << ") is "
-                          << actual[i] << ", expected " << expected[i];
-            ++mismatches;
-        }
-    }
-}
-
 // Noise entries of -20 .. 20, line offsets below 50, and a start and frame offset that wrap.
 Dithering testDithering()
 {

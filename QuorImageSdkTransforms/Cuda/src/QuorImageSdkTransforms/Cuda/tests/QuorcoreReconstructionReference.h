@@ -5,12 +5,15 @@
 
 #include "QuorImageSdkTransforms/Cuda/kernels/QuorcoreReconstructionKernels.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace TestSupport::Quorcore {
@@ -231,6 +234,21 @@ inline std::array<int, 2> overscanSource(int x, int y, int width, int height, in
         y = 2 * (height - 1 - bottom) - y;
     }
     return {x, y};
+}
+
+// Kernel results may differ from the reference by the rounding of contracted products.
+inline void expectClose(const std::vector<float>& actual, const std::vector<float>& expected, const std::string& what)
+{
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    size_t mismatches = 0;
+    for (size_t i = 0; i < actual.size() && mismatches < 5; ++i) {
+        const float tolerance = 1e-3f + 1e-5f * std::fabs(expected[i]);
+        if (!(std::fabs(actual[i] - expected[i]) <= tolerance)) {
+            ADD_FAILURE() << what << ": element " << i << " (pixel " << i / 3 << ", channel " << i % 3 << ") is "
+                          << actual[i] << ", expected " << expected[i];
+            ++mismatches;
+        }
+    }
 }
 
 // Values uniform in [low, high].
