@@ -271,6 +271,7 @@ TEST_F(PluginRegistrarTest, TheModuleRegistersTheTransformsThatAreBuilt)
         "1d8e82f8-1374-11eb-adc1-0242ac120002", // Denoise
         "23e42716-1374-11eb-adc1-0242ac120002", // ImageInput
         "32c584aa-1374-11eb-adc1-0242ac120002", // PrepDebayer
+        "446f5638-9ff4-478e-b15f-d1e6299b6530", // QuorcoreReconstruction
     };
     RecordingHost host;
     PluginRegistrar registrar(pluginTransforms());
