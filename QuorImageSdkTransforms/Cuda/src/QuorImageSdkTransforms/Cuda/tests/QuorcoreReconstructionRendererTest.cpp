@@ -266,6 +266,19 @@ TEST_F(QuorcoreRendererTest, ReconstructsTheWindowAndMirrorsItsOverscan)
                 expectedReconstruction(descriptor, params, later), "second frame");
 }
 
+TEST_F(QuorcoreRendererTest, WithoutNoiseInTheDatasetTheFrameIsReconstructedWithoutDithering)
+{
+    auto& noise = *dataset.mutable_dithering_noise_vector()->mutable_noise_vector();
+    noise.clear_values();
+    noise.set_rows(0);
+    const auto descriptor = clip();
+    const auto params = parameters(0, 0);
+    auto transform = instance(descriptor, params);
+    const FrameValues values;
+    expectClose(render(*transform, quorcoreFrame(quorcoreFrameMetadata(values), values), 140, 80),
+                expectedReconstruction(descriptor, params, values), "undithered");
+}
+
 TEST_F(QuorcoreRendererTest, FailuresBeforeTheFirstLaunchLeaveTheFirstFrameToBeRetried)
 {
     const auto descriptor = clip();
