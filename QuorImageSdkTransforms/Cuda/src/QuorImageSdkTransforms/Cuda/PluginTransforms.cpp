@@ -8,6 +8,7 @@
 #include "QuorImageSdkTransforms/Common/LuMa3d/LuMa3dFactory.h"
 #include "QuorImageSdkTransforms/Common/LuMaTaLu/LuMaTaLuFactory.h"
 #include "QuorImageSdkTransforms/Common/PrepDebayer/PrepDebayerFactory.h"
+#include "QuorImageSdkTransforms/Common/QuorcoreReconstruction/QuorcoreReconstructionFactory.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Common/UserDeadPixel/UserDeadPixelFactory.h"
 #include "QuorImageSdkTransforms/Cuda/AfaScaler/AfaScalerRendererCuda.h"
@@ -18,6 +19,7 @@
 #include "QuorImageSdkTransforms/Cuda/LuMa3d/LuMa3dRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/LuMaTaLu/LuMaTaLuRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/PrepDebayer/PrepDebayerRendererCuda.h"
+#include "QuorImageSdkTransforms/Cuda/QuorcoreReconstruction/QuorcoreReconstructionRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/UserDeadPixel/UserDeadPixelRendererCuda.h"
 
 namespace QuorImageSdkTransforms::Cuda {
@@ -44,6 +46,9 @@ constexpr auto kRegisterPrepDebayer =
 constexpr auto kRegisterLuMa3d = &registerTransform<Cuda::LuMa3d::LuMa3dRendererCuda, Common::LuMa3d::LuMa3dFactory>;
 constexpr auto kRegisterUserDeadPixel =
     &registerTransform<Cuda::UserDeadPixel::UserDeadPixelRendererCuda, Common::UserDeadPixel::UserDeadPixelFactory>;
+constexpr auto kRegisterQuorcoreReconstruction =
+    &registerTransform<Cuda::QuorcoreReconstruction::QuorcoreReconstructionRendererCuda,
+                       Common::QuorcoreReconstruction::QuorcoreReconstructionFactory>;
 
 // A transform is registered from the moment its row names registerTransform<Renderer, Factory>
 // (renderer in the namespace of the transform inside QuorImageSdkTransforms::Cuda, factory in
@@ -59,7 +64,8 @@ const TransformRegistration kTransforms[] = {
     {luMaTaLuTransformId, kRegisterLuMaTaLu},                 // LuMaTaLuRendererCuda, LuMaTaLuFactory
     {prepDebayerTransformId, kRegisterPrepDebayer},           // PrepDebayerRendererCuda, PrepDebayerFactory
     {userDeadPixelTransformId, kRegisterUserDeadPixel},       // UserDeadPixelRendererCuda, UserDeadPixelFactory
-    {quorcoreReconstructionTransformId, nullptr}, // QuorcoreReconstructionRendererCuda, QuorcoreReconstructionFactory
+    {quorcoreReconstructionTransformId,
+     kRegisterQuorcoreReconstruction}, // QuorcoreReconstructionRendererCuda, QuorcoreReconstructionFactory
 };
 
 } // namespace
