@@ -296,8 +296,8 @@ TEST_F(QuorcoreRendererTest, FailuresBeforeTheFirstLaunchLeaveTheFirstFrameToBeR
     // longer flags as first, must stage them.
     cudacpu::testing::failNextCall("cudaHostAlloc", cudaErrorMemoryAllocation);
     EXPECT_EQ(failure(quorcoreFrame(quorcoreFrameMetadata(values), values)).code, 11);
-    // The pinned-host allocator leaves its failure on the thread.
-    EXPECT_EQ(cudaGetLastError(), cudaErrorMemoryAllocation);
+    // Reported as a Result, the failed allocation leaves no error on the thread.
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess);
 #endif
     // These fail before any launch and before the dithering data is stored.
     auto withoutInternal = quorcoreFrameMetadata(values);
