@@ -5,10 +5,9 @@
 #include "CicTestMetadata.h"
 #include "DatasetTestContainers.h"
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
-#include "QuorImageSdk/Types/BlobArray.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
-#include "QuorcoreReconstructionTestPictures.h"
+#include "QuorcoreTestClip.h"
 #include "TestClips.h"
 
 #include <gtest/gtest.h>
@@ -71,21 +70,6 @@ datasets_protobuf::QuorcoreDataset quorcoreDataset(int hfTaps = 5)
         prediction.add_blue_high_pass_kernel(i == 0 ? 25 : i);
     }
     return message;
-}
-
-// A third-generation QUORCORE clip of 64 x 32 carrying message as its QUORCORE dataset (none
-// when null).
-SharedPtr<IMetaElement> quorcoreClip(const datasets_protobuf::QuorcoreDataset* message)
-{
-    auto clip = readMetadataXml(gen3Clip(p4m1Mxnd()));
-    setQuorcoreGeometry(*clip, {});
-    if (message) {
-        const std::vector<uint8_t> container = makeContainer(64, 16, *message);
-        QuorImageSdk::Types::BlobArray data;
-        data.push_back(QuorImageSdk::Types::Blob(container.data(), container.size()));
-        clip->setPropertyAs(metaKeyImageProcessingModelParametersDataArray(), data);
-    }
-    return clip;
 }
 
 Config renderingConfig(const SharedPtr<IMetaElement>& clip, const char* proxyMode = "none")

@@ -90,6 +90,8 @@ Result CudaMemoryAllocator::allocate(uint64_t size, SharedPtr<IMemoryBlock>& blo
         const CudaDeviceGuard guard(m_impl->deviceIndex());
         const cudaError_t allocated = cudaMalloc(&data, size);
         if (allocated != cudaSuccess) {
+            // Reported here: taken off the thread, so that a later launch check does not report it again.
+            cudaGetLastError();
             return memoryError(withCudaError("Couldn't allocate Cuda memory: ", allocated));
         }
     }
@@ -116,6 +118,7 @@ Result CudaMemoryAllocator::allocatePitched(uint64_t widthBytes, uint64_t height
         const CudaDeviceGuard guard(m_impl->deviceIndex());
         const cudaError_t allocated = cudaMallocPitch(&data, &chosenPitch, widthBytes, height);
         if (allocated != cudaSuccess) {
+            cudaGetLastError();
             return memoryError(withCudaError("Couldn't allocate pitched Cuda memory: ", allocated));
         }
     }

@@ -72,6 +72,8 @@ Result CudaPinnedHostMemoryAllocator::allocateAligned(uint64_t size, uint64_t al
     void* base = nullptr;
     const cudaError_t allocated = cudaHostAlloc(&base, bytes, cudaHostAllocPortable);
     if (allocated != cudaSuccess) {
+        // Reported here: taken off the thread, so that a later launch check does not report it again.
+        cudaGetLastError();
         return hostAllocationFailed(size, allocated);
     }
     const size_t offset = QuorImageSdk::Platform::alignmentOffset(base, effective);

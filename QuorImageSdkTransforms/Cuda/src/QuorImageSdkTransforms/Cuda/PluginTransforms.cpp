@@ -6,7 +6,9 @@
 #include "QuorImageSdkTransforms/Common/Denoise/DenoiseFactory.h"
 #include "QuorImageSdkTransforms/Common/ImageInput/ImageInputFactory.h"
 #include "QuorImageSdkTransforms/Common/LuMa3d/LuMa3dFactory.h"
+#include "QuorImageSdkTransforms/Common/LuMaTaLu/LuMaTaLuFactory.h"
 #include "QuorImageSdkTransforms/Common/PrepDebayer/PrepDebayerFactory.h"
+#include "QuorImageSdkTransforms/Common/QuorcoreReconstruction/QuorcoreReconstructionFactory.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Common/UserDeadPixel/UserDeadPixelFactory.h"
 #include "QuorImageSdkTransforms/Cuda/AfaScaler/AfaScalerRendererCuda.h"
@@ -15,7 +17,9 @@
 #include "QuorImageSdkTransforms/Cuda/Denoise/DenoiseRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/ImageInput/ImageInputRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/LuMa3d/LuMa3dRendererCuda.h"
+#include "QuorImageSdkTransforms/Cuda/LuMaTaLu/LuMaTaLuRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/PrepDebayer/PrepDebayerRendererCuda.h"
+#include "QuorImageSdkTransforms/Cuda/QuorcoreReconstruction/QuorcoreReconstructionRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/UserDeadPixel/UserDeadPixelRendererCuda.h"
 
 namespace QuorImageSdkTransforms::Cuda {
@@ -35,11 +39,16 @@ constexpr auto kRegisterImageInput =
     &registerTransform<Cuda::ImageInput::ImageInputRendererCuda, Common::ImageInput::ImageInputFactory>;
 constexpr auto kRegisterDenoise =
     &registerTransform<Cuda::Denoise::DenoiseRendererCuda, Common::Denoise::DenoiseFactory>;
+constexpr auto kRegisterLuMaTaLu =
+    &registerTransform<Cuda::LuMaTaLu::LuMaTaLuRendererCuda, Common::LuMaTaLu::LuMaTaLuFactory>;
 constexpr auto kRegisterPrepDebayer =
     &registerTransform<Cuda::PrepDebayer::PrepDebayerRendererCuda, Common::PrepDebayer::PrepDebayerFactory>;
 constexpr auto kRegisterLuMa3d = &registerTransform<Cuda::LuMa3d::LuMa3dRendererCuda, Common::LuMa3d::LuMa3dFactory>;
 constexpr auto kRegisterUserDeadPixel =
     &registerTransform<Cuda::UserDeadPixel::UserDeadPixelRendererCuda, Common::UserDeadPixel::UserDeadPixelFactory>;
+constexpr auto kRegisterQuorcoreReconstruction =
+    &registerTransform<Cuda::QuorcoreReconstruction::QuorcoreReconstructionRendererCuda,
+                       Common::QuorcoreReconstruction::QuorcoreReconstructionFactory>;
 
 // A transform is registered from the moment its row names registerTransform<Renderer, Factory>
 // (renderer in the namespace of the transform inside QuorImageSdkTransforms::Cuda, factory in
@@ -52,10 +61,11 @@ const TransformRegistration kTransforms[] = {
     {denoiseTransformId, kRegisterDenoise},                   // DenoiseRendererCuda, DenoiseFactory
     {imageInputTransformId, kRegisterImageInput},             // ImageInputRendererCuda, ImageInputFactory
     {luMa3dTransformId, kRegisterLuMa3d},                     // LuMa3dRendererCuda, LuMa3dFactory
-    {luMaTaLuTransformId, nullptr},                           // LuMaTaLuRendererCuda, LuMaTaLuFactory
+    {luMaTaLuTransformId, kRegisterLuMaTaLu},                 // LuMaTaLuRendererCuda, LuMaTaLuFactory
     {prepDebayerTransformId, kRegisterPrepDebayer},           // PrepDebayerRendererCuda, PrepDebayerFactory
     {userDeadPixelTransformId, kRegisterUserDeadPixel},       // UserDeadPixelRendererCuda, UserDeadPixelFactory
-    {quorcoreReconstructionTransformId, nullptr}, // QuorcoreReconstructionRendererCuda, QuorcoreReconstructionFactory
+    {quorcoreReconstructionTransformId,
+     kRegisterQuorcoreReconstruction}, // QuorcoreReconstructionRendererCuda, QuorcoreReconstructionFactory
 };
 
 } // namespace

@@ -80,14 +80,21 @@ TEST_F(CudaMemoryAllocatorTest, FailedDeviceAllocationsAreCode11AndLeaveTheBlock
     const Result linear = allocator->allocate(16, kept);
     EXPECT_EQ(linear.getCode(), 11);
     EXPECT_STREQ(linear.getMessage(), "Couldn't allocate Cuda memory: cudaErrorMemoryAllocation");
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "reported, so not left on the thread";
 
     cudacpu::testing::failNextCall("cudaMallocPitch", cudaErrorMemoryAllocation);
     uint64_t pitch = 7;
     const Result pitched = allocator->allocatePitched(16, 4, pitch, kept);
     EXPECT_EQ(pitched.getCode(), 11);
     EXPECT_STREQ(pitched.getMessage(), "Couldn't allocate pitched Cuda memory: cudaErrorMemoryAllocation");
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess);
     EXPECT_EQ(pitch, 7u);
     EXPECT_EQ(kept.get(), before);
+
+    cudacpu::testing::failNextCall("cudaHostAlloc", cudaErrorMemoryAllocation);
+    SharedPtr<IMemoryBlock> pinned;
+    EXPECT_EQ(pinnedAllocator()->allocate(16, pinned).getCode(), 11);
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess);
 }
 #endif
 

@@ -215,8 +215,8 @@ TEST_F(DebayerRendererCudaTest, TablesThatFailedToStageAreStagedOnTheNextFrame)
     auto renderer = configured(picture, "proxy4x4");
     cudacpu::testing::failNextCall("cudaHostAlloc", cudaErrorMemoryAllocation);
     EXPECT_EQ(thrownFailure([&] { renderer->updateFrame(frameMetadata(16), m_queue.get(), true); }).code, 11);
-    // The failed allocation also left its error on the thread.
-    EXPECT_EQ(cudaGetLastError(), cudaErrorMemoryAllocation);
+    // Reported as a Result, the failed allocation leaves no error on the thread.
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess);
     auto instance = instanceOf(std::move(renderer), picture);
     SharedPtr<IAsyncSample> output;
     const Result pushed = push(*instance, frameOf(std::vector<uint16_t>(64, 100), 8), output);

@@ -272,8 +272,10 @@ TEST_F(PluginRegistrarTest, TheModuleRegistersTheTransformsThatAreBuilt)
         "1d8e82f8-1374-11eb-adc1-0242ac120002", // Denoise
         "23e42716-1374-11eb-adc1-0242ac120002", // ImageInput
         "f321a3e0-5bfa-4b7a-99e1-7b940492e3ce", // LuMa3d
+        "2da91e32-1374-11eb-adc1-0242ac120002", // LuMaTaLu
         "32c584aa-1374-11eb-adc1-0242ac120002", // PrepDebayer
         "3e4f3744-1374-11eb-adc1-0242ac120002", // UserDeadPixel
+        "446f5638-9ff4-478e-b15f-d1e6299b6530", // QuorcoreReconstruction
     };
     RecordingHost host;
     PluginRegistrar registrar(pluginTransforms());

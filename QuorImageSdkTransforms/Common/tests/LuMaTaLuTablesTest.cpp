@@ -1,0 +1,366 @@
+// The tables and matrices of the LuMaTaLu configuration: what each input LUT, the output LUT and
+// the TBCC tables hold, when they are stored again, and how image-core failures are reported.
+#include "LuMaTaLuTestSupport.h"
+#include "PrepDebayerTestSupport.h"
+#include "QuorImageSdk/Platform/Cpu/CpuComputeDevice.h"
+#include "QuorImageSdk/tests/ThrownResult.h"
+#include "QuorImageSdkTransforms/Common/CicManager.h"
+#include "QuorImageSdkTransforms/Common/LuMaTaLu/LuMaTaLuConfig.h"
+#include "QuorImageSdkTransforms/Common/PrepDebayer/PrepDebayerConfig.h"
+#include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
+#include "quor3Sdk/cicQuor3SDKImageCore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace QuorImageSdkTransforms::Common::LuMaTaLu {
+namespace {
+
+using namespace TestSupport;
+using QuorImageSdk::Result;
+using QuorImageSdk::SharedPtr;
+using QuorImageSdk::Metadata::IMetaElement;
+
+// A LUT device that keeps the staged host block itself, so that a store's table can be read.
+class HostLutDevice final : public ILutDevice {
+public:
+    Result upload(QuorImageSdk::Platform::ICommandQueueProvider&,
+                  SharedPtr<QuorImageSdk::Platform::IMemoryBlock> source,
+                  SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& destination, const std::vector<size_t>&,
+                  std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>&) override
+    {
+        destination = std::move(source);
+        return Result::success();
+    }
+};
+
+// The renderer's six stores bound to host memory, and what they hold.
+class HostStores {
+public:
+    HostStores()
+    {
+        SharedPtr<QuorImageSdk::Platform::IComputeDevice> cpu(new QuorImageSdk::Platform::Cpu::CpuComputeDevice());
+        EXPECT_TRUE(cpu->createCommandQueueProvider(m_queue).isSuccess());
+        EXPECT_TRUE(cpu->createMemoryAllocator(0, m_allocator).isSuccess());
+        for (LutStore<float>* store : {&red, &green, &blue, &output, &tbccRed, &tbccGreen}) {
+            store->setUp(std::make_shared<HostLutDevice>());
+        }
+    }
+
+    QuorImageSdk::Platform::IMemoryAllocator* allocator() { return m_allocator.get(); }
+    std::array<LutStore<float>*, 3> inputs() { return {&red, &green, &blue}; }
+
+    // The table a store holds; uploads what is pending.
+    template <typename T>
+    std::vector<T> contents(LutStore<T>& store)
+    {
+        size_t count = 1;
+        for (const size_t dim : store.getDims()) {
+            count *= dim;
+        }
+        const auto* data = static_cast<const T*>(store.getDeviceData(*m_queue, m_keepAlive));
+        return std::vector<T>(data, data + count);
+    }
+
+    bool updateInputLuts(LuMaTaLuConfig& config) { return config.updateInputLuts(inputs(), allocator()); }
+    bool updateOutputLut(LuMaTaLuConfig& config) { return config.updateOutputLut(output, allocator()); }
+    bool updateTbcc(LuMaTaLuConfig& config) { return config.updateTbcc(desaturation, tbccRed, tbccGreen, allocator()); }
+
+    LutStore<float> red;
+    LutStore<float> green;
+    LutStore<float> blue;
+    LutStore<float> output;
+    LutStore<float> tbccRed;
+    LutStore<float> tbccGreen;
+    float desaturation = -1.0f;
+
+private:
+    SharedPtr<QuorImageSdk::Platform::ICommandQueueProvider> m_queue;
+    SharedPtr<QuorImageSdk::Platform::IMemoryAllocator> m_allocator;
+    std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>> m_keepAlive;
+};
+
+SharedPtr<IMetaElement> parametersOf(const char* inputLut, const char* transferCurve)
+{
+    SharedPtr<IMetaElement> parameters = luMaTaLuParameters();
+    if (inputLut) {
+        parameters->setPropertyAs(luMaTaLuKeyInputLut(), inputLut);
+    }
+    parameters->setPropertyAs(luMaTaLuKeyTransferCurveOverride(), transferCurve);
+    return parameters;
+}
+
+LuMaTaLuConfig renderingConfig(const DebayeredClip& clip, const char* inputLut, const char* transferCurve)
+{
+    return LuMaTaLuConfig(debayeredDescriptor(clip), parametersOf(inputLut, transferCurve), true);
+}
+
+TEST(LuMaTaLuTables, FormulaInputLutsAreStoredOncePerConfiguration)
+{
+    struct Case {
+        const char* inputLut;
+        const char* transferCurve;
+        size_t entries;
+    };
+    const Case cases[] = {
+        {"vemo7sw_out", "Telu4", 5121},
+        {"vemo7sw_out", "Telu3", 4097},
+        {"vemo5sw_out", "Telu3", 4096},
+        {"qlut_hw_out", "Telu3", 4096}, // the first-generation core's QLut decoding
+    };
+    for (const Case& c : cases) {
+        LuMaTaLuConfig config = renderingConfig(DebayeredClip{}, c.inputLut, c.transferCurve);
+        HostStores stores;
+        EXPECT_TRUE(stores.updateInputLuts(config)) << c.inputLut << " " << c.transferCurve;
+        EXPECT_EQ(stores.contents(stores.red).size(), c.entries) << c.inputLut << " " << c.transferCurve;
+        EXPECT_EQ(config.getInputLutLimit(), 0u);
+        EXPECT_FALSE(stores.updateInputLuts(config)) << c.inputLut << " " << c.transferCurve;
+        EXPECT_FALSE(stores.red.hasPendingTable());
+    }
+}
+
+TEST(LuMaTaLuTables, SecondGenerationQlutTableFollowsItsNode)
+{
+    LuMaTaLuConfig config = renderingConfig(DebayeredClip{}, "qlut_hw_out", "Telu4");
+    HostStores stores;
+    ASSERT_TRUE(stores.updateInputLuts(config));
+    const std::vector<float> table = stores.contents(stores.red);
+    ASSERT_EQ(table.size(), 5120u);
+    EXPECT_EQ(table[0], 0.0f);
+    EXPECT_TRUE(std::is_sorted(table.begin(), table.end()));
+    EXPECT_FALSE(stores.updateInputLuts(config));
+    config.getCicManager().getCameraImageCore()->markNodeChanged(202);
+    EXPECT_TRUE(stores.updateInputLuts(config));
+    EXPECT_EQ(stores.contents(stores.red), table);
+}
+
+TEST(LuMaTaLuTables, AnUnknownInputLutNameFailsOnEveryCall)
+{
+    LuMaTaLuConfig config = renderingConfig(DebayeredClip{}, "vemo9sw_out", "Telu3");
+    HostStores stores;
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_EQ(thrownFailure([&] { stores.updateInputLuts(config); }),
+                  (Failure{7, "Invalid input LUT name 'vemo9sw_out'."}));
+    }
+}
+
+TEST(LuMaTaLuTables, OutputLutIsTheCoresCurveScaledAndLimitedByTheTbccNode)
+{
+    struct Case {
+        DebayeredClip clip;
+        const char* transferCurve;
+        size_t entries;
+    };
+    const Case cases[] = {{DebayeredClip{}, "Telu3", 65536}, {gen3DebayeredClip(), "Telu4", 262144}};
+    for (const Case& c : cases) {
+        LuMaTaLuConfig config = renderingConfig(c.clip, nullptr, c.transferCurve);
+        HostStores stores;
+        ASSERT_TRUE(stores.updateOutputLut(config)) << c.transferCurve;
+        const std::vector<float> table = stores.contents(stores.output);
+        ASSERT_EQ(table.size(), c.entries);
+        EXPECT_GT(table.back(), 1.0f) << "scaled to 0..65535";
+        EXPECT_LE(table.back(), 65535.0f);
+        unsigned limit = 0;
+        ASSERT_EQ(
+            config.getCicManager().getCameraImageCore()->getMaximumSignalValue(22, config.getMaxSignalValue(), limit),
+            0);
+        EXPECT_EQ(config.getOutputLutLimit(), limit);
+        EXPECT_FALSE(stores.updateOutputLut(config));
+    }
+}
+
+TEST(LuMaTaLuTables, TbccFollowsTheColourTemperatureAndReadsTheDesaturationEveryCall)
+{
+    LuMaTaLuConfig config = renderingConfig(gen3DebayeredClip(), nullptr, "Telu4");
+    HostStores stores;
+    auto frame = [&](uint32_t temperature, const char* tint) {
+        const auto captured = debayeredFrame(800, temperature, tint);
+        config.updateImageCoreFrame(*config.prepareFrameMetadata(captured), *captured);
+    };
+    frame(5600, "0");
+    ASSERT_TRUE(stores.updateTbcc(config));
+    const std::vector<size_t> dims = stores.tbccRed.getDims();
+    ASSERT_EQ(dims.size(), 2u);
+    EXPECT_EQ(stores.tbccGreen.getDims(), dims);
+    const std::vector<float> red = stores.contents(stores.tbccRed);
+    const std::vector<float> green = stores.contents(stores.tbccGreen);
+    const lumacorr luma = config.getLumaCorrection();
+    EXPECT_GE(stores.desaturation, 0.0f);
+
+    stores.desaturation = -1.0f;
+    frame(5600, "0.5");
+    EXPECT_FALSE(stores.updateTbcc(config)) << "a tint change leaves the TBCC node";
+    EXPECT_GE(stores.desaturation, 0.0f) << "read on every call";
+
+    frame(3200, "0.5");
+    EXPECT_TRUE(stores.updateTbcc(config));
+    EXPECT_NE(stores.contents(stores.tbccRed), red);
+    EXPECT_NE(stores.contents(stores.tbccGreen), green);
+    const lumacorr changed = config.getLumaCorrection();
+    EXPECT_FALSE(std::equal(luma.c, luma.c + 4, changed.c));
+}
+
+TEST(LuMaTaLuTables, MatricesComeFromTheCoreOfTheirGeneration)
+{
+    const colormatrix color = renderingConfig(DebayeredClip{}, nullptr, "Telu3").getColorMatrix();
+    const colormatrix tbcc = renderingConfig(DebayeredClip{}, nullptr, "Telu4").getTbccMatrix();
+    for (const colormatrix& matrix : {color, tbcc}) {
+        // Matrices of white-preserving colour conversions: every row sums to about one.
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_NEAR(matrix.m[3 * row] + matrix.m[3 * row + 1] + matrix.m[3 * row + 2], 1.0f, 0.2f);
+        }
+    }
+}
+
+// The linear values through the debayer's output LUT and back through this input LUT. Every
+// value lies within one step of the input LUT around its code. The prepared samples carry the
+// black offset 256, so the logarithmic code's toe below its black level 230, where every value
+// takes code 0, is never used.
+TEST(LuMaTaLuTables, InputLutsInvertThePrepDebayerOutputLuts)
+{
+    struct Pair {
+        const char* outputLut;
+        const char* inputLut;
+    };
+    const Pair pairs[] = {{"qlut_hw_in", "qlut_hw_out"}, {"vemo5sw_in", "vemo5sw_out"}, {"vemo7sw_in", "vemo7sw_out"}};
+    for (const Pair& pair : pairs) {
+        SharedPtr<IMetaElement> prepParameters = prepDebayerParameters();
+        prepParameters->setPropertyAs(prepDebayerKeyOutputLut(), pair.outputLut);
+        PrepDebayer::PrepDebayerConfig prep(bayerDescriptor(BayerClip{}), std::move(prepParameters), false);
+        LutStore<short> encodeStore;
+        encodeStore.setUp(std::make_shared<HostLutDevice>());
+        HostStores stores;
+        prep.storeOutputLut(encodeStore, stores.allocator());
+        const std::vector<short> encode = stores.contents(encodeStore);
+
+        LuMaTaLuConfig config = renderingConfig(DebayeredClip{}, pair.inputLut, "Telu3");
+        ASSERT_TRUE(stores.updateInputLuts(config));
+        const std::vector<float> decode = stores.contents(stores.red);
+
+        size_t misses = 0;
+        for (size_t linear = 256; linear < encode.size(); ++linear) {
+            const size_t code = static_cast<uint16_t>(encode[linear]);
+            ASSERT_LT(code, decode.size()) << pair.outputLut << " at " << linear;
+            const float below = code > 0 ? decode[code] - decode[code - 1] : 0.0f;
+            const float above = code + 1 < decode.size() ? decode[code + 1] - decode[code] : 0.0f;
+            const float step = std::max({below, above, 1.0f});
+            if (std::fabs(decode[code] - static_cast<float>(linear)) > step) {
+                ++misses;
+            }
+        }
+        EXPECT_EQ(misses, 0u) << pair.outputLut << " / " << pair.inputLut;
+    }
+}
+
+// A second-generation core whose getters answer as a test chooses: a fixed inverse DLI table, and
+// a failure code for one getter.
+struct CoreScript {
+    unsigned maximumSignal = 1000;
+    int failLutFloat = 0;
+    int failRgbLut = 0;
+    int failMatrix = 0;
+    int failMaximumSignal = 0;
+};
+
+class ScriptedCore final : public camera_image_core::Quor3SDKImageCore {
+public:
+    ScriptedCore(int cameraType, std::shared_ptr<CoreScript> script)
+        : Quor3SDKImageCore(cameraType)
+        , m_script(std::move(script))
+    {
+    }
+    using Quor3SDKImageCore::getMatrix;
+    using Quor3SDKImageCore::getRgbLut;
+    int getMaximumSignalValue(int, unsigned, unsigned& out) const override
+    {
+        out = m_script->maximumSignal;
+        return m_script->failMaximumSignal;
+    }
+    int getLutFloat(unsigned node, unsigned size, float* out, float& minimum, float& maximum) const override
+    {
+        return m_script->failLutFloat ? m_script->failLutFloat
+                                      : Quor3SDKImageCore::getLutFloat(node, size, out, minimum, maximum);
+    }
+    // Channel c, entry i: (c + 1) x (i - 100), so that entries below 100 are negative.
+    int getRgbLut(unsigned, int size, double* out, camera_image_core::LutOrder) override
+    {
+        for (int channel = 0; channel < 3; ++channel) {
+            for (int i = 0; i < size; ++i) {
+                out[channel * size + i] = (channel + 1) * (i - 100.0);
+            }
+        }
+        return m_script->failRgbLut;
+    }
+    int getMatrix(unsigned node, double (&matrix)[9]) override
+    {
+        return m_script->failMatrix ? m_script->failMatrix : Quor3SDKImageCore::getMatrix(node, matrix);
+    }
+
+private:
+    std::shared_ptr<CoreScript> m_script;
+};
+
+class ScriptedCoreTest : public ::testing::Test {
+protected:
+    std::shared_ptr<CoreScript> m_script = std::make_shared<CoreScript>();
+    CicManager::ScopedCoreOverride m_override{
+        [script = m_script](int32_t, int cameraType) { return std::make_unique<ScriptedCore>(cameraType, script); }};
+};
+
+TEST_F(ScriptedCoreTest, InverseDliLutsAreClampedToTheMaximumSignalValue)
+{
+    LuMaTaLuConfig config = renderingConfig(gen3DebayeredClip(), "inverse_dli_log", "Telu4");
+    EXPECT_EQ(config.getMaxSignalValue(), 1000u);
+    HostStores stores;
+    ASSERT_TRUE(stores.updateInputLuts(config));
+    EXPECT_EQ(config.getInputLutLimit(), 8191u);
+    EXPECT_EQ(config.getBlackOffset(), 256.0f);
+    LutStore<float>* channels[] = {&stores.red, &stores.green, &stores.blue};
+    for (int channel = 0; channel < 3; ++channel) {
+        const std::vector<float> table = stores.contents(*channels[channel]);
+        ASSERT_EQ(table.size(), 8192u);
+        for (size_t i = 0; i < table.size(); ++i) {
+            const double value = (channel + 1) * (static_cast<double>(i) - 100.0);
+            ASSERT_EQ(table[i], static_cast<float>(std::clamp(value, 0.0, 1000.0))) << channel << " " << i;
+        }
+    }
+    EXPECT_FALSE(stores.updateInputLuts(config));
+}
+
+TEST_F(ScriptedCoreTest, FailingGettersAreReportedWithTheirLabels)
+{
+    const std::string core = " Camera image core error code: 4";
+    m_script->failMaximumSignal = 4;
+    EXPECT_EQ(thrownFailure([] { renderingConfig(gen3DebayeredClip(), nullptr, "Telu4"); }),
+              (Failure{1, "LuMaTaLuConfig: getMaximumSignalValue failed" + core}));
+    m_script->failMaximumSignal = 0;
+
+    LuMaTaLuConfig config = renderingConfig(gen3DebayeredClip(), "inverse_dli_log", "Telu4");
+    HostStores stores;
+    m_script->failMaximumSignal = 4;
+    EXPECT_EQ(thrownFailure([&] { stores.updateOutputLut(config); }),
+              (Failure{1, "LuMaTaLuConfig: getMaximumSignalValue failed" + core}));
+    m_script->failMaximumSignal = 0;
+    m_script->failLutFloat = 4;
+    EXPECT_EQ(thrownFailure([&] { stores.updateOutputLut(config); }), (Failure{1, "getLut" + core}));
+    m_script->failRgbLut = 4;
+    EXPECT_EQ(thrownFailure([&] { stores.updateInputLuts(config); }),
+              (Failure{1, "Failed to query inv DLI LUT." + core}));
+    m_script->failMatrix = 4;
+    EXPECT_EQ(thrownFailure([&] { config.getTbccMatrix(); }), (Failure{1, "getTbccMatrix" + core}));
+    EXPECT_FALSE(stores.output.hasPendingTable() || stores.red.hasPendingTable());
+
+    // A failure leaves the counters, so the next call stores.
+    m_script->failLutFloat = 0;
+    m_script->failRgbLut = 0;
+    EXPECT_TRUE(stores.updateOutputLut(config));
+    EXPECT_TRUE(stores.updateInputLuts(config));
+}
+
+} // namespace
+} // namespace QuorImageSdkTransforms::Common::LuMaTaLu
