@@ -36,7 +36,8 @@ CudaSession::CudaSession()
     QuorImageSdk::Platform::IComputeDeviceManager& manager = QuorImageSdk::getComputeDeviceManager();
     const auto& cuda = QuorImageSdk::Platform::cudaPlatformId();
     if (!manager.supportsPlatform(cuda) || manager.getDeviceCount(cuda) == 0) {
-        throw Result(QuorImageSdk::ResultCodeUnknownError, "The CUDA platform is not supported: no module or no device.");
+        throw Result(QuorImageSdk::ResultCodeUnknownError,
+                     "The CUDA platform is not supported: no module or no device.");
     }
     check(manager.createDevice(cuda, 0, m_device));
     check(m_device->createCommandQueueProvider(m_queue));

@@ -10,8 +10,8 @@ DevelopmentRoad::DevelopmentRoad(CudaSession& session, SampleSource source)
 {
 }
 
-TransformStage& DevelopmentRoad::add(const std::string& name, const char* transformId,
-                                     const MetaElementPtr& parameters, uint64_t streamLength)
+TransformStage& DevelopmentRoad::add(const std::string& name, const char* transformId, const MetaElementPtr& parameters,
+                                     uint64_t streamLength)
 {
     return add(name, transformId, output(), parameters, streamLength);
 }
@@ -40,8 +40,7 @@ std::vector<SamplePtr> DevelopmentRoad::push(int64_t position, size_t end, const
     SamplePtr sample = m_source(position);
     for (size_t i = 0; i < end; ++i) {
         TransformStage& stage = *m_stages[i];
-        if (stage.instance().isStreaming() &&
-            (!m_started[i] || stage.instance().getExpectedPosition() != position)) {
+        if (stage.instance().isStreaming() && (!m_started[i] || stage.instance().getExpectedPosition() != position)) {
             m_started[i] = true;
             for (const int64_t precharge : stage.startAt(position)) {
                 const std::vector<SamplePtr> before = push(precharge, i, {});

@@ -19,9 +19,11 @@ constexpr int32_t kForward = 1;
 
 SharedPtr<QuorImageSdk::Transform::ITransformFactory> createFactory(const char* transformId)
 {
-    SharedPtr<QuorImageSdk::Transform::ITransformFactory> factory = QuorImageSdk::getHost().createFactory(UUID(transformId));
+    SharedPtr<QuorImageSdk::Transform::ITransformFactory> factory =
+        QuorImageSdk::getHost().createFactory(UUID(transformId));
     if (!factory) {
-        throw Result(QuorImageSdk::ResultCodeNotFound, (std::string("Transform not registered: ") + transformId).c_str());
+        throw Result(QuorImageSdk::ResultCodeNotFound,
+                     (std::string("Transform not registered: ") + transformId).c_str());
     }
     return factory;
 }

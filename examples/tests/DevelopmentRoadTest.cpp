@@ -2,10 +2,11 @@
 // fixture): every stage of the road through the SDK's public interfaces, checked the way a
 // person would look at the picture. This program links the SDK alone: the module carries the
 // image-core library, which a process may hold only once.
+#include "../road/DevelopmentRoad.h"
 #include "../SyntheticChart.h"
 #include "../road/ClipFolder.h"
 #include "../road/CudaSession.h"
-#include "../road/DevelopmentRoad.h"
+#include "../road/RoadBuilder.h"
 #include "../road/RoadParameters.h"
 #include "../road/TransformStage.h"
 #include "QuorImageSdk/Metadata/MetaElement.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -35,11 +37,29 @@ using RoadTest::sampleAt;
 namespace Ids = Road::TransformIds;
 
 constexpr int kFrames = 3;
+constexpr int kDisplayWidth = 160;
+constexpr int kDisplayHeight = 96;
+constexpr int kOutputWidth = 72;
+constexpr int kOutputHeight = 43;
+
+// The picture stages need the Debayer and LuMaTaLu transforms.
+bool hasPictureStages()
+{
+    return Road::isRegistered(Ids::kDebayer) && Road::isRegistered(Ids::kLuMaTaLu);
+}
 
 // The module's transforms in the order it registers them.
 const char* const kModuleOrder[] = {
-    Ids::kAfaScaler, Ids::kBufferConversion, Ids::kBufferScaler, Ids::kDebayer,      Ids::kDenoise,
-    Ids::kImageInput, Ids::kLuMa3d,          Ids::kLuMaTaLu,     Ids::kPrepDebayer,  Ids::kUserDeadPixel,
+    Ids::kAfaScaler,
+    Ids::kBufferConversion,
+    Ids::kBufferScaler,
+    Ids::kDebayer,
+    Ids::kDenoise,
+    Ids::kImageInput,
+    Ids::kLuMa3d,
+    Ids::kLuMaTaLu,
+    Ids::kPrepDebayer,
+    Ids::kUserDeadPixel,
     Ids::kQuorcoreReconstruction,
 };
 
@@ -136,11 +156,17 @@ RoadRun DevelopmentRoadTest::runRoad(const std::string& folder)
             MetaElementPtr frame = clip.frame->clone(nullptr);
             return Road::makeSample(position, frame, session.upload(clip.raw));
         });
-        road.add("ImageInput", Ids::kImageInput, clip.descriptor,
-                 Road::imageInputParameters(Road::readInputRequirements()), 0);
-        road.add("UserDeadPixel", Ids::kUserDeadPixel, Road::userDeadPixelParameters(*clip.pixelMask));
-        road.add("Denoise", Ids::kDenoise, MetaElementPtr(), kFrames);
-        road.add("PrepDebayer", Ids::kPrepDebayer, MetaElementPtr());
+        Road::RawStageOptions raw;
+        raw.frames = kFrames;
+        Road::addRawStages(road, clip, raw);
+        if (hasPictureStages()) {
+            // Identity LUTs and cube: LuMa3d must hand its input on unchanged.
+            Road::PictureStageOptions picture;
+            picture.outputWidth = kOutputWidth;
+            picture.outputHeight = kOutputHeight;
+            picture.cubePoints = 17;
+            Road::addPictureStages(road, picture);
+        }
         for (int64_t position = 0; position < kFrames; ++position) {
             road.develop(position, [&](const Road::TransformStage& stage, const SamplePtr& output) {
                 result.outputs[stage.name()].push_back(readOutput(session, stage, output));
@@ -214,8 +240,8 @@ TEST_F(DevelopmentRoadTest, ImageInputUnpacksTheMosaicAroundTheDisplayRectangle)
         int differences = 0;
         for (int y = 0; y < out.height(); ++y) {
             for (int x = 0; x < out.width(); ++x) {
-                differences +=
-                    sampleAt(out.bytes, out.pitch, x, y) != RoadTest::packedSampleAt(road.clip.raw, rowBytes, x - sx, y - sy);
+                differences += sampleAt(out.bytes, out.pitch, x, y) !=
+                               RoadTest::packedSampleAt(road.clip.raw, rowBytes, x - sx, y - sy);
             }
         }
         EXPECT_EQ(differences, 0) << generation;
@@ -253,7 +279,8 @@ TEST_F(DevelopmentRoadTest, UserDeadPixelLeavesNoTraceOfTheHotPixels)
         for (int y = 0; y < before.height(); ++y) {
             for (int x = 0; x < before.width(); ++x) {
                 const bool isHot = std::find(hot.begin(), hot.end(), std::pair{x, y}) != hot.end();
-                changed += !isHot && sampleAt(before.bytes, before.pitch, x, y) != sampleAt(after.bytes, after.pitch, x, y);
+                changed +=
+                    !isHot && sampleAt(before.bytes, before.pitch, x, y) != sampleAt(after.bytes, after.pitch, x, y);
             }
         }
         EXPECT_EQ(changed, 0) << generation;
@@ -302,6 +329,171 @@ TEST_F(DevelopmentRoadTest, PrepDebayerBalancesTheGreyStepsToNeutral)
             EXPECT_GE(green, previous) << generation << " step " << step;
             previous = green;
         }
+    }
+}
+
+// The picture stages' outputs of a clip's first frame, each read before the next stage ran.
+class PictureStagesTest : public DevelopmentRoadTest {
+protected:
+    void SetUp() override
+    {
+        DevelopmentRoadTest::SetUp();
+        if (!IsSkipped() && !hasPictureStages()) {
+            GTEST_SKIP() << "the module registers no Debayer or LuMaTaLu yet";
+        }
+    }
+};
+
+// Red, green and blue of a float or 16-bit RGB picture at a display position of the chart,
+// scaled to the picture's display rectangle; 16-bit values are brought to [0, 1].
+std::array<double, 3> rgbAt(const StageOutput& out, double chartX, double chartY)
+{
+    const double scaleX = out.descriptor->getRequiredPropertyAs<uint32_t>("displayWidth") / double(kDisplayWidth);
+    const double scaleY = out.descriptor->getRequiredPropertyAs<uint32_t>("displayHeight") / double(kDisplayHeight);
+    const int x = out.displayX() + static_cast<int>(chartX * scaleX);
+    const int y = out.displayY() + static_cast<int>(chartY * scaleY);
+    std::array<double, 3> rgb{};
+    for (int c = 0; c < 3; ++c) {
+        rgb[c] = out.format() == "rgb/float/interleaved" ? floatAt(out.bytes, out.pitch, x, y, c)
+                                                         : sampleAt(out.bytes, out.pitch, 3 * x + c, y) / 65535.0;
+    }
+    return rgb;
+}
+
+double hueOf(const std::array<double, 3>& rgb)
+{
+    const double r = rgb[0];
+    const double g = rgb[1];
+    const double b = rgb[2];
+    const double degrees = std::atan2(std::sqrt(3.0) * (g - b), 2.0 * r - g - b) * 180.0 / M_PI;
+    return degrees < 0.0 ? degrees + 360.0 : degrees;
+}
+
+TEST_F(PictureStagesTest, EachStageDeliversTheFormatAndSizeOfItsPart)
+{
+    struct Expected {
+        const char* stage;
+        const char* format;
+        int width;
+        int height;
+        int displayX;
+        int displayY;
+    };
+    // Debayer takes its overscan of 6 off the ImageInput picture of 192 x 116; AfaScaler makes
+    // the display 72 x 43 in two stages; the others keep what they get.
+    const Expected expected[] = {
+        {"Debayer", "rgb/float/interleaved", 180, 104, 10, 4},
+        {"LuMaTaLu", "rgb/float/interleaved", 180, 104, 10, 4},
+        {"AfaScaler", "rgb/float/interleaved", kOutputWidth, kOutputHeight, 0, 0},
+        {"BufferScaler", "rgb/float/interleaved", kOutputWidth, kOutputHeight, 0, 0},
+        {"LuMa3d", "rgb/float/interleaved", kOutputWidth, kOutputHeight, 0, 0},
+        {"BufferConversion", "rgb/ushort/interleaved", kOutputWidth, kOutputHeight, 0, 0},
+    };
+    for (const char* generation : {"gen3", "gen2"}) {
+        const RoadRun& road = run(generation);
+        for (const Expected& e : expected) {
+            ASSERT_EQ(road.outputs.count(e.stage), 1u) << generation << " " << e.stage;
+            const StageOutput& out = road.outputs.at(e.stage)[0];
+            EXPECT_EQ(out.format(), e.format) << generation << " " << e.stage;
+            EXPECT_EQ(out.width(), e.width) << generation << " " << e.stage;
+            EXPECT_EQ(out.height(), e.height) << generation << " " << e.stage;
+            EXPECT_EQ(out.displayX(), e.displayX) << generation << " " << e.stage;
+            EXPECT_EQ(out.displayY(), e.displayY) << generation << " " << e.stage;
+            if (e.stage != std::string("BufferConversion")) {
+                int notFinite = 0;
+                for (int y = 0; y < out.height(); ++y) {
+                    for (int x = 0; x < 3 * out.width(); ++x) {
+                        notFinite += !std::isfinite(floatAt(out.bytes, out.pitch, x, y, 0, 1));
+                    }
+                }
+                EXPECT_EQ(notFinite, 0) << generation << " " << e.stage;
+            }
+        }
+        EXPECT_GE(road.outputs.at("BufferConversion")[0].pitch, 432u) << generation;
+        EXPECT_EQ(Road::transferCurveOf(*road.outputs.at("BufferScaler")[0].descriptor),
+                  generation == std::string("gen3") ? "Telu4" : "Telu3");
+    }
+}
+
+TEST_F(PictureStagesTest, TheGreyStepsComeOutNeutralAndInOrder)
+{
+    for (const char* generation : {"gen3", "gen2"}) {
+        const StageOutput& out = run(generation).outputs.at("BufferConversion")[0];
+        double previous = -1.0;
+        for (int step = 0; step < SyntheticChart::kGreySteps; ++step) {
+            const auto rgb = rgbAt(out, SyntheticChart::bandCentre(step, kDisplayWidth, SyntheticChart::kGreySteps),
+                                   kDisplayHeight / 4);
+            EXPECT_NEAR(rgb[0], rgb[1], 0.01) << generation << " step " << step;
+            EXPECT_NEAR(rgb[2], rgb[1], 0.01) << generation << " step " << step;
+            EXPECT_GE(rgb[1], previous) << generation << " step " << step;
+            previous = rgb[1];
+        }
+        EXPECT_GT(previous, 0.5) << generation << ": the brightest step is bright";
+    }
+}
+
+TEST_F(PictureStagesTest, ThePatchesKeepTheirHueOrderAndPrimariesTheirOwnChannel)
+{
+    for (const char* generation : {"gen3", "gen2"}) {
+        const StageOutput& out = run(generation).outputs.at("BufferConversion")[0];
+        std::array<double, SyntheticChart::kPatches> hues{};
+        for (int patch = 0; patch < SyntheticChart::kPatches; ++patch) {
+            const auto rgb = rgbAt(out, SyntheticChart::bandCentre(patch, kDisplayWidth, SyntheticChart::kPatches),
+                                   3 * kDisplayHeight / 4);
+            hues[patch] = hueOf(rgb);
+            // Red, green and blue are patches 0, 2 and 4.
+            if (patch % 2 == 0) {
+                const int own = patch / 2;
+                EXPECT_GT(rgb[own], rgb[(own + 1) % 3]) << generation << " patch " << patch;
+                EXPECT_GT(rgb[own], rgb[(own + 2) % 3]) << generation << " patch " << patch;
+            }
+        }
+        for (int patch = 0; patch < SyntheticChart::kPatches; ++patch) {
+            const double step = std::fmod(hues[(patch + 1) % SyntheticChart::kPatches] - hues[patch] + 360.0, 360.0);
+            EXPECT_GT(step, 0.0) << generation << " after patch " << patch;
+            EXPECT_LT(step, 180.0) << generation << " after patch " << patch;
+        }
+    }
+}
+
+TEST_F(PictureStagesTest, TheDevelopedPictureShowsNoTraceOfTheHotPixels)
+{
+    for (const char* generation : {"gen3", "gen2"}) {
+        const StageOutput& out = run(generation).outputs.at("Debayer")[0];
+        for (const auto& [hx, hy] : SyntheticChart::kHotPixels) {
+            // The same grey step four rows away is the reference.
+            const auto reference = rgbAt(out, hx, hy + 4);
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const auto rgb = rgbAt(out, hx + dx, hy + dy);
+                    for (int c = 0; c < 3; ++c) {
+                        EXPECT_NEAR(rgb[c], reference[c], 0.02 * std::max(1.0, reference[c]))
+                            << generation << " at " << hx + dx << ", " << hy + dy << " channel " << c;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PictureStagesTest, IdentityLutsAndCubeChangeNothingInTheUnitRange)
+{
+    for (const char* generation : {"gen3", "gen2"}) {
+        const RoadRun& road = run(generation);
+        const StageOutput& before = road.outputs.at("BufferScaler")[0];
+        const StageOutput& after = road.outputs.at("LuMa3d")[0];
+        double largest = 0.0;
+        double worst = 0.0;
+        for (int y = 0; y < before.height(); ++y) {
+            for (int x = 0; x < 3 * before.width(); ++x) {
+                const double in = floatAt(before.bytes, before.pitch, x, y, 0, 1);
+                largest = std::max(largest, in);
+                // The cube clips what lies above 1.0 (Telu4 reaches 1.15).
+                worst = std::max(worst, std::abs(floatAt(after.bytes, after.pitch, x, y, 0, 1) - std::min(in, 1.0)));
+            }
+        }
+        EXPECT_LE(largest, generation == std::string("gen3") ? 1.15 : 1.0) << generation;
+        EXPECT_LT(worst, 2e-4) << generation;
     }
 }
 

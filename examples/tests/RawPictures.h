@@ -20,8 +20,7 @@ inline uint16_t sampleAt(const std::vector<uint8_t>& buffer, uint32_t pitch, int
 inline float floatAt(const std::vector<uint8_t>& buffer, uint32_t pitch, int x, int y, int c, int channels = 3)
 {
     float value = 0.0f;
-    std::memcpy(&value,
-                buffer.data() + static_cast<size_t>(y) * pitch + 4 * (static_cast<size_t>(x) * channels + c),
+    std::memcpy(&value, buffer.data() + static_cast<size_t>(y) * pitch + 4 * (static_cast<size_t>(x) * channels + c),
                 sizeof value);
     return value;
 }

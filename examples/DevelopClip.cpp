@@ -1,0 +1,265 @@
+// Develops the first frame of a synthetic clip (a folder written by make_synthetic_clip) with the
+// plug-in module's transforms and writes the picture as a 16-bit RGB PNG. Prints each stage's
+// output format, size and time.
+//
+// develop_clip [--log] [--size WIDTHxHEIGHT] [--dru FILE] [--plugins FOLDER] CLIP_FOLDER OUTPUT.png
+//
+//   --log      keeps the log signal (identity 1D LUTs in LuMa3d) instead of a viewing curve
+//   --size     the output size (AfaScaler); the clip's display size by default
+//   --dru      develops a DRU frame instead of the clip's RAW frame: it is decoded on the CPU to
+//              16-bit samples and handed to ImageInput as "Unpacked LSB 16bit", with the clip's
+//              camera metadata and the frame's size as stored and display size
+//   --plugins  the plug-in folder; the build's own by default
+//
+// Loading a module runs its code: give only a plug-in folder you trust.
+
+#include "QuorImageSdk/QuorImageSdkInstance.h"
+#include "holva_dru.h"
+#include "road/ClipFolder.h"
+#include "road/CudaSession.h"
+#include "road/DevelopmentRoad.h"
+#include "road/RoadBuilder.h"
+#include "road/RoadParameters.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using QuorImageSdk::Result;
+using QuorImageSdk::SharedPtr;
+
+struct Options {
+    bool log = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::string dru;
+    std::string plugins = QIS_PLUGIN_FOLDER;
+    std::string clip;
+    std::string png;
+};
+
+class ConsoleLogger final : public QuorImageSdk::ILogger {
+public:
+    void destroy() override {}
+    void log(int32_t level, const char* text, const char*, int32_t) override
+    {
+        if (level <= 2) {
+            std::cerr << (level == 1 ? "error: " : "warning: ") << text << '\n';
+        }
+    }
+};
+
+bool parseSize(const std::string& text, uint32_t& width, uint32_t& height)
+{
+    unsigned w = 0;
+    unsigned h = 0;
+    char x = 0;
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "%u%c%u%c", &w, &x, &h, &rest) != 3 || x != 'x' || w == 0 || h == 0 ||
+        w > 16384 || h > 16384) {
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+bool parseOptions(int argc, char** argv, Options& options)
+{
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--log") {
+            options.log = true;
+        } else if (arg == "--size" && hasValue) {
+            if (!parseSize(argv[++i], options.width, options.height)) {
+                return false;
+            }
+        } else if (arg == "--dru" && hasValue) {
+            options.dru = argv[++i];
+        } else if (arg == "--plugins" && hasValue) {
+            options.plugins = argv[++i];
+        } else if (arg.rfind("--", 0) == 0) {
+            return false;
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 2) {
+        return false;
+    }
+    options.clip = positional[0];
+    options.png = positional[1];
+    return true;
+}
+
+std::vector<uint8_t> readFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Replaces the clip's RAW frame by a decoded DRU frame, fed as unpacked 16-bit samples.
+void useDruFrame(Road::Clip& clip, const std::string& path)
+{
+    const std::vector<uint8_t> encoded = readFile(path);
+    holva_dru_decode_ctx* context = nullptr;
+    holva_dru_error error =
+        holva_dru_decode_ctx_new(&context, encoded.data(), encoded.size(), HOLVA_DRU_IMAGE_16BIT, 1);
+    std::unique_ptr<holva_dru_decode_ctx, void (*)(holva_dru_decode_ctx*)> owner(context, holva_dru_decode_destroy);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (error == HOLVA_DRU_OK) {
+        error = holva_dru_decode_image_size(context, &width, &height);
+    }
+    std::vector<uint8_t> image;
+    if (error == HOLVA_DRU_OK) {
+        image.resize(holva_dru_decode_sizeof_output_buffer(HOLVA_DRU_IMAGE_16BIT, width, height));
+        error = holva_dru_decode_do(context, image.data(), image.size(), 0);
+    }
+    if (error != HOLVA_DRU_OK) {
+        throw std::runtime_error(path + ": " + holva_dru_strerror(error));
+    }
+    auto descriptor = clip.descriptor->clone(nullptr);
+    for (const char* key : {"storedWidth", "sampledWidth", "displayWidth"}) {
+        descriptor->setPropertyAs(key, width);
+    }
+    for (const char* key : {"storedHeight", "sampledHeight", "displayHeight"}) {
+        descriptor->setPropertyAs(key, height);
+    }
+    for (const char* key : {"sampledXOffset", "sampledYOffset", "displayXOffset", "displayYOffset"}) {
+        descriptor->setPropertyAs(key, uint32_t{0});
+    }
+    descriptor->setPropertyAs("bitPackingType", "Unpacked LSB 16bit");
+    clip.descriptor = descriptor;
+    clip.frame = clip.frame->clone(nullptr);
+    clip.frame->setPropertyAs("pitch", 2 * width);
+    clip.raw = std::move(image);
+}
+
+// Writes the display rectangle of a 16-bit interleaved RGB picture as a PNG.
+void writePng(const std::string& path, const std::vector<uint8_t>& pixels, uint32_t pitch,
+              const QuorImageSdk::Metadata::IMetaElement& descriptor)
+{
+    const auto x0 = static_cast<uint32_t>(descriptor.getRequiredPropertyAs<int32_t>("displayXOffset"));
+    const auto y0 = static_cast<uint32_t>(descriptor.getRequiredPropertyAs<int32_t>("displayYOffset"));
+    const auto width = descriptor.getRequiredPropertyAs<uint32_t>("displayWidth");
+    const auto height = descriptor.getRequiredPropertyAs<uint32_t>("displayHeight");
+    if (static_cast<uint64_t>(y0 + height) * pitch > pixels.size() || (x0 + width) * 6ull > pitch) {
+        throw std::runtime_error("the picture is smaller than its display rectangle");
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file) {
+        throw std::runtime_error("cannot write " + path);
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        throw std::runtime_error("libpng could not start");
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("libpng could not write " + path);
+    }
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, width, height, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    // PNG stores 16-bit samples most significant byte first.
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 6);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* source = pixels.data() + static_cast<size_t>(y0 + y) * pitch + static_cast<size_t>(x0) * 6;
+        for (size_t i = 0; i < row.size(); i += 2) {
+            row[i] = source[i + 1];
+            row[i + 1] = source[i];
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+}
+
+void develop(const Options& options)
+{
+    Road::Clip clip = Road::readClip(options.clip);
+    if (!options.dru.empty()) {
+        useDruFrame(clip, options.dru);
+    }
+    Road::CudaSession session;
+    Road::DevelopmentRoad road(session, [&](int64_t position) {
+        return Road::makeSample(position, clip.frame->clone(nullptr), session.upload(clip.raw));
+    });
+    Road::RawStageOptions raw;
+    raw.deadPixels = options.dru.empty();
+    Road::addRawStages(road, clip, raw);
+    Road::PictureStageOptions picture;
+    picture.outputWidth = options.width;
+    picture.outputHeight = options.height;
+    if (!options.log) {
+        picture.curve = Road::viewingCurve;
+    }
+    Road::addPictureStages(road, picture);
+
+    std::vector<uint8_t> developed;
+    uint32_t pitch = 0;
+    road.develop(0, [&](const Road::TransformStage& stage, const Road::SamplePtr& output) {
+        const auto& descriptor = *stage.output();
+        std::cout << std::left << std::setw(18) << stage.name() << std::setw(24)
+                  << descriptor.getRequiredPropertyAs<std::string>("pixelFormat")
+                  << descriptor.getRequiredPropertyAs<uint32_t>("storedWidth") << " x "
+                  << descriptor.getRequiredPropertyAs<uint32_t>("storedHeight") << "  " << std::fixed
+                  << std::setprecision(1) << stage.milliseconds() << " ms\n";
+        if (&stage == road.stages().back().get()) {
+            pitch = output->getMetadata()->getRequiredPropertyAs<uint32_t>("pitch");
+            developed = session.download(*output);
+        }
+    });
+    writePng(options.png, developed, pitch, *road.output());
+    std::cout << "wrote " << options.png << '\n';
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parseOptions(argc, argv, options)) {
+        std::cerr << "usage: develop_clip [--log] [--size WIDTHxHEIGHT] [--dru FILE] [--plugins FOLDER] "
+                     "CLIP_FOLDER OUTPUT.png\n";
+        return 2;
+    }
+    ConsoleLogger logger;
+    int status = 0;
+    try {
+        const Result loading =
+            QuorImageSdk::initialize(nullptr, 0, SharedPtr<QuorImageSdk::ILogger>(&logger), options.plugins.c_str());
+        if (!loading.isSuccess()) {
+            std::cerr << "No plug-in module was loaded (" << loading << ")\n";
+        }
+        develop(options);
+    } catch (const Result& failure) {
+        std::cerr << "develop_clip: " << failure << '\n';
+        status = 1;
+    } catch (const std::exception& failure) {
+        std::cerr << "develop_clip: " << failure.what() << '\n';
+        status = 1;
+    }
+    QuorImageSdk::uninitialize();
+    return status;
+}

@@ -1,0 +1,44 @@
+#include "RoadBuilder.h"
+
+#include "RoadParameters.h"
+
+#include <string>
+
+namespace Road {
+
+void addRawStages(DevelopmentRoad& road, const Clip& clip, const RawStageOptions& options)
+{
+    road.add("ImageInput", TransformIds::kImageInput, clip.descriptor, imageInputParameters(readInputRequirements()),
+             0);
+    if (options.deadPixels) {
+        road.add("UserDeadPixel", TransformIds::kUserDeadPixel, userDeadPixelParameters(*clip.pixelMask));
+    }
+    road.add("Denoise", TransformIds::kDenoise, MetaElementPtr(), options.frames);
+    road.add("PrepDebayer", TransformIds::kPrepDebayer, MetaElementPtr());
+}
+
+void addPictureStages(DevelopmentRoad& road, const PictureStageOptions& options)
+{
+    road.add("Debayer", TransformIds::kDebayer, MetaElementPtr());
+    road.add("LuMaTaLu", TransformIds::kLuMaTaLu, MetaElementPtr());
+    const auto& developed = *road.output();
+    const uint32_t width =
+        options.outputWidth ? options.outputWidth : developed.getRequiredPropertyAs<uint32_t>("displayWidth");
+    const uint32_t height =
+        options.outputHeight ? options.outputHeight : developed.getRequiredPropertyAs<uint32_t>("displayHeight");
+    road.add("AfaScaler", TransformIds::kAfaScaler, afaScalerParameters(width, height));
+    road.add("BufferScaler", TransformIds::kBufferScaler, MetaElementPtr());
+    const bool telu4 = transferCurveOf(*road.output()) == "Telu4";
+    road.add("LuMa3d", TransformIds::kLuMa3d, luMa3dParameters(telu4, options.curve, options.cubePoints));
+    road.add("BufferConversion", TransformIds::kBufferConversion,
+             bufferConversionParameters(options.targetPixelFormat));
+}
+
+std::string transferCurveOf(const QuorImageSdk::Metadata::IMetaElement& descriptor)
+{
+    const QuorImageSdk::Metadata::IMetaElement* colorSpace = descriptor.getSubElement("colorSpace", 0);
+    std::string curve;
+    return colorSpace && colorSpace->getPropertyAs("transferCurve", curve) ? curve : std::string();
+}
+
+} // namespace Road
