@@ -66,8 +66,8 @@ bool parseSize(const std::string& text, uint32_t& width, uint32_t& height)
     unsigned h = 0;
     char x = 0;
     char rest = 0;
-    if (std::sscanf(text.c_str(), "%u%c%u%c", &w, &x, &h, &rest) != 3 || x != 'x' || w == 0 || h == 0 ||
-        w > 16384 || h > 16384) {
+    if (std::sscanf(text.c_str(), "%u%c%u%c", &w, &x, &h, &rest) != 3 || x != 'x' || w == 0 || h == 0 || w > 16384 ||
+        h > 16384) {
         return false;
     }
     width = w;

@@ -10,6 +10,7 @@ packages=(
   libboost-context-dev
   clang-format
   libxml2-utils
+  libpng-dev
 )
 
 missing=()

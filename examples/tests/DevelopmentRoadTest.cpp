@@ -99,6 +99,8 @@ struct RoadRun {
     Road::Clip clip;
     std::map<std::string, std::vector<StageOutput>> outputs; // per stage name, per frame
     std::map<std::string, double> milliseconds;
+    // Why the road stopped; empty when every stage ran.
+    std::string failure;
 };
 
 class DevelopmentRoadTest : public ::testing::Test {
@@ -108,8 +110,9 @@ protected:
         s_logger = std::make_unique<TestSupport::CapturingLogger>();
         const Result loading =
             QuorImageSdk::initialize(nullptr, 0, SharedPtr<QuorImageSdk::ILogger>(s_logger.get()), QIS_PLUGIN_FOLDER);
-        s_cuda = loading.isSuccess() &&
-                 QuorImageSdk::getComputeDeviceManager().supportsPlatform(QuorImageSdk::Platform::cudaPlatformId());
+        // Modules of other platforms may be missing from the folder; the road needs CUDA.
+        s_loading = loading.isSuccess() ? std::string("loaded") : loading.getMessage();
+        s_cuda = QuorImageSdk::getComputeDeviceManager().supportsPlatform(QuorImageSdk::Platform::cudaPlatformId());
         if (!s_cuda) {
             return;
         }
@@ -127,22 +130,31 @@ protected:
     void SetUp() override
     {
         if (!s_cuda) {
-            GTEST_SKIP() << "the CUDA platform is not supported here (no device), so the module was refused";
+            GTEST_SKIP() << "the CUDA platform is not supported here (no device), so the module was refused ("
+                         << s_loading << ")";
         }
     }
 
-    static const RoadRun& run(const std::string& generation) { return s_runs.at(generation); }
+    // The run of a clip; the test fails when its road stopped.
+    static const RoadRun& run(const std::string& generation)
+    {
+        const RoadRun& road = s_runs.at(generation);
+        EXPECT_EQ(road.failure, "");
+        return road;
+    }
 
 private:
     static RoadRun runRoad(const std::string& folder);
 
     static std::unique_ptr<TestSupport::CapturingLogger> s_logger;
     static bool s_cuda;
+    static std::string s_loading;
     static std::map<std::string, RoadRun> s_runs;
 };
 
 std::unique_ptr<TestSupport::CapturingLogger> DevelopmentRoadTest::s_logger;
 bool DevelopmentRoadTest::s_cuda = false;
+std::string DevelopmentRoadTest::s_loading;
 std::map<std::string, RoadRun> DevelopmentRoadTest::s_runs;
 
 RoadRun DevelopmentRoadTest::runRoad(const std::string& folder)
@@ -176,7 +188,10 @@ RoadRun DevelopmentRoadTest::runRoad(const std::string& folder)
             result.milliseconds[stage->name()] = stage->milliseconds();
         }
     } catch (const Result& failure) {
-        ADD_FAILURE() << folder << ": " << failure;
+        // Reported by every test that reads the run: a failure here would skip them all.
+        std::ostringstream message;
+        message << folder << ": " << failure;
+        result.failure = message.str();
     }
     return result;
 }
