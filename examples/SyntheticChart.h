@@ -67,7 +67,7 @@ inline std::array<double, 3> chartColour(int x, int y, int width, int height)
     return {lit[0] * kPatchLevel, lit[1] * kPatchLevel, lit[2] * kPatchLevel};
 }
 
-// Two hot pixels, in display coordinates of a picture of at least 64 x 32: inside grey steps.
-constexpr std::array<std::array<int, 2>, 2> kHotPixels = {{{31, 9}, {50, 21}}};
+// Two hot pixels, in display coordinates of the 160 x 96 chart: well inside grey steps 2 and 3.
+constexpr std::array<std::array<int, 2>, 2> kHotPixels = {{{37, 9}, {50, 15}}};
 
 } // namespace SyntheticChart
