@@ -208,6 +208,10 @@ TEST_F(DevelopmentRoadTest, TheModuleListsItsFactoriesInTheModuleOrder)
         ASSERT_LT(next, std::size(kModuleOrder)) << "listed out of order or unknown: " << id;
         ++next;
     }
+    // Debayer is the last of the eleven to have been built.
+    if (Road::isRegistered(Ids::kDebayer)) {
+        EXPECT_EQ(host.getTransformCount(), std::size(kModuleOrder));
+    }
     for (const char* id : {Ids::kImageInput, Ids::kUserDeadPixel, Ids::kDenoise, Ids::kPrepDebayer, Ids::kAfaScaler,
                            Ids::kBufferScaler, Ids::kLuMa3d, Ids::kBufferConversion}) {
         EXPECT_TRUE(Road::isRegistered(id)) << id;
