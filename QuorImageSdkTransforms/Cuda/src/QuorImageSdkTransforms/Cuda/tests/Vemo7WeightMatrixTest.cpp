@@ -51,8 +51,9 @@ TEST(Vemo7WeightMatrixTest, TheTellingRowsHoldTheirValues)
 
 TEST(Vemo7WeightMatrixTest, TheSaturatedColumnIsListed)
 {
-    const std::vector<int> column = {0,   0,   2,   6,   12,  21,  35,   54,   78,   108,  145,  190,  242,  303,  373, 451,
-                                     539, 636, 743, 859, 985, 1119, 1263, 1415, 1575, 1744, 1920, 2103, 2293, 2490, 2692};
+    const std::vector<int> column = {0,    0,    2,    6,    12,   21,   35,   54,   78,  108, 145,
+                                     190,  242,  303,  373,  451,  539,  636,  743,  859, 985, 1119,
+                                     1263, 1415, 1575, 1744, 1920, 2103, 2293, 2490, 2692};
     std::vector<int> actual;
     for (int row = 0; row < 31; ++row) {
         actual.push_back(kVemo7Weights[row][31]);
