@@ -57,7 +57,10 @@ public:
     std::vector<float> hardware() { return run(false); }
     std::vector<float> software() { return run(true); }
 
-    int32_t& plane(int32_t colour, int32_t r, int32_t c) { return m_planes[colour][static_cast<size_t>(r) * m_width + c]; }
+    int32_t& plane(int32_t colour, int32_t r, int32_t c)
+    {
+        return m_planes[colour][static_cast<size_t>(r) * m_width + c];
+    }
 
 private:
     std::vector<float> run(bool software)
@@ -69,8 +72,8 @@ private:
         for (int32_t r = m_config.overscanY; r < m_height - m_config.overscanY; ++r) {
             for (int32_t c = m_config.overscanX; c < m_width - m_config.overscanX; ++c) {
                 const std::array<int32_t, 3> rgb = outputPixel(r, c);
-                values.insert(values.end(), {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]),
-                                             static_cast<float>(rgb[2])});
+                values.insert(values.end(),
+                              {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2])});
             }
         }
         return values;

@@ -162,8 +162,7 @@ struct Vemo7Stages {
         const int32_t g2 = view.at(kGreen, q, c + 1);
         const int32_t d = g1 - smooth(kGreen);
         const auto transfer = [&](int32_t p, int32_t shift) {
-            const int32_t w =
-                detailWeight(view.at(p, q, c - 1), view.at(p, q, c), view.at(p, q, c + 1), g0, g1, g2);
+            const int32_t w = detailWeight(view.at(p, q, c - 1), view.at(p, q, c), view.at(p, q, c + 1), g0, g1, g2);
             return clampValue(smooth(p) + rnd(w * d, shift));
         };
         return {transfer(kRed, 8), transfer(kBlue, 9)};

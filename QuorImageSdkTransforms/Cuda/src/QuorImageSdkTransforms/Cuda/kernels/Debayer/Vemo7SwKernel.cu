@@ -32,8 +32,8 @@ struct Vemo7SwStages : Vemo7Stages<Sites> {
         const float a3 = a * a * a;
         const float b3 = b * b * b;
         const float w = b3 / (b3 + a3);
-        const float green = fmaf(static_cast<float>(estimates.horizontal), w,
-                                 (1.0f - w) * static_cast<float>(estimates.vertical));
+        const float green =
+            fmaf(static_cast<float>(estimates.horizontal), w, (1.0f - w) * static_cast<float>(estimates.vertical));
         view.set(kGreen, r, c, __float2int_rz(roundf(green)));
     }
 
