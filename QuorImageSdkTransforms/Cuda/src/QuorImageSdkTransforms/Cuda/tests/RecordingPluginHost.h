@@ -45,14 +45,17 @@ public:
         calls.push_back("unregisterComputeDeviceManager " + text(platform));
         return answer;
     }
-    QuorImageSdk::Result registerTransformFactory(const QuorImageSdk::Types::UUID& transform, const QuorImageSdk::Types::UUID& platform, QuorImageSdk::Transform::TransformFactoryCreator creator,
-                                    QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformInstanceBuilder>&& builder) override
+    QuorImageSdk::Result registerTransformFactory(
+        const QuorImageSdk::Types::UUID& transform, const QuorImageSdk::Types::UUID& platform,
+        QuorImageSdk::Transform::TransformFactoryCreator creator,
+        QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformInstanceBuilder>&& builder) override
     {
         calls.push_back("registerTransformFactory " + text(transform) + " " + text(platform));
         registered.push_back({creator, std::move(builder)});
         return answer;
     }
-    QuorImageSdk::Result unregisterTransformFactory(const QuorImageSdk::Types::UUID& transform, const QuorImageSdk::Types::UUID& platform) override
+    QuorImageSdk::Result unregisterTransformFactory(const QuorImageSdk::Types::UUID& transform,
+                                                    const QuorImageSdk::Types::UUID& platform) override
     {
         calls.push_back("unregisterTransformFactory " + text(transform) + " " + text(platform));
         return answer;

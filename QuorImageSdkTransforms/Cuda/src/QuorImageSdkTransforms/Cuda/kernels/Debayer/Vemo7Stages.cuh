@@ -71,16 +71,16 @@ struct Vemo7Stages {
                 greenEstimate(G(-1, 0), G(1, 0), X(0, 0), X(-2, 0), X(2, 0))};
     }
 
-    // The gain of red's correction by how far red strays from green at its samples: doubled below
-    // `low`, shrinking to unchanged up to 2 low - 1, unchanged above (`halve` the excess for the
-    // four-sample sums of the diagonal stage).
-    static __device__ __forceinline__ int32_t redEdgeGain(int32_t k, int32_t e, int32_t low, int32_t halve)
+    // Red's correction k by how far red strays from green at its samples (e, the sum of |R - G|):
+    // doubled for e below `low`, multiplied by (768 - e / 2^shift) / 256 from there to 2 low - 1,
+    // left as it is above. The diagonal stage sums four positions and halves e (shift 1).
+    static __device__ __forceinline__ int32_t redEdgeGain(int32_t k, int32_t e, int32_t low, int32_t shift)
     {
         if (e < low) {
             return 2 * k;
         }
         if (e < 2 * low) {
-            return rnd((768 - (e >> halve)) * k, 8);
+            return rnd((768 - (e >> shift)) * k, 8);
         }
         return k;
     }
@@ -138,9 +138,10 @@ struct Vemo7Stages {
         return redEdgeGain(k, e, 512, 1);
     }
 
-    // The colour-difference gradient weight of a detail transfer: 512 less the weighted change of
-    // |colour - green| across the three values, limited to 0 .. 256. The weight grows in the dark
-    // (a sum below 2048 counts four times, below 4096 twice).
+    // The weight of a detail transfer to a colour from its three values z and their greens g: 512
+    // less the change of |z - g| from the centre to both ends, limited to 0 .. 256. In the dark
+    // the change counts more: four times where the 1-2-1 sum of z (plus 2) is below 2048, twice
+    // below 4096.
     static __device__ __forceinline__ int32_t detailWeight(int32_t z0, int32_t z1, int32_t z2, int32_t g0, int32_t g1,
                                                            int32_t g2)
     {
