@@ -3,6 +3,7 @@
 #include "QuorImageSdkTransforms/Common/AfaScaler/AfaScalerFactory.h"
 #include "QuorImageSdkTransforms/Common/BufferConversion/BufferConversionFactory.h"
 #include "QuorImageSdkTransforms/Common/BufferScaler/BufferScalerFactory.h"
+#include "QuorImageSdkTransforms/Common/Debayer/DebayerFactory.h"
 #include "QuorImageSdkTransforms/Common/Denoise/DenoiseFactory.h"
 #include "QuorImageSdkTransforms/Common/ImageInput/ImageInputFactory.h"
 #include "QuorImageSdkTransforms/Common/LuMa3d/LuMa3dFactory.h"
@@ -14,6 +15,7 @@
 #include "QuorImageSdkTransforms/Cuda/AfaScaler/AfaScalerRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/BufferConversion/BufferConversionCuda.h"
 #include "QuorImageSdkTransforms/Cuda/BufferScaler/BufferScalerCuda.h"
+#include "QuorImageSdkTransforms/Cuda/Debayer/DebayerRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/Denoise/DenoiseRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/ImageInput/ImageInputRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/LuMa3d/LuMa3dRendererCuda.h"
@@ -35,6 +37,8 @@ constexpr auto kRegisterBufferConversion =
     &registerTransform<Cuda::BufferConversion::BufferConversionCuda, Common::BufferConversion::BufferConversionFactory>;
 constexpr auto kRegisterBufferScaler =
     &registerTransform<Cuda::BufferScaler::BufferScalerCuda, Common::BufferScaler::BufferScalerFactory>;
+constexpr auto kRegisterDebayer =
+    &registerTransform<Cuda::Debayer::DebayerRendererCuda, Common::Debayer::DebayerFactory>;
 constexpr auto kRegisterImageInput =
     &registerTransform<Cuda::ImageInput::ImageInputRendererCuda, Common::ImageInput::ImageInputFactory>;
 constexpr auto kRegisterDenoise =
@@ -57,7 +61,7 @@ const TransformRegistration kTransforms[] = {
     {afaScalerTransformId, kRegisterAfaScaler},               // AfaScalerRendererCuda, AfaScalerFactory
     {bufferConversionTransformId, kRegisterBufferConversion}, // BufferConversionCuda, BufferConversionFactory
     {bufferScalerTransformId, kRegisterBufferScaler},         // BufferScalerCuda, BufferScalerFactory
-    {debayerTransformId, nullptr},                            // DebayerRendererCuda, DebayerFactory
+    {debayerTransformId, kRegisterDebayer},                   // DebayerRendererCuda, DebayerFactory
     {denoiseTransformId, kRegisterDenoise},                   // DenoiseRendererCuda, DenoiseFactory
     {imageInputTransformId, kRegisterImageInput},             // ImageInputRendererCuda, ImageInputFactory
     {luMa3dTransformId, kRegisterLuMa3d},                     // LuMa3dRendererCuda, LuMa3dFactory

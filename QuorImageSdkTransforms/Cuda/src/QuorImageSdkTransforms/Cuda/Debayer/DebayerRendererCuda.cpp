@@ -35,6 +35,12 @@ DebayerLaunch selectLaunch(const Common::Debayer::DebayerConfig& config)
     if (method == Common::debayerMethodVemo5Hw()) {
         return &launchVemo5Hw;
     }
+    if (method == Common::debayerMethodVemo7Hw()) {
+        return &launchVemo7Hw;
+    }
+    if (method == Common::debayerMethodVemo7Sw()) {
+        return &launchVemo7Sw;
+    }
     if (config.isProxy()) {
         return nullptr;
     }

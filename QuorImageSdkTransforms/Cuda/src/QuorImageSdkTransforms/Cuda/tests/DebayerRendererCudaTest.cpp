@@ -8,10 +8,15 @@
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Common/TransformTraits.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
+#include "QuorImageSdkTransforms/Cuda/PluginTransforms.h"
+#include "RecordingPluginHost.h"
 #include "TestClips.h"
 #include "TransformTestDoubles.h"
 #include "Vemo5Reference.h"
+#include "Vemo7Reference.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace QuorImageSdkTransforms::Cuda::Debayer {
@@ -31,11 +36,10 @@ SharedPtr<IMetaElement> methodParameters(const char* method)
     return parameters;
 }
 
-// The decoded picture as the debayer receives it in a pipeline.
-SharedPtr<IMetaElement> uncompressedInput(const DebayerPicture& picture)
+// The decoded picture of a clip as the debayer receives it in a pipeline.
+SharedPtr<IMetaElement> uncompressedInput(const DebayerPicture& picture, const std::string& clip = gen2Clip())
 {
-    return debayerInput(gen2Clip(), picture)
-        ->clone(QuorImageSdk::Metadata::metaTagUncompressedPictureTrackDescriptor());
+    return debayerInput(clip, picture)->clone(QuorImageSdk::Metadata::metaTagUncompressedPictureTrackDescriptor());
 }
 
 std::unique_ptr<DebayerRendererCuda> configured(const DebayerPicture& picture, const char* method)
@@ -186,6 +190,84 @@ TEST_F(DebayerRendererCudaTest, Vemo5FramesAreDemosaicedWithTheDetailGainsOfTheP
         ASSERT_TRUE(pushed.isSuccess()) << pushed.getMessage();
         EXPECT_EQ(rendered(output, 130 * 3, 10), expected);
     }
+}
+
+TEST_F(DebayerRendererCudaTest, Vemo7FramesAreDemosaicedByTheirKernels)
+{
+    // 130 x 10 output pixels: two tiles, five strips.
+    const DebayerPicture picture{.pixelFormat = "bayer/gbrg/ushort",
+                                 .storedWidth = 142,
+                                 .storedHeight = 22,
+                                 .displayWidth = 130,
+                                 .displayHeight = 10};
+    std::vector<uint16_t> samples = mosaicSamples(142, 22);
+    for (uint16_t& sample : samples) {
+        sample %= 4096;
+    }
+    for (const char* method : {"vemo7Hw", "vemo7Sw"}) {
+        SCOPED_TRACE(method);
+        const Common::Debayer::DebayerConfig config(uncompressedInput(picture), methodParameters(method));
+        Vemo7Reference reference(config.getLaunchConfig(), samples);
+        const std::vector<float> expected =
+            std::string(method) == "vemo7Hw" ? reference.hardware() : reference.software();
+        auto instance = instanceOf(configured(picture, method), picture);
+
+        SharedPtr<IAsyncSample> output;
+        const Result pushed = push(*instance, frameOf(samples, 142), output);
+        ASSERT_TRUE(pushed.isSuccess()) << pushed.getMessage();
+        EXPECT_EQ(rendered(output, 130 * 3, 10), expected);
+    }
+}
+
+TEST_F(DebayerRendererCudaTest, TheRegisteredFactoryDemosaicsAThirdGenerationFrameWithVemo7Sw)
+{
+    // The factory and builder the module hands a host for the Debayer row of its table.
+    const auto transforms = pluginTransforms();
+    const auto row = std::find_if(transforms.begin(), transforms.end(), [](const TransformRegistration& r) {
+        return std::strcmp(r.transformId(), Common::debayerTransformId()) == 0;
+    });
+    ASSERT_NE(row, transforms.end());
+    ASSERT_NE(row->registerWith, nullptr) << "Debayer is registered";
+    RecordingHost host;
+    row->registerWith(&host, row->transformId());
+    ASSERT_EQ(host.registered.size(), 1u);
+    SharedPtr<QuorImageSdk::Transform::ITransformFactory> factory(
+        host.registered[0].creator(host.registered[0].builder));
+
+    // A third-generation clip with no method given.
+    const DebayerPicture picture{.pixelFormat = "bayer/rggb/ushort",
+                                 .storedWidth = 142,
+                                 .storedHeight = 22,
+                                 .displayWidth = 130,
+                                 .displayHeight = 10};
+    const SharedPtr<IMetaElement> input = uncompressedInput(picture, gen3Clip(p4m1Mxnd()));
+    ASSERT_TRUE(factory->setMetadata(input).isSuccess());
+    ASSERT_TRUE(factory->isValid());
+    SharedPtr<IMetaElement> capability;
+    ASSERT_TRUE(factory->getOutputCapability(0, capability).isSuccess());
+    SharedPtr<QuorImageSdk::Transform::ITransformAbstraction> abstraction;
+    ASSERT_TRUE(factory->createTransform(capability.get(), abstraction).isSuccess());
+    const auto cuda = QuorImageSdk::Platform::cudaPlatformId();
+    SharedPtr<QuorImageSdk::Transform::ITransformInstance> instance;
+    const Result created = abstraction->createInstance(cuda, cuda, cuda, 0, instance);
+    ASSERT_TRUE(created.isSuccess()) << created.getMessage();
+
+    std::vector<uint16_t> samples = mosaicSamples(142, 22);
+    for (uint16_t& sample : samples) {
+        sample %= 4096;
+    }
+    auto parameters = Common::makeDefaultParameters(Common::transformTraits(Common::TransformKind::Debayer));
+    parameters->setPropertyAs(Common::debayerKeyRequiredHorizontalOverscan(), 6u);
+    parameters->setPropertyAs(Common::debayerKeyRequiredVerticalOverscan(), 6u);
+    const Common::Debayer::DebayerConfig config(SharedPtr<IMetaElement>(input), std::move(parameters));
+    ASSERT_EQ(config.getDebayerMethod(), "vemo7Sw");
+    const std::vector<float> expected = Vemo7Reference(config.getLaunchConfig(), samples).software();
+    ASSERT_NE(expected, Vemo7Reference(config.getLaunchConfig(), samples).hardware()) << "the frame tells them apart";
+
+    SharedPtr<IAsyncSample> output;
+    const Result pushed = push(*instance, frameOf(samples, 142), output);
+    ASSERT_TRUE(pushed.isSuccess()) << pushed.getMessage();
+    EXPECT_EQ(rendered(output, 130 * 3, 10), expected);
 }
 
 #if defined(CUDACPU_STANDIN)

@@ -6,6 +6,7 @@
 #include "QuorImageSdk/Plugin/Host.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Cuda/PluginTransforms.h"
+#include "RecordingPluginHost.h"
 #include "TransformTestDoubles.h"
 
 #include <sstream>
@@ -38,13 +39,6 @@ const char* lastId()
 const char* malformedId()
 {
     return "not a uuid";
-}
-
-std::string text(const UUID& id)
-{
-    std::ostringstream out;
-    out << id;
-    return out.str();
 }
 
 // A renderer the registration can make with its default constructor.
@@ -101,50 +95,6 @@ const TransformRegistration kFailingTable[] = {
     {firstId, kRegisterTest},
     {malformedId, kRegisterTest},
     {lastId, kRegisterTest},
-};
-
-// A host that writes down every call and keeps what it is given; every operation answers
-// answer (success unless a test sets a failure).
-class RecordingHost final : public IQuorImageSdkPluginHost {
-public:
-    struct Registered {
-        TransformFactoryCreator creator;
-        SharedPtr<ITransformInstanceBuilder> builder;
-    };
-
-    QuorImageSdk::ILogger* getLogger() override
-    {
-        calls.push_back("getLogger");
-        return &logger;
-    }
-    Result registerComputeDeviceManager(QuorImageSdk::Platform::IComputeDeviceManager* manager) override
-    {
-        calls.push_back("registerComputeDeviceManager " + text(manager->getPlatformId(0)));
-        return answer;
-    }
-    Result unregisterComputeDeviceManager(const UUID& platform) override
-    {
-        calls.push_back("unregisterComputeDeviceManager " + text(platform));
-        return answer;
-    }
-    Result registerTransformFactory(const UUID& transform, const UUID& platform, TransformFactoryCreator creator,
-                                    SharedPtr<ITransformInstanceBuilder>&& builder) override
-    {
-        calls.push_back("registerTransformFactory " + text(transform) + " " + text(platform));
-        registered.push_back({creator, std::move(builder)});
-        return answer;
-    }
-    Result unregisterTransformFactory(const UUID& transform, const UUID& platform) override
-    {
-        calls.push_back("unregisterTransformFactory " + text(transform) + " " + text(platform));
-        return answer;
-    }
-    const char* getPluginPath(const UUID&) override { return nullptr; }
-
-    CapturingLogger logger;
-    Result answer;
-    std::vector<std::string> calls;
-    std::vector<Registered> registered;
 };
 
 const std::string kCuda = "fa7d96e2-6d19-11ea-bc55-0242ac130003";
@@ -269,6 +219,7 @@ TEST_F(PluginRegistrarTest, TheModuleRegistersTheTransformsThatAreBuilt)
         "d1941b1a-1373-11eb-adc1-0242ac120002", // AfaScaler
         "884c5ba5-1374-11eb-adc1-0242ac120002", // BufferConversion
         "68676518-1374-11eb-adc1-0242ac120002", // BufferScaler
+        "19dafec0-1374-11eb-adc1-0242ac120002", // Debayer
         "1d8e82f8-1374-11eb-adc1-0242ac120002", // Denoise
         "23e42716-1374-11eb-adc1-0242ac120002", // ImageInput
         "f321a3e0-5bfa-4b7a-99e1-7b940492e3ce", // LuMa3d

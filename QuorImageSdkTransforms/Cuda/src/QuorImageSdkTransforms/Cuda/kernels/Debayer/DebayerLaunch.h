@@ -26,6 +26,16 @@ void launchVemo5Hw(const Common::Debayer::DebayerLaunchConfig& config, const uin
 void launchVemo5Sw(const Common::Debayer::DebayerLaunchConfig& config, const uint16_t* input, uint64_t inputPitch,
                    float* output, uint64_t outputPitch, cudaStream_t stream);
 
+// "vemo7Hw": the hardware variant of the vemo7 demosaicing, in integer arithmetic with table
+// weights and a four-neighbour average at the red and blue sites; three floats per pixel.
+void launchVemo7Hw(const Common::Debayer::DebayerLaunchConfig& config, const uint16_t* input, uint64_t inputPitch,
+                   float* output, uint64_t outputPitch, cudaStream_t stream);
+
+// "vemo7Sw": the software variant, with computed weights and a directional choice at the red and
+// blue sites.
+void launchVemo7Sw(const Common::Debayer::DebayerLaunchConfig& config, const uint16_t* input, uint64_t inputPitch,
+                   float* output, uint64_t outputPitch, cudaStream_t stream);
+
 // Monochrome input: one float per sample of the picture without its overscan, equal to the
 // 16-bit value.
 void launchU16toF32(const Common::Debayer::DebayerLaunchConfig& config, const uint16_t* input, uint64_t inputPitch,

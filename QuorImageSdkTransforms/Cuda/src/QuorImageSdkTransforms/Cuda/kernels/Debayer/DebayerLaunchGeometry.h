@@ -32,6 +32,9 @@ struct DemosaicLaunchGeometry {
 
 inline constexpr int32_t kDemosaicColumnsPerBlock = 122;
 
+// The float the vemo7 kernels are launched with; they do not read it.
+inline constexpr float kVemo7Parameter = 0.5f;
+
 inline DemosaicLaunchGeometry demosaicLaunchGeometry(const Common::Debayer::DebayerLaunchConfig& config)
 {
     DemosaicLaunchGeometry geometry;

@@ -1,0 +1,311 @@
+// The two vemo7 demosaicing kernels through their launch functions against the whole-picture CPU
+// reference, bit for bit, on tight device buffers (a read or write outside them is an error under
+// AddressSanitizer), at sizes that leave a partial tile and a partial last strip.
+#include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DebayerLaunch.h"
+#include "Vemo7Reference.h"
+#include "gpu_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+
+namespace QuorImageSdkTransforms::Cuda::Debayer {
+namespace {
+
+using Common::Debayer::DebayerLaunchConfig;
+
+enum class Variant { Hardware, Software };
+
+// A picture whose output, without the overscan of 6 on each side, is width x height.
+DebayerLaunchConfig pictureConfig(int32_t pattern, int32_t width, int32_t height, int32_t maxSignalValue)
+{
+    DebayerLaunchConfig config;
+    config.storedWidth = width + 12;
+    config.storedHeight = height + 12;
+    config.displayWidth = width;
+    config.displayHeight = height;
+    config.overscanX = 6;
+    config.overscanY = 6;
+    config.maxSignalValue = maxSignalValue;
+    config.cfaPattern = pattern;
+    return config;
+}
+
+// Random samples up to maxValue; with `aboveMax`, one in twenty anywhere up to 65535.
+std::vector<uint16_t> randomMosaic(const DebayerLaunchConfig& config, int32_t maxValue, bool aboveMax, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int32_t> value(0, maxValue);
+    std::uniform_int_distribution<int32_t> any(0, 65535);
+    std::uniform_int_distribution<int32_t> draw(0, 19);
+    std::vector<uint16_t> samples(static_cast<size_t>(config.storedWidth) * config.storedHeight);
+    for (uint16_t& sample : samples) {
+        sample = static_cast<uint16_t>(aboveMax && draw(random) == 0 ? any(random) : value(random));
+    }
+    return samples;
+}
+
+// The kernel's output on a tight output buffer (pitch = row bytes) from a tight input buffer.
+std::vector<float> runKernel(Variant variant, const DebayerLaunchConfig& config, const std::vector<uint16_t>& samples)
+{
+    const int32_t width = config.storedWidth - 2 * config.overscanX;
+    const int32_t height = config.storedHeight - 2 * config.overscanY;
+    DeviceBuffer<uint16_t> input(samples);
+    DeviceBuffer<float> output(static_cast<size_t>(width) * height * 3);
+    const auto inputPitch = static_cast<uint64_t>(config.storedWidth) * sizeof(uint16_t);
+    const auto outputPitch = static_cast<uint64_t>(width) * 3 * sizeof(float);
+    if (variant == Variant::Hardware) {
+        launchVemo7Hw(config, input.get(), inputPitch, output.get(), outputPitch, nullptr);
+    } else {
+        launchVemo7Sw(config, input.get(), inputPitch, output.get(), outputPitch, nullptr);
+    }
+    EXPECT_EQ(cudaGetLastError(), cudaSuccess);
+    EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+    return output.download();
+}
+
+std::vector<float> runReference(Variant variant, const DebayerLaunchConfig& config,
+                                const std::vector<uint16_t>& samples)
+{
+    TestSupport::Vemo7Reference reference(config, samples);
+    return variant == Variant::Hardware ? reference.hardware() : reference.software();
+}
+
+// Equal, value for value; the pictures are long, so only the first difference is reported.
+::testing::AssertionResult sameValues(const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    if (actual.size() != expected.size()) {
+        return ::testing::AssertionFailure() << actual.size() << " values instead of " << expected.size();
+    }
+    for (size_t i = 0; i < actual.size(); ++i) {
+        if (actual[i] != expected[i]) {
+            return ::testing::AssertionFailure()
+                   << "pixel " << i / 3 << ", channel " << i % 3 << ": " << actual[i] << " instead of " << expected[i];
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class Vemo7KernelsTest : public GpuTest, public ::testing::WithParamInterface<Variant> {};
+
+TEST_P(Vemo7KernelsTest, EveryPatternMatchesTheWholePictureReference)
+{
+    struct Case {
+        int32_t pattern;
+        int32_t width, height;
+        int32_t maxSignalValue;
+    };
+    // 128 x 98: one full tile plus 6 columns, strips of 6 rows and a last strip of 2 (34 blocks);
+    // 130 x 10: strips of 2 rows (10 blocks); 10 x 4: a window far wider than the picture, whose
+    // loads would pass the end of the buffer unless they are kept inside the stored picture. With
+    // M 4095 some raw samples lie above M.
+    const Case cases[] = {
+        {0, 128, 98, 4095},  {0, 130, 10, 65535}, {1, 128, 98, 65535}, {1, 130, 10, 4095}, {2, 128, 98, 4095},
+        {2, 130, 10, 65535}, {3, 128, 98, 65535}, {3, 130, 10, 4095},  {3, 10, 4, 4095},
+    };
+    uint32_t seed = 11;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "pattern " << c.pattern << ", " << c.width << " x " << c.height << ", M " << c.maxSignalValue);
+        const DebayerLaunchConfig config = pictureConfig(c.pattern, c.width, c.height, c.maxSignalValue);
+        const std::vector<uint16_t> samples = randomMosaic(config, c.maxSignalValue, c.maxSignalValue == 4095, seed++);
+        EXPECT_TRUE(sameValues(runKernel(GetParam(), config, samples), runReference(GetParam(), config, samples)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothVariants, Vemo7KernelsTest, ::testing::Values(Variant::Hardware, Variant::Software),
+                         [](const ::testing::TestParamInfo<Variant>& info) {
+                             return info.param == Variant::Hardware ? "Hw" : "Sw";
+                         });
+
+// The hand cases below work on 130 x 10 output pixels.
+constexpr int32_t kHandWidth = 130;
+constexpr int32_t kHandHeight = 10;
+
+using TestSupport::Vemo7Reference;
+
+// The output pixel at input position (r, c) of a hand-case picture.
+std::array<float, 3> pixelAt(const std::vector<float>& values, int32_t r, int32_t c)
+{
+    const size_t i = (static_cast<size_t>(r - 6) * kHandWidth + (c - 6)) * 3;
+    return {values[i], values[i + 1], values[i + 2]};
+}
+
+class Vemo7HandCasesTest : public GpuTest, public ::testing::WithParamInterface<Variant> {
+protected:
+    // A hand-case mosaic of `level` everywhere.
+    static std::vector<uint16_t> flat(const DebayerLaunchConfig& config, uint16_t level)
+    {
+        return std::vector<uint16_t>(static_cast<size_t>(config.storedWidth) * config.storedHeight, level);
+    }
+
+    static uint16_t& sample(const DebayerLaunchConfig& config, std::vector<uint16_t>& samples, int32_t r, int32_t c)
+    {
+        return samples[static_cast<size_t>(r) * config.storedWidth + c];
+    }
+};
+
+TEST_P(Vemo7HandCasesTest, AFlatFieldStaysFlat)
+{
+    for (const int32_t pattern : {0, 3}) {
+        for (const uint16_t level : {uint16_t{0}, uint16_t{7}, uint16_t{1500}, uint16_t{4095}}) {
+            SCOPED_TRACE(::testing::Message() << "pattern " << pattern << ", level " << level);
+            const DebayerLaunchConfig config = pictureConfig(pattern, kHandWidth, kHandHeight, 4095);
+            const std::vector<float> output = runKernel(GetParam(), config, flat(config, level));
+            EXPECT_EQ(output, std::vector<float>(output.size(), static_cast<float>(level)));
+        }
+    }
+}
+
+TEST_P(Vemo7HandCasesTest, ARawGreenAboveTheLimitReachesTheOutputWhileRedAndBlueStayWithin)
+{
+    const DebayerLaunchConfig config = pictureConfig(1, kHandWidth, kHandHeight, 4095);
+    std::vector<uint16_t> samples = randomMosaic(config, 4095, false, 5);
+    const Vemo7Reference sites(config, samples);
+    std::vector<std::array<int32_t, 2>> bright;
+    for (int32_t r = 7; r < 6 + kHandHeight; r += 3) {
+        for (int32_t c = 8; c < 6 + kHandWidth; c += 7) {
+            const int32_t green = sites.colourAt(r, c) == Vemo7Reference::Green ? c : c + 1;
+            sample(config, samples, r, green) = static_cast<uint16_t>(60000 + green);
+            bright.push_back({r, green});
+        }
+    }
+    const std::vector<float> output = runKernel(GetParam(), config, samples);
+    for (const auto& [r, c] : bright) {
+        EXPECT_EQ(pixelAt(output, r, c)[1], static_cast<float>(60000 + c)) << "at " << r << ", " << c;
+    }
+    for (size_t i = 0; i < output.size(); i += 3) {
+        ASSERT_LE(output[i], 4095.0f) << "pixel " << i / 3;
+        ASSERT_LE(output[i + 2], 4095.0f) << "pixel " << i / 3;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothVariants, Vemo7HandCasesTest, ::testing::Values(Variant::Hardware, Variant::Software),
+                         [](const ::testing::TestParamInfo<Variant>& info) {
+                             return info.param == Variant::Hardware ? "Hw" : "Sw";
+                         });
+
+TEST_F(Vemo7HandCasesTest, EqualGradientsSplitTheEstimatesByTableOrByRoundingHalfAwayFromZero)
+{
+    // A black rggb mosaic with one green of 1 above the red site (10, 66): H = V = 2, eH = 0 and
+    // eV = (1 + 0 + 1) >> 1 = 1. The table weight is 16384, so Hw stores 1 + rnd(-1 / 2) = 0; Sw
+    // weighs both by one half and rounds 0.5 up to 1. The output green of a red site is that green.
+    const DebayerLaunchConfig config = pictureConfig(2, kHandWidth, kHandHeight, 4095);
+    std::vector<uint16_t> samples = flat(config, 0);
+    sample(config, samples, 9, 66) = 1;
+    EXPECT_EQ(pixelAt(runKernel(Variant::Hardware, config, samples), 10, 66)[1], 0.0f);
+    EXPECT_EQ(pixelAt(runKernel(Variant::Software, config, samples), 10, 66)[1], 1.0f);
+}
+
+TEST_F(Vemo7HandCasesTest, TheHardwareGradientClassesAreStepsOf256UpTo31)
+{
+    // Around the red site (10, 66) of an rggb mosaic of 4000 the greens are raised so that the
+    // horizontal sum is 4D + 2E + 1 + odd and the vertical one 4F + 1 + odd (class 15); the site's
+    // samples stay 4000, so each estimate is the rounded-down mean of its two greens plus one half.
+    struct Case {
+        int32_t horizontal;
+        int32_t odd;
+        int32_t horizontalClass;
+    };
+    const Case cases[] = {{7935, 0, 30}, {7936, 1, 31}};
+    constexpr int32_t r = 10;
+    constexpr int32_t c = 66;
+    constexpr int32_t d = 1983;
+    constexpr int32_t e = 1;
+    constexpr int32_t f = 1000;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "H " << k.horizontal);
+        ASSERT_EQ(4 * d + 2 * e + 1 + k.odd, k.horizontal);
+        const DebayerLaunchConfig config = pictureConfig(2, kHandWidth, kHandHeight, 65535);
+        std::vector<uint16_t> samples = flat(config, 4000);
+        const auto raise = [&](int32_t i, int32_t j, int32_t by) {
+            sample(config, samples, r + i, c + j) += static_cast<uint16_t>(by);
+        };
+        raise(-2, 1, d + 1);
+        raise(0, 1, d);
+        raise(2, 1, d + k.odd);
+        raise(-1, 2, e);
+        raise(1, 2, e + f);
+        raise(1, -2, f);
+        raise(1, 0, f);
+        const int32_t eH = (8000 + d + 1) >> 1;
+        const int32_t eV = (8000 + f + 1) >> 1;
+        const auto green = [&](int32_t h) {
+            return static_cast<float>(eV + Vemo7Reference::rnd((eH - eV) * TestSupport::kVemo7Weights[15][h], 15));
+        };
+        ASSERT_NE(green(30), green(31)) << "the case tells the classes apart";
+        EXPECT_EQ(pixelAt(runKernel(Variant::Hardware, config, samples), r, c)[1], green(k.horizontalClass));
+    }
+}
+
+TEST_F(Vemo7HandCasesTest, RedAtGreenSitesGainsByHowFarRedStraysFromGreen)
+{
+    // An rggb mosaic: greens of 2000 with a brighter one at the site (10, 67), blues of 2000 and
+    // reds of rho, the right neighbour (10, 68) one above. Both red neighbours get the same green
+    // gamma in the first stage (the red samples are flat enough to add nothing), so
+    // e = |rho - gamma| + |rho + plus - gamma| is set by rho.
+    const DebayerLaunchConfig config = pictureConfig(2, kHandWidth, kHandHeight, 4095);
+    const auto mosaic = [&](int32_t rho, int32_t plus) {
+        std::vector<uint16_t> samples = flat(config, 2000);
+        for (int32_t r = 0; r < config.storedHeight; r += 2) {
+            for (int32_t c = 0; c < config.storedWidth; c += 2) {
+                sample(config, samples, r, c) = static_cast<uint16_t>(rho);
+            }
+        }
+        sample(config, samples, 10, 67) = 2301;
+        sample(config, samples, 10, 68) = static_cast<uint16_t>(rho + plus);
+        return samples;
+    };
+    Vemo7Reference probe(config, mosaic(1500, 0));
+    probe.hardware();
+    const int32_t gamma = probe.plane(Vemo7Reference::Green, 10, 66);
+    ASSERT_EQ(probe.plane(Vemo7Reference::Green, 10, 68), gamma);
+
+    struct Case {
+        int32_t e;
+        int32_t numerator; // the gain in halves
+    };
+    for (const Case& k : {Case{255, 4}, Case{384, 3}, Case{512, 2}}) {
+        SCOPED_TRACE(::testing::Message() << "e " << k.e);
+        const int32_t plus = k.e % 2;
+        const int32_t rho = gamma + k.e / 2;
+        const std::vector<uint16_t> samples = mosaic(rho, plus);
+        Vemo7Reference reference(config, samples);
+        const std::vector<float> expected = reference.hardware();
+        ASSERT_EQ(reference.plane(Vemo7Reference::Green, 10, 66), gamma);
+        ASSERT_EQ(reference.plane(Vemo7Reference::Green, 10, 68), gamma);
+        const int32_t correction = Vemo7Reference::rnd(2 * 2301 - 2 * gamma, 2);
+        ASSERT_EQ(correction % 2, 1) << "an odd correction shows the rounding of 1.5";
+        const int32_t a = (2 * rho + plus + 1) >> 1;
+        EXPECT_EQ(reference.plane(Vemo7Reference::Red, 10, 67), a + Vemo7Reference::rnd(k.numerator * correction, 1));
+        EXPECT_TRUE(sameValues(runKernel(Variant::Hardware, config, samples), expected));
+    }
+}
+
+TEST_F(Vemo7HandCasesTest, TheSoftwareVariantTakesTheMissingColourAlongADiagonalEdge)
+{
+    // A grey bggr mosaic with an edge from top left to bottom right: 2000 on the diagonal through
+    // the red site (9, 65), 3000 above it and 1400 below. There the colours change least along the
+    // edge (g1 = 0, g2 large), so blue comes from its two samples on the edge; the four-sample
+    // average of the hardware variant is lifted by the bright side.
+    const DebayerLaunchConfig config = pictureConfig(3, kHandWidth, kHandHeight, 4095);
+    std::vector<uint16_t> samples = flat(config, 0);
+    for (int32_t r = 0; r < config.storedHeight; ++r) {
+        for (int32_t c = 0; c < config.storedWidth; ++c) {
+            const int32_t side = (c - r) - (65 - 9);
+            sample(config, samples, r, c) = static_cast<uint16_t>(side > 0 ? 3000 : (side < 0 ? 1400 : 2000));
+        }
+    }
+    Vemo7Reference software(config, samples);
+    const std::vector<float> expected = software.software();
+    ASSERT_EQ(software.colourAt(9, 65), Vemo7Reference::Red);
+    EXPECT_EQ(software.plane(Vemo7Reference::Blue, 9, 65), 2000);
+    Vemo7Reference hardware(config, samples);
+    hardware.hardware();
+    EXPECT_GT(hardware.plane(Vemo7Reference::Blue, 9, 65), 2050);
+    EXPECT_TRUE(sameValues(runKernel(Variant::Software, config, samples), expected));
+}
+
+} // namespace
+} // namespace QuorImageSdkTransforms::Cuda::Debayer
