@@ -7,8 +7,10 @@ header size 32, version 2, CRC-32 of the payload, 65 rows, 65 columns, 4 entries
 code 4), then four entries at 2000, 3200, 5600 and 11000 K, each the CCT, two 65 x 65 float tables
 row by row and the four luma-correction coefficients c0..c3, all little-endian.
 
-The data is synthetic: every table value is 1/3 plus a smooth saddle whose strength falls with the
-colour temperature, so that the tables stay close to the neutral state. The luma coefficients at
+The data is synthetic: the tables map every chromaticity close to itself (the first table, which gives the
+corrected red chromaticity, holds the red chromaticity of its column, the second the green chromaticity of
+its row), plus a smooth saddle whose strength falls with the colour temperature, so that colours keep their
+hue and saturation. The luma coefficients at
 2000 K and 11000 K are the published ones; those at 3200 K and 5600 K lie between them, linear in
 reciprocal temperature. Only rational arithmetic and float packing are used, so the bytes do not
 depend on the platform.
@@ -45,14 +47,16 @@ def reciprocal_position(cct: int) -> float:
     return (1.0 / cct - 1.0 / 2000) / (1.0 / 11000 - 1.0 / 2000)
 
 
-def table(strength: float, cct: int) -> bytes:
+def table(strength: float, cct: int, red: bool) -> bytes:
+    """One row per green-chromaticity step, one column per red-chromaticity step."""
     scale = strength * (1.0 - 0.5 * reciprocal_position(cct))
     values = []
     for row in range(SIZE):
-        y = row / (SIZE - 1) - 0.5
+        green = row / (SIZE - 1)
         for column in range(SIZE):
-            x = column / (SIZE - 1) - 0.5
-            values.append(1.0 / 3.0 + scale * x * y)
+            red_chromaticity = column / (SIZE - 1)
+            identity = red_chromaticity if red else green
+            values.append(identity + scale * (red_chromaticity - 0.5) * (green - 0.5))
     return struct.pack(f"<{SIZE * SIZE}f", *values)
 
 
@@ -67,7 +71,7 @@ def blob(name: str) -> bytes:
             luma = high
         else:
             luma = tuple(a + (b - a) * t for a, b in zip(low, high))
-        payload += struct.pack("<I", cct) + table(first, cct) + table(second, cct) + struct.pack("<4f", *luma)
+        payload += struct.pack("<I", cct) + table(first, cct, True) + table(second, cct, False) + struct.pack("<4f", *luma)
     header = b"TBCC" + struct.pack("<7I", 32, VERSION, zlib.crc32(payload), SIZE, SIZE, len(CCTS), COLOR_SPACE_CODE)
     data = header + bytes(payload)
     if len(data) != BLOB_SIZE:

@@ -55,6 +55,29 @@ TEST(TbccTableset, DefaultSetsHoldThePublishedCoefficients)
     expectCicSignal([&] { unsupported.loadEmbeddedTables(7); }, 29, "TBCC not supported for this camera type!");
 }
 
+// The default tables correct colours, they do not remove them: each maps a chromaticity close to
+// itself (a table of constant thirds would turn every colour grey).
+TEST(TbccTableset, DefaultSetsMapEveryChromaticityCloseToItself)
+{
+    for (const unsigned cameraType : {2u, 10u}) {
+        TbccTableset tableset;
+        tableset.loadEmbeddedTables(cameraType);
+        for (const TbccTableEntry& entry : tableset.getEntries()) {
+            ASSERT_EQ(entry.first.size(), 65u);
+            ASSERT_EQ(entry.second.size(), 65u);
+            for (size_t row = 0; row < 65; ++row) {
+                ASSERT_EQ(entry.first[row].size(), 65u);
+                for (size_t column = 0; column < 65; ++column) {
+                    EXPECT_NEAR(entry.first[row][column], column / 64.0, 0.03)
+                        << cameraType << " " << entry.cct << " " << row << " " << column;
+                    EXPECT_NEAR(entry.second[row][column], row / 64.0, 0.03)
+                        << cameraType << " " << entry.cct << " " << row << " " << column;
+                }
+            }
+        }
+    }
+}
+
 TEST(TbccTableset, InterpolatesInReciprocalTemperature)
 {
     TbccTableset tableset;
