@@ -13,6 +13,7 @@
 //
 // Loading a module runs its code: give only a plug-in folder you trust.
 
+#include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "holva_dru.h"
 #include "road/ClipFolder.h"
@@ -247,8 +248,10 @@ int main(int argc, char** argv)
     ConsoleLogger logger;
     int status = 0;
     try {
+        // Only the CUDA platform's module: the road runs on CUDA.
+        const QuorImageSdk::Types::UUID platforms[] = {QuorImageSdk::Platform::cudaPlatformId()};
         const Result loading =
-            QuorImageSdk::initialize(nullptr, 0, SharedPtr<QuorImageSdk::ILogger>(&logger), options.plugins.c_str());
+            QuorImageSdk::initialize(platforms, 1, SharedPtr<QuorImageSdk::ILogger>(&logger), options.plugins.c_str());
         if (!loading.isSuccess()) {
             std::cerr << "No plug-in module was loaded (" << loading << ")\n";
         }

@@ -108,9 +108,9 @@ protected:
     static void SetUpTestSuite()
     {
         s_logger = std::make_unique<TestSupport::CapturingLogger>();
+        const QuorImageSdk::Types::UUID platforms[] = {QuorImageSdk::Platform::cudaPlatformId()};
         const Result loading =
-            QuorImageSdk::initialize(nullptr, 0, SharedPtr<QuorImageSdk::ILogger>(s_logger.get()), QIS_PLUGIN_FOLDER);
-        // Modules of other platforms may be missing from the folder; the road needs CUDA.
+            QuorImageSdk::initialize(platforms, 1, SharedPtr<QuorImageSdk::ILogger>(s_logger.get()), QIS_PLUGIN_FOLDER);
         s_loading = loading.isSuccess() ? std::string("loaded") : loading.getMessage();
         s_cuda = QuorImageSdk::getComputeDeviceManager().supportsPlatform(QuorImageSdk::Platform::cudaPlatformId());
         if (!s_cuda) {
