@@ -42,12 +42,6 @@ constexpr int kDisplayHeight = 96;
 constexpr int kOutputWidth = 72;
 constexpr int kOutputHeight = 43;
 
-// The picture stages need the Debayer and LuMaTaLu transforms.
-bool hasPictureStages()
-{
-    return Road::isRegistered(Ids::kDebayer) && Road::isRegistered(Ids::kLuMaTaLu);
-}
-
 // The module's transforms in the order it registers them.
 const char* const kModuleOrder[] = {
     Ids::kAfaScaler,
@@ -93,12 +87,11 @@ StageOutput readOutput(Road::CudaSession& session, const Road::TransformStage& s
     return output;
 }
 
-// One clip's road, run once for all tests: the RAW stages on three identical frames, the float
-// stages on the developed frame (or, while the road has no Debayer, on a float chart).
+// One clip's road, run once per test program: three identical frames through every stage (the
+// picture stages see what Denoise made of each).
 struct RoadRun {
     Road::Clip clip;
     std::map<std::string, std::vector<StageOutput>> outputs; // per stage name, per frame
-    std::map<std::string, double> milliseconds;
     // Why the road stopped; empty when every stage ran.
     std::string failure;
 };
@@ -171,21 +164,16 @@ RoadRun DevelopmentRoadTest::runRoad(const std::string& folder)
         Road::RawStageOptions raw;
         raw.frames = kFrames;
         Road::addRawStages(road, clip, raw);
-        if (hasPictureStages()) {
-            // Identity LUTs and cube: LuMa3d must hand its input on unchanged.
-            Road::PictureStageOptions picture;
-            picture.outputWidth = kOutputWidth;
-            picture.outputHeight = kOutputHeight;
-            picture.cubePoints = 17;
-            Road::addPictureStages(road, picture);
-        }
+        // Identity LUTs and cube: LuMa3d must hand its input on unchanged.
+        Road::PictureStageOptions picture;
+        picture.outputWidth = kOutputWidth;
+        picture.outputHeight = kOutputHeight;
+        picture.cubePoints = 17;
+        Road::addPictureStages(road, picture);
         for (int64_t position = 0; position < kFrames; ++position) {
             road.develop(position, [&](const Road::TransformStage& stage, const SamplePtr& output) {
                 result.outputs[stage.name()].push_back(readOutput(session, stage, output));
             });
-        }
-        for (const auto& stage : road.stages()) {
-            result.milliseconds[stage->name()] = stage->milliseconds();
         }
     } catch (const Result& failure) {
         // Reported by every test that reads the run: a failure here would skip them all.
@@ -208,24 +196,13 @@ TEST_F(DevelopmentRoadTest, TheModuleListsItsFactoriesInTheModuleOrder)
         ASSERT_LT(next, std::size(kModuleOrder)) << "listed out of order or unknown: " << id;
         ++next;
     }
-    // Debayer is the last of the eleven to have been built.
-    if (Road::isRegistered(Ids::kDebayer)) {
-        EXPECT_EQ(host.getTransformCount(), std::size(kModuleOrder));
-    }
-    for (const char* id : {Ids::kImageInput, Ids::kUserDeadPixel, Ids::kDenoise, Ids::kPrepDebayer, Ids::kAfaScaler,
-                           Ids::kBufferScaler, Ids::kLuMa3d, Ids::kBufferConversion}) {
-        EXPECT_TRUE(Road::isRegistered(id)) << id;
-    }
+    EXPECT_EQ(host.getTransformCount(), std::size(kModuleOrder));
 }
 
 TEST_F(DevelopmentRoadTest, TheStagesAfterImageInputAskForItsOverscanAndAlignment)
 {
     const Road::InputRequirements requirements = Road::readInputRequirements();
     EXPECT_EQ(requirements.widthAlignment, 8u);
-    if (!Road::isRegistered(Ids::kDebayer)) {
-        GTEST_SKIP() << "Debayer is not registered yet; AfaScaler alone asks for an overscan of "
-                     << requirements.horizontalOverscan;
-    }
     EXPECT_EQ(requirements.horizontalOverscan, 10u);
     EXPECT_EQ(requirements.verticalOverscan, 10u);
     EXPECT_EQ(requirements.heightAlignment, 2u);
@@ -243,15 +220,13 @@ TEST_F(DevelopmentRoadTest, ImageInputUnpacksTheMosaicAroundTheDisplayRectangle)
         EXPECT_EQ(out.descriptor->getRequiredPropertyAs<uint32_t>("displayHeight"), 96u);
         EXPECT_EQ(out.descriptor->getRequiredPropertyAs<int32_t>("maxSampleValue"), 4095);
         EXPECT_GE(out.pitch, static_cast<uint32_t>(2 * out.width()));
-        if (Road::isRegistered(Ids::kDebayer)) {
-            // Display 160 x 96 at (24, 20) with an overscan of 10: columns 8 to 200, rows 10 to 126.
-            EXPECT_EQ(out.width(), 192);
-            EXPECT_EQ(out.height(), 116);
-            EXPECT_EQ(out.displayX(), 16);
-            EXPECT_EQ(out.displayY(), 10);
-            EXPECT_EQ(out.descriptor->getRequiredPropertyAs<int32_t>("sampledXOffset"), -8);
-            EXPECT_EQ(out.descriptor->getRequiredPropertyAs<int32_t>("sampledYOffset"), -10);
-        }
+        // Display 160 x 96 at (24, 20) with an overscan of 10: columns 8 to 200, rows 10 to 126.
+        EXPECT_EQ(out.width(), 192);
+        EXPECT_EQ(out.height(), 116);
+        EXPECT_EQ(out.displayX(), 16);
+        EXPECT_EQ(out.displayY(), 10);
+        EXPECT_EQ(out.descriptor->getRequiredPropertyAs<int32_t>("sampledXOffset"), -8);
+        EXPECT_EQ(out.descriptor->getRequiredPropertyAs<int32_t>("sampledYOffset"), -10);
         // Output (x, y) is stored sample (x - sampledXOffset, y - sampledYOffset).
         const int sx = out.descriptor->getRequiredPropertyAs<int32_t>("sampledXOffset");
         const int sy = out.descriptor->getRequiredPropertyAs<int32_t>("sampledYOffset");
@@ -352,16 +327,7 @@ TEST_F(DevelopmentRoadTest, PrepDebayerBalancesTheGreyStepsToNeutral)
 }
 
 // The picture stages' outputs of a clip's first frame, each read before the next stage ran.
-class PictureStagesTest : public DevelopmentRoadTest {
-protected:
-    void SetUp() override
-    {
-        DevelopmentRoadTest::SetUp();
-        if (!IsSkipped() && !hasPictureStages()) {
-            GTEST_SKIP() << "the module registers no Debayer or LuMaTaLu yet";
-        }
-    }
-};
+using PictureStagesTest = DevelopmentRoadTest;
 
 // Red, green and blue of a float or 16-bit RGB picture at a display position of the chart,
 // scaled to the picture's display rectangle; 16-bit values are brought to [0, 1].
