@@ -168,6 +168,8 @@ void writePng(const std::string& path, const std::vector<uint8_t>& pixels, uint3
     if (!file) {
         throw std::runtime_error("cannot write " + path);
     }
+    // Made before libpng may jump back to setjmp below, which would skip its destructor.
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 6);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -183,7 +185,6 @@ void writePng(const std::string& path, const std::vector<uint8_t>& pixels, uint3
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     // PNG stores 16-bit samples most significant byte first.
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 6);
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* source = pixels.data() + static_cast<size_t>(y0 + y) * pitch + static_cast<size_t>(x0) * 6;
         for (size_t i = 0; i < row.size(); i += 2) {
@@ -194,6 +195,9 @@ void writePng(const std::string& path, const std::vector<uint8_t>& pixels, uint3
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
+        throw std::runtime_error("cannot write " + path);
+    }
 }
 
 void develop(const Options& options)
