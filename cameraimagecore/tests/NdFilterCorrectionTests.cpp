@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -86,6 +87,51 @@ TEST_F(NdFilterCorrection, RefusesBadDatasets)
         expectCicSignal([&] { m_database.setFilterCalibrationBlob(testCase.dataset.data(), testCase.dataset.size()); },
                         testCase.code, testCase.message);
     }
+}
+
+TEST_F(NdFilterCorrection, RefusesValuesThatAreNotFinite)
+{
+    const double nan = std::nan("");
+    const struct {
+        const char* name;
+        std::vector<double> values;
+        const char* message;
+    } cases[] = {
+        {"NaN temperature", {nan, 1, 1, 1, 5600, 1, 1, 1}, "Incompatible CCT entry"},
+        {"NaN red factor", {2000, nan, 1, 1, 5600, 1, 1, 1}, "Filter correction factor is not finite"},
+        {"infinite slope factor", {2000, 1, 1, 1, 5600, 1, 1, INFINITY}, "Filter correction factor is not finite"},
+        {"blue gain beyond double", {2000, 1, 1e308, 1, 5600, 1, 1, 1}, "Filter correction factor is not finite"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::vector<uint8_t> dataset = correctionDataset(testCase.values, 2);
+        expectCicSignal([&] { m_database.setFilterCalibrationBlob(dataset.data(), dataset.size()); }, 3,
+                        testCase.message);
+    }
+}
+
+// A refused dataset leaves table 1 as it was, row for row, and is not stored: a later unit
+// calibration of one table is installed with the dataset accepted before.
+TEST_F(NdFilterCorrection, RefusedDatasetChangesNothing)
+{
+    const std::vector<uint8_t> good = correctionDataset({2000, 2, 2, 2, 5600, 2, 2, 2}, 2);
+    m_database.setFilterCalibrationBlob(good.data(), good.size());
+    const WhiteBalanceTable before = table(1);
+    const std::vector<uint8_t> secondRowBad = correctionDataset({2000, 3, 3, 3, 5601, 3, 3, 3}, 2);
+    expectCicSignal([&] { m_database.setFilterCalibrationBlob(secondRowBad.data(), secondRowBad.size()); }, 3,
+                    "Incompatible CCT entry");
+    const WhiteBalanceTable after = table(1);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].rGain, before[i].rGain) << i;
+        EXPECT_EQ(after[i].bGain, before[i].bGain) << i;
+        EXPECT_EQ(after[i].slope, before[i].slope) << i;
+    }
+
+    CameraUnitCalibrationRecord record;
+    record.whiteBalanceTables = {{{2000, 1.0, 1.0, 1.0}, {5600, 4.0, 4.0, 4.0}}};
+    m_database.setUnitCalibration(record);
+    EXPECT_EQ(table(1)[1].rGain, 8.0) << "the dataset accepted first applies";
 }
 
 TEST_F(NdFilterCorrection, ChecksTheLengthBeforeTheHeader)
