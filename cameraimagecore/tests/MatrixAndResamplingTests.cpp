@@ -1,3 +1,4 @@
+#include "ScanningInterpolation.h"
 #include "math/cicMatrix3x3.h"
 #include "math/cicResampling.h"
 #include "math/cicWhiteFractions.h"
@@ -178,26 +179,6 @@ TEST(Resampling, LinearInterpolationIsZeroOutsideAndExactAtKnots)
     EXPECT_THAT(single, ElementsAre(7.0, 0.0, 0.0));
 }
 
-// The lookup as a scan of every segment for each query: the values the bisection must reproduce
-// bit for bit.
-void scanningInterpolation(int knotCount, const double* x, const double* y, int queryCount, const double* queries,
-                           double* out)
-{
-    for (int q = 0; q < queryCount; ++q) {
-        const double v = queries[q];
-        if (knotCount < 1 || v < x[0] || v > x[knotCount - 1]) {
-            out[q] = 0.0;
-            continue;
-        }
-        for (int j = 1; j < knotCount; ++j) {
-            if (x[j - 1] <= v && v <= x[j]) {
-                out[q] = y[j - 1] + (v - x[j - 1]) * (y[j] - y[j - 1]) / (x[j] - x[j - 1]);
-                break;
-            }
-        }
-    }
-}
-
 TEST(Resampling, LinearInterpolationMatchesTheScanBitForBit)
 {
     std::mt19937 random(7);
@@ -222,7 +203,7 @@ TEST(Resampling, LinearInterpolationMatchesTheScanBitForBit)
         std::vector<double> expected(queries.size(), -1.0);
         std::vector<double> actual(queries.size(), -2.0);
         const int count = static_cast<int>(queries.size());
-        scanningInterpolation(knotCount, x.data(), y.data(), count, queries.data(), expected.data());
+        TestSupport::scanningInterpolation(knotCount, x.data(), y.data(), count, queries.data(), expected.data());
         interpolateLinear(knotCount, x.data(), y.data(), count, queries.data(), actual.data());
         for (size_t q = 0; q < queries.size(); ++q) {
             ASSERT_EQ(std::memcmp(&actual[q], &expected[q], sizeof(double)), 0)
