@@ -1,7 +1,7 @@
 #include "DatasetTestContainers.h"
 #include "ExpectCicSignal.h"
+#include "NdFilterTestDatasets.h"
 #include "calibration/cicCameraCalibrationDatabase.h"
-#include "protos/nd_filter_unitcalibration.pb.h"
 
 #include <gtest/gtest.h>
 
@@ -12,28 +12,14 @@ namespace {
 
 using namespace camera_image_core;
 using TestSupport::expectCicSignal;
-
-std::vector<uint8_t> correctionDataset(const std::vector<double>& values, uint32_t rows)
-{
-    datasets_protobuf::NdFilterUnitcalibration message;
-    message.set_strength(0.25);
-    cic_protobuf::Array2dOfReal* table = message.mutable_relative_correction_table();
-    table->set_rows(rows);
-    table->set_columns(4);
-    for (double value : values) {
-        table->add_values(value);
-    }
-    return TestSupport::makeContainer(48, 16, message);
-}
+using TestSupport::makeNdFilterCorrection;
 
 class NdFilterCorrection : public testing::Test {
 protected:
     NdFilterCorrection()
     {
         m_database.loadSystemCalibration(11, true);
-        CameraUnitCalibrationRecord record;
-        record.whiteBalanceTables = {{{2000, 0.5, 3.0, 2.0}, {5600, 2.0, 1.5, 1.0}}};
-        m_database.setUnitCalibration(record);
+        m_database.setUnitCalibration(TestSupport::ndFilterTestUnitCalibration());
         m_database.selectConfiguration(0);
     }
 
@@ -48,7 +34,7 @@ protected:
 
 TEST_F(NdFilterCorrection, ScalesTheGainsOfTableOne)
 {
-    const std::vector<uint8_t> dataset = correctionDataset({2000.000001, 1.1, 0.9, 1.0, 5600, 1.0, 1.0, 0.5}, 2);
+    const std::vector<uint8_t> dataset = makeNdFilterCorrection({2000.000001, 1.1, 0.9, 1.0, 5600, 1.0, 1.0, 0.5}, 2);
     m_database.setFilterCalibrationBlob(dataset.data(), dataset.size());
     const WhiteBalanceTable corrected = table(1);
     EXPECT_EQ(corrected[0].rGain, 1.1 * 0.5);
@@ -63,7 +49,7 @@ TEST_F(NdFilterCorrection, ScalesTheGainsOfTableOne)
 
 TEST_F(NdFilterCorrection, RefusesBadDatasets)
 {
-    std::vector<uint8_t> noCrcFlag = correctionDataset({2000, 1, 1, 1, 5600, 1, 1, 1}, 2);
+    std::vector<uint8_t> noCrcFlag = makeNdFilterCorrection({2000, 1, 1, 1, 5600, 1, 1, 1}, 2);
     noCrcFlag[20] = 0; // flags word
     const struct {
         const char* name;
@@ -73,11 +59,11 @@ TEST_F(NdFilterCorrection, RefusesBadDatasets)
     } cases[] = {
         {"wrong kind", TestSupport::makeContainer(48, 17, std::string(40, '\0')), 3, "Data is not a valid"},
         {"CRC flag clear", noCrcFlag, 3, "Invalid CRC32 checksum"},
-        {"CCT beyond the tolerance", correctionDataset({2000.0001, 1, 1, 1, 5600, 1, 1, 1}, 2), 3,
+        {"CCT beyond the tolerance", makeNdFilterCorrection({2000.0001, 1, 1, 1, 5600, 1, 1, 1}, 2), 3,
          "Incompatible CCT entry"},
-        {"row count", correctionDataset({2000, 1, 1, 1}, 1), 3,
+        {"row count", makeNdFilterCorrection({2000, 1, 1, 1}, 1), 3,
          "Filter correction table size doesn't match loaded unit calibration"},
-        {"too few values", correctionDataset({2000, 1, 1, 1, 5600, 1, 1}, 2), 3,
+        {"too few values", makeNdFilterCorrection({2000, 1, 1, 1, 5600, 1, 1}, 2), 3,
          "Filter correction table holds too few values"},
         {"no table", TestSupport::makeContainer(48, 16, std::string("\x7a\x1e") + std::string(30, 'x')), 3,
          "Missing filter correction data"},
@@ -104,7 +90,7 @@ TEST_F(NdFilterCorrection, RefusesValuesThatAreNotFinite)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const std::vector<uint8_t> dataset = correctionDataset(testCase.values, 2);
+        const std::vector<uint8_t> dataset = makeNdFilterCorrection(testCase.values, 2);
         expectCicSignal([&] { m_database.setFilterCalibrationBlob(dataset.data(), dataset.size()); }, 3,
                         testCase.message);
     }
@@ -114,10 +100,10 @@ TEST_F(NdFilterCorrection, RefusesValuesThatAreNotFinite)
 // calibration of one table is installed with the dataset accepted before.
 TEST_F(NdFilterCorrection, RefusedDatasetChangesNothing)
 {
-    const std::vector<uint8_t> good = correctionDataset({2000, 2, 2, 2, 5600, 2, 2, 2}, 2);
+    const std::vector<uint8_t> good = makeNdFilterCorrection({2000, 2, 2, 2, 5600, 2, 2, 2}, 2);
     m_database.setFilterCalibrationBlob(good.data(), good.size());
     const WhiteBalanceTable before = table(1);
-    const std::vector<uint8_t> secondRowBad = correctionDataset({2000, 3, 3, 3, 5601, 3, 3, 3}, 2);
+    const std::vector<uint8_t> secondRowBad = makeNdFilterCorrection({2000, 3, 3, 3, 5601, 3, 3, 3}, 2);
     expectCicSignal([&] { m_database.setFilterCalibrationBlob(secondRowBad.data(), secondRowBad.size()); }, 3,
                     "Incompatible CCT entry");
     const WhiteBalanceTable after = table(1);
@@ -136,7 +122,7 @@ TEST_F(NdFilterCorrection, RefusedDatasetChangesNothing)
 
 TEST_F(NdFilterCorrection, ChecksTheLengthBeforeTheHeader)
 {
-    std::vector<uint8_t> dataset = correctionDataset({2000, 1, 1, 1, 5600, 1, 1, 1}, 2);
+    std::vector<uint8_t> dataset = makeNdFilterCorrection({2000, 1, 1, 1, 5600, 1, 1, 1}, 2);
     dataset.resize(64);
     dataset[0] = 'X';
     expectCicSignal([&] { m_database.setFilterCalibrationBlob(dataset.data(), 63); }, 6,
@@ -160,7 +146,7 @@ TEST(NdFilterCorrectionTypes, OtherTypesRefuseTheCall)
 TEST(NdFilterCorrectionTypes, ExportCarriesTheDataset)
 {
     CameraCalibrationDatabase database(11);
-    const std::vector<uint8_t> dataset = correctionDataset({2000, 1, 1, 1}, 1);
+    const std::vector<uint8_t> dataset = makeNdFilterCorrection({2000, 1, 1, 1}, 1);
     expectCicSignal([&] { database.setFilterCalibrationBlob(dataset.data(), dataset.size()); }, 7,
                     "No unit calibration data has been loaded before");
     CameraUnitCalibrationRecord record;
