@@ -1,13 +1,17 @@
 // Fuzz input: a selector byte, then bytes (see DatasetFuzzInput.h). The dataset is loaded into the
-// camera-internal core and the third-generation SDK core, each fresh with its default datasets,
-// and every getter that reads a dataset is called: the denoisers' noise tables and old weights,
-// the noise LUTs, the filter banks of the scalers, the QUORCORE curves, kernels, profiles and
-// dithering, and the pipeline dump of every node read. A getter either succeeds or gives a code of
-// its own; nothing else may escape, and no value may be converted that its type cannot hold.
-// (The first-generation SDK core loads no datasets.)
+// camera-internal core and the third-generation SDK core, and every getter that reads a dataset is
+// called: the denoisers' noise tables and old weights, the noise LUTs, the filter banks of the
+// scalers, the QUORCORE curves, kernels, profiles and dithering, and the pipeline dump of every
+// node read. A getter either succeeds or gives a code of its own; nothing else may escape, and no
+// value may be converted that its type cannot hold. (The first-generation SDK core loads no
+// datasets.) The cores are made once, since making them costs far more than the reads; before
+// each input they get the same datasets back (the embedded defaults and the tests' QUORCORE
+// dataset), so that an input meets the same state whatever came before it.
 #include "DatasetFuzzInput.h"
+#include "DatasetTestContainers.h"
 #include "TolmTestCore.h"
 #include "cicFilterSelection.h"
+#include "datasets/cicEmbeddedDatasets.h"
 #include "error/cicExceptions.h"
 #include "noiseReduction/cicSarn1.h"
 #include "noiseReduction/cicSarn2.h"
@@ -44,6 +48,31 @@ void readSarn(const SarnBase& sarn)
         std::vector<int32_t> base(static_cast<size_t>(count));
         std::vector<int32_t> delta(static_cast<size_t>(count));
         check(sarn.getSparseLutValues(base.data(), delta.data()));
+    }
+}
+
+// The datasets every input starts from.
+const std::vector<std::vector<uint8_t>>& baselineDatasets()
+{
+    static const std::vector<std::vector<uint8_t>> datasets = [] {
+        std::vector<std::vector<uint8_t>> containers;
+        for (const auto embedded :
+             {embeddedSarnDataset0(), embeddedNoise4dLutDataset(), embeddedFilterbanksDataset()}) {
+            containers.emplace_back(embedded.begin(), embedded.end());
+        }
+        containers.push_back(TestSupport::makeContainer(64, 16, TestSupport::makeQuorcoreMessage()));
+        return containers;
+    }();
+    return datasets;
+}
+
+// Loads the baseline; a kind whose record is still the baseline's is skipped by its CRC.
+void restoreBaseline(Quor3ImageCore& core)
+{
+    for (const std::vector<uint8_t>& dataset : baselineDatasets()) {
+        if (core.loadImagingParameterData(dataset.data(), dataset.size()) != ErrorCodeSuccess) {
+            __builtin_trap();
+        }
     }
 }
 
@@ -123,7 +152,8 @@ void readSdkCore(Quor3SDKImageCore& core)
     }
     DatasetHandler& handler = core.getDatasetHandler();
     if (handler.isQuorcoreLoaded()) {
-        const int curve = static_cast<int>(std::min<size_t>(handler.getQuorcoreDataset().greenDecodingCurve.size(), 65536));
+        const int curve =
+            static_cast<int>(std::min<size_t>(handler.getQuorcoreDataset().greenDecodingCurve.size(), 65536));
         std::vector<double> lut(3 * static_cast<size_t>(curve));
         check(core.getRgbLut(50, curve, lut.data(), LutOrderPlanar));
     }
@@ -146,12 +176,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     setLoggingCallback(&discardLog);
+    static TestSupport::TolmTestCore cameraInternal;
+    static Quor3SDKImageCore sdk(5);
     // Built exactly as long as the container, so that nothing past its end can be read.
     const std::vector<uint8_t> container = fuzz::datasetOfFuzzInput(data, size);
-    TestSupport::TolmTestCore cameraInternal;
+    restoreBaseline(cameraInternal);
     check(cameraInternal.loadImagingParameterData(container.data(), container.size()));
     readCameraInternalCore(cameraInternal);
-    Quor3SDKImageCore sdk(5);
+    restoreBaseline(sdk);
     check(sdk.loadImagingParameterData(container.data(), container.size()));
     readSdkCore(sdk);
     return 0;
