@@ -10,6 +10,14 @@
 #   FUZZ_TARGET=look-file   the first-generation "QLOK" look file: load, save and load again
 #   FUZZ_TARGET=metadata-atom  the first-generation metadata atoms: read, then write back
 #   FUZZ_TARGET=dataset     the image-core dataset container and the dataset converters
+#   FUZZ_TARGET=dataset-consumers  a loaded dataset read by every getter of the image cores
+#   FUZZ_TARGET=look-file4  the third-generation "VKX3"/"VKX4" look files
+#   FUZZ_TARGET=texture-file  the "TXQ2"/"KVQ1" texture files
+#   FUZZ_TARGET=white-balance-text  the white-balance text tables
+#   FUZZ_TARGET=unit-calibration-json  the unit-calibration JSON
+#   FUZZ_TARGET=tbcc-blob   the "TBCC" colour-correction blob
+#   FUZZ_TARGET=nd-filter-blob  the ND-filter correction dataset
+#   FUZZ_TARGET=display-calibration  the display calibration blob
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-300}"
@@ -36,10 +44,27 @@ case "$target" in
   look-file) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_look_file_fuzz; max_len=262144 ;;
   metadata-atom) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_metadata_atom_fuzz; max_len=262144 ;;
   dataset) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_dataset_fuzz; max_len=65536 ;;
-  *) echo "fuzz.sh: FUZZ_TARGET must be decode, container, xml, value-text, xsd, look-file, metadata-atom or dataset" >&2
+  dataset-consumers) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_dataset_consumers_fuzz; max_len=65536
+    seeds=camera_image_core_dataset_fuzz_seeds ;;
+  look-file4) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_look_file4_fuzz; max_len=262144
+    seeds=camera_image_core_quor3_file_fuzz_seeds ;;
+  texture-file) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_texture_file_fuzz; max_len=262144
+    seeds=camera_image_core_quor3_file_fuzz_seeds ;;
+  white-balance-text) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_white_balance_text_fuzz; max_len=65536
+    seeds=camera_image_core_calibration_fuzz_seeds ;;
+  unit-calibration-json) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_unit_calibration_json_fuzz
+    max_len=65536; seeds=camera_image_core_calibration_fuzz_seeds ;;
+  tbcc-blob) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_tbcc_blob_fuzz; max_len=204800
+    seeds=camera_image_core_calibration_fuzz_seeds ;;
+  nd-filter-blob) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_nd_filter_blob_fuzz; max_len=4096
+    seeds=camera_image_core_calibration_fuzz_seeds ;;
+  display-calibration) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_display_calibration_fuzz; max_len=2048 ;;
+  *) echo "fuzz.sh: FUZZ_TARGET must be decode, container, xml, value-text, xsd, look-file, metadata-atom, dataset," \
+          "dataset-consumers, look-file4, texture-file, white-balance-text, unit-calibration-json, tbcc-blob," \
+          "nd-filter-blob or display-calibration" >&2
      exit 2 ;;
 esac
-seeds="${fuzzer}_seeds"
+seeds="${seeds:-${fuzzer}_seeds}"
 options=()
 if [ -n "${dict:-}" ]; then options+=("-dict=$dir/$dict"); fi
 
@@ -52,5 +77,8 @@ cmake --build "$build" -j4 --target "$fuzzer" "$seeds"
 corpus="$build/corpus-$target"
 mkdir -p "$corpus"
 "$build/$dir/$seeds" "$corpus"
+# As in CI: an empty and a one-byte input, which a target must take before it can fuzz.
+: > "$corpus/empty"
+printf Q > "$corpus/one-byte"
 "$build/$dir/$fuzzer" "$corpus" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 \
   ${options[@]+"${options[@]}"} "$@"

@@ -23,6 +23,7 @@ ctest --preset tsan -j "$jobs"
 # stand-in's tests in the release build too. The benchmark programs are built there so that they
 # keep compiling; they are run by hand.
 cmake --preset release
-cmake --build --preset release -j "$jobs" --target cudacpu_tests cudacpu_benchmark drudecoder_benchmark
+cmake --build --preset release -j "$jobs" --target cudacpu_tests cudacpu_benchmark drudecoder_benchmark \
+  camera_image_core_table_read_benchmark
 ctest --test-dir build/release/cudacpu -j "$jobs"
 bash scripts/test-cuda.sh

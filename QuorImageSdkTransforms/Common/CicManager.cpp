@@ -179,7 +179,7 @@ bool CicManager::isImageProcessingGen3(const IMetaElement& descriptor)
 
 camera_image_core::Quor2SDKImageCore* CicManager::getQuor2SdkImageCore() const
 {
-    return static_cast<camera_image_core::Quor2SDKImageCore*>(m_core.get());
+    return coreAs<camera_image_core::Quor2SDKImageCore>("Quor2SDKImageCore");
 }
 
 void CicManager::init(const IMetaElement& descriptor, bool overrideTelu4)
@@ -217,7 +217,20 @@ void CicManager::replaceCore(std::unique_ptr<CameraImageCore> core, const char* 
 
 camera_image_core::Quor3SDKImageCore* CicManager::getQuor3SdkImageCore() const
 {
-    return static_cast<camera_image_core::Quor3SDKImageCore*>(m_core.get());
+    return coreAs<camera_image_core::Quor3SDKImageCore>("Quor3SDKImageCore");
+}
+
+template <class Core>
+Core* CicManager::coreAs(const char* coreName) const
+{
+    if (!m_core) {
+        return nullptr;
+    }
+    Core* core = dynamic_cast<Core*>(m_core.get());
+    if (!core) {
+        fail(QuorImageSdk::ResultCodeUnknownError, std::string("The image core is not a ") + coreName + ".");
+    }
+    return core;
 }
 
 void CicManager::configureThirdGeneration(const IMetaElement& descriptor, int cameraType)

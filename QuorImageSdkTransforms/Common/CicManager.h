@@ -59,7 +59,8 @@ public:
     void updateFrameParameters(const QuorImageSdk::Metadata::IMetaElement& frameCaptureSet);
 
     int32_t getGeneration() const { return m_generation; }
-    // The core; null before init. The typed accessors are meaningful for generation 0 and 1.
+    // The core; null before init. The typed accessors give it as the core of generation 0 and 1;
+    // asked for the other generation's core they throw Result 1.
     camera_image_core::CameraImageCore* getCameraImageCore() const { return m_core.get(); }
     camera_image_core::Quor2SDKImageCore* getQuor2SdkImageCore() const;
     camera_image_core::Quor3SDKImageCore* getQuor3SdkImageCore() const;
@@ -82,6 +83,9 @@ private:
     void configureThirdGeneration(const QuorImageSdk::Metadata::IMetaElement& descriptor, int cameraType);
     void configureFirstGeneration(const QuorImageSdk::Metadata::IMetaElement& descriptor);
     camera_image_core::CameraImageCore& requireCore(const char* operation) const;
+    // The core as Core; null before init, Result 1 when it is another class.
+    template <class Core>
+    Core* coreAs(const char* coreName) const;
 
     // Declared first so that it is deleted last, after the calibration blob has been released.
     std::unique_ptr<camera_image_core::CameraImageCore> m_core;

@@ -1,12 +1,14 @@
 // Writes the seed corpus shared by the calibration fuzzers: the embedded white-balance texts of a
-// few camera types, a unit-calibration JSON text and blobs of the default colour-correction
-// tableset and of the tests' builder. Each fuzzer takes any bytes, so every seed suits all three.
+// few camera types, a unit-calibration JSON text, colour-correction blobs and ND-filter correction
+// datasets of the tests' builders. Each fuzzer takes any bytes, so every seed suits all of them.
+#include "NdFilterTestDatasets.h"
 #include "TbccTestBlobs.h"
 #include "calibration/cicEmbeddedWhiteBalanceTexts.h"
 
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,5 +46,14 @@ int main(int argc, char** argv)
     writeSeed(folder + "/tbcc2", small.data(), small.size());
     const std::vector<uint8_t> version1 = TestSupport::makeTbccBlob({3000}, 1);
     writeSeed(folder + "/tbcc1", version1.data(), version1.size());
+    // ND-filter corrections of the tests' unit table: one that applies, one with a temperature
+    // that matches no row and one of a single row.
+    const std::vector<double> rows[] = {
+        {2000, 1.1, 0.9, 1.0, 5600, 1.0, 1.0, 0.5}, {2000, 1, 1, 1, 5601, 1, 1, 1}, {2000, 1, 1, 1}};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const std::vector<uint8_t> correction =
+            TestSupport::makeNdFilterCorrection(rows[i], static_cast<uint32_t>(rows[i].size() / 4));
+        writeSeed(folder + "/ndfilter" + std::to_string(i), correction.data(), correction.size());
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,33 @@ TEST(DatasetHandler, MalformedSarnAndNoiseDatasetsLeaveThePreviousRecord)
     }
     EXPECT_EQ(noise.sigmaCr.values.size(), 24500u);
     EXPECT_EQ(noise.noiseModelVersionNumber, 1101u);
+}
+
+// The denoiser hands an old weight out as a 32-bit integer: a value that is not finite or whose
+// integer part does not fit is refused at load, and the previous record stays.
+TEST(DatasetHandler, OldWeightsThatNoInt32HoldsAreRefused)
+{
+    DatasetHandler handler;
+    const SarnDatasetRecord& sarn = handler.loadDefaultSarnDataset(0);
+    const auto withOldWeight = [](double value) {
+        datasets_protobuf::SarnDataset message;
+        cic_protobuf::Array2dOfReal* table = message.mutable_old_weight_selected_table();
+        table->set_rows(2);
+        table->set_columns(2);
+        for (double entry : {0.25, 1.0, 0.55, value}) {
+            table->add_values(entry);
+        }
+        return makeContainer(16, 16, message);
+    };
+    for (double value : {1e300, std::nan(""), 2147483648.0, -2147483649.0}) {
+        SCOPED_TRACE(value);
+        expectCicSignal([&] { load(handler, withOldWeight(value)); }, ErrorCodeIllegalValue,
+                        "Malformed SARN Dataset! An old weight is not finite or does not fit 32 bits.");
+        EXPECT_EQ(sarn.sparseLut.size, 29u);
+    }
+    EXPECT_EQ(load(handler, withOldWeight(-2147483648.5)), DatasetHandler::kSarnKind);
+    EXPECT_EQ(load(handler, withOldWeight(2147483647.5)), DatasetHandler::kSarnKind);
+    EXPECT_EQ(sarn.oldWeightSelectedTable.values[1][1], 2147483647.5);
 }
 
 TEST(DatasetHandler, NoiseSigmasKeepTheirLow16Bits)

@@ -1,3 +1,4 @@
+#include "ScanningInterpolation.h"
 #include "math/cicMatrix3x3.h"
 #include "math/cicResampling.h"
 #include "math/cicWhiteFractions.h"
@@ -5,7 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace camera_image_core {
@@ -166,11 +170,46 @@ TEST(Resampling, LinearInterpolationIsZeroOutsideAndExactAtKnots)
     interpolateLinear(3, x, y, 7, queries, out);
     EXPECT_THAT(out, ElementsAre(0.0, 10.0, 15.0, 20.0, 10.0, 0.0, 0.0));
 
-    const double single[] = {2.0};
-    double untouched[2] = {-5.0, -5.0};
-    const double singleQueries[] = {2.0, 3.0};
-    interpolateLinear(1, single, single, 2, singleQueries, untouched);
-    EXPECT_THAT(untouched, ElementsAre(-5.0, 0.0));
+    // A single knot gives its value at itself: the slot is written, not left as it was.
+    const double singleX[] = {2.0};
+    const double singleY[] = {7.0};
+    double single[3] = {-5.0, -5.0, -5.0};
+    const double singleQueries[] = {2.0, 3.0, 1.0};
+    interpolateLinear(1, singleX, singleY, 3, singleQueries, single);
+    EXPECT_THAT(single, ElementsAre(7.0, 0.0, 0.0));
+}
+
+TEST(Resampling, LinearInterpolationMatchesTheScanBitForBit)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> step(0.0, 3.0);
+    std::uniform_real_distribution<double> value(-100.0, 100.0);
+    for (int knotCount : {2, 3, 17, 1000}) {
+        SCOPED_TRACE(knotCount);
+        std::vector<double> x(static_cast<size_t>(knotCount));
+        std::vector<double> y(x.size());
+        double position = value(random);
+        for (size_t k = 0; k < x.size(); ++k) {
+            // Every fifth knot repeats its predecessor's position.
+            position += k % 5 == 4 ? 0.0 : step(random);
+            x[k] = position;
+            y[k] = value(random);
+        }
+        std::vector<double> queries = x;
+        for (int i = 0; i < 4 * knotCount; ++i) {
+            queries.push_back(x.front() - 1.0 + (x.back() - x.front() + 2.0) * (i + 0.5) / (4 * knotCount));
+        }
+        std::shuffle(queries.begin(), queries.end(), random);
+        std::vector<double> expected(queries.size(), -1.0);
+        std::vector<double> actual(queries.size(), -2.0);
+        const int count = static_cast<int>(queries.size());
+        TestSupport::scanningInterpolation(knotCount, x.data(), y.data(), count, queries.data(), expected.data());
+        interpolateLinear(knotCount, x.data(), y.data(), count, queries.data(), actual.data());
+        for (size_t q = 0; q < queries.size(); ++q) {
+            ASSERT_EQ(std::memcmp(&actual[q], &expected[q], sizeof(double)), 0)
+                << "query " << queries[q] << ": " << actual[q] << " vs " << expected[q];
+        }
+    }
 }
 
 TEST(Resampling, CurveRepairStretchesTheRisingPart)

@@ -1,38 +1,25 @@
 #include "DatasetTestContainers.h"
 #include "ExpectCicSignal.h"
+#include "NdFilterTestDatasets.h"
 #include "calibration/cicCameraCalibrationDatabase.h"
-#include "protos/nd_filter_unitcalibration.pb.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
 
 using namespace camera_image_core;
 using TestSupport::expectCicSignal;
-
-std::vector<uint8_t> correctionDataset(const std::vector<double>& values, uint32_t rows)
-{
-    datasets_protobuf::NdFilterUnitcalibration message;
-    message.set_strength(0.25);
-    cic_protobuf::Array2dOfReal* table = message.mutable_relative_correction_table();
-    table->set_rows(rows);
-    table->set_columns(4);
-    for (double value : values) {
-        table->add_values(value);
-    }
-    return TestSupport::makeContainer(48, 16, message);
-}
+using TestSupport::makeNdFilterCorrection;
 
 class NdFilterCorrection : public testing::Test {
 protected:
     NdFilterCorrection()
     {
         m_database.loadSystemCalibration(11, true);
-        CameraUnitCalibrationRecord record;
-        record.whiteBalanceTables = {{{2000, 0.5, 3.0, 2.0}, {5600, 2.0, 1.5, 1.0}}};
-        m_database.setUnitCalibration(record);
+        m_database.setUnitCalibration(TestSupport::ndFilterTestUnitCalibration());
         m_database.selectConfiguration(0);
     }
 
@@ -47,7 +34,7 @@ protected:
 
 TEST_F(NdFilterCorrection, ScalesTheGainsOfTableOne)
 {
-    const std::vector<uint8_t> dataset = correctionDataset({2000.000001, 1.1, 0.9, 1.0, 5600, 1.0, 1.0, 0.5}, 2);
+    const std::vector<uint8_t> dataset = makeNdFilterCorrection({2000.000001, 1.1, 0.9, 1.0, 5600, 1.0, 1.0, 0.5}, 2);
     m_database.setFilterCalibrationBlob(dataset.data(), dataset.size());
     const WhiteBalanceTable corrected = table(1);
     EXPECT_EQ(corrected[0].rGain, 1.1 * 0.5);
@@ -62,7 +49,7 @@ TEST_F(NdFilterCorrection, ScalesTheGainsOfTableOne)
 
 TEST_F(NdFilterCorrection, RefusesBadDatasets)
 {
-    std::vector<uint8_t> noCrcFlag = correctionDataset({2000, 1, 1, 1, 5600, 1, 1, 1}, 2);
+    std::vector<uint8_t> noCrcFlag = makeNdFilterCorrection({2000, 1, 1, 1, 5600, 1, 1, 1}, 2);
     noCrcFlag[20] = 0; // flags word
     const struct {
         const char* name;
@@ -72,11 +59,11 @@ TEST_F(NdFilterCorrection, RefusesBadDatasets)
     } cases[] = {
         {"wrong kind", TestSupport::makeContainer(48, 17, std::string(40, '\0')), 3, "Data is not a valid"},
         {"CRC flag clear", noCrcFlag, 3, "Invalid CRC32 checksum"},
-        {"CCT beyond the tolerance", correctionDataset({2000.0001, 1, 1, 1, 5600, 1, 1, 1}, 2), 3,
+        {"CCT beyond the tolerance", makeNdFilterCorrection({2000.0001, 1, 1, 1, 5600, 1, 1, 1}, 2), 3,
          "Incompatible CCT entry"},
-        {"row count", correctionDataset({2000, 1, 1, 1}, 1), 3,
+        {"row count", makeNdFilterCorrection({2000, 1, 1, 1}, 1), 3,
          "Filter correction table size doesn't match loaded unit calibration"},
-        {"too few values", correctionDataset({2000, 1, 1, 1, 5600, 1, 1}, 2), 3,
+        {"too few values", makeNdFilterCorrection({2000, 1, 1, 1, 5600, 1, 1}, 2), 3,
          "Filter correction table holds too few values"},
         {"no table", TestSupport::makeContainer(48, 16, std::string("\x7a\x1e") + std::string(30, 'x')), 3,
          "Missing filter correction data"},
@@ -88,9 +75,54 @@ TEST_F(NdFilterCorrection, RefusesBadDatasets)
     }
 }
 
+TEST_F(NdFilterCorrection, RefusesValuesThatAreNotFinite)
+{
+    const double nan = std::nan("");
+    const struct {
+        const char* name;
+        std::vector<double> values;
+        const char* message;
+    } cases[] = {
+        {"NaN temperature", {nan, 1, 1, 1, 5600, 1, 1, 1}, "Incompatible CCT entry"},
+        {"NaN red factor", {2000, nan, 1, 1, 5600, 1, 1, 1}, "Filter correction factor is not finite"},
+        {"infinite slope factor", {2000, 1, 1, 1, 5600, 1, 1, INFINITY}, "Filter correction factor is not finite"},
+        {"blue gain beyond double", {2000, 1, 1e308, 1, 5600, 1, 1, 1}, "Filter correction factor is not finite"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::vector<uint8_t> dataset = makeNdFilterCorrection(testCase.values, 2);
+        expectCicSignal([&] { m_database.setFilterCalibrationBlob(dataset.data(), dataset.size()); }, 3,
+                        testCase.message);
+    }
+}
+
+// A refused dataset leaves table 1 as it was, row for row, and is not stored: a later unit
+// calibration of one table is installed with the dataset accepted before.
+TEST_F(NdFilterCorrection, RefusedDatasetChangesNothing)
+{
+    const std::vector<uint8_t> good = makeNdFilterCorrection({2000, 2, 2, 2, 5600, 2, 2, 2}, 2);
+    m_database.setFilterCalibrationBlob(good.data(), good.size());
+    const WhiteBalanceTable before = table(1);
+    const std::vector<uint8_t> secondRowBad = makeNdFilterCorrection({2000, 3, 3, 3, 5601, 3, 3, 3}, 2);
+    expectCicSignal([&] { m_database.setFilterCalibrationBlob(secondRowBad.data(), secondRowBad.size()); }, 3,
+                    "Incompatible CCT entry");
+    const WhiteBalanceTable after = table(1);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].rGain, before[i].rGain) << i;
+        EXPECT_EQ(after[i].bGain, before[i].bGain) << i;
+        EXPECT_EQ(after[i].slope, before[i].slope) << i;
+    }
+
+    CameraUnitCalibrationRecord record;
+    record.whiteBalanceTables = {{{2000, 1.0, 1.0, 1.0}, {5600, 4.0, 4.0, 4.0}}};
+    m_database.setUnitCalibration(record);
+    EXPECT_EQ(table(1)[1].rGain, 8.0) << "the dataset accepted first applies";
+}
+
 TEST_F(NdFilterCorrection, ChecksTheLengthBeforeTheHeader)
 {
-    std::vector<uint8_t> dataset = correctionDataset({2000, 1, 1, 1, 5600, 1, 1, 1}, 2);
+    std::vector<uint8_t> dataset = makeNdFilterCorrection({2000, 1, 1, 1, 5600, 1, 1, 1}, 2);
     dataset.resize(64);
     dataset[0] = 'X';
     expectCicSignal([&] { m_database.setFilterCalibrationBlob(dataset.data(), 63); }, 6,
@@ -114,7 +146,7 @@ TEST(NdFilterCorrectionTypes, OtherTypesRefuseTheCall)
 TEST(NdFilterCorrectionTypes, ExportCarriesTheDataset)
 {
     CameraCalibrationDatabase database(11);
-    const std::vector<uint8_t> dataset = correctionDataset({2000, 1, 1, 1}, 1);
+    const std::vector<uint8_t> dataset = makeNdFilterCorrection({2000, 1, 1, 1}, 1);
     expectCicSignal([&] { database.setFilterCalibrationBlob(dataset.data(), dataset.size()); }, 7,
                     "No unit calibration data has been loaded before");
     CameraUnitCalibrationRecord record;

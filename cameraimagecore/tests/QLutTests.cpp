@@ -154,5 +154,21 @@ TEST(QLutLogTable, KnotsAndDecodeInvertTheEncodeOverTheWholeRange)
                     "Inverse log table too short");
 }
 
+// A black level above every linear value gives one run of code 0, whose knot is the last linear
+// value: decoding code 0 gives it, not the 0 the output started with.
+TEST(QLutLogTable, OneKnotDecodesToItsLinearValue)
+{
+    const QLutLogTable table(2, 1000.0);
+    QLutLogKnots knots;
+    table.buildKnots(knots);
+    ASSERT_EQ(knots.codes.size(), 1u);
+    EXPECT_EQ(knots.linear[0], 3.0);
+    EXPECT_EQ(table.decode(0), 3);
+    EXPECT_EQ(table.decode(1), 0);
+    std::vector<int32_t> inverse(1, -1);
+    table.fillInverseTable(inverse);
+    EXPECT_EQ(inverse[0], 3);
+}
+
 } // namespace
 } // namespace camera_image_core

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -222,9 +224,21 @@ TEST(Quor2ParameterAtoms, LookAndCdlParametersRoundTripAsBigEndianFloats)
     std::vector<uint8_t> versionZero = look;
     putBeU16(versionZero, 0, 0);
     EXPECT_EQ(read(core.lookParamHandler, versionZero), 0);
+    // A refused value gives its code even when the values after it pass; those stay applied.
+    for (const float refused : {std::nanf(""), FLT_MAX}) {
+        SCOPED_TRACE(refused);
+        std::vector<uint8_t> firstRefused = cdl;
+        writeBeF32(firstRefused.data() + 4, refused); // the first value, 3040
+        Quor2TestCore fresh;
+        EXPECT_EQ(read(fresh.cdlParamHandler, firstRefused), 3) << "the first failure is returned";
+        EXPECT_EQ(fresh.param(kCdlParameterIds[0]), Quor2TestCore().param(kCdlParameterIds[0]));
+        for (size_t i = 1; i < std::size(kCdlParameterIds); ++i) {
+            EXPECT_EQ(fresh.param(kCdlParameterIds[i]), source.param(kCdlParameterIds[i])) << kCdlParameterIds[i];
+        }
+    }
     std::vector<uint8_t> outOfRange = cdl;
     writeBeF32(outOfRange.data() + 40, 9.0F); // the last value, power blue, outside [-4, 4]
-    EXPECT_EQ(read(core.cdlParamHandler, outOfRange), 3) << "the last setParam result is returned";
+    EXPECT_EQ(read(core.cdlParamHandler, outOfRange), 3);
     for (auto* handlerOf : {+[](Quor2TestCore& c) -> Quor2MetaDataHandler& { return c.lookParamHandler; },
                             +[](Quor2TestCore& c) -> Quor2MetaDataHandler& { return c.cdlParamHandler; }}) {
         expectRefusals(handlerOf, look,

@@ -1,5 +1,6 @@
 #include "CapturedCicLog.h"
 #include "DatasetTestContainers.h"
+#include "DisplayCalibrationBlobs.h"
 #include "Quor3TestCore.h"
 
 #include "datasets/cicEmbeddedDatasets.h"
@@ -14,55 +15,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-namespace TestSupport {
-
-// The fields of a display calibration blob that the tests vary; the levels carry recognisable
-// values: level i has luminance 100 * (i + 1), matrix entry k equal to i + k / 8, and point p the
-// inputs 200 p + i, 200 p + i + 1, 200 p + i + 2 with outputs 12 p, 12 p + 1, 12 p + 2.
-struct CalibrationBlobFields {
-    uint16_t sizeField = 927;
-    uint16_t version = 10;
-    uint16_t id = 0x1234;
-    uint8_t levelCount = 4;
-};
-
-void putLe(std::vector<uint8_t>& blob, size_t offset, uint32_t value, int bytes)
-{
-    for (int b = 0; b < bytes; ++b) {
-        blob[offset + static_cast<size_t>(b)] = static_cast<uint8_t>(value >> (8 * b));
-    }
-}
-
-std::vector<uint8_t> makeCalibrationBlob(const CalibrationBlobFields& fields)
-{
-    std::vector<uint8_t> blob(927, 0);
-    putLe(blob, 0, fields.sizeField, 2);
-    putLe(blob, 2, fields.version, 2);
-    putLe(blob, 4, fields.id, 2);
-    blob[6] = fields.levelCount;
-    for (uint32_t i = 0; i < 4; ++i) {
-        const size_t level = 7 + 229 * i;
-        putLe(blob, level, 100 * (i + 1), 4);
-        for (uint32_t k = 0; k < 9; ++k) {
-            const float entry = static_cast<float>(i) + static_cast<float>(k) / 8.0F;
-            uint32_t bits = 0;
-            std::memcpy(&bits, &entry, sizeof bits);
-            putLe(blob, level + 4 + 4 * k, bits, 4);
-        }
-        for (uint32_t p = 0; p < 21; ++p) {
-            const size_t point = level + 40 + 9 * p;
-            for (uint32_t c = 0; c < 3; ++c) {
-                putLe(blob, point + 3 * c, 200 * p + i + c, 2);
-                blob[point + 3 * c + 2] = static_cast<uint8_t>(12 * p + c);
-            }
-        }
-    }
-    putLe(blob, 923, camera_image_core::crc32(blob.data(), 923), 4);
-    return blob;
-}
-
-} // namespace TestSupport
 
 namespace {
 

@@ -2,6 +2,8 @@
 #include "DatasetTestContainers.h"
 #include "ExpectCicSignal.h"
 #include "Quor3SdkTestCore.h"
+#include "ScanningInterpolation.h"
+#include "lutFunc/cicQLutLogTable.h"
 #include "lutFunc/cicTelu4.h"
 #include "math/cicNoise4dLut.h"
 #include "math/cicResampling.h"
@@ -65,6 +67,38 @@ TEST(Quor3SdkGetters, IntegerLutSizesAndScaleAreChecked)
         EXPECT_EQ(core.getLut(s.node, s.wrongSize, table.data(), 1000), 3) << s.node;
         ASSERT_EQ(log.lines().size(), 1U);
         EXPECT_NE(log.lines()[0].find("Illegal size of array"), std::string::npos) << s.node;
+    }
+}
+
+// The log QLut tables are built once; every read, from any core, gives the values of the log
+// table and of its inverse computed by scanning the knots for each code.
+TEST(Quor3SdkGetters, LogQLutTablesAreTheLogTableAndItsScannedInverse)
+{
+    const QLutLogTable log(18, 230.0);
+    std::vector<int32_t> expected(262144);
+    log.fillTable(expected);
+    QLutLogKnots knots;
+    log.buildKnots(knots);
+    std::vector<double> codes(5121);
+    for (size_t c = 0; c < codes.size(); ++c) {
+        codes[c] = static_cast<double>(c);
+    }
+    std::vector<double> linear(codes.size(), 0.0);
+    TestSupport::scanningInterpolation(static_cast<int>(knots.codes.size()), knots.codes.data(), knots.linear.data(),
+                                       static_cast<int>(codes.size()), codes.data(), linear.data());
+    std::vector<int32_t> expectedInverse(codes.size());
+    for (size_t c = 0; c < codes.size(); ++c) {
+        expectedInverse[c] = static_cast<int32_t>(std::round(linear[c]));
+    }
+
+    for (int read = 0; read < 2; ++read) {
+        Quor3SdkTestCore core(read == 0 ? 5 : 10);
+        std::vector<int32_t> table(262144, -1);
+        ASSERT_EQ(core.getLut(205, 262144, reinterpret_cast<uint32_t*>(table.data()), 0), 0);
+        EXPECT_EQ(table, expected);
+        std::vector<int32_t> inverse(5121, -1);
+        ASSERT_EQ(core.getLut(206, 5121, reinterpret_cast<uint32_t*>(inverse.data()), 0), 0);
+        EXPECT_EQ(inverse, expectedInverse);
     }
 }
 

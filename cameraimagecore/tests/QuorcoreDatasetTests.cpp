@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -177,6 +178,19 @@ TEST(QuorcoreDataset, AFailedLoadLeavesTheLoadedRecordAsItWas)
         {"blue curve one value short",
          [](Message& m) { m.mutable_coding_curve()->mutable_blue_decoding_curve()->RemoveLast(); },
          ErrorCodeDataMissing, "The three decoding curves are not of the same size!"},
+        // The maximum signal value is a curve value as an unsigned 32-bit integer.
+        {"green curve value -1",
+         [](Message& m) { m.mutable_coding_curve()->mutable_green_decoding_curve()->Set(3, -1.0); },
+         ErrorCodeDataMissing, "Malformed QUORCORE Dataset!"},
+        {"green curve value NaN",
+         [](Message& m) { m.mutable_coding_curve()->mutable_green_decoding_curve()->Set(0, std::nan("")); },
+         ErrorCodeDataMissing, "Malformed QUORCORE Dataset!"},
+        {"red curve value 1e20",
+         [](Message& m) { m.mutable_coding_curve()->mutable_red_decoding_curve()->Set(1, 1e20); }, ErrorCodeDataMissing,
+         "Malformed QUORCORE Dataset!"},
+        {"blue curve value 2^32",
+         [](Message& m) { m.mutable_coding_curve()->mutable_blue_decoding_curve()->Set(2, 4294967296.0); },
+         ErrorCodeDataMissing, "Malformed QUORCORE Dataset!"},
     };
 
     DatasetHandler handler;

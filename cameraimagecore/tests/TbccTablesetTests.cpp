@@ -156,6 +156,14 @@ TEST(TbccTableset, VersionsSizesAndEmptyBlobs)
     EXPECT_EQ(tableset.getEntries().size(), 2u);
     expectCicSignal([&] { tableset.loadBlob(blob.data(), 0, blob.size() - 1); }, 3,
                     "TBCC blob error: Illegal size of buffer!");
+    // Without a size and without a capacity nothing may be read: neither an empty input nor a
+    // header that declares entries beyond its 32 bytes.
+    const std::vector<uint8_t> headerOnly(blob.begin(), blob.begin() + 32);
+    expectCicSignal([&] { tableset.loadBlob(headerOnly.data(), 0); }, 3, "TBCC blob error: Illegal size of buffer!");
+    expectCicSignal([&] { tableset.loadBlob(nullptr, 0); }, 3, "TBCC blob error: Illegal size of buffer!");
+    expectCicSignal([&] { tableset.loadBlob(nullptr, blob.size(), blob.size()); }, 3,
+                    "TBCC blob error: Illegal size of buffer!");
+    EXPECT_EQ(tableset.getEntries().size(), 2u);
 
     TbccTableset empty;
     loadOrFail(empty, makeTbccBlob({}));

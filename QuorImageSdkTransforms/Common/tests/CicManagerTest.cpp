@@ -150,6 +150,8 @@ TEST(CicManager, NeverInitialisedBridgeHasNoCore)
     CicManager manager;
     EXPECT_EQ(manager.getGeneration(), 2);
     EXPECT_EQ(manager.getCameraImageCore(), nullptr);
+    EXPECT_EQ(manager.getQuor2SdkImageCore(), nullptr);
+    EXPECT_EQ(manager.getQuor3SdkImageCore(), nullptr);
     const auto frameSet = readMetadataXml(frame("0", "800", "5600", "0"));
     EXPECT_EQ(thrownFailure([&] { manager.updateFrameParameters(*frameSet); }),
               (Failure{8, "CicManager::updateFrameParameters called before init."}));
@@ -167,6 +169,8 @@ TEST(CicManager, FirstGenerationClipGetsAQuor2CoreWithItsTexture)
     ASSERT_NE(manager.getQuor2SdkImageCore(), nullptr);
     EXPECT_EQ(manager.getQuor2SdkImageCore(), manager.getCameraImageCore());
     EXPECT_TRUE(manager.getCameraImageCore()->isInitialized());
+    EXPECT_EQ(thrownFailure([&] { manager.getQuor3SdkImageCore(); }),
+              (Failure{1, "The image core is not a Quor3SDKImageCore."}));
     // (5 + value) x 0.1 in single precision.
     EXPECT_EQ(coreParam(manager, 7002), static_cast<double>((5.0f + 3.0f) * 0.1f));
     EXPECT_EQ(coreParam(manager, 7003), static_cast<double>((5.0f - 1.5f) * 0.1f));

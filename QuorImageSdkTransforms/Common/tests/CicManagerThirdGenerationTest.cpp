@@ -36,6 +36,8 @@ TEST(CicManagerThirdGeneration, Telu4OverrideRendersEarlierMaterialWithTheThirdG
     EXPECT_EQ(manager.getGeneration(), 1);
     ASSERT_NE(dynamic_cast<camera_image_core::Quor3SDKImageCore*>(manager.getCameraImageCore()), nullptr);
     EXPECT_EQ(manager.getQuor3SdkImageCore(), manager.getCameraImageCore());
+    EXPECT_EQ(thrownFailure([&] { manager.getQuor2SdkImageCore(); }),
+              (Failure{1, "The image core is not a Quor2SDKImageCore."}));
     // The exposure limit of camera types up to 9: the core has the clip's own type 3.
     int32_t min = 0;
     int32_t max = 0;

@@ -45,12 +45,22 @@ public:
     void exportUnitCalibration(uint8_t* buffer, size_t& size) const;
 
     // The ND-filter correction dataset (container type 48, subtype 16) and the unit table 1 it
-    // derives from unit table 0.
+    // derives from unit table 0. A dataset refused for its content changes nothing and is not
+    // stored; one that comes before the unit calibration is stored (and the call refused with 7)
+    // for setUnitCalibration to apply.
     void setFilterCalibrationBlob(const uint8_t* data, size_t length);
     void resetFilterCalibrationBlob();
+    // Derives unit table 1 from unit table 0 and the stored dataset; a failure leaves the tables
+    // as they were.
     void applyFilterCorrection();
 
 private:
+    // Throws 18 for a camera type without the dataset, else 7 (no unit tables).
+    [[noreturn]] void refuseFilterCorrection() const;
+    // The unit tables with table 1 derived from table 0 by the dataset (a copy of table 0 when it
+    // is empty).
+    std::vector<WhiteBalanceTable> filterCorrectedTables(const std::vector<uint8_t>& blob) const;
+
     int32_t m_configurationCount = 0;
     int32_t m_activeConfiguration = -1;
     std::vector<SystemCalibrationRecord> m_systemCalibrations;

@@ -33,8 +33,15 @@ void CameraCalibrationDatabase::setFilterCalibrationBlob(const uint8_t* data, si
     if ((header.getFlags() & DatasetHeader::kFlagCrcSet) == 0 || crc != header.getCrc()) {
         throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "Invalid CRC32 checksum");
     }
-    m_filterCalibrationBlob.assign(data, data + length);
-    applyFilterCorrection();
+    std::vector<uint8_t> blob(data, data + length);
+    if (!m_keepsFilterBlob || m_unitTables.empty()) {
+        // Kept all the same: a unit calibration installed later applies it.
+        m_filterCalibrationBlob = std::move(blob);
+        refuseFilterCorrection();
+    }
+    // A dataset that cannot be applied is neither applied nor stored.
+    m_unitTables = filterCorrectedTables(blob);
+    m_filterCalibrationBlob = std::move(blob);
 }
 
 void CameraCalibrationDatabase::resetFilterCalibrationBlob()
@@ -45,29 +52,40 @@ void CameraCalibrationDatabase::resetFilterCalibrationBlob()
 
 void CameraCalibrationDatabase::applyFilterCorrection()
 {
+    m_unitTables = filterCorrectedTables(m_filterCalibrationBlob);
+}
+
+void CameraCalibrationDatabase::refuseFilterCorrection() const
+{
     if (!m_keepsFilterBlob) {
         throw CicSignal(ErrorCodeNotSupportedByObject, CIC_LOCATION, "Call illegal for current object configuration");
     }
-    if (m_unitTables.empty()) {
-        throw CicSignal(ErrorCodeIllegalCall, CIC_LOCATION, "No unit calibration data has been loaded before");
+    throw CicSignal(ErrorCodeIllegalCall, CIC_LOCATION, "No unit calibration data has been loaded before");
+}
+
+std::vector<WhiteBalanceTable> CameraCalibrationDatabase::filterCorrectedTables(const std::vector<uint8_t>& blob) const
+{
+    if (!m_keepsFilterBlob || m_unitTables.empty()) {
+        refuseFilterCorrection();
     }
-    if (m_unitTables.size() == 1) {
-        m_unitTables.push_back(m_unitTables[0]);
+    std::vector<WhiteBalanceTable> tables = m_unitTables;
+    if (tables.size() == 1) {
+        tables.push_back(tables[0]);
     }
-    if (m_filterCalibrationBlob.empty()) {
-        m_unitTables[1] = m_unitTables[0];
-        return;
+    if (blob.empty()) {
+        tables[1] = tables[0];
+        return tables;
     }
     datasets_protobuf::NdFilterUnitcalibration message;
-    if (!dataset_messages::parsePayload(message, m_filterCalibrationBlob.data() + DatasetHeader::kSize,
-                                        m_filterCalibrationBlob.size() - DatasetHeader::kSize)) {
+    if (!dataset_messages::parsePayload(message, blob.data() + DatasetHeader::kSize,
+                                        blob.size() - DatasetHeader::kSize)) {
         throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "Failed to parse data via protobuf");
     }
     if (!message.has_relative_correction_table()) {
         throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "Missing filter correction data");
     }
     const cic_protobuf::Array2dOfReal& correction = message.relative_correction_table();
-    const WhiteBalanceTable& table0 = m_unitTables[0];
+    const WhiteBalanceTable& table0 = tables[0];
     if (correction.rows() != table0.size()) {
         throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION,
                         "Filter correction table size doesn't match loaded unit calibration");
@@ -75,7 +93,7 @@ void CameraCalibrationDatabase::applyFilterCorrection()
     if (static_cast<uint64_t>(correction.values_size()) < kValuesPerCorrectionRow * correction.rows()) {
         throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "Filter correction table holds too few values");
     }
-    WhiteBalanceTable& table1 = m_unitTables[1];
+    WhiteBalanceTable& table1 = tables[1];
     // Rows added here (table 1 was installed shorter than table 0) take table 0's temperatures.
     for (size_t i = table1.size(); i < table0.size(); ++i) {
         table1.push_back(WhiteBalanceRecord{table0[i].cct, 0.0, 0.0, 0.0});
@@ -83,13 +101,18 @@ void CameraCalibrationDatabase::applyFilterCorrection()
     table1.resize(table0.size());
     for (size_t i = 0; i < table0.size(); ++i) {
         const int base = static_cast<int>(kValuesPerCorrectionRow * i);
-        if (std::fabs(static_cast<double>(table0[i].cct) - correction.values(base)) > kCctTolerance) {
+        // Written so that a NaN temperature fails.
+        if (!(std::fabs(static_cast<double>(table0[i].cct) - correction.values(base)) <= kCctTolerance)) {
             throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "Incompatible CCT entry");
         }
         table1[i].rGain = correction.values(base + 1) * table0[i].rGain;
         table1[i].bGain = correction.values(base + 2) * table0[i].bGain;
         table1[i].slope = correction.values(base + 3) * table0[i].slope;
+        if (!std::isfinite(table1[i].rGain) || !std::isfinite(table1[i].bGain) || !std::isfinite(table1[i].slope)) {
+            throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "Filter correction factor is not finite");
+        }
     }
+    return tables;
 }
 
 } // namespace camera_image_core

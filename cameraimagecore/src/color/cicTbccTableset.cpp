@@ -118,7 +118,7 @@ void TbccTableset::loadBlob(const uint8_t* data, size_t size, size_t capacity)
 {
     // Bytes that may be read: the given size, else what the caller can offer.
     const uint64_t readable = size != 0 ? size : capacity;
-    if (readable < kHeaderSize) {
+    if (data == nullptr || readable < kHeaderSize) {
         throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION, "TBCC blob error: Illegal size of buffer!");
     }
     if (std::memcmp(data, "TBCC", 4) != 0) {

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 namespace camera_image_core {
@@ -38,9 +37,10 @@ public:
     // Parses the embedded default tableset of the camera type (29 for a type without one).
     void loadEmbeddedTables(unsigned cameraTypeId);
     // Parses a blob of size bytes. A size of 0 skips the size check: the blob's header then gives
-    // its length, which must fit in the capacity bytes readable at data. Nothing changes unless the
-    // header, size and CRC are valid.
-    void loadBlob(const uint8_t* data, size_t size, size_t capacity = std::numeric_limits<size_t>::max());
+    // its length, which must fit in the capacity bytes readable at data (without a capacity, size 0
+    // is refused). A null data is refused. Nothing changes unless the header, size and CRC are
+    // valid.
+    void loadBlob(const uint8_t* data, size_t size, size_t capacity = 0);
 
     // Makes the interpolated tables and coefficients those of the colour temperature.
     void setCct(double cct);

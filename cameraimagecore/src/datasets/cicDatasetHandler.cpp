@@ -6,6 +6,8 @@
 #include "protos/noise_4d_lut_dataset.pb.h"
 #include "protos/sarn_dataset.pb.h"
 
+#include <algorithm>
+#include <cmath>
 #include <span>
 #include <string>
 
@@ -51,6 +53,17 @@ bool holdsAxesProduct(const cic_protobuf::Array4dOfUInt32& table)
     return !__builtin_mul_overflow(uint64_t{table.xs()}, uint64_t{table.ys()}, &planes) &&
            !__builtin_mul_overflow(planes, uint64_t{table.zs()}, &lines) &&
            holdsRowsTimesColumns(lines, table.ws(), countOf(table.values_size()));
+}
+
+// Whether every value of the old-weight table (the second entry of a row) is finite and its
+// integer part fits 32 bits: the denoiser hands it out as a 32-bit integer.
+bool holdsInt32Values(const std::vector<std::vector<double>>& rows)
+{
+    constexpr double kLimit = 2147483648.0; // 2^31
+    return std::all_of(rows.begin(), rows.end(), [](const std::vector<double>& row) {
+        return row.size() < 2 ||
+               (std::isfinite(row[1]) && std::trunc(row[1]) >= -kLimit && std::trunc(row[1]) < kLimit);
+    });
 }
 
 Noise4dTable convertNoiseTable(const cic_protobuf::Array4dOfUInt32& table)
@@ -177,6 +190,10 @@ void DatasetHandler::parseSarnDataset(const uint8_t* payload, size_t size)
     record.oldWeightSelectedTable.rows = oldWeights.rows();
     record.oldWeightSelectedTable.columns = oldWeights.columns();
     record.oldWeightSelectedTable.values = tableRows(oldWeights);
+    if (!holdsInt32Values(record.oldWeightSelectedTable.values)) {
+        throw CicSignal(ErrorCodeIllegalValue, CIC_LOCATION,
+                        "Malformed SARN Dataset! An old weight is not finite or does not fit 32 bits.");
+    }
     record.fullNoiseLut.assign(message.full_noise_lut().begin(), message.full_noise_lut().end());
     m_sarn = std::move(record);
 }

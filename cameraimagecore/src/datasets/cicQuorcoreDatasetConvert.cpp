@@ -5,6 +5,8 @@
 #include "error/cicExceptions.h"
 #include "quorcore/cicQuorcore.h"
 
+#include <algorithm>
+
 namespace camera_image_core {
 
 using namespace dataset_messages;
@@ -16,6 +18,14 @@ constexpr uint64_t kNoiseVectorColumns = 3;
 [[noreturn]] void refuseMalformed(const char* location)
 {
     throw CicSignal(ErrorCodeDataMissing, location, "Malformed QUORCORE Dataset!");
+}
+
+// Whether every value of the curve is finite and its integer part fits an unsigned 32-bit
+// integer: the maximum signal value is read from the curve as such.
+bool holdsUnsignedValues(const google::protobuf::RepeatedField<double>& curve)
+{
+    constexpr double kLimit = 4294967296.0; // 2^32
+    return std::all_of(curve.begin(), curve.end(), [](double value) { return value > -1.0 && value < kLimit; });
 }
 
 KernelRows convertKernels(const cic_protobuf::Array2dOfReal& kernels)
@@ -105,6 +115,12 @@ void convertCodingCurve(const datasets_protobuf::LogCodingCurve& curve, Quorcore
     }
     if (!matchesGreen(green, curve.red_decoding_curve_size(), curve.blue_decoding_curve_size())) {
         throw CicSignal(ErrorCodeDataMissing, CIC_LOCATION, "The three decoding curves are not of the same size!");
+    }
+    for (const auto* values :
+         {&curve.red_decoding_curve(), &curve.green_decoding_curve(), &curve.blue_decoding_curve()}) {
+        if (!holdsUnsignedValues(*values)) {
+            refuseMalformed(CIC_LOCATION);
+        }
     }
     record.greenDecodingCurve.assign(curve.green_decoding_curve().begin(), curve.green_decoding_curve().end());
     if (curve.red_decoding_curve_size() > 0 && curve.blue_decoding_curve_size() > 0) {

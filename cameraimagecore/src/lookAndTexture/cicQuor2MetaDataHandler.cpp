@@ -46,7 +46,10 @@ int Quor2MetaDataHandler::applyParameterValues(const ByteView& atom, uint64_t of
 {
     int result = ErrorCodeSuccess;
     for (size_t i = 0; i < ids.size(); ++i) {
-        result = m_core->setParam(ids[i], static_cast<double>(atom.f32(offset + 4 * i)));
+        const int code = m_core->setParam(ids[i], static_cast<double>(atom.f32(offset + 4 * i)));
+        if (result == ErrorCodeSuccess) {
+            result = code;
+        }
     }
     return result;
 }

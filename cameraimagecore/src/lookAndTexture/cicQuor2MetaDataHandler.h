@@ -46,7 +46,8 @@ protected:
 
     // Parameter values as 32-bit floats from offset on, one per id.
     void writeParameterValues(uint8_t* out, std::span<const unsigned> ids, ByteOrder order) const;
-    // setParam with each value from offset on; the last result.
+    // setParam with each value from offset on; the first failure's code (the values accepted
+    // stay applied), else 0.
     int applyParameterValues(const ByteView& atom, uint64_t offset, std::span<const unsigned> ids) const;
     void resetParameters(std::span<const unsigned> ids) const;
 

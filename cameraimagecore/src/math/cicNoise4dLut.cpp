@@ -129,6 +129,9 @@ void sampleNoise4dLutCurves(int bits, const Noise4dLutDatasetRecord& record, dou
             ++cell;
         }
         for (int c = 0; c < 3; ++c) {
+            if (outputs[c] == nullptr) {
+                continue;
+            }
             const std::vector<double>& curve = curves[c];
             double value;
             if (t < levels[0]) {

@@ -22,8 +22,8 @@ void evaluateNoise4dLutTables(const Noise4dLutDatasetRecord& record, double* out
                               double cct, double tint, double exposureIndex);
 
 // Three noise curves over 2^bits uniform levels from 0 to the last level of yPoints, linearly
-// interpolated between the levels of the model. A model with fewer than two levels throws
-// CicSignal 3.
+// interpolated between the levels of the model; a null output is skipped. A model with fewer than
+// two levels throws CicSignal 3.
 void sampleNoise4dLutCurves(int bits, const Noise4dLutDatasetRecord& record, double* outY, double* outCb, double* outCr,
                             double cct, double tint, double exposureIndex);
 

@@ -35,16 +35,19 @@ void interpolateLinear(int knotCount, const double* x, const double* y, int quer
 {
     for (int q = 0; q < queryCount; ++q) {
         const double v = queries[q];
-        if (knotCount < 1 || v < x[0] || v > x[knotCount - 1]) {
+        // Written so that a NaN query gives 0 as well.
+        if (knotCount < 1 || !(v >= x[0] && v <= x[knotCount - 1])) {
             out[q] = 0.0;
             continue;
         }
-        for (int j = 1; j < knotCount; ++j) {
-            if (x[j - 1] <= v && v <= x[j]) {
-                out[q] = y[j - 1] + (v - x[j - 1]) * (y[j] - y[j - 1]) / (x[j] - x[j - 1]);
-                break;
-            }
+        if (knotCount == 1) {
+            out[q] = y[0];
+            continue;
         }
+        // The first segment j whose upper knot reaches v; its lower knot is at most v, since x[0]
+        // is and the knots before x[j] are below v.
+        const int j = static_cast<int>(std::lower_bound(x + 1, x + knotCount - 1, v) - x);
+        out[q] = y[j - 1] + (v - x[j - 1]) * (y[j] - y[j - 1]) / (x[j] - x[j - 1]);
     }
 }
 

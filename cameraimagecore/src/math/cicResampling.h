@@ -11,9 +11,9 @@ void hermiteBasis(double* out, double x, double x0, double x1);
 // True when |a - b| <= max(|a|, |b|) * DBL_EPSILON * ulps.
 bool isAlmostEqual(unsigned ulps, double a, double b);
 
-// Piecewise-linear lookup of each query in the ascending knots (x, y). A query outside
-// [x[0], x[knotCount - 1]] gives 0 (no clamping); with a single knot nothing is written for a
-// query equal to it.
+// Piecewise-linear lookup of each query in the ascending knots (x, y), found by bisection: the
+// first segment [x[j - 1], x[j]] that holds the query. A query outside [x[0], x[knotCount - 1]]
+// (or NaN) gives 0 (no clamping); with a single knot a query equal to it gives its value.
 void interpolateLinear(int knotCount, const double* x, const double* y, int queryCount, const double* queries,
                        double* out);
 

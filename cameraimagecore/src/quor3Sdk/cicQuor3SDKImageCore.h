@@ -15,7 +15,7 @@ namespace camera_image_core {
 // the noise reduction through white balance, colour correction, Telu4 log encoding, the AFA main
 // scaler with its noise tables and a LIFA second stage, to the look. Change handling advances the
 // counters of exactly the nodes whose tables a change alters; the getters compute every table
-// afresh. Construction never throws: a failure shows as a core that is not initialised.
+// afresh, except the log QLut tables, which no parameter changes: those are built once. Construction never throws: a failure shows as a core that is not initialised.
 class Quor3SDKImageCore : public Quor3CameraImageCore {
 public:
     explicit Quor3SDKImageCore(int cameraType);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <span>
+#include <vector>
 
 namespace camera_image_core {
 
@@ -52,6 +53,27 @@ void requireTableSize(unsigned size, unsigned expected)
     }
 }
 
+// The log QLut and its inverse depend on nothing that changes: built once, on first use.
+const std::vector<int32_t>& logQLutTable()
+{
+    static const std::vector<int32_t> table = [] {
+        std::vector<int32_t> values(kQLutLength18Bit);
+        QLutLogTable(kLogQLutBits, kLogQLutBlackLevel).fillTable(values);
+        return values;
+    }();
+    return table;
+}
+
+const std::vector<int32_t>& logQLutInverseTable()
+{
+    static const std::vector<int32_t> table = [] {
+        std::vector<int32_t> values(kLogQLutInverseLength);
+        QLutLogTable(kLogQLutBits, kLogQLutBlackLevel).fillInverseTable(values);
+        return values;
+    }();
+    return table;
+}
+
 double clampedGain(double gain, double minimum, double maximum)
 {
     return gain < minimum ? minimum : std::min(gain, maximum);
@@ -89,11 +111,11 @@ int Quor3SDKImageCore::getLut(unsigned nodeId, unsigned size, uint32_t* out, int
             return;
         case kQuor3SdkNodeBalanceQlutSmooth18to13:
             requireTableSize(size, kQLutLength18Bit);
-            QLutLogTable(kLogQLutBits, kLogQLutBlackLevel).fillTable(table);
+            std::ranges::copy(logQLutTable(), table.begin());
             return;
         case kQuor3SdkNodeDebQlutSmooth13to18:
             requireTableSize(size, kLogQLutInverseLength);
-            QLutLogTable(kLogQLutBits, kLogQLutBlackLevel).fillInverseTable(table);
+            std::ranges::copy(logQLutInverseTable(), table.begin());
             return;
         default:
             throw CicSignal(ErrorCodeUnknownId, CIC_LOCATION, "Unknown Lut node ID requested");

@@ -28,7 +28,8 @@ std::vector<IdealNoiseLutParams> toIdealNoiseLutParams(const txq::IdealNoiseSets
 } // namespace
 
 // The luma curve of a noise node, refined towards the texture file's ideal noise LUT; Cb and Cr
-// receive the sampled chroma curves. The AFA sigma LUT makes all three curves monotonic first.
+// receive the sampled chroma curves (the renoiser's may be null: not sampled). The AFA sigma LUT
+// makes all three curves monotonic first.
 std::vector<double> Quor3SDKImageCore::noiseLuma(unsigned nodeId, double* cb, double* cr)
 {
     updateWhiteBalance();
@@ -90,10 +91,8 @@ int Quor3SDKImageCore::getYcbCrNoiseLutFloat(unsigned nodeId, unsigned size, flo
         if (nodeId != kQuor3SdkNodeRenoiseLut) {
             throw CicSignal(ErrorCodeUnknownId, CIC_LOCATION, "Unknown node requested!");
         }
-        // The chroma curves are sampled along with luma but not handed out.
-        std::vector<double> cb(kNoiseLutSize);
-        std::vector<double> cr(kNoiseLutSize);
-        const std::vector<double> luma = noiseLuma(nodeId, cb.data(), cr.data());
+        // The chroma curves are not handed out, so not sampled.
+        const std::vector<double> luma = noiseLuma(nodeId, nullptr, nullptr);
         for (size_t i = 0; i < luma.size(); ++i) {
             y[i] = static_cast<float>(luma[i] * (1 / kNoiseLutFullScale));
         }
