@@ -14,10 +14,10 @@ cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
 cmake --preset tsan
 cmake --build --preset tsan -j "$jobs"
-# The tsan test preset leaves out the full-frame stand-in kernels (minutes each under ThreadSanitizer)
-# and the transforms' kernel value tests (single-stream work checked in the dev build); the smaller
-# stand-in kernel tests and the renderer tests drive the same scheduler and queues. Of the image-core
-# library's tests it builds those that use threads.
+# The tsan test preset leaves out the full-frame stand-in kernels (minutes each under ThreadSanitizer),
+# the transforms' kernel value tests and the development road's picture checks (single-stream work
+# checked in the dev build); the smaller stand-in kernel tests and the renderer tests drive the same
+# scheduler and queues. Of the image-core library's tests it builds those that use threads.
 ctest --preset tsan -j "$jobs"
 # Builds without sanitizers park threads at barriers through a path of their own: run the
 # stand-in's tests in the release build too. The benchmark programs are built there so that they
