@@ -16,10 +16,8 @@
 namespace TestSupport {
 
 // A picture whose output, without the overscan of 6 on each side, is width x height.
-inline QuorImageSdkTransforms::Common::Debayer::DebayerLaunchConfig demosaicPictureConfig(int32_t pattern,
-                                                                                         int32_t width,
-                                                                                         int32_t height,
-                                                                                         int32_t maxSignalValue)
+inline QuorImageSdkTransforms::Common::Debayer::DebayerLaunchConfig
+demosaicPictureConfig(int32_t pattern, int32_t width, int32_t height, int32_t maxSignalValue)
 {
     QuorImageSdkTransforms::Common::Debayer::DebayerLaunchConfig config;
     config.storedWidth = width + 12;
