@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace TestSupport {
@@ -48,6 +49,22 @@ public:
 protected:
     size_t index(int32_t r, int32_t c) const { return static_cast<size_t>(r) * m_width + c; }
     int32_t G(int32_t r, int32_t c) { return plane(Green, r, c); }
+
+    // The green gradient sums around a red or blue site.
+    int32_t greenHorizontal(int32_t r, int32_t c)
+    {
+        return std::abs(G(r - 2, c - 1) - G(r - 2, c + 1)) + std::abs(G(r - 1, c - 2) - G(r - 1, c)) +
+               std::abs(G(r - 1, c) - G(r - 1, c + 2)) + 2 * std::abs(G(r, c - 1) - G(r, c + 1)) +
+               std::abs(G(r + 1, c - 2) - G(r + 1, c)) + std::abs(G(r + 1, c) - G(r + 1, c + 2)) +
+               std::abs(G(r + 2, c - 1) - G(r + 2, c + 1));
+    }
+    int32_t greenVertical(int32_t r, int32_t c)
+    {
+        return std::abs(G(r - 1, c - 2) - G(r + 1, c - 2)) + std::abs(G(r - 2, c - 1) - G(r, c - 1)) +
+               std::abs(G(r, c - 1) - G(r + 2, c - 1)) + 2 * std::abs(G(r - 1, c) - G(r + 1, c)) +
+               std::abs(G(r - 2, c + 1) - G(r, c + 1)) + std::abs(G(r, c + 1) - G(r + 2, c + 1)) +
+               std::abs(G(r - 1, c + 2) - G(r + 1, c + 2));
+    }
 
     // Calls f(r, c) for every site at least margin away from the stored picture's edges.
     template <typename F>

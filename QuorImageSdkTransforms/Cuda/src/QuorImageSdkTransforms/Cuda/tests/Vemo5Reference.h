@@ -58,22 +58,6 @@ private:
     float outputValue(float v) const { return std::round(limit(v)); }
     static float unit(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
-    // The green gradient sums around a red or blue site.
-    int32_t greenHorizontal(int32_t r, int32_t c)
-    {
-        return std::abs(G(r - 2, c - 1) - G(r - 2, c + 1)) + std::abs(G(r - 1, c - 2) - G(r - 1, c)) +
-               std::abs(G(r - 1, c) - G(r - 1, c + 2)) + 2 * std::abs(G(r, c - 1) - G(r, c + 1)) +
-               std::abs(G(r + 1, c - 2) - G(r + 1, c)) + std::abs(G(r + 1, c) - G(r + 1, c + 2)) +
-               std::abs(G(r + 2, c - 1) - G(r + 2, c + 1));
-    }
-    int32_t greenVertical(int32_t r, int32_t c)
-    {
-        return std::abs(G(r - 1, c - 2) - G(r + 1, c - 2)) + std::abs(G(r - 2, c - 1) - G(r, c - 1)) +
-               std::abs(G(r, c - 1) - G(r + 2, c - 1)) + 2 * std::abs(G(r - 1, c) - G(r + 1, c)) +
-               std::abs(G(r - 2, c + 1) - G(r, c + 1)) + std::abs(G(r, c + 1) - G(r + 2, c + 1)) +
-               std::abs(G(r - 1, c + 2) - G(r + 1, c + 2));
-    }
-
     static float cubicWeight(float a, float b) { return b * b * b / (((a - b) * (a - b) + a * b) * (a + b)); }
 
     void hardwareGreen(int32_t r, int32_t c)

@@ -68,14 +68,8 @@ private:
         if (x == Green) {
             return;
         }
-        const int32_t h = std::abs(G(r - 2, c - 1) - G(r - 2, c + 1)) + std::abs(G(r - 1, c - 2) - G(r - 1, c)) +
-                          std::abs(G(r - 1, c) - G(r - 1, c + 2)) + 2 * std::abs(G(r, c - 1) - G(r, c + 1)) +
-                          std::abs(G(r + 1, c - 2) - G(r + 1, c)) + std::abs(G(r + 1, c) - G(r + 1, c + 2)) +
-                          std::abs(G(r + 2, c - 1) - G(r + 2, c + 1));
-        const int32_t v = std::abs(G(r - 1, c - 2) - G(r + 1, c - 2)) + std::abs(G(r - 2, c - 1) - G(r, c - 1)) +
-                          std::abs(G(r, c - 1) - G(r + 2, c - 1)) + 2 * std::abs(G(r - 1, c) - G(r + 1, c)) +
-                          std::abs(G(r - 2, c + 1) - G(r, c + 1)) + std::abs(G(r, c + 1) - G(r + 2, c + 1)) +
-                          std::abs(G(r - 1, c + 2) - G(r + 1, c + 2));
+        const int32_t h = greenHorizontal(r, c);
+        const int32_t v = greenVertical(r, c);
         const auto estimate = [&](int32_t g1, int32_t g2, int32_t x1, int32_t x2) {
             const int32_t a = (g1 + g2 + 1) >> 1;
             int32_t k = rnd(2 * plane(x, r, c) - x1 - x2, 3);

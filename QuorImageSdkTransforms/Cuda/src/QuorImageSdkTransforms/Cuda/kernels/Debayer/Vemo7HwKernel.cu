@@ -36,7 +36,7 @@ struct Vemo7HwStages : Vemo7Stages<Sites> {
         if (x == kGreen) {
             return;
         }
-        const Directions gradients = Base::greenGradients(view, r, c);
+        const Directions gradients = greenGradients(view, r, c);
         const Directions estimates = this->greenEstimates(view, r, c, x);
         const int32_t w = vemo7WeightMatrix[gradientClass(gradients.vertical)][gradientClass(gradients.horizontal)];
         view.set(kGreen, r, c, estimates.vertical + rnd((estimates.horizontal - estimates.vertical) * w, 15));

@@ -25,7 +25,7 @@ struct Vemo7SwStages : Vemo7Stages<Sites> {
         if (x == kGreen) {
             return;
         }
-        const Directions gradients = Base::greenGradients(view, r, c);
+        const Directions gradients = greenGradients(view, r, c);
         const Directions estimates = this->greenEstimates(view, r, c, x);
         const auto a = static_cast<float>(rnd(gradients.horizontal, 3) + 1);
         const auto b = static_cast<float>(rnd(gradients.vertical, 3) + 1);
