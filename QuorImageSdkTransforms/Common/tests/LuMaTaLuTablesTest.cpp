@@ -1,8 +1,8 @@
 // The tables and matrices of the LuMaTaLu configuration: what each input LUT, the output LUT and
 // the TBCC tables hold, when they are stored again, and how image-core failures are reported.
+#include "HostLutStores.h"
 #include "LuMaTaLuTestSupport.h"
 #include "PrepDebayerTestSupport.h"
-#include "QuorImageSdk/Platform/Cpu/CpuComputeDevice.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Common/CicManager.h"
 #include "QuorImageSdkTransforms/Common/LuMaTaLu/LuMaTaLuConfig.h"
@@ -26,46 +26,17 @@ using QuorImageSdk::Result;
 using QuorImageSdk::SharedPtr;
 using QuorImageSdk::Metadata::IMetaElement;
 
-// A LUT device that keeps the staged host block itself, so that a store's table can be read.
-class HostLutDevice final : public ILutDevice {
-public:
-    Result upload(QuorImageSdk::Platform::ICommandQueueProvider&,
-                  SharedPtr<QuorImageSdk::Platform::IMemoryBlock> source,
-                  SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& destination, const std::vector<size_t>&,
-                  std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>&) override
-    {
-        destination = std::move(source);
-        return Result::success();
-    }
-};
-
 // The renderer's six stores bound to host memory, and what they hold.
-class HostStores {
+class HostStores : public HostLutReader {
 public:
     HostStores()
     {
-        SharedPtr<QuorImageSdk::Platform::IComputeDevice> cpu(new QuorImageSdk::Platform::Cpu::CpuComputeDevice());
-        EXPECT_TRUE(cpu->createCommandQueueProvider(m_queue).isSuccess());
-        EXPECT_TRUE(cpu->createMemoryAllocator(0, m_allocator).isSuccess());
         for (LutStore<float>* store : {&red, &green, &blue, &output, &tbccRed, &tbccGreen}) {
             store->setUp(std::make_shared<HostLutDevice>());
         }
     }
 
-    QuorImageSdk::Platform::IMemoryAllocator* allocator() { return m_allocator.get(); }
     std::array<LutStore<float>*, 3> inputs() { return {&red, &green, &blue}; }
-
-    // The table a store holds; uploads what is pending.
-    template <typename T>
-    std::vector<T> contents(LutStore<T>& store)
-    {
-        size_t count = 1;
-        for (const size_t dim : store.getDims()) {
-            count *= dim;
-        }
-        const auto* data = static_cast<const T*>(store.getDeviceData(*m_queue, m_keepAlive));
-        return std::vector<T>(data, data + count);
-    }
 
     bool updateInputLuts(LuMaTaLuConfig& config) { return config.updateInputLuts(inputs(), allocator()); }
     bool updateOutputLut(LuMaTaLuConfig& config) { return config.updateOutputLut(output, allocator()); }
@@ -78,11 +49,6 @@ public:
     LutStore<float> tbccRed;
     LutStore<float> tbccGreen;
     float desaturation = -1.0f;
-
-private:
-    SharedPtr<QuorImageSdk::Platform::ICommandQueueProvider> m_queue;
-    SharedPtr<QuorImageSdk::Platform::IMemoryAllocator> m_allocator;
-    std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>> m_keepAlive;
 };
 
 SharedPtr<IMetaElement> parametersOf(const char* inputLut, const char* transferCurve)

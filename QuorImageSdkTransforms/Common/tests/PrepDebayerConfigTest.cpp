@@ -1,9 +1,9 @@
 // The configuration and factory of the PrepDebayer transform: validation, the image core's
 // maximum signal values and gains, the output metadata and descriptor, and the table choices.
 #include "QuorImageSdkTransforms/Common/PrepDebayer/PrepDebayerConfig.h"
+#include "HostLutStores.h"
 #include "PrepDebayerTestSupport.h"
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
-#include "QuorImageSdk/Platform/Cpu/CpuComputeDevice.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Common/DliLogLut.h"
 #include "QuorImageSdkTransforms/Common/PrepDebayer/PrepDebayerFactory.h"
@@ -39,27 +39,11 @@ PrepDebayerConfig makeConfig(const BayerClip& clip, SharedPtr<IMetaElement> para
     return PrepDebayerConfig(bayerDescriptor(clip), std::move(parameters), forRendering);
 }
 
-// A LUT device that keeps the staged host block itself, so that a store's table can be read.
-class HostLutDevice final : public ILutDevice {
-public:
-    Result upload(QuorImageSdk::Platform::ICommandQueueProvider&,
-                  SharedPtr<QuorImageSdk::Platform::IMemoryBlock> source,
-                  SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& destination, const std::vector<size_t>&,
-                  std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>&) override
-    {
-        destination = std::move(source);
-        return Result::success();
-    }
-};
-
 // Stores bound to host memory, and what they hold.
-class HostStores {
+class HostStores : public HostLutReader {
 public:
     HostStores()
     {
-        SharedPtr<QuorImageSdk::Platform::IComputeDevice> cpu(new QuorImageSdk::Platform::Cpu::CpuComputeDevice());
-        EXPECT_TRUE(cpu->createCommandQueueProvider(m_queue).isSuccess());
-        EXPECT_TRUE(cpu->createMemoryAllocator(0, m_allocator).isSuccess());
         input.setUp(std::make_shared<HostLutDevice>());
         output.setUp(std::make_shared<HostLutDevice>());
         curve.setUp(std::make_shared<HostLutDevice>());
@@ -67,29 +51,11 @@ public:
         lower.setUp(std::make_shared<HostLutDevice>());
     }
 
-    QuorImageSdk::Platform::IMemoryAllocator* allocator() { return m_allocator.get(); }
-
-    template <typename T>
-    std::vector<T> contents(LutStore<T>& store)
-    {
-        size_t count = 1;
-        for (const size_t dim : store.getDims()) {
-            count *= dim;
-        }
-        const auto* data = static_cast<const T*>(store.getDeviceData(*m_queue, m_keepAlive));
-        return std::vector<T>(data, data + count);
-    }
-
     LutStore<float> input;
     LutStore<short> output;
     LutStore<float> curve;
     LutStore<short> upper;
     LutStore<short> lower;
-
-private:
-    SharedPtr<QuorImageSdk::Platform::ICommandQueueProvider> m_queue;
-    SharedPtr<QuorImageSdk::Platform::IMemoryAllocator> m_allocator;
-    std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>> m_keepAlive;
 };
 
 std::vector<short> qlutShorts(unsigned type)

@@ -143,14 +143,8 @@ TEST_F(AfaScalerRendererTest, AReconfiguredRendererRendersLikeAFreshOne)
     auto again = configured(gen2Color(), 60, 40);
     ASSERT_TRUE(again->configure(gen2Color(), afaParameters(45, 27)).isSuccess());
     EXPECT_TRUE(again->updateFrame(frameWith("800", 1200), m_queue.get(), true));
-    ForeignQueue cpuQueue;
-    SharedPtr<IMemoryBlock> block;
-    SharedPtr<IMetaElement> metadata;
-    std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>> keepAlive;
-    EXPECT_EQ(thrownFailure([&] {
-                  again->renderSample(makeSample(0, frameWith("800", 1200), deviceBlock(*m_allocator, 16)), &cpuQueue,
-                                      *m_allocator, *m_allocator, block, metadata, keepAlive);
-              }),
+    EXPECT_EQ(renderSampleOnForeignQueue(*again, makeSample(0, frameWith("800", 1200), deviceBlock(*m_allocator, 16)),
+                                         *m_allocator),
               (Failure{5, "Invalid 'processingQueueProvider' type."}));
     ASSERT_TRUE(again->configure(gen2Color(), afaParameters(45, 27)).isSuccess());
     EXPECT_EQ(render(*again, input, 3, 45, 27, false), fresh);

@@ -81,14 +81,7 @@ TEST_F(BufferScalerCudaTest, WorksInPlaceWithoutMemoryOfItsOwn)
 TEST_F(BufferScalerCudaTest, RefusesAQueueOfAnotherPlatform)
 {
     auto renderer = configuredRenderer();
-    ForeignQueue cpuQueue;
-    SharedPtr<IMemoryBlock> block;
-    SharedPtr<IMetaElement> metadata;
-    std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>> keepAlive;
-    EXPECT_EQ(thrownFailure([&] {
-                  renderer->renderSample(rgbFrame(std::vector<float>(24)), &cpuQueue, *m_allocator, *m_allocator, block,
-                                         metadata, keepAlive);
-              }),
+    EXPECT_EQ(renderSampleOnForeignQueue(*renderer, rgbFrame(std::vector<float>(24)), *m_allocator),
               (Failure{5, "Invalid 'processingQueueProvider' type."}));
 }
 

@@ -6,6 +6,8 @@
 #include "QuorImageSdk/Platform/ICommandQueueProvider.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/Types/IInterfaceObject.h"
+#include "QuorImageSdk/tests/ThrownResult.h"
+#include "QuorImageSdkTransforms/Common/ITransformRenderer.h"
 #include "gpu_test_support.h"
 
 #include <atomic>
@@ -96,5 +98,18 @@ public:
     void destroy() override {}
     const QuorImageSdk::Types::UUID& getPlatformId() const override { return QuorImageSdk::Platform::cpuPlatformId(); }
 };
+
+// What renderer.renderSample throws when handed input on a queue of another platform.
+inline Failure renderSampleOnForeignQueue(QuorImageSdkTransforms::Common::ITransformRenderer& renderer,
+                                          QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
+                                          QuorImageSdk::Platform::IMemoryAllocator& allocator)
+{
+    ForeignQueue foreign;
+    QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock> block;
+    QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> metadata;
+    std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>> keepAlive;
+    return thrownFailure(
+        [&] { renderer.renderSample(std::move(input), &foreign, allocator, allocator, block, metadata, keepAlive); });
+}
 
 } // namespace TestSupport

@@ -225,12 +225,7 @@ TEST_F(PrepDebayerRendererTest, RefusesForeignQueuesAndTemporalResets)
     const BayerClip clip = uncorrectedClip();
     auto renderer = configured(clip);
     const SharedPtr<IAsyncSample> input = sample(clip, randomCodes(clip));
-    ForeignQueue cpuQueue;
-    SharedPtr<IMemoryBlock> block;
-    SharedPtr<IMetaElement> metadata;
-    EXPECT_EQ(thrownFailure([&] {
-                  renderer->renderSample(input, &cpuQueue, *m_allocator, *m_allocator, block, metadata, m_keepAlive);
-              }),
+    EXPECT_EQ(renderSampleOnForeignQueue(*renderer, input, *m_allocator),
               (Failure{5, "Invalid processingQueueProvider type."}));
     EXPECT_EQ(thrownFailure([&] { renderer->resetTemporalState(); }),
               (Failure{10, "PrepDebayerRenderer doesn't support resetTemporalState()."}));

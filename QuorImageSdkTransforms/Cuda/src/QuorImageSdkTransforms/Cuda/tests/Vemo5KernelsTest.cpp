@@ -1,77 +1,42 @@
 // The two vemo5 demosaicing kernels through their launch functions against the whole-picture CPU
 // reference, bit for bit, on tight device buffers (a read or write outside them is an error under
 // AddressSanitizer), at sizes that leave a partial tile and a partial last strip.
+#include "DemosaicKernelTestSupport.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DebayerLaunch.h"
 #include "Vemo5Reference.h"
-#include "gpu_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
-#include <random>
 
 namespace QuorImageSdkTransforms::Cuda::Debayer {
 namespace {
 
 using Common::Debayer::DebayerLaunchConfig;
 
+using TestSupport::randomMosaic;
+using TestSupport::sameValues;
+using TestSupport::sampleCount;
+
 enum class Variant { Hardware, Software };
 
-// A picture whose output, without the overscan of 6 on each side, is width x height.
+// A picture whose output, without the overscan of 6 on each side, is width x height, with
+// sharpness 100 for all three colours.
 DebayerLaunchConfig pictureConfig(int32_t pattern, int32_t width, int32_t height, int32_t maxSignalValue)
 {
-    DebayerLaunchConfig config;
-    config.storedWidth = width + 12;
-    config.storedHeight = height + 12;
-    config.displayWidth = width;
-    config.displayHeight = height;
-    config.overscanX = 6;
-    config.overscanY = 6;
-    config.maxSignalValue = maxSignalValue;
-    config.cfaPattern = pattern;
+    DebayerLaunchConfig config = TestSupport::demosaicPictureConfig(pattern, width, height, maxSignalValue);
     config.sharpnessRed = 100;
     config.sharpnessGreen = 100;
     config.sharpnessBlue = 100;
     return config;
 }
 
-size_t sampleCount(const DebayerLaunchConfig& config)
-{
-    return static_cast<size_t>(config.storedWidth) * static_cast<size_t>(config.storedHeight);
-}
-
-// Random samples up to maxValue; with `aboveMax`, one in twenty anywhere up to 65535.
-std::vector<uint16_t> randomMosaic(const DebayerLaunchConfig& config, int32_t maxValue, bool aboveMax, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int32_t> value(0, maxValue);
-    std::uniform_int_distribution<int32_t> any(0, 65535);
-    std::uniform_int_distribution<int32_t> draw(0, 19);
-    std::vector<uint16_t> samples(sampleCount(config));
-    for (uint16_t& sample : samples) {
-        sample = static_cast<uint16_t>(aboveMax && draw(random) == 0 ? any(random) : value(random));
-    }
-    return samples;
-}
-
-// The kernel's output on a tight output buffer (pitch = row bytes) from a tight input buffer.
+// The kernel's output on tight device buffers.
 std::vector<float> runKernel(Variant variant, const DebayerLaunchConfig& config, const std::vector<uint16_t>& samples)
 {
-    const int32_t width = config.storedWidth - 2 * config.overscanX;
-    const int32_t height = config.storedHeight - 2 * config.overscanY;
-    DeviceBuffer<uint16_t> input(samples);
-    DeviceBuffer<float> output(static_cast<size_t>(width) * height * 3);
-    const auto inputPitch = static_cast<uint64_t>(config.storedWidth) * sizeof(uint16_t);
-    const auto outputPitch = static_cast<uint64_t>(width) * 3 * sizeof(float);
-    if (variant == Variant::Hardware) {
-        launchVemo5Hw(config, input.get(), inputPitch, output.get(), outputPitch, nullptr);
-    } else {
-        launchVemo5Sw(config, input.get(), inputPitch, output.get(), outputPitch, nullptr);
-    }
-    EXPECT_EQ(cudaGetLastError(), cudaSuccess);
-    EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
-    return output.download();
+    return TestSupport::runDemosaicLaunch(variant == Variant::Hardware ? launchVemo5Hw : launchVemo5Sw, config,
+                                          samples);
 }
 
 std::vector<float> runReference(Variant variant, const DebayerLaunchConfig& config,
@@ -84,21 +49,6 @@ std::vector<float> runReference(Variant variant, const DebayerLaunchConfig& conf
     return reference.software(static_cast<float>(config.sharpnessRed) / 100.0f,
                               static_cast<float>(config.sharpnessGreen) / 100.0f,
                               static_cast<float>(config.sharpnessBlue) / 100.0f);
-}
-
-// Equal, value for value; the pictures are long, so only the first difference is reported.
-::testing::AssertionResult sameValues(const std::vector<float>& actual, const std::vector<float>& expected)
-{
-    if (actual.size() != expected.size()) {
-        return ::testing::AssertionFailure() << actual.size() << " values instead of " << expected.size();
-    }
-    for (size_t i = 0; i < actual.size(); ++i) {
-        if (actual[i] != expected[i]) {
-            return ::testing::AssertionFailure()
-                   << "pixel " << i / 3 << ", channel " << i % 3 << ": " << actual[i] << " instead of " << expected[i];
-        }
-    }
-    return ::testing::AssertionSuccess();
 }
 
 class Vemo5KernelsTest : public GpuTest, public ::testing::WithParamInterface<Variant> {};
@@ -142,8 +92,7 @@ constexpr int32_t kHandHeight = 10;
 // The output pixel at input position (r, c) of a hand-case picture.
 std::array<float, 3> pixelAt(const std::vector<float>& values, int32_t r, int32_t c)
 {
-    const size_t i = (static_cast<size_t>(r - 6) * kHandWidth + (c - 6)) * 3;
-    return {values[i], values[i + 1], values[i + 2]};
+    return TestSupport::pixelAt(values, kHandWidth, r, c);
 }
 
 class Vemo5HandCasesTest : public GpuTest {};

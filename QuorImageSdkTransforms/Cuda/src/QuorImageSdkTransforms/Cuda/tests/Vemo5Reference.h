@@ -3,6 +3,7 @@
 // truncations and roundings as the kernels, and the output is read where the kernels write it.
 #pragma once
 
+#include "BayerPlanes.h"
 #include "QuorImageSdkTransforms/Common/Debayer/DebayerLaunchConfig.h"
 #include "Vemo5WeightTable.h"
 
@@ -15,36 +16,9 @@
 
 namespace TestSupport {
 
-class Vemo5Reference {
+class Vemo5Reference : public BayerPlanes {
 public:
-    enum Colour { Red = 0, Green = 1, Blue = 2 };
-
-    Vemo5Reference(const QuorImageSdkTransforms::Common::Debayer::DebayerLaunchConfig& config,
-                   const std::vector<uint16_t>& samples)
-        : m_config(config)
-        , m_width(config.storedWidth)
-        , m_height(config.storedHeight)
-        , m_max(config.maxSignalValue)
-    {
-        for (auto& plane : m_planes) {
-            plane.assign(samples.size(), 0);
-        }
-        for (int32_t r = 0; r < m_height; ++r) {
-            for (int32_t c = 0; c < m_width; ++c) {
-                plane(colourAt(r, c), r, c) = samples[index(r, c)];
-            }
-        }
-    }
-
-    // The colour of a site: grbg, gbrg, rggb or bggr from the stored picture's origin.
-    Colour colourAt(int32_t r, int32_t c) const
-    {
-        static constexpr Colour kLayouts[4][2][2] = {{{Green, Red}, {Blue, Green}},
-                                                     {{Green, Blue}, {Red, Green}},
-                                                     {{Red, Green}, {Green, Blue}},
-                                                     {{Blue, Green}, {Green, Red}}};
-        return kLayouts[m_config.cfaPattern][r & 1][c & 1];
-    }
+    using BayerPlanes::BayerPlanes;
 
     std::vector<float> hardware()
     {
@@ -63,22 +37,7 @@ public:
             [&](int32_t r, int32_t c) { return softwareOutput(r, c, sharpnessRed, sharpnessGreen, sharpnessBlue); });
     }
 
-    int32_t& plane(int32_t colour, int32_t r, int32_t c) { return m_planes[colour][index(r, c)]; }
-
 private:
-    size_t index(int32_t r, int32_t c) const { return static_cast<size_t>(r) * m_width + c; }
-    int32_t G(int32_t r, int32_t c) { return plane(Green, r, c); }
-
-    template <typename F>
-    void forInterior(int32_t margin, F&& f)
-    {
-        for (int32_t r = margin; r < m_height - margin; ++r) {
-            for (int32_t c = margin; c < m_width - margin; ++c) {
-                f(r, c);
-            }
-        }
-    }
-
     template <typename F>
     std::vector<float> output(F&& pixel)
     {
@@ -98,22 +57,6 @@ private:
     float limit(float v) const { return std::min(std::max(v, 0.0f), static_cast<float>(m_max)); }
     float outputValue(float v) const { return std::round(limit(v)); }
     static float unit(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
-
-    // The green gradient sums around a red or blue site.
-    int32_t greenHorizontal(int32_t r, int32_t c)
-    {
-        return std::abs(G(r - 2, c - 1) - G(r - 2, c + 1)) + std::abs(G(r - 1, c - 2) - G(r - 1, c)) +
-               std::abs(G(r - 1, c) - G(r - 1, c + 2)) + 2 * std::abs(G(r, c - 1) - G(r, c + 1)) +
-               std::abs(G(r + 1, c - 2) - G(r + 1, c)) + std::abs(G(r + 1, c) - G(r + 1, c + 2)) +
-               std::abs(G(r + 2, c - 1) - G(r + 2, c + 1));
-    }
-    int32_t greenVertical(int32_t r, int32_t c)
-    {
-        return std::abs(G(r - 1, c - 2) - G(r + 1, c - 2)) + std::abs(G(r - 2, c - 1) - G(r, c - 1)) +
-               std::abs(G(r, c - 1) - G(r + 2, c - 1)) + 2 * std::abs(G(r - 1, c) - G(r + 1, c)) +
-               std::abs(G(r - 2, c + 1) - G(r, c + 1)) + std::abs(G(r, c + 1) - G(r + 2, c + 1)) +
-               std::abs(G(r - 1, c + 2) - G(r + 1, c + 2));
-    }
 
     static float cubicWeight(float a, float b) { return b * b * b / (((a - b) * (a - b) + a * b) * (a + b)); }
 
@@ -286,12 +229,6 @@ private:
         return {outputValue(static_cast<float>(rs) + (d * fR) * sR), outputValue(static_cast<float>(gs) + d * sG),
                 outputValue(static_cast<float>(bs) + (d * fB) * sB)};
     }
-
-    QuorImageSdkTransforms::Common::Debayer::DebayerLaunchConfig m_config;
-    int32_t m_width;
-    int32_t m_height;
-    int32_t m_max;
-    std::array<std::vector<int32_t>, 3> m_planes;
 };
 
 } // namespace TestSupport

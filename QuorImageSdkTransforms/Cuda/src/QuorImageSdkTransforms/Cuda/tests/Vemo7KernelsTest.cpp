@@ -1,68 +1,30 @@
 // The two vemo7 demosaicing kernels through their launch functions against the whole-picture CPU
 // reference, bit for bit, on tight device buffers (a read or write outside them is an error under
 // AddressSanitizer), at sizes that leave a partial tile and a partial last strip.
+#include "DemosaicKernelTestSupport.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DebayerLaunch.h"
 #include "Vemo7Reference.h"
-#include "gpu_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <random>
 
 namespace QuorImageSdkTransforms::Cuda::Debayer {
 namespace {
 
 using Common::Debayer::DebayerLaunchConfig;
 
+using TestSupport::demosaicPictureConfig;
+using TestSupport::randomMosaic;
+using TestSupport::sameValues;
+
 enum class Variant { Hardware, Software };
 
-// A picture whose output, without the overscan of 6 on each side, is width x height.
-DebayerLaunchConfig pictureConfig(int32_t pattern, int32_t width, int32_t height, int32_t maxSignalValue)
-{
-    DebayerLaunchConfig config;
-    config.storedWidth = width + 12;
-    config.storedHeight = height + 12;
-    config.displayWidth = width;
-    config.displayHeight = height;
-    config.overscanX = 6;
-    config.overscanY = 6;
-    config.maxSignalValue = maxSignalValue;
-    config.cfaPattern = pattern;
-    return config;
-}
-
-// Random samples up to maxValue; with `aboveMax`, one in twenty anywhere up to 65535.
-std::vector<uint16_t> randomMosaic(const DebayerLaunchConfig& config, int32_t maxValue, bool aboveMax, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int32_t> value(0, maxValue);
-    std::uniform_int_distribution<int32_t> any(0, 65535);
-    std::uniform_int_distribution<int32_t> draw(0, 19);
-    std::vector<uint16_t> samples(static_cast<size_t>(config.storedWidth) * config.storedHeight);
-    for (uint16_t& sample : samples) {
-        sample = static_cast<uint16_t>(aboveMax && draw(random) == 0 ? any(random) : value(random));
-    }
-    return samples;
-}
-
-// The kernel's output on a tight output buffer (pitch = row bytes) from a tight input buffer.
+// The kernel's output on tight device buffers.
 std::vector<float> runKernel(Variant variant, const DebayerLaunchConfig& config, const std::vector<uint16_t>& samples)
 {
-    const int32_t width = config.storedWidth - 2 * config.overscanX;
-    const int32_t height = config.storedHeight - 2 * config.overscanY;
-    DeviceBuffer<uint16_t> input(samples);
-    DeviceBuffer<float> output(static_cast<size_t>(width) * height * 3);
-    const auto inputPitch = static_cast<uint64_t>(config.storedWidth) * sizeof(uint16_t);
-    const auto outputPitch = static_cast<uint64_t>(width) * 3 * sizeof(float);
-    if (variant == Variant::Hardware) {
-        launchVemo7Hw(config, input.get(), inputPitch, output.get(), outputPitch, nullptr);
-    } else {
-        launchVemo7Sw(config, input.get(), inputPitch, output.get(), outputPitch, nullptr);
-    }
-    EXPECT_EQ(cudaGetLastError(), cudaSuccess);
-    EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
-    return output.download();
+    return TestSupport::runDemosaicLaunch(variant == Variant::Hardware ? launchVemo7Hw : launchVemo7Sw, config,
+                                          samples);
 }
 
 std::vector<float> runReference(Variant variant, const DebayerLaunchConfig& config,
@@ -70,21 +32,6 @@ std::vector<float> runReference(Variant variant, const DebayerLaunchConfig& conf
 {
     TestSupport::Vemo7Reference reference(config, samples);
     return variant == Variant::Hardware ? reference.hardware() : reference.software();
-}
-
-// Equal, value for value; the pictures are long, so only the first difference is reported.
-::testing::AssertionResult sameValues(const std::vector<float>& actual, const std::vector<float>& expected)
-{
-    if (actual.size() != expected.size()) {
-        return ::testing::AssertionFailure() << actual.size() << " values instead of " << expected.size();
-    }
-    for (size_t i = 0; i < actual.size(); ++i) {
-        if (actual[i] != expected[i]) {
-            return ::testing::AssertionFailure()
-                   << "pixel " << i / 3 << ", channel " << i % 3 << ": " << actual[i] << " instead of " << expected[i];
-        }
-    }
-    return ::testing::AssertionSuccess();
 }
 
 class Vemo7KernelsTest : public GpuTest, public ::testing::WithParamInterface<Variant> {};
@@ -108,7 +55,7 @@ TEST_P(Vemo7KernelsTest, EveryPatternMatchesTheWholePictureReference)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << "pattern " << c.pattern << ", " << c.width << " x " << c.height << ", M " << c.maxSignalValue);
-        const DebayerLaunchConfig config = pictureConfig(c.pattern, c.width, c.height, c.maxSignalValue);
+        const DebayerLaunchConfig config = demosaicPictureConfig(c.pattern, c.width, c.height, c.maxSignalValue);
         const std::vector<uint16_t> samples = randomMosaic(config, c.maxSignalValue, c.maxSignalValue == 4095, seed++);
         EXPECT_TRUE(sameValues(runKernel(GetParam(), config, samples), runReference(GetParam(), config, samples)));
     }
@@ -128,8 +75,7 @@ using TestSupport::Vemo7Reference;
 // The output pixel at input position (r, c) of a hand-case picture.
 std::array<float, 3> pixelAt(const std::vector<float>& values, int32_t r, int32_t c)
 {
-    const size_t i = (static_cast<size_t>(r - 6) * kHandWidth + (c - 6)) * 3;
-    return {values[i], values[i + 1], values[i + 2]};
+    return TestSupport::pixelAt(values, kHandWidth, r, c);
 }
 
 class Vemo7HandCasesTest : public GpuTest, public ::testing::WithParamInterface<Variant> {
@@ -151,7 +97,7 @@ TEST_P(Vemo7HandCasesTest, AFlatFieldStaysFlat)
     for (const int32_t pattern : {0, 3}) {
         for (const uint16_t level : {uint16_t{0}, uint16_t{7}, uint16_t{1500}, uint16_t{4095}}) {
             SCOPED_TRACE(::testing::Message() << "pattern " << pattern << ", level " << level);
-            const DebayerLaunchConfig config = pictureConfig(pattern, kHandWidth, kHandHeight, 4095);
+            const DebayerLaunchConfig config = demosaicPictureConfig(pattern, kHandWidth, kHandHeight, 4095);
             const std::vector<float> output = runKernel(GetParam(), config, flat(config, level));
             EXPECT_EQ(output, std::vector<float>(output.size(), static_cast<float>(level)));
         }
@@ -160,7 +106,7 @@ TEST_P(Vemo7HandCasesTest, AFlatFieldStaysFlat)
 
 TEST_P(Vemo7HandCasesTest, ARawGreenAboveTheLimitReachesTheOutputWhileRedAndBlueStayWithin)
 {
-    const DebayerLaunchConfig config = pictureConfig(1, kHandWidth, kHandHeight, 4095);
+    const DebayerLaunchConfig config = demosaicPictureConfig(1, kHandWidth, kHandHeight, 4095);
     std::vector<uint16_t> samples = randomMosaic(config, 4095, false, 5);
     const Vemo7Reference sites(config, samples);
     std::vector<std::array<int32_t, 2>> bright;
@@ -191,7 +137,7 @@ TEST_F(Vemo7HandCasesTest, EqualGradientsSplitTheEstimatesByTableOrByRoundingHal
     // A black rggb mosaic with one green of 1 above the red site (10, 66): H = V = 2, eH = 0 and
     // eV = (1 + 0 + 1) >> 1 = 1. The table weight is 16384, so Hw stores 1 + rnd(-1 / 2) = 0; Sw
     // weighs both by one half and rounds 0.5 up to 1. The output green of a red site is that green.
-    const DebayerLaunchConfig config = pictureConfig(2, kHandWidth, kHandHeight, 4095);
+    const DebayerLaunchConfig config = demosaicPictureConfig(2, kHandWidth, kHandHeight, 4095);
     std::vector<uint16_t> samples = flat(config, 0);
     sample(config, samples, 9, 66) = 1;
     EXPECT_EQ(pixelAt(runKernel(Variant::Hardware, config, samples), 10, 66)[1], 0.0f);
@@ -217,7 +163,7 @@ TEST_F(Vemo7HandCasesTest, TheHardwareGradientClassesAreStepsOf256UpTo31)
     for (const Case& k : cases) {
         SCOPED_TRACE(::testing::Message() << "H " << k.horizontal);
         ASSERT_EQ(4 * d + 2 * e + 1 + k.odd, k.horizontal);
-        const DebayerLaunchConfig config = pictureConfig(2, kHandWidth, kHandHeight, 65535);
+        const DebayerLaunchConfig config = demosaicPictureConfig(2, kHandWidth, kHandHeight, 65535);
         std::vector<uint16_t> samples = flat(config, 4000);
         const auto raise = [&](int32_t i, int32_t j, int32_t by) {
             sample(config, samples, r + i, c + j) += static_cast<uint16_t>(by);
@@ -245,7 +191,7 @@ TEST_F(Vemo7HandCasesTest, RedAtGreenSitesGainsByHowFarRedStraysFromGreen)
     // reds of rho, the right neighbour (10, 68) one above. Both red neighbours get the same green
     // gamma in the first stage (the red samples are flat enough to add nothing), so
     // e = |rho - gamma| + |rho + plus - gamma| is set by rho.
-    const DebayerLaunchConfig config = pictureConfig(2, kHandWidth, kHandHeight, 4095);
+    const DebayerLaunchConfig config = demosaicPictureConfig(2, kHandWidth, kHandHeight, 4095);
     const auto mosaic = [&](int32_t rho, int32_t plus) {
         std::vector<uint16_t> samples = flat(config, 2000);
         for (int32_t r = 0; r < config.storedHeight; r += 2) {
@@ -289,7 +235,7 @@ TEST_F(Vemo7HandCasesTest, TheSoftwareVariantTakesTheMissingColourAlongADiagonal
     // the red site (9, 65), 3000 above it and 1400 below. There the colours change least along the
     // edge (g1 = 0, g2 large), so blue comes from its two samples on the edge; the four-sample
     // average of the hardware variant is lifted by the bright side.
-    const DebayerLaunchConfig config = pictureConfig(3, kHandWidth, kHandHeight, 4095);
+    const DebayerLaunchConfig config = demosaicPictureConfig(3, kHandWidth, kHandHeight, 4095);
     std::vector<uint16_t> samples = flat(config, 0);
     for (int32_t r = 0; r < config.storedHeight; ++r) {
         for (int32_t c = 0; c < config.storedWidth; ++c) {

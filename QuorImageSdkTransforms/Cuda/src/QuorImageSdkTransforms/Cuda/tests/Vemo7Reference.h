@@ -3,6 +3,7 @@
 // write it.
 #pragma once
 
+#include "BayerPlanes.h"
 #include "QuorImageSdkTransforms/Common/Debayer/DebayerLaunchConfig.h"
 #include "Vemo7WeightTable.h"
 
@@ -15,36 +16,9 @@
 
 namespace TestSupport {
 
-class Vemo7Reference {
+class Vemo7Reference : public BayerPlanes {
 public:
-    enum Colour { Red = 0, Green = 1, Blue = 2 };
-
-    Vemo7Reference(const QuorImageSdkTransforms::Common::Debayer::DebayerLaunchConfig& config,
-                   const std::vector<uint16_t>& samples)
-        : m_config(config)
-        , m_width(config.storedWidth)
-        , m_height(config.storedHeight)
-        , m_max(config.maxSignalValue)
-    {
-        for (auto& plane : m_planes) {
-            plane.assign(samples.size(), 0);
-        }
-        for (int32_t r = 0; r < m_height; ++r) {
-            for (int32_t c = 0; c < m_width; ++c) {
-                plane(colourAt(r, c), r, c) = samples[static_cast<size_t>(r) * m_width + c];
-            }
-        }
-    }
-
-    // grbg, gbrg, rggb or bggr from the stored picture's origin.
-    Colour colourAt(int32_t r, int32_t c) const
-    {
-        static constexpr Colour kLayouts[4][2][2] = {{{Green, Red}, {Blue, Green}},
-                                                     {{Green, Blue}, {Red, Green}},
-                                                     {{Red, Green}, {Green, Blue}},
-                                                     {{Blue, Green}, {Green, Red}}};
-        return kLayouts[m_config.cfaPattern][r & 1][c & 1];
-    }
+    using BayerPlanes::BayerPlanes;
 
     // x / 2^k rounded half away from zero.
     static int32_t rnd(int64_t x, int32_t k)
@@ -56,11 +30,6 @@ public:
     // Runs the stages; the output pixels, three floats each, rows without the overscan.
     std::vector<float> hardware() { return run(false); }
     std::vector<float> software() { return run(true); }
-
-    int32_t& plane(int32_t colour, int32_t r, int32_t c)
-    {
-        return m_planes[colour][static_cast<size_t>(r) * m_width + c];
-    }
 
 private:
     std::vector<float> run(bool software)
@@ -79,17 +48,6 @@ private:
         return values;
     }
 
-    template <typename F>
-    void forInterior(int32_t margin, F&& f)
-    {
-        for (int32_t r = margin; r < m_height - margin; ++r) {
-            for (int32_t c = margin; c < m_width - margin; ++c) {
-                f(r, c);
-            }
-        }
-    }
-
-    int32_t G(int32_t r, int32_t c) { return plane(Green, r, c); }
     int32_t clamp(int32_t v) const { return std::clamp(v, 0, m_max); }
 
     // Red's edge gain: e < low doubles k, low <= e < 2 low scales it by (768 - e / divisor) / 256.
@@ -110,14 +68,8 @@ private:
         if (x == Green) {
             return;
         }
-        const int32_t h = std::abs(G(r - 2, c - 1) - G(r - 2, c + 1)) + std::abs(G(r - 1, c - 2) - G(r - 1, c)) +
-                          std::abs(G(r - 1, c) - G(r - 1, c + 2)) + 2 * std::abs(G(r, c - 1) - G(r, c + 1)) +
-                          std::abs(G(r + 1, c - 2) - G(r + 1, c)) + std::abs(G(r + 1, c) - G(r + 1, c + 2)) +
-                          std::abs(G(r + 2, c - 1) - G(r + 2, c + 1));
-        const int32_t v = std::abs(G(r - 1, c - 2) - G(r + 1, c - 2)) + std::abs(G(r - 2, c - 1) - G(r, c - 1)) +
-                          std::abs(G(r, c - 1) - G(r + 2, c - 1)) + 2 * std::abs(G(r - 1, c) - G(r + 1, c)) +
-                          std::abs(G(r - 2, c + 1) - G(r, c + 1)) + std::abs(G(r, c + 1) - G(r + 2, c + 1)) +
-                          std::abs(G(r - 1, c + 2) - G(r + 1, c + 2));
+        const int32_t h = greenHorizontal(r, c);
+        const int32_t v = greenVertical(r, c);
         const auto estimate = [&](int32_t g1, int32_t g2, int32_t x1, int32_t x2) {
             const int32_t a = (g1 + g2 + 1) >> 1;
             int32_t k = rnd(2 * plane(x, r, c) - x1 - x2, 3);
@@ -235,12 +187,6 @@ private:
         const int32_t blue = clamp(smooth(blue1) + rnd(static_cast<int64_t>(weight(blue1, greens)) * d, 9));
         return {red, greens[1], blue};
     }
-
-    QuorImageSdkTransforms::Common::Debayer::DebayerLaunchConfig m_config;
-    int32_t m_width;
-    int32_t m_height;
-    int32_t m_max;
-    std::array<std::vector<int32_t>, 3> m_planes;
 };
 
 } // namespace TestSupport

@@ -78,6 +78,24 @@ struct TileView {
     }
 };
 
+// A horizontal and a vertical measure at a red or blue site: the green gradient sums, or the
+// green estimates.
+struct Directions {
+    int32_t horizontal;
+    int32_t vertical;
+};
+
+// The green gradient sums around a red or blue site, the centre pair counted twice.
+__device__ __forceinline__ Directions greenGradients(const TileView& view, int32_t r, int32_t c)
+{
+    const auto G = [&](int32_t i, int32_t j) { return view.at(kGreen, r + i, c + j); };
+    return {
+        abs(G(-2, -1) - G(-2, 1)) + abs(G(-1, -2) - G(-1, 0)) + abs(G(-1, 0) - G(-1, 2)) + 2 * abs(G(0, -1) - G(0, 1)) +
+            abs(G(1, -2) - G(1, 0)) + abs(G(1, 0) - G(1, 2)) + abs(G(2, -1) - G(2, 1)),
+        abs(G(-1, -2) - G(1, -2)) + abs(G(-2, -1) - G(0, -1)) + abs(G(0, -1) - G(2, -1)) + 2 * abs(G(-1, 0) - G(1, 0)) +
+            abs(G(-2, 1) - G(0, 1)) + abs(G(0, 1) - G(2, 1)) + abs(G(-1, 2) - G(1, 2))};
+}
+
 // The store rule of interpolated plane values: trunc(v + 0.5), limited to 0 .. maxValue.
 __device__ __forceinline__ int32_t storeTruncated(float v, int32_t maxValue)
 {

@@ -49,13 +49,9 @@ struct Vemo5HwStages {
         }
         const auto G = [&](int32_t i, int32_t j) { return view.at(kGreen, r + i, c + j); };
         const auto X = [&](int32_t i, int32_t j) { return view.at(x, r + i, c + j); };
-        const int32_t h = abs(G(-2, -1) - G(-2, 1)) + abs(G(-1, -2) - G(-1, 0)) + abs(G(-1, 0) - G(-1, 2)) +
-                          2 * abs(G(0, -1) - G(0, 1)) + abs(G(1, -2) - G(1, 0)) + abs(G(1, 0) - G(1, 2)) +
-                          abs(G(2, -1) - G(2, 1));
-        const int32_t v = abs(G(-1, -2) - G(1, -2)) + abs(G(-2, -1) - G(0, -1)) + abs(G(0, -1) - G(2, -1)) +
-                          2 * abs(G(-1, 0) - G(1, 0)) + abs(G(-2, 1) - G(0, 1)) + abs(G(0, 1) - G(2, 1)) +
-                          abs(G(-1, 2) - G(1, 2));
-        const auto w = static_cast<float>(vemo5WeightMatrix[gradientClass(v)][gradientClass(h)]);
+        const Directions gradients = greenGradients(view, r, c);
+        const auto w = static_cast<float>(
+            vemo5WeightMatrix[gradientClass(gradients.vertical)][gradientClass(gradients.horizontal)]);
         const float eH = greenEstimate(G(0, -1), G(0, 1), X(0, 0), X(0, -2), X(0, 2));
         const float eV = greenEstimate(G(-1, 0), G(1, 0), X(0, 0), X(-2, 0), X(2, 0));
         view.set(kGreen, r, c, storeRounded(fmaf(w * 0x1p-15f, eH - eV, eV), maxValue));

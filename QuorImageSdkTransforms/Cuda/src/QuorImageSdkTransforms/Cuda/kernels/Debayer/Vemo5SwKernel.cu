@@ -53,12 +53,9 @@ struct Vemo5SwStages {
         const auto G = [&](int32_t i, int32_t j) { return view.at(kGreen, r + i, c + j); };
         const auto X = [&](int32_t i, int32_t j) { return view.at(x, r + i, c + j); };
         const auto Y = [&](int32_t i, int32_t j) { return view.at(y, r + i, c + j); };
-        int32_t h = abs(G(-2, -1) - G(-2, 1)) + abs(G(-1, -2) - G(-1, 0)) + abs(G(-1, 0) - G(-1, 2)) +
-                    2 * abs(G(0, -1) - G(0, 1)) + abs(G(1, -2) - G(1, 0)) + abs(G(1, 0) - G(1, 2)) +
-                    abs(G(2, -1) - G(2, 1));
-        int32_t v = abs(G(-1, -2) - G(1, -2)) + abs(G(-2, -1) - G(0, -1)) + abs(G(0, -1) - G(2, -1)) +
-                    2 * abs(G(-1, 0) - G(1, 0)) + abs(G(-2, 1) - G(0, 1)) + abs(G(0, 1) - G(2, 1)) +
-                    abs(G(-1, 2) - G(1, 2));
+        const Directions greenSums = greenGradients(view, r, c);
+        int32_t h = greenSums.horizontal;
+        int32_t v = greenSums.vertical;
         for (int32_t i = -2; i <= 2; i += 2) {
             h += abs(X(i, -2) - X(i, 0)) + abs(X(i, 0) - X(i, 2));
             v += abs(X(-2, i) - X(0, i)) + abs(X(0, i) - X(2, i));

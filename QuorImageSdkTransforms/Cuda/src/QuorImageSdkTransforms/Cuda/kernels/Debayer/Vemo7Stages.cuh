@@ -12,13 +12,6 @@
 
 namespace QuorImageSdkTransforms::Cuda::Debayer::Demosaic {
 
-// A horizontal and a vertical measure at a red or blue site: the green gradient sums, or the
-// green estimates.
-struct Directions {
-    int32_t horizontal;
-    int32_t vertical;
-};
-
 // The detail-weighted horizontal pass of the output stage on one row at the thread's column:
 // red and blue smoothed along the row, with green's detail added back where the colour follows
 // green.
@@ -37,17 +30,6 @@ struct Vemo7Stages {
     HorizontalPass newer{};
 
     __device__ __forceinline__ int32_t clampValue(int32_t v) const { return min(max(v, 0), maxValue); }
-
-    static __device__ __forceinline__ Directions greenGradients(const TileView& view, int32_t r, int32_t c)
-    {
-        const auto G = [&](int32_t i, int32_t j) { return view.at(kGreen, r + i, c + j); };
-        return {abs(G(-2, -1) - G(-2, 1)) + abs(G(-1, -2) - G(-1, 0)) + abs(G(-1, 0) - G(-1, 2)) +
-                    2 * abs(G(0, -1) - G(0, 1)) + abs(G(1, -2) - G(1, 0)) + abs(G(1, 0) - G(1, 2)) +
-                    abs(G(2, -1) - G(2, 1)),
-                abs(G(-1, -2) - G(1, -2)) + abs(G(-2, -1) - G(0, -1)) + abs(G(0, -1) - G(2, -1)) +
-                    2 * abs(G(-1, 0) - G(1, 0)) + abs(G(-2, 1) - G(0, 1)) + abs(G(0, 1) - G(2, 1)) +
-                    abs(G(-1, 2) - G(1, 2))};
-    }
 
     // A green estimate from the greens g1, g2 beside the site and the site colour's samples x1, x2
     // two positions away in the same direction; the correction shrinks in the dark.

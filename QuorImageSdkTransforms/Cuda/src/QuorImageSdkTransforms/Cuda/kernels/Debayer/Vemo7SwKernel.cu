@@ -1,6 +1,6 @@
 #include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DebayerLaunch.h"
-#include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DebayerLaunchGeometry.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DemosaicTile.cuh"
+#include "QuorImageSdkTransforms/Cuda/kernels/Debayer/Vemo7Kernel.cuh"
 #include "QuorImageSdkTransforms/Cuda/kernels/Debayer/Vemo7Stages.cuh"
 
 #include "gpu_portable.h"
@@ -25,7 +25,7 @@ struct Vemo7SwStages : Vemo7Stages<Sites> {
         if (x == kGreen) {
             return;
         }
-        const Directions gradients = Base::greenGradients(view, r, c);
+        const Directions gradients = greenGradients(view, r, c);
         const Directions estimates = this->greenEstimates(view, r, c, x);
         const auto a = static_cast<float>(rnd(gradients.horizontal, 3) + 1);
         const auto b = static_cast<float>(rnd(gradients.vertical, 3) + 1);
@@ -73,43 +73,10 @@ struct Vemo7SwStages : Vemo7Stages<Sites> {
 
 } // namespace
 
-template <int... kPhase>
-__global__ void vemo7SwKernel(const uint16_t* input, int32_t overscanX, int32_t overscanY, int32_t inputPitch,
-                              float* output, int32_t outputPitch, int32_t width, int32_t height, int32_t rowsPerBlock,
-                              float /* passed, not read */, int32_t maxSignalValue, int32_t storedWidth,
-                              int32_t storedHeight)
-{
-    const TileArguments arguments{.input = input,
-                                  .inputPitch = static_cast<uint64_t>(inputPitch),
-                                  .output = output,
-                                  .outputPitch = static_cast<uint64_t>(outputPitch),
-                                  .overscanX = overscanX,
-                                  .overscanY = overscanY,
-                                  .width = width,
-                                  .height = height,
-                                  .rowsPerBlock = rowsPerBlock,
-                                  .storedWidth = storedWidth,
-                                  .storedHeight = storedHeight};
-    Vemo7SwStages<BayerSites<kPhase...>> stages;
-    stages.maxValue = maxSignalValue;
-    demosaicTile<BayerSites<kPhase...>>(arguments, stages);
-}
-
 void launchVemo7Sw(const Common::Debayer::DebayerLaunchConfig& config, const uint16_t* input, uint64_t inputPitch,
                    float* output, uint64_t outputPitch, cudaStream_t stream)
 {
-    const DemosaicLaunchGeometry geometry = demosaicLaunchGeometry(config);
-    if (geometry.empty()) {
-        return;
-    }
-    forCfaPattern(
-        config.cfaPattern, [&]<int... kPhase>(CfaPhase<kPhase...>) {
-            qis::gpu::launch<vemo7SwKernel<kPhase...>>(
-                geometry.grid, geometry.block, 0, stream, input, config.overscanX, config.overscanY,
-                static_cast<int32_t>(inputPitch), output, static_cast<int32_t>(outputPitch), geometry.width,
-                geometry.height, geometry.rowsPerBlock, kVemo7Parameter, config.maxSignalValue, config.storedWidth,
-                config.storedHeight);
-        });
+    launchVemo7<Vemo7SwStages>(config, input, inputPitch, output, outputPitch, stream);
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::Debayer
