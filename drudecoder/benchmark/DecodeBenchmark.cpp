@@ -1,21 +1,28 @@
 // Decodes a 13-bit frame (a smooth image with photon and read noise, encoded by the test encoder)
 // into 16-bit output and reports output bytes per second. The frame is 4608 x 2592 samples
-// (area 1) or, where a case says area:4, 9216 x 5184, where per-frame costs weigh four times less:
-//   FrameParse             holva_dru_decode_ctx_new alone (the decode cases below exclude it)
-//   Memcpy                 one thread copying a buffer of the output's size, the reference
-//   MemcpyParts/N          N threads each copying 1/N of that buffer: the memory system's ceiling
-//                          for the multi-threaded decode cases
-//   DecodeOneThread/path   one part on the calling thread, portable (0) or AVX2 (1) row decoder
-//   DecodeEqualParts/N     N parts on N threads, one part each
-//   DecodePulledParts/N    4N parts on N threads, each thread taking the next part from a shared
-//                          counter until none is left (the split the public header recommends)
-// Every decode case checks its output against the planes and reports `of_memcpy`, its speed as a
-// fraction of the Memcpy reference measured in the same process. The cases on N threads also
-// report `of_linear`, their speed as a fraction of N times the speed of one thread decoding the
-// same frame in one part with the same row decoder, measured in the same process right before the
-// case (the median of several decodes). The threads are started once per case and wait for each
-// round spinning, so the timing covers decoding, not thread creation or wake-ups. Run with
-// --benchmark_repetitions and read the medians: other work on the machine moves single runs.
+// (area:1) or 9216 x 5184 (area:4), where per-frame costs weigh four times less and the frame no
+// longer stays in the last-level cache between rounds:
+//   FrameParse              holva_dru_decode_ctx_new alone (the decode cases below exclude it)
+//   Memcpy                  one thread copying a buffer of the output's size, the reference
+//   MemcpyParts/N           N threads each copying 1/N of that buffer: the memory system's ceiling
+//                           for the multi-threaded decode cases
+//   DecodeOneThread/path    one part on the calling thread, portable (0) or AVX2 (1) row decoder
+//   DecodeEqualParts/N      N parts on N threads, one part each
+//   DecodePulledParts/N/../per_thread:P
+//                           P x N parts on N threads, each thread taking the next part from a
+//                           shared counter until none is left (the split the public header
+//                           recommends, with the parts per thread it names and with 4)
+//   DecodeInCache/N         N threads each decoding a 64-row frame of its own, whose coded bytes
+//                           and output stay in the core's own cache: the ceiling the cores allow
+//                           when they share no memory traffic
+// Every decode case of the frame checks its output against the planes and reports `of_memcpy`,
+// its speed as a fraction of the Memcpy reference measured in the same process. The threaded
+// cases also report `of_linear`, their speed as a fraction of N times the speed of one thread
+// doing the same work (the whole frame in one part, with the same row decoder), measured in the
+// same process right before the case as the median of several runs. The threads are started once
+// per case and wait for each round spinning, so the timing covers decoding, not thread creation or
+// wake-ups. Other work on the machine moves single runs a lot: run with --benchmark_repetitions
+// (and --benchmark_enable_random_interleaving) and read the medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,7 +30,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -37,24 +46,24 @@ namespace {
 
 constexpr uint32_t kPlaneWidth = 2304;
 constexpr uint32_t kPlaneHeight = 1296;
+constexpr uint32_t kInCachePlaneHeight = 32;
+constexpr uint32_t kInCacheDecodesPerRound = 8;
 constexpr uint8_t kBits = 13;
-constexpr uint32_t kPartsPerThread = 4;
+// The parts per thread the public header recommends for a split pulled from a counter.
+constexpr int64_t kPartsPerThread = 16;
 
-// Output bytes of the 16-bit image of the frame of `area` times the base size.
-uint64_t outputBytes(uint32_t area)
+// Output bytes of the 16-bit image of planes of width x height samples.
+uint64_t outputBytes(uint32_t width, uint32_t height)
 {
-    return uint64_t{4} * kPlaneWidth * kPlaneHeight * 2 * area;
+    return uint64_t{8} * width * height;
 }
 
-// Planes of (side x base width) x (side x base height) samples.
-TestSupport::Planes sensorPlanes(uint32_t side)
+TestSupport::Planes sensorPlanes(uint32_t width, uint32_t height)
 {
     std::mt19937 rng(2024);
     std::normal_distribution<double> unit(0.0, 1.0);
     TestSupport::Planes planes;
     const double maxValue = (1 << kBits) - 1;
-    const uint32_t width = side * kPlaneWidth;
-    const uint32_t height = side * kPlaneHeight;
     for (int p = 0; p < 4; ++p) {
         TestSupport::Plane& plane = planes[p];
         plane.width = width;
@@ -80,19 +89,21 @@ struct TestFrame {
     std::vector<uint8_t> bytes;
 };
 
+TestFrame makeFrame(uint32_t width, uint32_t height)
+{
+    TestFrame made{sensorPlanes(width, height), {}};
+    made.bytes = TestSupport::FrameBuilder::fromPlanes(made.planes, kBits, 1).build().bytes;
+    return made;
+}
+
 // The test frame of `area` (1 or 4) times the base size, made once per process.
 const TestFrame& testFrame(uint32_t area)
 {
-    static const auto make = [](uint32_t side) {
-        TestFrame made{sensorPlanes(side), {}};
-        made.bytes = TestSupport::FrameBuilder::fromPlanes(made.planes, kBits, 1).build().bytes;
-        return made;
-    };
     if (area == 4) {
-        static const TestFrame large = make(2);
+        static const TestFrame large = makeFrame(2 * kPlaneWidth, 2 * kPlaneHeight);
         return large;
     }
-    static const TestFrame base = make(1);
+    static const TestFrame base = makeFrame(kPlaneWidth, kPlaneHeight);
     return base;
 }
 
@@ -102,7 +113,7 @@ bool outputMatchesPlanes(const std::vector<uint8_t>& output, const TestSupport::
 {
     const uint32_t width = planes[0].width;
     const uint32_t height = planes[0].height;
-    if (output.size() != uint64_t{8} * width * height)
+    if (output.size() != outputBytes(width, height))
         return false;
     size_t at = 0;
     for (uint32_t y = 0; y < 2 * height; ++y)
@@ -134,29 +145,68 @@ double memcpyBytesPerSecond(uint64_t bytes)
     return rates[bytes] = best;
 }
 
-// Output bytes per second of the frame decoded in one part on the calling thread by the row decoder
-// active now: the median of several decodes, after one that brings the output into memory.
-double oneThreadDecodeBytesPerSecond(const std::vector<uint8_t>& frame)
+// Bytes per second of `work`, which produces `bytes`, on the calling thread: the median of several
+// runs after one that brings its memory in.
+double medianRate(const std::function<void()>& work, double bytes)
 {
-    holva_dru_decode_ctx* ctx = nullptr;
-    if (holva_dru_decode_ctx_new(&ctx, frame.data(), frame.size(), HOLVA_DRU_IMAGE_16BIT, 1) != HOLVA_DRU_OK)
-        return 0.0;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    holva_dru_decode_image_size(ctx, &width, &height);
-    std::vector<uint8_t> output(holva_dru_decode_sizeof_output_buffer(HOLVA_DRU_IMAGE_16BIT, width, height));
-    holva_dru_decode_do(ctx, output.data(), output.size(), 0);
+    work();
     std::vector<double> rates;
     for (int i = 0; i < 9; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        holva_dru_decode_do(ctx, output.data(), output.size(), 0);
+        work();
         benchmark::ClobberMemory();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        rates.push_back(double(output.size()) / took.count());
+        rates.push_back(bytes / took.count());
     }
-    holva_dru_decode_destroy(ctx);
     std::nth_element(rates.begin(), rates.begin() + rates.size() / 2, rates.end());
     return rates[rates.size() / 2];
+}
+
+// A decode context of a frame with a whole-image output buffer.
+class FrameDecoder {
+public:
+    FrameDecoder(const std::vector<uint8_t>& frame, uint32_t parts)
+    {
+        if (holva_dru_decode_ctx_new(&m_ctx, frame.data(), frame.size(), HOLVA_DRU_IMAGE_16BIT, parts) != HOLVA_DRU_OK)
+            return;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        holva_dru_decode_image_size(m_ctx, &width, &height);
+        m_output.resize(holva_dru_decode_sizeof_output_buffer(HOLVA_DRU_IMAGE_16BIT, width, height));
+    }
+    ~FrameDecoder() { holva_dru_decode_destroy(m_ctx); }
+    FrameDecoder(const FrameDecoder&) = delete;
+    FrameDecoder& operator=(const FrameDecoder&) = delete;
+
+    bool valid() const { return m_ctx != nullptr; }
+    int32_t decode(uint32_t part) { return holva_dru_decode_do(m_ctx, m_output.data(), m_output.size(), part); }
+    const std::vector<uint8_t>& output() const { return m_output; }
+
+private:
+    holva_dru_decode_ctx* m_ctx = nullptr;
+    std::vector<uint8_t> m_output;
+};
+
+// Output bytes per second of the frame decoded in one part on the calling thread by the row decoder
+// active now.
+double oneThreadDecodeBytesPerSecond(const std::vector<uint8_t>& frame)
+{
+    FrameDecoder decoder(frame, 1);
+    if (!decoder.valid())
+        return 0.0;
+    return medianRate([&decoder] { decoder.decode(0); }, double(decoder.output().size()));
+}
+
+// Reports the bytes a case produced since `start`, also as a fraction of `threads` times
+// `oneThreadRate` when that is given; returns the bytes per second.
+double reportSpeed(benchmark::State& state, double bytes, std::chrono::steady_clock::time_point start,
+                   uint32_t threads = 0, double oneThreadRate = 0)
+{
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    if (threads > 0 && oneThreadRate > 0)
+        state.counters["of_linear"] = bytes / took.count() / (threads * oneThreadRate);
+    return bytes / took.count();
 }
 
 // A decode context of a test frame with its output buffer.
@@ -165,63 +215,47 @@ public:
     DecodeCase(benchmark::State& state, uint32_t area, uint32_t parts)
         : m_state(state)
         , m_frame(testFrame(area))
+        , m_decoder(m_frame.bytes, parts)
         , m_results(parts, 0)
     {
-        const std::vector<uint8_t>& frame = m_frame.bytes;
-        if (holva_dru_decode_ctx_new(&m_ctx, frame.data(), frame.size(), HOLVA_DRU_IMAGE_16BIT, parts) != HOLVA_DRU_OK)
-            return;
-        uint32_t width = 0;
-        uint32_t height = 0;
-        holva_dru_decode_image_size(m_ctx, &width, &height);
-        m_output.resize(holva_dru_decode_sizeof_output_buffer(HOLVA_DRU_IMAGE_16BIT, width, height));
     }
-    ~DecodeCase() { holva_dru_decode_destroy(m_ctx); }
-    DecodeCase(const DecodeCase&) = delete;
-    DecodeCase& operator=(const DecodeCase&) = delete;
 
-    // Call right before the timed loop: false when the frame was not decodable. With `threads`, the
-    // case reports its speed against that many times the one-thread decode, measured here.
+    // Call right before the timed loop: false when the frame was not decodable. With `threads`,
+    // the case reports its speed against that many times the one-thread decode, measured here.
     bool ready(uint32_t threads = 0)
     {
-        if (m_ctx == nullptr) {
+        if (!m_decoder.valid()) {
             m_state.SkipWithError("frame not decodable");
             return false;
         }
-        memcpyBytesPerSecond(m_output.size());
+        memcpyBytesPerSecond(m_decoder.output().size());
         m_threads = threads;
         if (threads > 0)
             m_oneThreadRate = oneThreadDecodeBytesPerSecond(m_frame.bytes);
         m_start = std::chrono::steady_clock::now();
         return true;
     }
-    // Call right after the timed loop: reports the speed, also as a fraction of memcpy's and, for a
-    // split frame, of the one-thread decode times the threads; checks the output.
+    // Call right after the timed loop: reports the speed, also as a fraction of memcpy's and of the
+    // one-thread decode times the threads; checks the output.
     void finish()
     {
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - m_start;
-        const double bytes = double(m_state.iterations()) * double(m_output.size());
-        m_state.SetBytesProcessed(static_cast<int64_t>(bytes));
-        m_state.counters["of_memcpy"] = bytes / took.count() / memcpyBytesPerSecond(m_output.size());
-        if (m_threads > 0 && m_oneThreadRate > 0)
-            m_state.counters["of_linear"] = bytes / took.count() / (m_threads * m_oneThreadRate);
+        const double bytes = double(m_state.iterations()) * double(m_decoder.output().size());
+        const double rate = reportSpeed(m_state, bytes, m_start, m_threads, m_oneThreadRate);
+        m_state.counters["of_memcpy"] = rate / memcpyBytesPerSecond(m_decoder.output().size());
         int32_t worst = 0;
         for (int32_t r : m_results)
             worst |= r;
-        if (worst != 0 || !outputMatchesPlanes(m_output, m_frame.planes))
+        if (worst != 0 || !outputMatchesPlanes(m_decoder.output(), m_frame.planes))
             m_state.SkipWithError("decode failed");
     }
     // Written by one thread per part between the barriers.
-    void decode(uint32_t part)
-    {
-        m_results[part] |= holva_dru_decode_do(m_ctx, m_output.data(), m_output.size(), part);
-    }
-    uint8_t* output() { return m_output.data(); }
+    void decode(uint32_t part) { m_results[part] |= m_decoder.decode(part); }
+    const uint8_t* output() const { return m_decoder.output().data(); }
 
 private:
     benchmark::State& m_state;
     const TestFrame& m_frame;
-    holva_dru_decode_ctx* m_ctx = nullptr;
-    std::vector<uint8_t> m_output;
+    FrameDecoder m_decoder;
     std::vector<int32_t> m_results;
     uint32_t m_threads = 0;
     double m_oneThreadRate = 0;
@@ -247,14 +281,15 @@ void FrameParse(benchmark::State& state)
             state.SkipWithError("frame not parsable");
         holva_dru_decode_destroy(ctx);
     }
+    const double output = double(outputBytes(kPlaneWidth, kPlaneHeight));
     state.counters["frame_MB"] = double(frame.size()) / 1e6;
-    state.counters["bits_per_sample"] = 8.0 * double(frame.size()) / (double(outputBytes(1)) / 2);
+    state.counters["bits_per_sample"] = 8.0 * double(frame.size()) / (output / 2);
 }
 
 void Memcpy(benchmark::State& state)
 {
-    std::vector<uint8_t> from(outputBytes(1), 1);
-    std::vector<uint8_t> to(outputBytes(1), 0);
+    std::vector<uint8_t> from(outputBytes(kPlaneWidth, kPlaneHeight), 1);
+    std::vector<uint8_t> to(from.size(), 0);
     for (auto _ : state) {
         std::memcpy(to.data(), from.data(), to.size());
         benchmark::ClobberMemory();
@@ -265,7 +300,8 @@ void Memcpy(benchmark::State& state)
 void MemcpyParts(benchmark::State& state)
 {
     const uint32_t threads = threadsArg(state);
-    const uint64_t bytes = outputBytes(areaArg(state));
+    const uint32_t side = areaArg(state) == 4 ? 2 : 1;
+    const uint64_t bytes = outputBytes(side * kPlaneWidth, side * kPlaneHeight);
     std::vector<uint8_t> from(bytes, 1);
     std::vector<uint8_t> to(bytes, 0);
     const uint64_t share = bytes / threads;
@@ -319,7 +355,7 @@ void DecodeEqualParts(benchmark::State& state)
 void DecodePulledParts(benchmark::State& state)
 {
     const uint32_t threads = threadsArg(state);
-    const uint32_t parts = kPartsPerThread * threads;
+    const uint32_t parts = static_cast<uint32_t>(state.range(2)) * threads;
     DecodeCase decode(state, areaArg(state), parts);
     std::atomic<uint32_t> next{0};
     TestSupport::ThreadTeam team(threads, [&](uint32_t) {
@@ -336,24 +372,81 @@ void DecodePulledParts(benchmark::State& state)
     decode.finish();
 }
 
-// 1, 2, 4, ... threads up to the cores of the machine, on the base frame and on the larger one.
-void threadCounts(benchmark::internal::Benchmark* b)
+void DecodeInCache(benchmark::State& state)
 {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    b->ArgNames({"", "area"});
-    for (int area : {1, 4}) {
-        for (int threads = 1; threads < cores; threads *= 2)
-            b->Args({threads, area});
-        b->Args({cores, area});
+    const uint32_t threads = threadsArg(state);
+    static const TestFrame frame = makeFrame(kPlaneWidth, kInCachePlaneHeight);
+    std::vector<std::unique_ptr<FrameDecoder>> decoders;
+    for (uint32_t t = 0; t < threads; ++t)
+        decoders.push_back(std::make_unique<FrameDecoder>(frame.bytes, 1));
+    const double roundBytes = double(kInCacheDecodesPerRound) * double(decoders[0]->output().size());
+    std::vector<int32_t> results(threads, 0);
+    const auto work = [&](uint32_t thread) {
+        for (uint32_t i = 0; i < kInCacheDecodesPerRound; ++i)
+            results[thread] |= decoders[thread]->decode(0);
+    };
+    TestSupport::ThreadTeam team(threads, work);
+    if (!decoders[0]->valid()) {
+        state.SkipWithError("frame not decodable");
+        return;
     }
+    const double oneThreadRate = medianRate([&] { work(0); }, roundBytes);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        team.run();
+    reportSpeed(state, double(state.iterations()) * threads * roundBytes, start, threads, oneThreadRate);
+    for (uint32_t t = 0; t < threads; ++t)
+        if (results[t] != 0 || !outputMatchesPlanes(decoders[t]->output(), frame.planes))
+            state.SkipWithError("decode failed");
+}
+
+// 1, 2, 4, ... threads up to the cores of the machine.
+std::vector<int64_t> threadCounts()
+{
+    const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<int64_t> counts;
+    for (int64_t threads = 1; threads < cores; threads *= 2)
+        counts.push_back(threads);
+    counts.push_back(cores);
+    return counts;
+}
+
+// Every thread count on the base frame; one thread and all cores on the larger one.
+void threadsAndAreas(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"", "area"});
+    for (int64_t threads : threadCounts())
+        b->Args({threads, 1});
+    b->Args({1, 4});
+    if (threadCounts().back() > 1)
+        b->Args({threadCounts().back(), 4});
+}
+
+void threadsAreasAndParts(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"", "area", "per_thread"});
+    for (int64_t perThread : {kPartsPerThread, int64_t{4}}) {
+        for (int64_t threads : threadCounts())
+            b->Args({threads, 1, perThread});
+        b->Args({1, 4, perThread});
+        if (threadCounts().back() > 1)
+            b->Args({threadCounts().back(), 4, perThread});
+    }
+}
+
+void threads(benchmark::internal::Benchmark* b)
+{
+    for (int64_t threads : threadCounts())
+        b->Arg(threads);
 }
 
 BENCHMARK(FrameParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(MemcpyParts)->Apply(threadCounts)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(MemcpyParts)->Apply(threadsAndAreas)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeOneThread)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(DecodeEqualParts)->Apply(threadCounts)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(DecodePulledParts)->Apply(threadCounts)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeEqualParts)->Apply(threadsAndAreas)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodePulledParts)->Apply(threadsAreasAndParts)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeInCache)->Apply(threads)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
