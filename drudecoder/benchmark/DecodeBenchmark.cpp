@@ -12,9 +12,10 @@
 //                           P x N parts on N threads, each thread taking the next part from a
 //                           shared counter until none is left (the split the public header
 //                           recommends, with the parts per thread it names and with 4)
-//   DecodeInCache/N         N threads each decoding a 64-row frame of its own, whose coded bytes
-//                           and output stay in the core's own cache: the ceiling the cores allow
-//                           when they share no memory traffic
+//   DecodeInCache/N         16 N decodes of a 64-row frame per round, pulled from a counter by N
+//                           threads that each decode into a context and output of their own, which
+//                           stay in the core's own cache: the ceiling the cores allow when they
+//                           share no memory traffic
 // Every decode case of the frame checks its output against the planes and reports `of_memcpy`,
 // its speed as a fraction of the Memcpy reference measured in the same process. The threaded
 // cases also report `of_linear`, their speed as a fraction of N times the speed of one thread
@@ -47,7 +48,7 @@ namespace {
 constexpr uint32_t kPlaneWidth = 2304;
 constexpr uint32_t kPlaneHeight = 1296;
 constexpr uint32_t kInCachePlaneHeight = 32;
-constexpr uint32_t kInCacheDecodesPerRound = 8;
+constexpr uint32_t kInCacheDecodesPerThread = 16;
 constexpr uint8_t kBits = 13;
 // The parts per thread the public header recommends for a split pulled from a counter.
 constexpr int64_t kPartsPerThread = 16;
@@ -375,26 +376,37 @@ void DecodePulledParts(benchmark::State& state)
 void DecodeInCache(benchmark::State& state)
 {
     const uint32_t threads = threadsArg(state);
+    const uint32_t decodes = kInCacheDecodesPerThread * threads;
     static const TestFrame frame = makeFrame(kPlaneWidth, kInCachePlaneHeight);
     std::vector<std::unique_ptr<FrameDecoder>> decoders;
     for (uint32_t t = 0; t < threads; ++t)
         decoders.push_back(std::make_unique<FrameDecoder>(frame.bytes, 1));
-    const double roundBytes = double(kInCacheDecodesPerRound) * double(decoders[0]->output().size());
-    std::vector<int32_t> results(threads, 0);
-    const auto work = [&](uint32_t thread) {
-        for (uint32_t i = 0; i < kInCacheDecodesPerRound; ++i)
-            results[thread] |= decoders[thread]->decode(0);
-    };
-    TestSupport::ThreadTeam team(threads, work);
     if (!decoders[0]->valid()) {
         state.SkipWithError("frame not decodable");
         return;
     }
-    const double oneThreadRate = medianRate([&] { work(0); }, roundBytes);
+    // Every output decoded once, as a thread may take no decode of a round.
+    std::vector<int32_t> results(threads, 0);
+    for (uint32_t t = 0; t < threads; ++t)
+        results[t] = decoders[t]->decode(0);
+    const double frameBytes = double(decoders[0]->output().size());
+    std::atomic<uint32_t> next{0};
+    TestSupport::ThreadTeam team(threads, [&](uint32_t thread) {
+        while (next.fetch_add(1) < decodes)
+            results[thread] |= decoders[thread]->decode(0);
+    });
+    const double oneThreadRate = medianRate(
+        [&] {
+            for (uint32_t i = 0; i < kInCacheDecodesPerThread; ++i)
+                decoders[0]->decode(0);
+        },
+        kInCacheDecodesPerThread * frameBytes);
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
+    for (auto _ : state) {
+        next.store(0); // published to the threads by the start of the round
         team.run();
-    reportSpeed(state, double(state.iterations()) * threads * roundBytes, start, threads, oneThreadRate);
+    }
+    reportSpeed(state, double(state.iterations()) * decodes * frameBytes, start, threads, oneThreadRate);
     for (uint32_t t = 0; t < threads; ++t)
         if (results[t] != 0 || !outputMatchesPlanes(decoders[t]->output(), frame.planes))
             state.SkipWithError("decode failed");
