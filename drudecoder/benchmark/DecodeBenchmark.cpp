@@ -147,12 +147,13 @@ double memcpyBytesPerSecond(uint64_t bytes)
 }
 
 // Bytes per second of `work`, which produces `bytes`, on the calling thread: the median of several
-// runs after one that brings its memory in.
+// runs after two that bring its memory in.
 double medianRate(const std::function<void()>& work, double bytes)
 {
     work();
+    work();
     std::vector<double> rates;
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 15; ++i) {
         const auto start = std::chrono::steady_clock::now();
         work();
         benchmark::ClobberMemory();
