@@ -10,10 +10,12 @@
  * holva_dru_decode_destroy. The encoded frame must stay unchanged until the context is destroyed.
  *
  * Splitting for throughput: parts are independent and holva_dru_decode_do may run on any number of
- * threads at once. For T threads, create the context with more parts than threads (for example
- * 4 * T) and let every thread take the next part index from a shared atomic counter until none is
- * left. Equal parts on equal threads finish only when the slowest thread does; smaller parts pulled
- * from a counter even out cores that are slower or busy with other work.
+ * threads at once. For T threads, create the context with many more parts than threads (for
+ * example 16 * T) and let every thread take the next part index from a shared atomic counter until
+ * none is left. Equal parts on equal threads finish only when the slowest thread does; parts pulled
+ * from a counter even out cores that are slower or busy with other work, and the frame is then late
+ * by at most the part a slowed thread holds last, so small parts keep that short. A part costs
+ * nothing measurable beyond its rows.
  *
  * Row decoding runs vectorised with AVX2 on x86-64 CPUs that have it (detected at run time) and
  * portable everywhere else; both write the same bytes. Setting the environment variable
