@@ -12,5 +12,8 @@ fi
 
 jobs=$(nproc)
 cmake --preset cuda -DCMAKE_CUDA_COMPILER="$nvcc" -DCMAKE_CUDA_ARCHITECTURES=75-real
-cmake --build --preset cuda -j "$jobs"
+# The programs that carry kernels and their tests; the rest of the tree has no device code and is
+# built and tested in the other configurations.
+cmake --build --preset cuda -j "$jobs" --target gputransforms drudecoder cudacpu_tests drudecoder_tests \
+  gputransforms_tests gputransforms_module_tests
 ctest --preset cuda -j "$jobs"

@@ -13,11 +13,13 @@ cmake --preset dev
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
 cmake --preset tsan
-cmake --build --preset tsan -j "$jobs"
-# The tsan test preset leaves out the full-frame stand-in kernels (minutes each under ThreadSanitizer),
-# the transforms' kernel value tests and the development road's picture checks (single-stream work
-# checked in the dev build); the smaller stand-in kernel tests and the renderer tests drive the same
-# scheduler and queues. Of the image-core library's tests it builds those that use threads.
+# Under ThreadSanitizer only the programs whose tests drive threads, streams and queues are built
+# and run: the stand-in, the SDK's runtime, the decoder's CUDA path, the transform instances and
+# renderers, the loaded module, and the image-core tests that drive it from several threads. The
+# test preset leaves out their full-frame stand-in kernels (minutes each under ThreadSanitizer) and
+# the transforms' kernel value tests (single-stream work checked in the dev build).
+cmake --build --preset tsan -j "$jobs" --target camera_image_core_thread_tests cudacpu_tests drudecoder_tests \
+  gputransforms_tests gputransforms_module_tests quorimagesdk_tests
 ctest --preset tsan -j "$jobs"
 # Builds without sanitizers park threads at barriers through a path of their own: run the
 # stand-in's tests in the release build too. The benchmark programs are built there so that they
