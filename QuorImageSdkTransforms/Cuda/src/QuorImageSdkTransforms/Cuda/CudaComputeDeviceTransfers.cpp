@@ -62,10 +62,18 @@ cudaMemcpyKind copyKind(const IMemoryBlock& source, const IMemoryBlock& target)
     return isCpuBlock(target) ? cudaMemcpyDeviceToHost : cudaMemcpyDeviceToDevice;
 }
 
+// A copy or fill the runtime refused, reported as a Result. CUDA also keeps the error as the
+// thread's last error; it is taken off the thread, so that a later launch check does not report
+// it again.
+Result issueFailed(const std::string& message)
+{
+    cudaGetLastError();
+    return Result(QuorImageSdk::ResultCodeUnknownError, message.c_str());
+}
+
 Result copyFailed(cudaError_t error, cudaMemcpyKind kind)
 {
-    return Result(QuorImageSdk::ResultCodeUnknownError,
-                  (withCudaError("Error copying cuda memory: ", error) + " dir: " + std::to_string(kind)).c_str());
+    return issueFailed(withCudaError("Error copying cuda memory: ", error) + " dir: " + std::to_string(kind));
 }
 
 // Records a future after the work just issued on queue and hands it out wrapped with storage.
@@ -173,8 +181,7 @@ Result CudaComputeDevice::enqueueFillBuffer(ICommandQueueProvider& queue, Shared
         storage.push_back(std::move(target));
         const cudaError_t issued = cudaMemsetAsync(to, value, count, cudaQueue->getStream());
         if (issued != cudaSuccess) {
-            return Result(QuorImageSdk::ResultCodeUnknownError,
-                          withCudaError("Error filling cuda memory: ", issued).c_str());
+            return issueFailed(withCudaError("Error filling cuda memory: ", issued));
         }
         return complete(*cudaQueue, std::move(storage), future);
     });

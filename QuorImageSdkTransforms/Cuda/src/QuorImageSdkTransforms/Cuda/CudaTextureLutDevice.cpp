@@ -52,8 +52,11 @@ Result refusal(const std::string& message)
     return Result(ResultCodeInvalidArgument, message.c_str());
 }
 
+// The failure of a copy, reported as a Result. CUDA also keeps the error as the thread's last
+// error; it is taken off the thread, so that a later launch check does not report it again.
 Result copyFailure(const char* text, cudaError_t error)
 {
+    cudaGetLastError();
     return Result(QuorImageSdk::ResultCodeUnknownError, withCudaErrorString(text, error).c_str());
 }
 

@@ -15,8 +15,11 @@ using QuorImageSdk::Platform::IMemoryBlock;
 
 namespace {
 
+// The failure of a runtime call, reported as a Result. CUDA also keeps the error as the thread's
+// last error; it is taken off the thread, so that a later launch check does not report it again.
 Result textureFailure(const char* text, cudaError_t error)
 {
+    cudaGetLastError();
     return Result(QuorImageSdk::ResultCodeUnknownError, withCudaErrorString(text, error).c_str());
 }
 

@@ -198,6 +198,7 @@ TEST_F(CudaTextureLutDeviceTest, FailedUploadsLeakNothingAndKeepTheDestination)
         EXPECT_EQ(failed.getCode(), 1) << c.function;
         EXPECT_EQ(failed.getMessage(), c.message);
         EXPECT_EQ(destination.get(), previous.get()) << c.function;
+        EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "reported, so not left on the thread: " << c.function;
         EXPECT_EQ(cudacpu::testing::liveAllocations(0), live) << c.function << " " << c.dims.size();
     }
 }

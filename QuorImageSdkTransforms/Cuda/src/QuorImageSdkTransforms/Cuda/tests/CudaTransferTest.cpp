@@ -237,10 +237,12 @@ TEST_F(CudaTransferTest, CopyKindsFollowThePlatformsOfTheBlocks)
         const Result linear =
             m_device->enqueueMemoryTransfer(*m_queue, block(c.sourceOnDevice), block(c.targetOnDevice), future);
         EXPECT_EQ(linear.getMessage(), message);
+        EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "reported, so not left on the thread";
         cudacpu::testing::failNextCall("cudaMemcpy2DAsync", cudaErrorInvalidValue);
         const Result rectangle = m_device->enqueueMemoryTransfer2D(
             *m_queue, block(c.sourceOnDevice), block(c.targetOnDevice), 8, 8, 0, 0, 8, 0, 0, 8, future);
         EXPECT_EQ(rectangle.getMessage(), message);
+        EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess);
         EXPECT_EQ(rectangle.getCode(), 1);
         EXPECT_FALSE(future);
     }
@@ -257,6 +259,7 @@ TEST_F(CudaTransferTest, FailuresToIssueAreCode1)
     const Result fill = m_device->enqueueFillBuffer(*m_queue, onDevice(8), 0, future);
     EXPECT_EQ(fill.getCode(), 1);
     EXPECT_STREQ(fill.getMessage(), "Error filling cuda memory: cudaErrorInvalidValue");
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "reported, so not left on the thread";
     EXPECT_FALSE(future);
 }
 #endif

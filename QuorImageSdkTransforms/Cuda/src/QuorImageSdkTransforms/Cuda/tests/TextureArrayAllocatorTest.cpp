@@ -116,6 +116,7 @@ TEST_F(TextureArrayAllocatorTest, FailuresLeaveNothingAllocated)
         EXPECT_EQ(failed.getCode(), 1) << c.function;
         EXPECT_EQ(failed.getMessage(), c.message);
         EXPECT_FALSE(block);
+        EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "reported, so not left on the thread: " << c.function;
         EXPECT_EQ(cudacpu::testing::liveAllocations(0), 0u) << c.function << " " << c.dimensions;
     }
 }
