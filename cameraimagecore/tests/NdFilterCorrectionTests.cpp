@@ -1,3 +1,4 @@
+#include "CapturedCicLog.h"
 #include "DatasetTestContainers.h"
 #include "ExpectCicSignal.h"
 #include "NdFilterTestDatasets.h"
@@ -6,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <string>
 #include <vector>
 
 namespace {
@@ -13,6 +16,14 @@ namespace {
 using namespace camera_image_core;
 using TestSupport::expectCicSignal;
 using TestSupport::makeNdFilterCorrection;
+
+std::string exportedUnitCalibration(const CameraCalibrationDatabase& database)
+{
+    std::vector<uint8_t> buffer(8192);
+    size_t size = buffer.size();
+    database.exportUnitCalibration(buffer.data(), size);
+    return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
+}
 
 class NdFilterCorrection : public testing::Test {
 protected:
@@ -120,6 +131,84 @@ TEST_F(NdFilterCorrection, RefusedDatasetChangesNothing)
     EXPECT_EQ(table(1)[1].rGain, 8.0) << "the dataset accepted first applies";
 }
 
+// A unit calibration that the stored dataset cannot correct is refused and changes nothing: the
+// tables, the strings and the dataset stay; withdrawing the dataset lets that calibration in. A
+// record without tables is refused the same way.
+TEST_F(NdFilterCorrection, RefusedUnitCalibrationChangesNothing)
+{
+    const std::vector<uint8_t> dataset = makeNdFilterCorrection({2000, 2, 2, 2, 5600, 2, 2, 2}, 2);
+    m_database.setFilterCalibrationBlob(dataset.data(), dataset.size());
+    const std::string before = exportedUnitCalibration(m_database);
+    CameraUnitCalibrationRecord otherTemperatures;
+    otherTemperatures.cameraSn = "other";
+    otherTemperatures.whiteBalanceTables = {{{3200, 1.0, 1.0, 1.0}, {5600, 1.0, 1.0, 1.0}}};
+    CameraUnitCalibrationRecord noTable;
+    noTable.cameraSn = "other";
+    const struct {
+        const char* name;
+        const CameraUnitCalibrationRecord& record;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"CCT the dataset does not have", otherTemperatures, 3, "Incompatible CCT entry"},
+        {"no table", noTable, 7, "No unit calibration data has been loaded before"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        expectCicSignal([&] { m_database.setUnitCalibration(testCase.record); }, testCase.code, testCase.message);
+        EXPECT_EQ(m_database.getNumberOfConfigurations(), 2);
+        EXPECT_EQ(exportedUnitCalibration(m_database), before);
+    }
+    m_database.resetFilterCalibrationBlob();
+    m_database.setUnitCalibration(otherTemperatures);
+    EXPECT_EQ(table(1)[0].cct, 3200);
+}
+
+// A dataset stored before any unit calibration is checked by the first one installed. When it
+// cannot apply, that calibration is refused and not installed, and the dataset is dropped: the
+// calibration sent again is installed, with table 1 a copy of table 0 and no dataset exported.
+// The log says that the dataset was dropped.
+TEST(NdFilterCorrectionTypes, EarlyDatasetThatCannotApplyIsDropped)
+{
+    CameraUnitCalibrationRecord record;
+    record.whiteBalanceTables = {{{2000, 0.5, 3.0, 2.0}}};
+    const struct {
+        const char* name;
+        std::vector<double> values;
+        uint32_t rows;
+        const char* message;
+    } cases[] = {
+        {"CCT", {5600, 1, 1, 1}, 1, "Incompatible CCT entry"},
+        {"row count",
+         {2000, 1, 1, 1, 5600, 1, 1, 1},
+         2,
+         "Filter correction table size doesn't match loaded unit calibration"},
+        {"factor not finite", {2000, std::nan(""), 1, 1}, 1, "Filter correction factor is not finite"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        CameraCalibrationDatabase database(11);
+        ASSERT_EQ(database.loadSystemCalibration(11, true), 0);
+        ASSERT_EQ(database.selectConfiguration(0), 0);
+        const std::vector<uint8_t> dataset = makeNdFilterCorrection(testCase.values, testCase.rows);
+        expectCicSignal([&] { database.setFilterCalibrationBlob(dataset.data(), dataset.size()); }, 7,
+                        "No unit calibration data has been loaded before");
+        {
+            TestSupport::CapturedCicLog log;
+            expectCicSignal([&] { database.setUnitCalibration(record); }, 3, testCase.message);
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_NE(log.lines()[0].find("dataset dropped"), std::string::npos);
+        }
+        EXPECT_FALSE(database.hasUnitCalibration());
+
+        EXPECT_NO_THROW(database.setUnitCalibration(record));
+        EXPECT_EQ(database.getNumberOfConfigurations(), 2);
+        ASSERT_EQ(database.selectConfiguration(1), 0);
+        EXPECT_EQ(database.getWhiteBalanceTable()[0].rGain, 0.5);
+        EXPECT_EQ(exportedUnitCalibration(database).find("filterCalibrationBlob"), std::string::npos);
+    }
+}
+
 TEST_F(NdFilterCorrection, ChecksTheLengthBeforeTheHeader)
 {
     std::vector<uint8_t> dataset = makeNdFilterCorrection({2000, 1, 1, 1, 5600, 1, 1, 1}, 2);
@@ -152,10 +241,7 @@ TEST(NdFilterCorrectionTypes, ExportCarriesTheDataset)
     CameraUnitCalibrationRecord record;
     record.whiteBalanceTables = {{{2000, 0.5, 3.0, 2.0}}};
     database.setUnitCalibration(record);
-    std::vector<uint8_t> buffer(8192);
-    size_t size = buffer.size();
-    database.exportUnitCalibration(buffer.data(), size);
-    const std::string text(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
+    const std::string text = exportedUnitCalibration(database);
     std::string bytes;
     for (uint8_t byte : dataset) {
         bytes += (bytes.empty() ? "" : ",") + std::to_string(byte);

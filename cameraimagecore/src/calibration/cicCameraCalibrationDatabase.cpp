@@ -4,6 +4,8 @@
 #include "calibration/cicEmbeddedWhiteBalanceTexts.h"
 #include "error/cicExceptions.h"
 
+#include <utility>
+
 namespace camera_image_core {
 
 namespace {
@@ -141,6 +143,11 @@ int CameraCalibrationDatabase::loadSystemCalibration(unsigned cameraTypeId, bool
 
 void CameraCalibrationDatabase::setUnitCalibration(const CameraUnitCalibrationRecord& record)
 {
+    // The tables are made before any member changes, so that a refused record leaves the
+    // calibration installed before (and the count the image core copied from it) as it was.
+    std::vector<WhiteBalanceTable> tables = m_keepsFilterBlob && record.whiteBalanceTables.size() <= 1
+                                                ? filterCorrectedRecordTables(record.whiteBalanceTables)
+                                                : record.whiteBalanceTables;
     m_date = record.date;
     m_version = record.version;
     m_cameraSn = record.cameraSn;
@@ -149,10 +156,7 @@ void CameraCalibrationDatabase::setUnitCalibration(const CameraUnitCalibrationRe
     m_cameraFrontendSn = record.cameraFrontendSn;
     m_cameraFilterSn = record.cameraFilterSn;
     m_cameraSensorSn = record.cameraSensorSn;
-    m_unitTables = record.whiteBalanceTables;
-    if (m_keepsFilterBlob && m_unitTables.size() <= 1) {
-        applyFilterCorrection();
-    }
+    m_unitTables = std::move(tables);
     m_configurationCount = static_cast<int32_t>(m_unitTables.size());
 }
 

@@ -39,6 +39,9 @@ public:
 
     // Parses the embedded texts of the camera type, once; returns the OR of the parsers' codes.
     int loadSystemCalibration(unsigned cameraTypeId, bool withTbcc);
+    // Installs the record; for camera type 11 a record of at most one table gets table 1 from the
+    // stored dataset. A refused record changes nothing, except that a dataset stored before any
+    // unit calibration and found not to apply to this one is dropped.
     void setUnitCalibration(const CameraUnitCalibrationRecord& record);
     // Writes the unit calibration as compact JSON into buffer; size is the capacity on entry and
     // the length written on return.
@@ -47,7 +50,7 @@ public:
     // The ND-filter correction dataset (container type 48, subtype 16) and the unit table 1 it
     // derives from unit table 0. A dataset refused for its content changes nothing and is not
     // stored; one that comes before the unit calibration is stored (and the call refused with 7)
-    // for setUnitCalibration to apply.
+    // for setUnitCalibration to apply, or to drop when it does not apply.
     void setFilterCalibrationBlob(const uint8_t* data, size_t length);
     void resetFilterCalibrationBlob();
     // Derives unit table 1 from unit table 0 and the stored dataset; a failure leaves the tables
@@ -59,7 +62,11 @@ private:
     [[noreturn]] void refuseFilterCorrection() const;
     // The unit tables with table 1 derived from table 0 by the dataset (a copy of table 0 when it
     // is empty).
-    std::vector<WhiteBalanceTable> filterCorrectedTables(const std::vector<uint8_t>& blob) const;
+    std::vector<WhiteBalanceTable> filterCorrectedTables(const std::vector<WhiteBalanceTable>& unitTables,
+                                                         const std::vector<uint8_t>& blob) const;
+    // The tables of a record being installed, corrected by the stored dataset; drops a dataset
+    // stored before any unit calibration that does not apply to them.
+    std::vector<WhiteBalanceTable> filterCorrectedRecordTables(const std::vector<WhiteBalanceTable>& recordTables);
 
     int32_t m_configurationCount = 0;
     int32_t m_activeConfiguration = -1;

@@ -40,7 +40,7 @@ void CameraCalibrationDatabase::setFilterCalibrationBlob(const uint8_t* data, si
         refuseFilterCorrection();
     }
     // A dataset that cannot be applied is neither applied nor stored.
-    m_unitTables = filterCorrectedTables(blob);
+    m_unitTables = filterCorrectedTables(m_unitTables, blob);
     m_filterCalibrationBlob = std::move(blob);
 }
 
@@ -52,7 +52,25 @@ void CameraCalibrationDatabase::resetFilterCalibrationBlob()
 
 void CameraCalibrationDatabase::applyFilterCorrection()
 {
-    m_unitTables = filterCorrectedTables(m_filterCalibrationBlob);
+    m_unitTables = filterCorrectedTables(m_unitTables, m_filterCalibrationBlob);
+}
+
+std::vector<WhiteBalanceTable>
+CameraCalibrationDatabase::filterCorrectedRecordTables(const std::vector<WhiteBalanceTable>& recordTables)
+{
+    try {
+        return filterCorrectedTables(recordTables, m_filterCalibrationBlob);
+    } catch (const CicSignal&) {
+        // Without unit tables the stored dataset has never been checked. Found not to apply to the
+        // first unit calibration it meets, it is dropped, as it would have been refused had it come
+        // after that calibration; kept, it would refuse every later record of one table alike.
+        if (!recordTables.empty() && m_unitTables.empty()) {
+            m_filterCalibrationBlob.clear();
+            logError(CIC_LOCATION,
+                     "ND-filter correction dataset does not apply to the unit calibration; dataset dropped");
+        }
+        throw;
+    }
 }
 
 void CameraCalibrationDatabase::refuseFilterCorrection() const
@@ -63,12 +81,14 @@ void CameraCalibrationDatabase::refuseFilterCorrection() const
     throw CicSignal(ErrorCodeIllegalCall, CIC_LOCATION, "No unit calibration data has been loaded before");
 }
 
-std::vector<WhiteBalanceTable> CameraCalibrationDatabase::filterCorrectedTables(const std::vector<uint8_t>& blob) const
+std::vector<WhiteBalanceTable>
+CameraCalibrationDatabase::filterCorrectedTables(const std::vector<WhiteBalanceTable>& unitTables,
+                                                 const std::vector<uint8_t>& blob) const
 {
-    if (!m_keepsFilterBlob || m_unitTables.empty()) {
+    if (!m_keepsFilterBlob || unitTables.empty()) {
         refuseFilterCorrection();
     }
-    std::vector<WhiteBalanceTable> tables = m_unitTables;
+    std::vector<WhiteBalanceTable> tables = unitTables;
     if (tables.size() == 1) {
         tables.push_back(tables[0]);
     }
