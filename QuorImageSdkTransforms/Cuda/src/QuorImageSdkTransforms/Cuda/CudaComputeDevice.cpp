@@ -73,6 +73,8 @@ Result CudaComputeDevice::createCommandQueueProvider(SharedPtr<ICommandQueueProv
         const CudaDeviceGuard guard(m_deviceIndex);
         const cudaError_t created = cudaStreamCreate(&stream);
         if (created != cudaSuccess) {
+            // Reported here: taken off the thread, so that a later launch check does not report it again.
+            cudaGetLastError();
             return Result(QuorImageSdk::ResultCodeUnknownError,
                           withCudaError("Error creating cuda stream: ", created).c_str());
         }

@@ -18,8 +18,12 @@ using QuorImageSdk::Platform::IComputeDevice;
 
 namespace {
 
+// A failed device query, logged and reported as a Result. CUDA also keeps the error as the
+// thread's last error; it is taken off the thread, so that a later launch check does not report it
+// again.
 Result queryFailed(const char* query, size_t index, cudaError_t error)
 {
+    cudaGetLastError();
     QuorImageSdk::logLine(QuorImageSdk::LogLevel::Error, query, " failed for cuda device '", index,
                           "' with error: ", cudaGetErrorName(error), ".");
     return Result(QuorImageSdk::ResultCodeUnknownError, "unknown error occurred");

@@ -8,6 +8,18 @@ namespace QuorImageSdkTransforms::Cuda {
 using QuorImageSdk::Result;
 using QuorImageSdk::Platform::TaskStatus;
 
+namespace {
+
+// A failed event call, reported as a Result. CUDA also keeps the error as the thread's last
+// error; it is taken off the thread, so that a later launch check does not report it again.
+Result eventFailure(const char* text, cudaError_t error)
+{
+    cudaGetLastError();
+    return Result(QuorImageSdk::ResultCodeUnknownError, withCudaError(text, error).c_str());
+}
+
+} // namespace
+
 CudaTaskFuture::CudaTaskFuture(int deviceIndex)
 {
     cudaError_t created = cudaSuccess;
@@ -17,8 +29,7 @@ CudaTaskFuture::CudaTaskFuture(int deviceIndex)
     }
     if (created != cudaSuccess) {
         m_event = nullptr;
-        throw Result(QuorImageSdk::ResultCodeUnknownError,
-                     withCudaError("Error creating cuda event: ", created).c_str());
+        throw eventFailure("Error creating cuda event: ", created);
     }
 }
 
@@ -33,8 +44,7 @@ Result CudaTaskFuture::record(ICudaCommandQueueProvider& queue)
 {
     const cudaError_t recorded = cudaEventRecord(m_event, queue.getStream());
     if (recorded != cudaSuccess) {
-        return Result(QuorImageSdk::ResultCodeUnknownError,
-                      withCudaError("Error recording cuda event: ", recorded).c_str());
+        return eventFailure("Error recording cuda event: ", recorded);
     }
     return Result::success();
 }

@@ -19,6 +19,18 @@ using QuorImageSdk::SharedPtr;
 using QuorImageSdk::Platform::ICommandQueueProvider;
 using QuorImageSdk::Platform::ITaskFuture;
 
+namespace {
+
+// A failed runtime call, reported as a Result. CUDA also keeps the error as the thread's last
+// error; it is taken off the thread, so that a later launch check does not report it again.
+Result runtimeFailure(const char* text, cudaError_t error)
+{
+    cudaGetLastError();
+    return Result(ResultCodeUnknownError, withCudaError(text, error).c_str());
+}
+
+} // namespace
+
 TransformPlatformToolsCuda::TransformPlatformToolsCuda()
     : TransformPlatformTools(&QuorImageSdk::Platform::cudaPlatformId())
 {
@@ -36,7 +48,7 @@ Result TransformPlatformToolsCuda::waitForFuture(ICommandQueueProvider* queue, I
     }
     const cudaError_t queued = cudaStreamWaitEvent(cudaQueue->getStream(), cudaFuture->getEvent(), 0);
     if (queued != cudaSuccess) {
-        return Result(ResultCodeUnknownError, withCudaError("cudaStreamWaitEvent failed: ", queued).c_str());
+        return runtimeFailure("cudaStreamWaitEvent failed: ", queued);
     }
     return Result::success();
 }
@@ -83,14 +95,14 @@ void TransformPlatformToolsCuda::activateDevice(ICommandQueueProvider* queue)
     int current = 0;
     const cudaError_t got = cudaGetDevice(&current);
     if (got != cudaSuccess) {
-        throw Result(ResultCodeUnknownError, withCudaError("cuda error getting device: ", got).c_str());
+        throw runtimeFailure("cuda error getting device: ", got);
     }
     if (current == cudaQueue->getDeviceIndex()) {
         return;
     }
     const cudaError_t set = cudaSetDevice(cudaQueue->getDeviceIndex());
     if (set != cudaSuccess) {
-        throw Result(ResultCodeUnknownError, withCudaError("cuda error setting device: ", set).c_str());
+        throw runtimeFailure("cuda error setting device: ", set);
     }
 }
 

@@ -176,6 +176,7 @@ TEST_F(CudaComputeDeviceManagerTest, AFailedDeviceQueryIsLoggedAndCode1)
     const Result failed = manager.getDeviceInfo(cudaPlatformId(), 0, info);
     EXPECT_EQ(failed.getCode(), 1);
     EXPECT_STREQ(failed.getMessage(), "unknown error occurred");
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "reported, so not left on the thread";
     EXPECT_EQ(info.clockMHz, 77u);
     const auto lines = logger.lines();
     ASSERT_EQ(lines.size(), 1u);

@@ -94,6 +94,7 @@ TEST_F(CudaComputeDeviceOnTwoDevices, AFailedStreamCreationIsCode1AndRestoresThe
     const Result failed = device(0)->createCommandQueueProvider(queue);
     EXPECT_EQ(failed.getCode(), 1);
     EXPECT_STREQ(failed.getMessage(), "Error creating cuda stream: cudaErrorMemoryAllocation");
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "reported, so not left on the thread";
     EXPECT_FALSE(queue);
     EXPECT_EQ(currentDevice(), 1);
 }

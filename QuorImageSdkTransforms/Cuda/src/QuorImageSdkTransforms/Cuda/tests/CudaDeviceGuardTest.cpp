@@ -60,6 +60,7 @@ TEST_F(CudaDeviceGuardTest, ADeviceThatDoesNotExistIsThrownAndNothingChanges)
     } catch (const std::runtime_error& failure) {
         EXPECT_STREQ(failure.what(), "Couldn't set cuda device: cudaErrorInvalidDevice");
     }
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "reported, so not left on the thread";
     EXPECT_EQ(currentDevice(), 1);
 }
 
@@ -73,6 +74,7 @@ TEST_F(CudaDeviceGuardTest, AnUnreadableCurrentDeviceIsThrown)
     } catch (const std::runtime_error& failure) {
         EXPECT_STREQ(failure.what(), "Couldn't get cuda device: cudaErrorInvalidValue");
     }
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "reported, so not left on the thread";
 }
 
 TEST_F(CudaDeviceGuardTest, TheWantedDeviceAlreadyCurrentMakesNoSwitch)

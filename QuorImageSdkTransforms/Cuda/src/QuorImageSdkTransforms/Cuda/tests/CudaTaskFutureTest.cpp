@@ -114,9 +114,23 @@ TEST_F(CudaTaskFutureTest, SampleFuturesThatCannotBeMadeOrRecordedAreThrown)
     cudacpu::testing::failNextCall("cudaEventCreateWithFlags", cudaErrorMemoryAllocation);
     expectThrownResult([&] { m_tools.createSampleFuture(queue.get()); }, 1,
                        "Error creating cuda event: cudaErrorMemoryAllocation");
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "reported, so not left on the thread";
     cudacpu::testing::failNextCall("cudaEventRecord", cudaErrorInvalidResourceHandle);
     expectThrownResult([&] { m_tools.createSampleFuture(queue.get()); }, 1,
                        "Error recording cuda event: cudaErrorInvalidResourceHandle");
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess);
+}
+
+TEST_F(CudaTaskFutureTest, AFailedWaitOnAnotherQueueIsCode1AndNotLeftOnTheThread)
+{
+    SharedPtr<ICommandQueueProvider> first = makeQueue(0);
+    SharedPtr<ICommandQueueProvider> second = makeQueue(0);
+    SharedPtr<ITaskFuture> earlier = m_tools.createSampleFuture(first.get());
+    cudacpu::testing::failNextCall("cudaStreamWaitEvent", cudaErrorInvalidResourceHandle);
+    const Result failed = m_tools.waitForFuture(second.get(), earlier.get());
+    EXPECT_EQ(failed.getCode(), 1);
+    EXPECT_STREQ(failed.getMessage(), "cudaStreamWaitEvent failed: cudaErrorInvalidResourceHandle");
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "reported, so not left on the thread";
 }
 
 TEST_F(CudaTaskFutureOnTwoDevices, ASampleFutureOfAnotherDevicesQueueLeavesTheCurrentDevice)
@@ -265,9 +279,11 @@ TEST_F(CudaTaskFutureOnTwoDevices, ActivateDeviceLeavesTheThreadOnTheQueuesDevic
     cudacpu::testing::failNextCall("cudaSetDevice", cudaErrorInvalidValue);
     expectThrownResult([&] { m_tools.activateDevice(queue.get()); }, 1,
                        "cuda error setting device: cudaErrorInvalidValue");
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "reported, so not left on the thread";
     cudacpu::testing::failNextCall("cudaGetDevice", cudaErrorInvalidValue);
     expectThrownResult([&] { m_tools.activateDevice(queue.get()); }, 1,
                        "cuda error getting device: cudaErrorInvalidValue");
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess);
 #endif
 }
 
