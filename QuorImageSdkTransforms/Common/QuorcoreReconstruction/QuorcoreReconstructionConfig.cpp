@@ -3,11 +3,14 @@
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Types/Result.h"
 #include "QuorImageSdkTransforms/Common/CicCoreResult.h"
+#include "QuorImageSdkTransforms/Common/FastExp.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "quor3Sdk/cicQuor3SDKImageCore.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -77,6 +80,14 @@ std::string sizeText(int64_t width, int64_t height)
 QuorcoreFilterKernel filterKernel(const std::vector<std::vector<float>>& rows, float firstFilteringPosition)
 {
     return {rows, firstFilteringPosition};
+}
+
+// The shortest text that reads back as value.
+std::string formatFloat(float value)
+{
+    char text[32];
+    const auto written = std::to_chars(std::begin(text), std::end(text), value);
+    return std::string(text, written.ptr);
 }
 
 // Copies an HF prediction filter, which must have exactly the taps the kernels apply.
@@ -254,14 +265,22 @@ void QuorcoreReconstructionConfig::readFilters()
     checkCoreResult(core.getQuorcoreReconstructionHfPrediction(kRatioFull, kRatioLow, prediction),
                     "getQuorcoreReconstructionHfPrediction failed");
     // The weight table grows until the weight falls below its floor; only a finite positive
-    // tightness gets there.
-    if (!(std::isfinite(prediction.hyperplaneTightness) && prediction.hyperplaneTightness > 0.0f)) {
+    // tightness gets there, and it must get there by the widest radius the table can have.
+    const float tightness = prediction.hyperplaneTightness;
+    if (!(std::isfinite(tightness) && tightness > 0.0f)) {
+        throw Result(QuorImageSdk::ResultCodeInvalidValue, ("QuorcoreReconstruction: the hyperplane tightness " +
+                                                            formatFloat(tightness) + " is not finite and positive.")
+                                                               .c_str());
+    }
+    const auto lastStep = static_cast<float>(kMaxHyperplaneWeightRadius - 1);
+    if (computeExpf(-tightness * lastStep * lastStep) > kHyperplaneWeightFloor) {
         throw Result(QuorImageSdk::ResultCodeInvalidValue,
-                     ("QuorcoreReconstruction: the hyperplane tightness " +
-                      std::to_string(prediction.hyperplaneTightness) + " is not finite and positive.")
+                     ("QuorcoreReconstruction: the hyperplane tightness " + formatFloat(tightness) +
+                      " is too small: its weights do not fall to 2^-23 within " +
+                      std::to_string(kMaxHyperplaneWeightRadius) + " steps.")
                          .c_str());
     }
-    m_hyperplaneTightness = prediction.hyperplaneTightness;
+    m_hyperplaneTightness = tightness;
     copyHfFilter(prediction.redHighPass, m_hfPredictionFilters[0]);
     copyHfFilter(prediction.greenHighPass, m_hfPredictionFilters[1]);
     copyHfFilter(prediction.blueHighPass, m_hfPredictionFilters[2]);

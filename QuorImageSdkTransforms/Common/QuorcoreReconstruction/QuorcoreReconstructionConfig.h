@@ -29,6 +29,14 @@ constexpr size_t kHfPredictionTaps = 5;
 // HF prediction filters: red, green, blue high-pass, then red, green, blue low-pass.
 using QuorcoreHfPredictionFilters = std::array<std::array<float, kHfPredictionTaps>, 6>;
 
+// The hyperplane weights e^(-tightness t^2) end where they no longer make a difference to a float
+// sum (2^-23); the weight table's radius is the first whole t whose weight is not above that,
+// plus one.
+inline constexpr float kHyperplaneWeightFloor = 1.1920929e-07f;
+// The widest radius of the weight table: it is kept as a float, which holds every whole number
+// only up to 2^24.
+inline constexpr int32_t kMaxHyperplaneWeightRadius = 1 << 24;
+
 // What the development of QUORCORE frames needs: the base image size, the picture window with
 // its overscan and proxy scaling, and, when built for rendering, the reconstruction and HF
 // prediction filters of the third-generation image core and (after updateDithering) its inverse
@@ -38,7 +46,9 @@ using QuorcoreHfPredictionFilters = std::array<std::array<float, kHfPredictionTa
 // the window. Refused with Result 8: an unknown proxy mode, a window the overrides leave empty or
 // push outside the stored picture, an empty output, and an odd source start when the detail is
 // reconstructed (the base image holds pixel pairs). Refused with Result 7: an overscan pad not
-// smaller than the picture extent it mirrors. Every failure is thrown as a Result.
+// smaller than the picture extent it mirrors; when built for rendering, a hyperplane tightness
+// that is not finite and positive or so small that the weights would not reach their floor within
+// kMaxHyperplaneWeightRadius. Every failure is thrown as a Result.
 class QuorcoreReconstructionConfig final : public TransformConfigBase {
 public:
     using MetaElementPtr = QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>;

@@ -170,13 +170,19 @@ TEST(QuorcoreReconstructionRenderingConfig, RefusesMaterialAndDataItCannotRecons
     const auto fourTaps = quorcoreDataset(4);
     EXPECT_EQ(renderingFailure(quorcoreClip(&fourTaps)), (Failure{7, "Unsupported filter kernels"}));
 
-    for (const float tightness : {0.0f, -0.5f, std::numeric_limits<float>::infinity()}) {
+    // A tightness so small that the weights would not reach their floor within 2^24 steps gives a
+    // weight table the renderer cannot size; 1e-13 still gets there, at about 1.26e7.
+    for (const float tightness : {0.0f, -0.5f, std::numeric_limits<float>::infinity(), 5e-14f, 1e-20f,
+                                  std::numeric_limits<float>::denorm_min()}) {
         auto message = quorcoreDataset();
         message.mutable_kernels_and_profiles(0)->mutable_hf_prediction()->set_hyperplane_tightness(tightness);
         const Failure failure = renderingFailure(quorcoreClip(&message));
         EXPECT_EQ(failure.code, 7) << tightness;
         EXPECT_NE(failure.message.find("hyperplane tightness"), std::string::npos) << failure.message;
     }
+    auto smallest = quorcoreDataset();
+    smallest.mutable_kernels_and_profiles(0)->mutable_hf_prediction()->set_hyperplane_tightness(1e-13f);
+    EXPECT_EQ(renderingConfig(quorcoreClip(&smallest)).hyperplaneTightness(), 1e-13f);
 }
 
 } // namespace

@@ -253,6 +253,11 @@ void QuorcoreReconstructionRendererCuda::renderSample(
                     " bytes does not hold the base image of " + std::to_string(width) + " x " + std::to_string(height) +
                     " pixels.");
     }
+    // The detail planes are read as 16-bit coefficients, which cannot start at an odd byte.
+    if (!proxy && detailOffset % kDetailBytes != 0) {
+        refuseFrame("QuorcoreReconstruction: the 16-bit detail planes cannot start at the odd byte offset " +
+                    std::to_string(detailOffset) + ".");
+    }
     const uint64_t detailBytes = 3 * kDetailBytes * basePixels; // the size of the base image
     if (!proxy && inputBytes - detailBytes < detailOffset) {
         refuseFrame("QuorcoreReconstruction: the input buffer of " + std::to_string(inputBytes) +

@@ -34,8 +34,8 @@ public:
     bool updateFrame(const QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& frameMetadata,
                      QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame) override;
     // Reads the frame's "internal" values (Result 7 without them) and checks that the input block
-    // holds the base image and, for a full reconstruction, the detail planes (Result 7) before
-    // anything is launched. The first frame that gets that far fetches the dithering data; until
+    // holds the base image and, for a full reconstruction, the detail planes at an even byte
+    // offset (Result 7) before anything is launched. The first frame that gets that far fetches the dithering data; until
     // one has stored it, every frame tries again. Launch failures are thrown as Result 1.
     void renderSample(QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
                       QuorImageSdk::Platform::ICommandQueueProvider* queue,

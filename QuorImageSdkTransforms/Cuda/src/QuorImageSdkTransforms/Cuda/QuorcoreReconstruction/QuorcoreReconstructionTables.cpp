@@ -8,14 +8,13 @@
 
 namespace QuorImageSdkTransforms::Cuda::QuorcoreReconstruction {
 
+using Common::QuorcoreReconstruction::kHyperplaneWeightFloor;
 using Common::QuorcoreReconstruction::QuorcoreBandKernels;
 using QuorImageSdk::Result;
 using QuorImageSdk::Types::Rational;
 
 namespace {
 
-// The weights end where they no longer make a difference to a float sum.
-constexpr float kWeightFloor = 1.1920929e-07f; // 2^-23
 // The table's entries on each side of x = 0.
 constexpr int kWeightHalfCount = (kHyperplaneWeightCount - 1) / 2;
 
@@ -108,7 +107,7 @@ float hyperplaneWeightRadius(float tightness)
         const auto x = static_cast<float>(t);
         weight = Common::computeExpf(-tightness * x * x);
         ++t;
-    } while (weight > kWeightFloor);
+    } while (weight > kHyperplaneWeightFloor);
     return static_cast<float>(t);
 }
 

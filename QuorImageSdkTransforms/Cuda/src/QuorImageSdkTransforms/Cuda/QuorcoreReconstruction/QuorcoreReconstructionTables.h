@@ -38,7 +38,8 @@ ReconstructionTables buildReconstructionTables(const Common::QuorcoreReconstruct
                                                const Common::QuorcoreReconstruction::QuorcoreBandKernels& highPass);
 
 // The radius of the hyperplane weight table: one more than the first whole t >= 0 whose weight
-// e^(-tightness t^2) is not above 2^-23. The tightness must be finite and positive.
+// e^(-tightness t^2) is not above 2^-23. The tightness must be one the configuration accepts:
+// finite, positive and large enough that the radius is at most kMaxHyperplaneWeightRadius.
 float hyperplaneWeightRadius(float tightness);
 
 // The kHyperplaneWeightCount weights e^(-tightness x^2) for x = i radius / 32767, i = -32767 ..

@@ -310,6 +310,11 @@ TEST_F(QuorcoreRendererTest, FailuresBeforeTheFirstLaunchLeaveTheFirstFrameToBeR
         << "a detail plane cut short";
     EXPECT_EQ(failure(quorcoreFrame(quorcoreFrameMetadata(values), values, false, 1)).code, 7)
         << "a base image cut short";
+    FrameValues oddOffset = values;
+    ++oddOffset.detailOffset;
+    EXPECT_EQ(failure(quorcoreFrame(quorcoreFrameMetadata(oddOffset), oddOffset)),
+              (Failure{7, "QuorcoreReconstruction: the 16-bit detail planes cannot start at the odd byte offset "
+                          "16865."}));
 
     expectClose(render(*transform, quorcoreFrame(quorcoreFrameMetadata(values), values), 140, 80),
                 expectedReconstruction(descriptor, params, values), "the first frame that renders");
