@@ -108,6 +108,14 @@ DenoiseConfig::DenoiseConfig(SharedPtr<IMetaElement>&& metadata, SharedPtr<IMeta
         if (getCfaPattern(descriptor) == CfaPatternNone) {
             fail(QuorImageSdk::ResultCodeInvalidState, "Denoise: textureGen2 processing needs a Bayer pixel format.");
         }
+        // The Sarn2 settings come from the noise-reduction node of the core that develops
+        // third-generation material; the core of other material has none, so no table would ever
+        // be staged and every frame after the first would fail.
+        std::string_view model;
+        if (descriptor.getPropertyAs(metaKeyImageProcessingModel(), model) && model != metaValueImageProcessingGen3()) {
+            fail(QuorImageSdk::ResultCodeInvalidState,
+                 "Denoise: textureGen2 processing needs ImageProcessingGen3 material.");
+        }
         if (forRendering) {
             m_cicManager = std::make_unique<CicManager>();
             m_cicManager->init(descriptor, false);
@@ -199,10 +207,6 @@ void DenoiseConfig::fetchSarn2Parameters(QuorImageSdk::Platform::IMemoryAllocato
 {
     const int changeCount = m_cicManager->getCameraImageCore()->getNodeChangeCount(kSarn2Node);
     if (changeCount == m_sarnNodeChangeCount) {
-        return;
-    }
-    // Only the third-generation core holds Sarn2 settings.
-    if (m_cicManager->getGeneration() != 1) {
         return;
     }
     if (!m_sarn2NoiseLutStore || !m_sarn2WeightStore) {

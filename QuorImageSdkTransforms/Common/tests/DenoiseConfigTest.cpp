@@ -239,5 +239,19 @@ TEST_F(DenoiseFactoryTest, AnInvalidModeBecomesTheStatusOtherFailuresAreReturned
     EXPECT_TRUE(m_factory->getStatus().isSuccess());
 }
 
+// Only the core of third-generation material holds the Sarn2 settings; with any other core the
+// renderer would have no tables for any frame after the first.
+TEST_F(DenoiseFactoryTest, Sarn2ProcessingOfMaterialWhoseCoreHasNoSarn2SettingsIsRefused)
+{
+    ASSERT_TRUE(m_factory->setMetadata(denoiseDescriptor(DenoiseTextures::BothSecondGeneration)).isSuccess());
+    EXPECT_FALSE(m_factory->isValid());
+    const QuorImageSdk::Result status = m_factory->getStatus();
+    EXPECT_EQ((Failure{status.getCode(), status.getMessage()}),
+              (Failure{8, "Denoise: textureGen2 processing needs ImageProcessingGen3 material."}));
+
+    ASSERT_TRUE(m_factory->setMetadata(denoiseDescriptor(DenoiseTextures::Both)).isSuccess());
+    EXPECT_TRUE(m_factory->isValid());
+}
+
 } // namespace
 } // namespace QuorImageSdkTransforms::Common::Denoise

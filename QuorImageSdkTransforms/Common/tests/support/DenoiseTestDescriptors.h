@@ -13,11 +13,11 @@
 
 namespace TestSupport {
 
-enum class DenoiseTextures { Gen1, Gen2, Both, None };
+enum class DenoiseTextures { Gen1, Gen2, Both, BothSecondGeneration, None };
 
 // A clip of width x height samples in pixelFormat whose texture elements are not yet temporally
-// processed; Gen1 alone is a P3W clip, Gen2 alone a third-generation P4M1-MXND clip, Both a
-// second-generation P3W clip.
+// processed; Gen1 alone is a P3W clip, Gen2 alone a third-generation P4M1-MXND clip, Both that
+// clip with a textureGen1 as well, BothSecondGeneration a second-generation P3W clip with both.
 inline QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>
 denoiseDescriptor(DenoiseTextures textures, const std::string& pixelFormat = "bayer/rggb/ushort", uint32_t width = 8,
                   uint32_t height = 4)
@@ -32,6 +32,9 @@ denoiseDescriptor(DenoiseTextures textures, const std::string& pixelFormat = "ba
         document = gen3Clip(p4m1Mxnd());
         break;
     case DenoiseTextures::Both:
+        document = gen3Clip(p4m1Mxnd(textureGen1("0", "0")));
+        break;
+    case DenoiseTextures::BothSecondGeneration:
         document = gen2Clip("", textureGen1("0", "0") + textureGen2());
         break;
     case DenoiseTextures::None:

@@ -137,6 +137,7 @@ void AfaScalerRendererCuda::setUpLutDevices(QuorImageSdk::Platform::ICommandQueu
 bool AfaScalerRendererCuda::updateFrame(const SharedPtr<IMetaElement>& frameMetadata,
                                         QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame)
 {
+    requireConfigured(m_config, "AfaRenderer");
     setUpLutDevices(*queue);
     bool staged = false;
     if (m_banksToStage) {
@@ -166,6 +167,7 @@ void AfaScalerRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsy
                                          SharedPtr<IMetaElement>& outputMetadata,
                                          std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
 {
+    requireConfigured(m_config, "AfaRenderer");
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());
     const bool twoStage = m_config->isTwoStage();
     const uint32_t channels = channelCount();

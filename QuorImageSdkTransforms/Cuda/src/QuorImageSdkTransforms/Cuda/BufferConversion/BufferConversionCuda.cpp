@@ -45,6 +45,9 @@ uint64_t BufferConversionCuda::getIntermediateBufferSize()
 
 uint64_t BufferConversionCuda::getOutputBufferSize()
 {
+    if (!m_config) {
+        return 0;
+    }
     return m_config->outputRowBytes() * m_config->rowCount();
 }
 
@@ -67,6 +70,7 @@ void BufferConversionCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyn
                                         SharedPtr<IMetaElement>& outputMetadata,
                                         std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>&)
 {
+    requireConfigured(m_config, "BufferConversionRenderer");
     const cudaStream_t stream = requireCudaQueue(queue, traits()).getStream();
     const void* in = input->getBuffer()->data();
     PitchedOutput output = allocatePitchedOutput(outputAllocator, m_config->outputRowBytes(), m_config->rowCount());

@@ -62,6 +62,7 @@ void BufferScalerCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSam
                                     SharedPtr<IMetaElement>& outputMetadata,
                                     std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>&)
 {
+    requireConfigured(m_config, "BufferScalerRenderer");
     const cudaStream_t stream = requireCudaQueue(queue, traits()).getStream();
     SharedPtr<QuorImageSdk::Platform::IMemoryBlock> block = input->getBuffer();
     SharedPtr<IMetaElement> metadata = input->getMetadata();

@@ -91,13 +91,14 @@ uint64_t DebayerRendererCuda::getExtraBufferSize()
 bool DebayerRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
                                       QuorImageSdk::Platform::ICommandQueueProvider* queue, bool)
 {
+    const Common::Debayer::DebayerConfig& config = requireConfigured(m_config, "DebayerRenderer");
     if (m_proxyRed.getDevice()) {
         return false;
     }
     // The tables are staged once, for every method; the first proxy frame uploads them. All
     // three are kept only when all three were staged, so a failure is tried again next frame.
     auto device = std::make_shared<CudaBufferLutDevice>(*queue, 0);
-    const Common::Debayer::DebayerProxyWeights& weights = m_config->getProxyWeights();
+    const Common::Debayer::DebayerProxyWeights& weights = config.getProxyWeights();
     Common::LutStore<float> red;
     Common::LutStore<float> green;
     Common::LutStore<float> blue;
@@ -121,6 +122,7 @@ void DebayerRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsync
                                        SharedPtr<IMetaElement>& outputMetadata,
                                        std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
 {
+    const Common::Debayer::DebayerConfig& config = requireConfigured(m_config, "DebayerRenderer");
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());
     PitchedOutput output = allocatePitchedOutput(
         outputAllocator, uint64_t{m_outputWidth} * channelCount() * sizeof(float), m_outputHeight);
@@ -129,14 +131,14 @@ void DebayerRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsync
     const auto* samples = static_cast<const uint16_t*>(input->getBuffer()->data());
     auto* values = static_cast<float*>(output.data());
 
-    if (m_config->isProxy()) {
+    if (config.isProxy()) {
         const auto* blue = static_cast<const float*>(m_proxyBlue.getDeviceData(*queue, keepAlive));
         const auto* green = static_cast<const float*>(m_proxyGreen.getDeviceData(*queue, keepAlive));
         const auto* red = static_cast<const float*>(m_proxyRed.getDeviceData(*queue, keepAlive));
-        launchFastProxy(m_config->getLaunchConfig(), samples, inputPitch, values, output.pitch, red, green, blue,
+        launchFastProxy(config.getLaunchConfig(), samples, inputPitch, values, output.pitch, red, green, blue,
                         cudaQueue.getStream());
     } else {
-        m_launch(m_config->getLaunchConfig(), samples, inputPitch, values, output.pitch, cudaQueue.getStream());
+        m_launch(config.getLaunchConfig(), samples, inputPitch, values, output.pitch, cudaQueue.getStream());
     }
     checkKernelLaunch(traits().kernelLabel);
 

@@ -155,8 +155,9 @@ void ImageInputRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAs
                                           SharedPtr<IMetaElement>& outputMetadata,
                                           std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
 {
+    const Common::ImageInput::ImageInputConfig& config = requireConfigured(m_config, "ImageInputRenderer");
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());
-    PitchedOutput output = m_config->getBinningSettings().enabled
+    PitchedOutput output = config.getBinningSettings().enabled
                                ? renderBinned(*input, cudaQueue, outputAllocator, intermediateAllocator, keepAlive)
                                : renderDirect(*input, cudaQueue, outputAllocator);
     outputMetadata = Common::ImageInput::createFrameCaptureSet(*input->getMetadata(), output.pitch);

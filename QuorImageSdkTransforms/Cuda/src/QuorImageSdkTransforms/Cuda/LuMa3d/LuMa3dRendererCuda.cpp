@@ -88,6 +88,7 @@ bool LuMa3dRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
 
 void LuMa3dRendererCuda::setUpTables(QuorImageSdk::Platform::ICommandQueueProvider* queue)
 {
+    Common::LuMa3d::LuMa3dConfig& config = requireConfigured(m_config, "LuMa3dRenderer");
     // Everything is built aside first, so that a failure leaves no half-staged tables behind
     // and the next frame tries again.
     auto tables = std::make_unique<Tables>();
@@ -95,7 +96,6 @@ void LuMa3dRendererCuda::setUpTables(QuorImageSdk::Platform::ICommandQueueProvid
     tables->textureLutDevice = std::make_shared<CudaTextureLutDevice<float4>>(tables->lutDevice->getDeviceIndex(), 0);
     QuorImageSdk::Platform::IMemoryAllocator* hostAllocator = tables->lutDevice->getHostAllocator();
     tables->lut1dRedStore.setUp(tables->lutDevice);
-    Common::LuMa3d::LuMa3dConfig& config = *m_config;
     if (!config.isMonochrome()) {
         tables->lut1dGreenStore.setUp(tables->lutDevice);
         tables->lut1dBlueStore.setUp(tables->lutDevice);
@@ -123,11 +123,11 @@ void LuMa3dRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncS
                                       SharedPtr<IMetaElement>& outputMetadata,
                                       std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
 {
+    const IMetaElement& descriptor = *requireConfigured(m_config, "LuMa3dRenderer").getMetadata();
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());
     SharedPtr<QuorImageSdk::Platform::IMemoryBlock> block = input->getBuffer();
     SharedPtr<IMetaElement> metadata = input->getMetadata();
     const auto pitch = metadata->getRequiredPropertyAs<uint32_t>(Meta::metaKeyPitch());
-    const IMetaElement& descriptor = *m_config->getMetadata();
     const auto format = descriptor.getRequiredPropertyAs<std::string>(Meta::metaKeyPixelFormat());
     const auto width = descriptor.getRequiredPropertyAs<uint32_t>(Meta::metaKeyStoredWidth());
     const auto height = descriptor.getRequiredPropertyAs<uint32_t>(Meta::metaKeyStoredHeight());

@@ -23,7 +23,7 @@ using namespace TestSupport;
 using QuorImageSdk::SharedPtr;
 using QuorImageSdk::Metadata::IMetaElement;
 
-class Sarn2SettingsTest : public LutDeviceTest {
+class Sarn2FetchTest : public LutDeviceTest {
 protected:
     void SetUp() override
     {
@@ -36,9 +36,10 @@ protected:
         m_weights.setUp(m_lutDevice);
     }
 
-    std::unique_ptr<DenoiseConfig> makeConfig(DenoiseTextures textures = DenoiseTextures::Gen2)
+    std::unique_ptr<DenoiseConfig> makeConfig()
     {
-        auto config = std::make_unique<DenoiseConfig>(denoiseDescriptor(textures), SharedPtr<IMetaElement>(), true);
+        auto config =
+            std::make_unique<DenoiseConfig>(denoiseDescriptor(DenoiseTextures::Gen2), SharedPtr<IMetaElement>(), true);
         config->setSarn2NoiseLutStore(&m_noiseLut);
         config->setSarn2WeightStore(&m_weights);
         return config;
@@ -67,10 +68,6 @@ protected:
     LutStore<float> m_noiseLut;
     LutStore<int32_t> m_weights;
     SharedPtr<IMetaElement> m_frame = readMetadataXml(frame("0", "800", "5600", "0"));
-};
-
-class Sarn2FetchTest : public Sarn2SettingsTest {
-protected:
     DenoiseCoreOverride m_cores;
 };
 
@@ -193,14 +190,6 @@ TEST_F(Sarn2FetchTest, NeighbourWeightsSaturateWhereTheirDenominatorVanishes)
         ASSERT_EQ(update(*config), Failure{});
         EXPECT_EQ(uploadedWeights(), c.weights) << c.spatial;
     }
-}
-
-TEST_F(Sarn2SettingsTest, AFirstGenerationCoreHasNoSarn2SettingsToFetch)
-{
-    const auto config = makeConfig(DenoiseTextures::Both);
-    EXPECT_EQ(update(*config), Failure{});
-    EXPECT_FALSE(m_noiseLut.hasPendingTable());
-    EXPECT_FALSE(m_weights.hasPendingTable());
 }
 
 } // namespace
