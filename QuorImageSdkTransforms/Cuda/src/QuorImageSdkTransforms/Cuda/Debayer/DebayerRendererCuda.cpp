@@ -65,6 +65,11 @@ Result DebayerRendererCuda::configure(SharedPtr<IMetaElement> inputDescriptor, S
     m_outputHeight = outputHeight;
     m_outputWidth = outputWidth;
     m_launch = launch;
+    // Tables staged for an earlier configuration may be of another Bayer pattern; the next
+    // frame stages this one's.
+    m_proxyRed = {};
+    m_proxyGreen = {};
+    m_proxyBlue = {};
     return Result::success();
 }
 
@@ -95,8 +100,9 @@ bool DebayerRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
     if (m_proxyRed.getDevice()) {
         return false;
     }
-    // The tables are staged once, for every method; the first proxy frame uploads them. All
-    // three are kept only when all three were staged, so a failure is tried again next frame.
+    // The tables are staged once per configuration, for every method; the first proxy frame
+    // uploads them. All three are kept only when all three were staged, so a failure is tried
+    // again next frame.
     auto device = std::make_shared<CudaBufferLutDevice>(*queue, 0);
     const Common::Debayer::DebayerProxyWeights& weights = config.getProxyWeights();
     Common::LutStore<float> red;

@@ -11,8 +11,8 @@ namespace QuorImageSdkTransforms::Cuda::Debayer {
 
 // Renders 16-bit Bayer or monochrome frames into a new float block on the queue's stream: one
 // float per pixel for monochrome input, else three interleaved (red, green, blue). The path is
-// chosen by configure; the proxy weight tables are staged on the first frame and uploaded on the
-// first proxy frame.
+// chosen by configure; the proxy weight tables are staged on the first frame after configure and
+// uploaded on the first proxy frame.
 class DebayerRendererCuda final : public Common::ITransformRenderer {
 public:
     DebayerRendererCuda();

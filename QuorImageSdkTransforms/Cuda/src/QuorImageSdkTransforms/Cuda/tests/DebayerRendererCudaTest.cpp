@@ -138,6 +138,34 @@ TEST_F(DebayerRendererCudaTest, AProxyFrameIsAQuarterSizeRgbPicture)
     }
 }
 
+TEST_F(DebayerRendererCudaTest, AReconfiguredRendererWeighsTheProxyWithItsNewPattern)
+{
+    // Tables staged for a bggr mosaic must not weigh an rggb one.
+    DebayerPicture picture{.pixelFormat = "bayer/bggr/ushort",
+                           .storedWidth = 8,
+                           .storedHeight = 8,
+                           .displayXOffset = 0,
+                           .displayYOffset = 0,
+                           .displayWidth = 8,
+                           .displayHeight = 8};
+    auto renderer = configured(picture, "proxy4x4");
+    renderer->updateFrame(frameMetadata(16), m_queue.get(), true);
+    const Common::Debayer::DebayerConfig before(uncompressedInput(picture), methodParameters("proxy4x4"));
+    picture.pixelFormat = "bayer/rggb/ushort";
+    ASSERT_TRUE(renderer->configure(uncompressedInput(picture), methodParameters("proxy4x4")).isSuccess());
+    auto instance = instanceOf(std::move(renderer), picture);
+
+    const std::vector<uint16_t> samples = mosaicSamples(8, 8);
+    const Common::Debayer::DebayerConfig config(uncompressedInput(picture), methodParameters("proxy4x4"));
+    const std::vector<float> expected = referenceProxy(config.getLaunchConfig(), config.getProxyWeights(), samples);
+    ASSERT_NE(expected, referenceProxy(before.getLaunchConfig(), before.getProxyWeights(), samples))
+        << "the frame tells the patterns apart";
+    SharedPtr<IAsyncSample> output;
+    const Result pushed = push(*instance, frameOf(samples, 8), output);
+    ASSERT_TRUE(pushed.isSuccess()) << pushed.getMessage();
+    EXPECT_EQ(rendered(output, 2 * 3, 2), expected);
+}
+
 TEST_F(DebayerRendererCudaTest, AMonochromeFrameLosesItsOverscan)
 {
     const DebayerPicture picture{.pixelFormat = "monochrome/ushort",
