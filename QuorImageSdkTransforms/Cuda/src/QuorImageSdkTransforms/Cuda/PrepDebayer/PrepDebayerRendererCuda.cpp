@@ -50,6 +50,15 @@ int bayerPattern(const std::string& pixelFormat)
     return -1;
 }
 
+// Refuses a pitch that the kernel, taking it in samples as an int, would wrap.
+void requirePitchFits32Bits(const char* which, uint64_t pitch)
+{
+    if (pitch > std::numeric_limits<uint32_t>::max()) {
+        const std::string message = std::string(which) + " pitch " + std::to_string(pitch) + " does not fit 32 bits.";
+        throw Result(QuorImageSdk::ResultCodeInvalidValue, message.c_str());
+    }
+}
+
 template <typename T>
 cudaTextureObject_t textureOf(Common::LutStore<T>& store, QuorImageSdk::Platform::ICommandQueueProvider& queue,
                               Common::LutStore<float>::KeepAlive& keepAlive)
@@ -176,11 +185,10 @@ void PrepDebayerRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IA
         output = static_cast<unsigned char*>(inputBlock->data());
         outMemBlock = inputBlock;
     }
-    // The metadata carries the pitch in 32 bits; the kernel takes it in samples as an int.
-    if (outputPitch > std::numeric_limits<uint32_t>::max()) {
-        const std::string message = "Output pitch " + std::to_string(outputPitch) + " does not fit 32 bits.";
-        throw Result(QuorImageSdk::ResultCodeInvalidValue, message.c_str());
-    }
+    // The metadata carries the output pitch in 32 bits. With correction the input pitch is a
+    // pitch of its own, which the kernel takes in samples as an int as well.
+    requirePitchFits32Bits("Output", outputPitch);
+    requirePitchFits32Bits("Input", inputPitch);
 
     outputMetadata = configuration.prepareFrameMetadata(frameMetadata, static_cast<uint32_t>(outputPitch));
     configuration.updateImageCoreFrame(*outputMetadata);

@@ -168,6 +168,31 @@ TEST_F(PrepDebayerRendererTest, WithCorrectionTheFrameGoesToANewBlockWhosePitchT
     EXPECT_EQ(download(*input->getBuffer(), 2 * clip.width, clip), frame);
 }
 
+TEST_F(PrepDebayerRendererTest, PitchesBeyond32BitsAreRefused)
+{
+    // The kernel takes both pitches in samples as ints: 2^33 bytes would wrap to row 0. With
+    // parameters the output metadata is built without reading the input pitch, so only the pitch
+    // checks stand between it and the kernel.
+    constexpr uint64_t kPitch = uint64_t{1} << 33;
+    for (const BayerClip& clip : {uncorrectedClip(), BayerClip{}}) {
+        SCOPED_TRACE(clip.dataSet);
+        auto renderer = configured(clip, prepDebayerParameters());
+        const SharedPtr<IAsyncSample> input = sample(clip, randomCodes(clip));
+        input->getMetadata()->setPropertyAs(Meta::metaKeyPitch(), kPitch);
+        renderer->updateFrame(input->getMetadata(), m_queue.get(), true);
+        SharedPtr<IMemoryBlock> block;
+        SharedPtr<IMetaElement> metadata;
+        // Without correction the output pitch is the input pitch.
+        const std::string which = renderer->getInputAccessPolicy() == 0 ? "Output" : "Input";
+        EXPECT_EQ(thrownFailure([&] {
+                      renderer->renderSample(input, m_queue.get(), *m_allocator, *m_allocator, block, metadata,
+                                             m_keepAlive);
+                  }),
+                  (Failure{7, which + " pitch 8589934592 does not fit 32 bits."}));
+        EXPECT_FALSE(metadata);
+    }
+}
+
 TEST_F(PrepDebayerRendererTest, ParametersOverrideTheWhiteBalanceOfTheOutputFrame)
 {
     SharedPtr<IMetaElement> parameters = prepDebayerParameters();
