@@ -125,6 +125,11 @@ void LuMa3dRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncS
 {
     const IMetaElement& descriptor = *requireConfigured(m_config, "LuMa3dRenderer").getMetadata();
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());
+    // The stage flags and the tables come from the table setup of updateFrame; a frame without
+    // them would go through none of its stages or read tables that are not there.
+    if (!m_tables) {
+        throw Result(QuorImageSdk::ResultCodeInvalidState, "LuMa3d: updateFrame must precede renderSample.");
+    }
     SharedPtr<QuorImageSdk::Platform::IMemoryBlock> block = input->getBuffer();
     SharedPtr<IMetaElement> metadata = input->getMetadata();
     const auto pitch = metadata->getRequiredPropertyAs<uint32_t>(Meta::metaKeyPitch());

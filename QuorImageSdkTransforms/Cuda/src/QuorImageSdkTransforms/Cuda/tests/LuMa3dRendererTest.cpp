@@ -384,6 +384,45 @@ TEST_F(LuMa3dRendererTest, WorksInPlaceAndRefusesWhatItCannotRender)
               (Failure{6, "Unsupported image format 'bayer/grbg/ushort'."}));
 }
 
+TEST_F(LuMa3dRendererTest, AFrameWithoutStagedTablesIsRefused)
+{
+    // Every stage, so that a frame rendered without its tables would come out unchanged.
+    Pipeline p;
+    p.lut[0] = p.lut[1] = p.lut[2] = {0.0f, 0.5f};
+    p.matrix = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+    p.meshPoints = 2;
+    p.cube = identityCube(2);
+    // An empty green table fails the table setup after the cube was staged.
+    Pipeline emptyGreen = p;
+    emptyGreen.lut[1].clear();
+    const struct {
+        const char* name;
+        const Pipeline& pipeline;
+        bool updated;
+    } kCases[] = {{"no updateFrame", p, false}, {"a failed updateFrame", emptyGreen, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LuMa3dRendererCuda renderer;
+        ASSERT_TRUE(
+            renderer.configure(luMa3dDescriptor("rgb/float/interleaved", 1, 1), c.pipeline.parameters()).isSuccess());
+        const SharedPtr<IAsyncSample> input = makeSample(0, frameMetadata(12), deviceBlock(*m_allocator, 12));
+        if (c.updated) {
+            EXPECT_EQ(thrownFailure([&] { renderer.updateFrame(input->getMetadata(), m_queue.get(), true); }),
+                      (Failure{6, "Received an empty 1D-LUT buffer for 'dataG'."}));
+        }
+        SharedPtr<IMemoryBlock> block;
+        SharedPtr<IMetaElement> metadata;
+        std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>> keepAlive;
+        EXPECT_EQ(thrownFailure([&] {
+                      renderer.renderSample(input, m_queue.get(), *m_allocator, *m_allocator, block, metadata,
+                                            keepAlive);
+                  }),
+                  (Failure{8, "LuMa3d: updateFrame must precede renderSample."}));
+        EXPECT_FALSE(block);
+        EXPECT_FALSE(metadata);
+    }
+}
+
 #if defined(CUDACPU_STANDIN)
 TEST_F(LuMa3dRendererTest, AFailedLaunchIsReported)
 {
