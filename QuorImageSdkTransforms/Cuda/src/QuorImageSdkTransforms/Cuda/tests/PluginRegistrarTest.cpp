@@ -2,6 +2,7 @@
 // test renderers and factories in the module's place.
 #include "QuorImageSdkTransforms/Cuda/PluginRegistrar.h"
 #include "CudaPlatformTestSupport.h"
+#include "ModuleTransformIds.h"
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Plugin/Host.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
@@ -215,19 +216,6 @@ TEST_F(PluginRegistrarTest, AManagerThatCannotCountDevicesRegistersNothing)
 // The module's own table registers exactly the transforms that have their factory and renderer.
 TEST_F(PluginRegistrarTest, TheModuleRegistersTheTransformsThatAreBuilt)
 {
-    const std::vector<std::string> built = {
-        "d1941b1a-1373-11eb-adc1-0242ac120002", // AfaScaler
-        "884c5ba5-1374-11eb-adc1-0242ac120002", // BufferConversion
-        "68676518-1374-11eb-adc1-0242ac120002", // BufferScaler
-        "19dafec0-1374-11eb-adc1-0242ac120002", // Debayer
-        "1d8e82f8-1374-11eb-adc1-0242ac120002", // Denoise
-        "23e42716-1374-11eb-adc1-0242ac120002", // ImageInput
-        "f321a3e0-5bfa-4b7a-99e1-7b940492e3ce", // LuMa3d
-        "2da91e32-1374-11eb-adc1-0242ac120002", // LuMaTaLu
-        "32c584aa-1374-11eb-adc1-0242ac120002", // PrepDebayer
-        "3e4f3744-1374-11eb-adc1-0242ac120002", // UserDeadPixel
-        "446f5638-9ff4-478e-b15f-d1e6299b6530", // QuorcoreReconstruction
-    };
     RecordingHost host;
     PluginRegistrar registrar(pluginTransforms());
     registrar.registerWith(&host);
@@ -237,7 +225,7 @@ TEST_F(PluginRegistrarTest, TheModuleRegistersTheTransformsThatAreBuilt)
             registered.push_back(call.substr(call.find(' ') + 1, 36));
         }
     }
-    EXPECT_EQ(registered, built);
+    EXPECT_EQ(registered, TestSupport::kModuleTransformIds);
     registrar.unregisterFrom(&host);
 }
 

@@ -3,6 +3,7 @@
 // start-up variable CUDACPU_DEVICE_COUNT before the module is loaded. This program links the SDK
 // alone: the module carries the image-core library, whose dataset messages may be registered
 // with the process's protobuf library only once.
+#include "../ModuleTransformIds.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "QuorImageSdk/tests/CapturingLogger.h"
@@ -20,6 +21,7 @@ namespace {
 
 using TestSupport::CapturedLine;
 using TestSupport::CapturingLogger;
+using TestSupport::kModuleTransformIds;
 
 using QuorImageSdk::Result;
 using QuorImageSdk::SharedPtr;
@@ -85,28 +87,13 @@ TEST(PluginModule, WithoutCudaTheModuleRefusesAndTheHostReportsAnIncompatiblePla
 }
 
 #if defined(QIST_CPU_STANDIN)
-// The module's eleven transforms in the order it registers them.
-const char* const kTransformOrder[] = {
-    "d1941b1a-1373-11eb-adc1-0242ac120002", // AfaScaler
-    "884c5ba5-1374-11eb-adc1-0242ac120002", // BufferConversion
-    "68676518-1374-11eb-adc1-0242ac120002", // BufferScaler
-    "19dafec0-1374-11eb-adc1-0242ac120002", // Debayer
-    "1d8e82f8-1374-11eb-adc1-0242ac120002", // Denoise
-    "23e42716-1374-11eb-adc1-0242ac120002", // ImageInput
-    "f321a3e0-5bfa-4b7a-99e1-7b940492e3ce", // LuMa3d
-    "2da91e32-1374-11eb-adc1-0242ac120002", // LuMaTaLu
-    "32c584aa-1374-11eb-adc1-0242ac120002", // PrepDebayer
-    "3e4f3744-1374-11eb-adc1-0242ac120002", // UserDeadPixel
-    "446f5638-9ff4-478e-b15f-d1e6299b6530", // QuorcoreReconstruction
-};
-
 // The position of a listed transform in the registration order; -1 for a stranger.
 int orderOf(const QuorImageSdk::Types::UUID& id)
 {
     std::ostringstream text;
     text << id;
-    const auto found = std::find(std::begin(kTransformOrder), std::end(kTransformOrder), text.str());
-    return found == std::end(kTransformOrder) ? -1 : static_cast<int>(found - std::begin(kTransformOrder));
+    const auto found = std::find(kModuleTransformIds.begin(), kModuleTransformIds.end(), text.str());
+    return found == kModuleTransformIds.end() ? -1 : static_cast<int>(found - kModuleTransformIds.begin());
 }
 
 TEST(PluginModule, WithTwoDevicesTheModuleRegistersTheCudaPlatformAndTakesItBack)
@@ -122,7 +109,7 @@ TEST(PluginModule, WithTwoDevicesTheModuleRegistersTheCudaPlatformAndTakesItBack
     EXPECT_TRUE(manager.getDeviceInfo(cudaPlatformId(), 1, info).isSuccess());
     // All eleven transforms are listed, in the module's order.
     const QuorImageSdk::Plugin::Host& host = QuorImageSdk::getHost();
-    EXPECT_EQ(host.getTransformCount(), std::size(kTransformOrder));
+    EXPECT_EQ(host.getTransformCount(), kModuleTransformIds.size());
     int previous = -1;
     for (size_t i = 0; i < host.getTransformCount(); ++i) {
         const int order = orderOf(host.getTransformId(i));
