@@ -66,13 +66,7 @@ struct DenoiseRendererCuda::Impl {
         config.reset();
     }
 
-    DenoiseConfig& requireConfig() const
-    {
-        if (!config) {
-            throw Result(QuorImageSdk::ResultCodeInvalidState, "Denoise: the renderer is not configured.");
-        }
-        return *config;
-    }
+    DenoiseConfig& requireConfig() const { return requireConfigured(config, "Denoise: the renderer"); }
 
     uint64_t pictureSize() const { return Common::computePictureBufferSize(*requireConfig().getMetadata(), 0); }
 };

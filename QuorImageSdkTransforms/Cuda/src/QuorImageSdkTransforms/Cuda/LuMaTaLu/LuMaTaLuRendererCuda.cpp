@@ -194,10 +194,7 @@ void LuMaTaLuRendererCuda::resetTemporalState()
 
 LuMaTaLuConfig& LuMaTaLuRendererCuda::config() const
 {
-    if (!m_config) {
-        throw Result(QuorImageSdk::ResultCodeInvalidState, "LuMaTaLuRenderer is not configured.");
-    }
-    return *m_config;
+    return requireConfigured(m_config, "LuMaTaLuRenderer");
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::LuMaTaLu

@@ -227,10 +227,7 @@ void PrepDebayerRendererCuda::resetTemporalState()
 
 PrepDebayerConfig& PrepDebayerRendererCuda::config() const
 {
-    if (!m_config) {
-        throw Result(QuorImageSdk::ResultCodeInvalidState, "PrepDebayerRenderer is not configured.");
-    }
-    return *m_config;
+    return requireConfigured(m_config, "PrepDebayerRenderer");
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::PrepDebayer

@@ -111,11 +111,7 @@ struct QuorcoreReconstructionRendererCuda::Impl {
 
     QuorcoreReconstructionConfig& requireConfig() const
     {
-        if (!config) {
-            throw Result(QuorImageSdk::ResultCodeInvalidState,
-                         "QuorcoreReconstruction: the renderer is not configured.");
-        }
-        return *config;
+        return requireConfigured(config, "QuorcoreReconstruction: the renderer");
     }
 
     // Sets up the stores on a device of the queue and stages the hyperplane weights of the

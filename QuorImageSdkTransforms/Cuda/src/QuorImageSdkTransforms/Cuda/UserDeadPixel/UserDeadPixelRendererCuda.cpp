@@ -62,10 +62,7 @@ uint64_t UserDeadPixelRendererCuda::getExtraBufferSize()
 
 const UserDeadPixelConfig& UserDeadPixelRendererCuda::config() const
 {
-    if (!m_config) {
-        throw Result(QuorImageSdk::ResultCodeInvalidState, "UserDeadPixelRendererCuda is not configured.");
-    }
-    return *m_config;
+    return requireConfigured(m_config, "UserDeadPixelRendererCuda");
 }
 
 bool UserDeadPixelRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
