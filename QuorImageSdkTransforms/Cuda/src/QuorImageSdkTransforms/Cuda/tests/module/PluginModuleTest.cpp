@@ -15,6 +15,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,11 +44,57 @@ private:
     const char* m_name;
 };
 
-Result loadModule(CapturingLogger& logger)
+#if defined(QIST_CPU_STANDIN)
+// The module stays mapped once loaded, and the stand-in inside it sizes its device table once, from
+// CUDACPU_DEVICE_COUNT when the module is first loaded: every later load in the process finds the
+// same devices. The variable's value at the first load of this process; empty before it.
+std::string g_firstLoadDeviceCount;
+
+// Whether loading the module now gives it the device table that count asks for.
+bool loadGivesDeviceCount(const std::string& count)
 {
-    const char* paths[] = {QIST_PLUGIN_MODULE};
-    return QuorImageSdk::initialize(paths, 1, SharedPtr<QuorImageSdk::ILogger>(&logger));
+    return g_firstLoadDeviceCount.empty() || g_firstLoadDeviceCount == count;
 }
+#endif
+
+// The SDK brought up with the built module, and taken down again when this goes out of scope: a
+// failed assertion must not leave the SDK holding the test's logger after the test returned. A
+// bring-up that throws leaves nothing up, and one that returns is up whether the module loaded or
+// not.
+class LoadedModule {
+public:
+    explicit LoadedModule(CapturingLogger& logger)
+        : m_result(load(logger))
+    {
+    }
+    ~LoadedModule() { unload(); }
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+
+    const Result& result() const { return m_result; }
+    void unload()
+    {
+        if (std::exchange(m_up, false)) {
+            QuorImageSdk::uninitialize();
+        }
+    }
+
+private:
+    static Result load(CapturingLogger& logger)
+    {
+#if defined(QIST_CPU_STANDIN)
+        if (g_firstLoadDeviceCount.empty()) {
+            const char* count = std::getenv("CUDACPU_DEVICE_COUNT");
+            g_firstLoadDeviceCount = count ? count : "unset";
+        }
+#endif
+        const char* paths[] = {QIST_PLUGIN_MODULE};
+        return QuorImageSdk::initialize(paths, 1, SharedPtr<QuorImageSdk::ILogger>(&logger));
+    }
+
+    Result m_result;
+    bool m_up = true;
+};
 
 size_t countLines(const std::vector<CapturedLine>& lines, const std::string& part)
 {
@@ -64,9 +111,10 @@ TEST(PluginModule, WithoutCudaTheModuleRefusesAndTheHostReportsAnIncompatiblePla
     ScopedEnvironment noDevice("CUDACPU_DEVICE_COUNT", "0");
 #endif
     CapturingLogger logger;
-    const Result loading = loadModule(logger);
+    LoadedModule module(logger);
+    const Result& loading = module.result();
     if (loading.isSuccess()) {
-        QuorImageSdk::uninitialize();
+        module.unload();
         GTEST_SKIP() << "this machine has a CUDA device";
     }
     EXPECT_EQ(loading.getCode(), 9) << loading.getMessage();
@@ -83,7 +131,7 @@ TEST(PluginModule, WithoutCudaTheModuleRefusesAndTheHostReportsAnIncompatiblePla
     EXPECT_EQ(countLines(lines, "Platform incompatible."), 1u);
     EXPECT_FALSE(QuorImageSdk::getComputeDeviceManager().supportsPlatform(cudaPlatformId()));
     EXPECT_EQ(QuorImageSdk::getHost().getTransformCount(), 0u);
-    QuorImageSdk::uninitialize();
+    module.unload();
 }
 
 #if defined(QIST_CPU_STANDIN)
@@ -99,8 +147,13 @@ int orderOf(const QuorImageSdk::Types::UUID& id)
 TEST(PluginModule, WithTwoDevicesTheModuleRegistersTheCudaPlatformAndTakesItBack)
 {
     ScopedEnvironment twoDevices("CUDACPU_DEVICE_COUNT", "2");
+    if (!loadGivesDeviceCount("2")) {
+        GTEST_SKIP() << "the module was first loaded in this process with CUDACPU_DEVICE_COUNT "
+                     << g_firstLoadDeviceCount << " and keeps those devices; ctest runs each case in its own process";
+    }
     CapturingLogger logger;
-    const Result loading = loadModule(logger);
+    LoadedModule module(logger);
+    const Result& loading = module.result();
     ASSERT_TRUE(loading.isSuccess()) << loading.getMessage();
     QuorImageSdk::Platform::IComputeDeviceManager& manager = QuorImageSdk::getComputeDeviceManager();
     EXPECT_TRUE(manager.supportsPlatform(cudaPlatformId()));
@@ -116,7 +169,7 @@ TEST(PluginModule, WithTwoDevicesTheModuleRegistersTheCudaPlatformAndTakesItBack
         EXPECT_GT(order, previous) << "listed transform " << i;
         previous = order;
     }
-    QuorImageSdk::uninitialize();
+    module.unload();
     EXPECT_EQ(
         countLines(logger.lines(), "Unregistered device manager for platform 'fa7d96e2-6d19-11ea-bc55-0242ac130003'"),
         1u);
