@@ -97,8 +97,10 @@ struct RoadRun {
 };
 
 class DevelopmentRoadTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
+public:
+    // Once per test program, before the first case (see RoadEnvironment): brings the SDK up with
+    // the module and runs both clips' roads.
+    static void setUpProgram()
     {
         s_logger = std::make_unique<TestSupport::CapturingLogger>();
         const QuorImageSdk::Types::UUID platforms[] = {QuorImageSdk::Platform::cudaPlatformId()};
@@ -113,13 +115,14 @@ protected:
         s_runs["gen2"] = runRoad(QIS_CLIP_FOLDER "/gen2");
     }
 
-    static void TearDownTestSuite()
+    static void tearDownProgram()
     {
         s_runs.clear();
         QuorImageSdk::uninitialize();
         s_logger.reset();
     }
 
+protected:
     void SetUp() override
     {
         if (!s_cuda) {
@@ -149,6 +152,17 @@ std::unique_ptr<TestSupport::CapturingLogger> DevelopmentRoadTest::s_logger;
 bool DevelopmentRoadTest::s_cuda = false;
 std::string DevelopmentRoadTest::s_loading;
 std::map<std::string, RoadRun> DevelopmentRoadTest::s_runs;
+
+// Both test suites read the same two roads, so the program, not each suite, runs them; ctest runs
+// the program as one test (see CMakeLists.txt).
+class RoadEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override { DevelopmentRoadTest::setUpProgram(); }
+    void TearDown() override { DevelopmentRoadTest::tearDownProgram(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_roadEnvironment =
+    ::testing::AddGlobalTestEnvironment(new RoadEnvironment);
 
 RoadRun DevelopmentRoadTest::runRoad(const std::string& folder)
 {
