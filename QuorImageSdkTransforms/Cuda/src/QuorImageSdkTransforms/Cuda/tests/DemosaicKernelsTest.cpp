@@ -21,29 +21,28 @@ namespace {
 
 using Common::Debayer::DebayerLaunchConfig;
 
-using TestSupport::randomMosaic;
-using TestSupport::sameValues;
+using namespace TestSupport;
 
 std::vector<float> vemo5Hardware(const DebayerLaunchConfig& config, const std::vector<uint16_t>& samples)
 {
-    return TestSupport::Vemo5Reference(config, samples).hardware();
+    return Vemo5Reference(config, samples).hardware();
 }
 
 std::vector<float> vemo5Software(const DebayerLaunchConfig& config, const std::vector<uint16_t>& samples)
 {
-    return TestSupport::Vemo5Reference(config, samples)
+    return Vemo5Reference(config, samples)
         .software(static_cast<float>(config.sharpnessRed) / 100.0f, static_cast<float>(config.sharpnessGreen) / 100.0f,
                   static_cast<float>(config.sharpnessBlue) / 100.0f);
 }
 
 std::vector<float> vemo7Hardware(const DebayerLaunchConfig& config, const std::vector<uint16_t>& samples)
 {
-    return TestSupport::Vemo7Reference(config, samples).hardware();
+    return Vemo7Reference(config, samples).hardware();
 }
 
 std::vector<float> vemo7Software(const DebayerLaunchConfig& config, const std::vector<uint16_t>& samples)
 {
-    return TestSupport::Vemo7Reference(config, samples).software();
+    return Vemo7Reference(config, samples).software();
 }
 
 struct Method {
@@ -83,13 +82,12 @@ TEST_P(DemosaicKernelsTest, EveryPatternMatchesTheWholePictureReference)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << "pattern " << c.pattern << ", " << c.width << " x " << c.height << ", M " << c.maxSignalValue);
-        DebayerLaunchConfig config = TestSupport::demosaicPictureConfig(c.pattern, c.width, c.height, c.maxSignalValue);
+        DebayerLaunchConfig config = demosaicPictureConfig(c.pattern, c.width, c.height, c.maxSignalValue);
         config.sharpnessRed = method.sharpness[0];
         config.sharpnessGreen = method.sharpness[1];
         config.sharpnessBlue = method.sharpness[2];
         const std::vector<uint16_t> samples = randomMosaic(config, c.maxSignalValue, c.maxSignalValue == 4095, seed++);
-        EXPECT_TRUE(sameValues(TestSupport::runDemosaicLaunch(method.launch, config, samples),
-                               method.reference(config, samples)));
+        EXPECT_TRUE(sameValues(runDemosaicLaunch(method.launch, config, samples), method.reference(config, samples)));
     }
 }
 
@@ -107,7 +105,7 @@ float vemo5TableGreen(int32_t d, int32_t f, int32_t v, int32_t h)
 {
     const float eH = static_cast<float>(8000 + d + 1) * 0.5f;
     const float eV = static_cast<float>(8000 + f + 1) * 0.5f;
-    const float green = std::fma(static_cast<float>(TestSupport::kVemo5Weights[v][h]) * 0x1p-15f, eH - eV, eV);
+    const float green = std::fma(static_cast<float>(kVemo5Weights[v][h]) * 0x1p-15f, eH - eV, eV);
     return std::trunc(green + 0.5f);
 }
 
@@ -115,7 +113,7 @@ float vemo7TableGreen(int32_t d, int32_t f, int32_t v, int32_t h)
 {
     const int32_t eH = (8000 + d + 1) >> 1;
     const int32_t eV = (8000 + f + 1) >> 1;
-    return static_cast<float>(eV + TestSupport::Vemo7Reference::rnd((eH - eV) * TestSupport::kVemo7Weights[v][h], 15));
+    return static_cast<float>(eV + Vemo7Reference::rnd((eH - eV) * kVemo7Weights[v][h], 15));
 }
 
 class DemosaicHandCasesTest : public GpuTest {};
@@ -148,11 +146,10 @@ TEST_F(DemosaicHandCasesTest, TheHardwareGradientClassesAreStepsUpTo31)
     for (const Case& k : cases) {
         SCOPED_TRACE(::testing::Message() << k.method << ", H " << k.horizontal);
         ASSERT_EQ(4 * k.d + 2 * k.e + 1 + k.odd, k.horizontal);
-        const DebayerLaunchConfig config =
-            TestSupport::demosaicPictureConfig(2, TestSupport::kHandWidth, TestSupport::kHandHeight, 65535);
-        std::vector<uint16_t> samples(TestSupport::sampleCount(config), 4000);
+        const DebayerLaunchConfig config = demosaicPictureConfig(2, kHandWidth, kHandHeight, 65535);
+        std::vector<uint16_t> samples(sampleCount(config), 4000);
         const auto raise = [&](int32_t i, int32_t j, int32_t by) {
-            TestSupport::sampleAt(config, samples, r + i, c + j) += static_cast<uint16_t>(by);
+            sampleAt(config, samples, r + i, c + j) += static_cast<uint16_t>(by);
         };
         raise(-2, 1, k.d + 1);
         raise(0, 1, k.d);
@@ -164,7 +161,7 @@ TEST_F(DemosaicHandCasesTest, TheHardwareGradientClassesAreStepsUpTo31)
         const float expected = k.tableGreen(k.d, k.f, k.verticalClass, k.horizontalClass);
         ASSERT_NE(expected, k.tableGreen(k.d, k.f, k.verticalClass, k.neighbourClass))
             << "the case tells the classes apart";
-        EXPECT_EQ(TestSupport::pixelAt(TestSupport::runDemosaicLaunch(k.launch, config, samples), r, c)[1], expected);
+        EXPECT_EQ(pixelAt(runDemosaicLaunch(k.launch, config, samples), r, c)[1], expected);
     }
 }
 

@@ -15,12 +15,7 @@ namespace {
 
 using Common::Debayer::DebayerLaunchConfig;
 
-using TestSupport::kHandHeight;
-using TestSupport::kHandWidth;
-using TestSupport::pixelAt;
-using TestSupport::randomMosaic;
-using TestSupport::sameValues;
-using TestSupport::sampleCount;
+using namespace TestSupport;
 
 enum class Variant { Hardware, Software };
 

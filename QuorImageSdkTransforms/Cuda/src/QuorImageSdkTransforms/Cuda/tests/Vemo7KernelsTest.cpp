@@ -15,14 +15,7 @@ namespace {
 
 using Common::Debayer::DebayerLaunchConfig;
 
-using TestSupport::demosaicPictureConfig;
-using TestSupport::kHandHeight;
-using TestSupport::kHandWidth;
-using TestSupport::pixelAt;
-using TestSupport::randomMosaic;
-using TestSupport::sameValues;
-using TestSupport::sampleAt;
-using TestSupport::Vemo7Reference;
+using namespace TestSupport;
 
 enum class Variant { Hardware, Software };
 
