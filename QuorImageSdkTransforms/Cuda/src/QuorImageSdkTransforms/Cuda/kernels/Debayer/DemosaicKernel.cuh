@@ -17,10 +17,10 @@ namespace QuorImageSdkTransforms::Cuda::Debayer {
 
 // Runs the block's tile of the picture through stages. Pitches are bytes per row.
 template <typename Sites, typename Stages>
-__device__ __forceinline__ void demosaicKernel(const uint16_t* input, int32_t overscanX, int32_t overscanY,
-                                               uint64_t inputPitch, float* output, uint64_t outputPitch, int32_t width,
-                                               int32_t height, int32_t rowsPerBlock, int32_t storedWidth,
-                                               int32_t storedHeight, Stages& stages)
+__device__ __forceinline__ void runDemosaicTile(const uint16_t* input, int32_t overscanX, int32_t overscanY,
+                                                uint64_t inputPitch, float* output, uint64_t outputPitch, int32_t width,
+                                                int32_t height, int32_t rowsPerBlock, int32_t storedWidth,
+                                                int32_t storedHeight, Stages& stages)
 {
     const Demosaic::TileArguments arguments{.input = input,
                                             .inputPitch = inputPitch,

@@ -22,8 +22,8 @@ __global__ void vemo7Kernel(const uint16_t* input, int32_t overscanX, int32_t ov
 {
     Stages<Demosaic::BayerSites<kPhase...>> stages;
     stages.maxValue = maxSignalValue;
-    demosaicKernel<Demosaic::BayerSites<kPhase...>>(input, overscanX, overscanY, inputPitch, output, outputPitch, width,
-                                                    height, rowsPerBlock, storedWidth, storedHeight, stages);
+    runDemosaicTile<Demosaic::BayerSites<kPhase...>>(input, overscanX, overscanY, inputPitch, output, outputPitch,
+                                                     width, height, rowsPerBlock, storedWidth, storedHeight, stages);
 }
 
 // Enqueues vemo7Kernel with Stages for the pattern of config; an empty frame enqueues nothing.
