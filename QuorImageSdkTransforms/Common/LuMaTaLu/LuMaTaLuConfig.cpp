@@ -114,7 +114,9 @@ LuMaTaLuConfig::LuMaTaLuConfig(MetaElementPtr&& metadata, MetaElementPtr&& param
         } else if (m_inputLut == luMaTaLuInputLutVemo7swOut()) {
             node = kNodeLogOut;
         }
+        m_maxSampleValue = maxSampleValue;
         m_maxSignalValue = maximumSignalValue(node, maxSampleValue);
+        checkedOutputLutLimit();
     }
 }
 

@@ -1,5 +1,6 @@
 // The tables and matrices of LuMaTaLuConfig: input LUTs, output LUT, TBCC tables and the
 // colour matrices, read from the image core or computed from closed formulas.
+#include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdkTransforms/Common/CicCoreResult.h"
 #include "QuorImageSdkTransforms/Common/DliLogLut.h"
 #include "QuorImageSdkTransforms/Common/LuMaTaLu/LuMaTaLuConfig.h"
@@ -180,6 +181,23 @@ bool LuMaTaLuConfig::storeInverseDliLuts(std::array<LutStore<float>*, 3> stores,
     return true;
 }
 
+uint32_t LuMaTaLuConfig::checkedOutputLutLimit() const
+{
+    const uint32_t limit = maximumSignalValue(static_cast<int>(kNodeTbcc), m_maxSignalValue);
+    // The kernels clamp every channel to [0, limit] before the output LUT: a limit of 0 turns
+    // every frame black, one past the table reads beyond it.
+    const uint32_t lastIndex = (m_isTelu4 ? kTelu4OutputLutSize : kTelu3OutputLutSize) - 1;
+    if (limit == 0 || limit > lastIndex) {
+        const std::string message =
+            "maxSampleValue '" + std::to_string(m_maxSampleValue) + "' of '" +
+            getMetadata()->getRequiredPropertyAs<std::string>(QuorImageSdk::Metadata::metaKeyImageProcessingModel()) +
+            "' gives the output LUT limit " + std::to_string(limit) + ", outside [1; " + std::to_string(lastIndex) +
+            "].";
+        throw Result(QuorImageSdk::ResultCodeInvalidState, message.c_str());
+    }
+    return limit;
+}
+
 bool LuMaTaLuConfig::updateOutputLut(LutStore<float>& store, Allocator* hostAllocator)
 {
     camera_image_core::CameraImageCore* core = m_cicManager.getCameraImageCore();
@@ -188,7 +206,7 @@ bool LuMaTaLuConfig::updateOutputLut(LutStore<float>& store, Allocator* hostAllo
     if (count == m_outputLutChangeCount) {
         return false;
     }
-    const uint32_t limit = maximumSignalValue(static_cast<int>(kNodeTbcc), m_maxSignalValue);
+    const uint32_t limit = checkedOutputLutLimit();
     std::vector<float> table(m_isTelu4 ? kTelu4OutputLutSize : kTelu3OutputLutSize);
     float minimum = -1.0f;
     float maximum = -1.0f;
