@@ -68,9 +68,9 @@ protected:
     // without the pitch's padding.
     std::vector<float> render(AfaScalerRendererCuda& renderer, const std::vector<float>& input, int channels,
                               int32_t outputWidth, int32_t outputHeight, bool firstFrame = true,
-                              bool* uploads = nullptr)
+                              bool* uploads = nullptr, int32_t storedWidth = 100)
     {
-        const uint64_t pitch = uint64_t{100} * channels * 4;
+        const uint64_t pitch = uint64_t(storedWidth) * channels * 4;
         const SharedPtr<IMetaElement> metadata = frameWith("800", pitch);
         const bool staged = renderer.updateFrame(metadata, m_queue.get(), firstFrame);
         if (uploads) {
@@ -124,6 +124,50 @@ TEST_F(AfaScalerRendererTest, TwoStagesEqualTheReferenceAppliedStageByStage)
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < actual.size(); ++i) {
         ASSERT_NEAR(actual[i], expected[i], 2.0e-5f * std::max(1.0f, std::fabs(expected[i]))) << i;
+    }
+}
+
+TEST_F(AfaScalerRendererTest, OutputColumnAndRowZeroSampleTheDisplayWindowAtAnyOffset)
+{
+    // Red holds the stored column, green the stored row: a filter that keeps ramps shows which
+    // input position an output sample comes from. The window is 64 x 56 at (offset, offset).
+    constexpr int32_t kStoredWidth = 176;
+    constexpr int32_t kStoredHeight = 164;
+    std::vector<float> input(size_t{kStoredWidth} * kStoredHeight * 3, 0.0f);
+    for (int32_t row = 0; row < kStoredHeight; ++row) {
+        for (int32_t column = 0; column < kStoredWidth; ++column) {
+            float* pixel = &input[(size_t(row) * kStoredWidth + column) * 3];
+            pixel[0] = static_cast<float>(column);
+            pixel[1] = static_cast<float>(row);
+        }
+    }
+    struct Scale {
+        const char* name;
+        int32_t outputWidth;
+        int32_t outputHeight;
+    };
+    const Scale scales[] = {{"one stage, 1:1", 64, 56}, {"two stages, 4:1", 16, 14}};
+    for (const Scale& scale : scales) {
+        for (const int32_t offset : {0, 31, 32, 40, 100}) {
+            SCOPED_TRACE(std::string(scale.name) + ", offset " + std::to_string(offset));
+            const SharedPtr<IMetaElement> picture =
+                afaGen2Picture(afaPictureMembers({kStoredWidth, kStoredHeight, offset, offset, 64, 56}));
+            auto renderer = configured(picture, scale.outputWidth, scale.outputHeight);
+            ASSERT_EQ(renderer->getIntermediateBufferSize() != 0, scale.outputWidth == 16);
+            const std::vector<float> output =
+                render(*renderer, input, 3, scale.outputWidth, scale.outputHeight, true, nullptr, kStoredWidth);
+            // Output sample 0 covers the first ratio input samples of the window: its centre is
+            // (ratio - 1) / 2 past the window's first column and row.
+            const float ratio = 64.0f / static_cast<float>(scale.outputWidth);
+            const float centre = static_cast<float>(offset) + (ratio - 1.0f) / 2.0f;
+            EXPECT_NEAR(output[0], centre, 0.5f) << "column";
+            EXPECT_NEAR(output[1], centre, 0.5f) << "row";
+            // Inside the picture, every sample lies ratio input samples after the previous one (the
+            // banks' 32 phases place it to a 32th of an input sample per stage).
+            const size_t middle = (size_t(scale.outputHeight / 2) * scale.outputWidth + scale.outputWidth / 2) * 3;
+            EXPECT_NEAR(output[middle], centre + ratio * static_cast<float>(scale.outputWidth / 2), 0.1f);
+            EXPECT_NEAR(output[middle + 1], centre + ratio * static_cast<float>(scale.outputHeight / 2), 0.1f);
+        }
     }
 }
 
