@@ -53,7 +53,7 @@ public:
     {
         const Result result = m_inner->allocate((widthBytes + kPadding) * height, block);
         if (result.isSuccess()) {
-            pitch = widthBytes + kPadding;
+            pitch = widthBytes + kPadding + reportedExtraPitch;
             offset = 0;
             lastBlock = block.get();
         }
@@ -64,6 +64,8 @@ public:
 
     static constexpr uint64_t kPadding = 12;
     const IMemoryBlock* lastBlock = nullptr;
+    // Added to the pitch reported, not to the block: a pitch no renderer may use.
+    uint64_t reportedExtraPitch = 0;
 
 private:
     SharedPtr<IMemoryAllocator> m_inner;
@@ -274,6 +276,39 @@ TEST_F(DenoiseRendererTest, RuntimeFailuresNameTheirStepAndLeaveTheNextFrameWork
     EXPECT_EQ(samplesOf(render(*renderer, flatFrame(1000, 5, 3, 1003))), flatFrame(1000, 5, 3, 1002));
 }
 #endif
+
+TEST_F(DenoiseRendererTest, PitchesBeyond32BitsAreRefusedBeforeAnythingIsEnqueued)
+{
+    // The kernels take pitches in samples as 32-bit integers.
+    constexpr uint64_t kWide = uint64_t{1} << 32;
+    auto renderer = makeRenderer(DenoiseTextures::Gen2);
+    const auto wideInput = [&] {
+        SharedPtr<IAsyncSample> input = sample(flatFrame(1000));
+        input->getMetadata()->setPropertyAs(QuorImageSdk::Metadata::metaKeyPitch(), kWide);
+        return input;
+    };
+    EXPECT_EQ(thrownFailure([&] { render(*renderer, wideInput()); }),
+              (Failure{7, "Denoise: input pitch 4294967296 does not fit 32 bits."}));
+    m_intermediate->reportedExtraPitch = kWide;
+    EXPECT_EQ(renderFailure(*renderer, flatFrame(1000)),
+              (Failure{7, "Denoise: output pitch 4294967328 does not fit 32 bits."}));
+    m_intermediate->reportedExtraPitch = 0;
+    const std::vector<uint16_t> first = flatFrame(1000);
+    EXPECT_EQ(samplesOf(render(*renderer, first)), first);
+
+    // A later frame: nothing launched, and the temporal state is the first frame's.
+    EXPECT_EQ(thrownFailure([&] { render(*renderer, wideInput()); }),
+              (Failure{7, "Denoise: input pitch 4294967296 does not fit 32 bits."}));
+    PaddingAllocator wideOutput(m_allocator);
+    wideOutput.reportedExtraPitch = kWide;
+    Rendered refused;
+    EXPECT_EQ(thrownFailure([&] {
+                  renderer->renderSample(sample(flatFrame(1000)), m_queue.get(), wideOutput, *m_intermediate,
+                                         refused.block, refused.metadata, refused.keepAlive);
+              }),
+              (Failure{7, "Denoise: output pitch 4294967328 does not fit 32 bits."}));
+    EXPECT_EQ(samplesOf(render(*renderer, flatFrame(1000))), first);
+}
 
 TEST_F(DenoiseRendererTest, OnlyACudaQueueIsAccepted)
 {
