@@ -49,7 +49,7 @@ DebayerConfig::DebayerConfig(QuorImageSdk::SharedPtr<IMetaElement>&& metadata,
                              QuorImageSdk::SharedPtr<IMetaElement>&& parameters)
     : TransformConfigBase(std::move(metadata), std::move(parameters))
 {
-    const IMetaElement& descriptor = *getMetadata();
+    const IMetaElement& descriptor = requireMetadata(TransformKind::Debayer);
 
     const auto storedHeight = descriptor.getRequiredPropertyAs<uint32_t>(metaKeyStoredHeight());
     const auto storedWidth = descriptor.getRequiredPropertyAs<uint32_t>(metaKeyStoredWidth());

@@ -41,7 +41,7 @@ void setColorSpace(IMetaElement& descriptor, const ColorSpaceTriple& triple)
 LuMaTaLuConfig::LuMaTaLuConfig(MetaElementPtr&& metadata, MetaElementPtr&& parameters, bool forRendering)
     : TransformConfigBase(std::move(metadata), std::move(parameters))
 {
-    const IMetaElement& descriptor = *getMetadata();
+    const IMetaElement& descriptor = requireMetadata(TransformKind::LuMaTaLu);
     const IMetaElement* colorSpace = descriptor.getSubElement(Meta::metaTagColorSpace(), 0);
     if (!colorSpace) {
         fail(QuorImageSdk::ResultCodeInvalidFormat, "Picture descriptor does not contain color space.");
