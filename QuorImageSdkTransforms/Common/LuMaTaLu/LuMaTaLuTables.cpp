@@ -12,6 +12,7 @@
 #include "quor3Sdk/cicQuor3SDKImageCore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,17 @@ bool LuMaTaLuConfig::storeInverseDliLuts(std::array<LutStore<float>*, 3> stores,
     std::vector<double> values(size_t{3} * kInverseDliSize);
     checkCoreResult(core->getRgbLut(kNodeInverseDli, kInverseDliSize, values.data(), camera_image_core::LutOrderPlanar),
                     "Failed to query inv DLI LUT.");
+    // A value that is not a number would pass the clamp below and reach the frames: refused
+    // before any table is staged.
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (std::isnan(values[i])) {
+            const std::string message = "Failed to query inv DLI LUT. The image core gave a value that is not a "
+                                        "number (channel " +
+                                        std::to_string(i / kInverseDliSize) + ", entry " +
+                                        std::to_string(i % kInverseDliSize) + ").";
+            throw Result(QuorImageSdk::ResultCodeUnknownError, message.c_str());
+        }
+    }
     const auto limit = static_cast<float>(m_maxSignalValue);
     for (size_t channel = 0; channel < 3; ++channel) {
         std::vector<float> table(kInverseDliSize);

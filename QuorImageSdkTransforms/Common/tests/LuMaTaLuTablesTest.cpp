@@ -231,6 +231,8 @@ struct CoreScript {
     int failRgbLut = 0;
     int failMatrix = 0;
     int failMaximumSignal = 0;
+    // An inverse DLI entry of the green table that is not a number; none when negative.
+    int notANumberAt = -1;
 };
 
 class ScriptedCore final : public camera_image_core::Quor3SDKImageCore {
@@ -259,6 +261,9 @@ public:
             for (int i = 0; i < size; ++i) {
                 out[channel * size + i] = (channel + 1) * (i - 100.0);
             }
+        }
+        if (m_script->notANumberAt >= 0) {
+            out[size + m_script->notANumberAt] = std::nan("");
         }
         return m_script->failRgbLut;
     }
@@ -296,6 +301,19 @@ TEST_F(ScriptedCoreTest, InverseDliLutsAreClampedToTheMaximumSignalValue)
         }
     }
     EXPECT_FALSE(stores.updateInputLuts(config));
+}
+
+TEST_F(ScriptedCoreTest, AnInverseDliValueThatIsNotANumberIsRefusedBeforeAnyTableIsStaged)
+{
+    LuMaTaLuConfig config = renderingConfig(gen3DebayeredClip(), "inverse_dli_log", "Telu4");
+    HostStores stores;
+    m_script->notANumberAt = 200;
+    EXPECT_EQ(thrownFailure([&] { stores.updateInputLuts(config); }),
+              (Failure{1, "Failed to query inv DLI LUT. The image core gave a value that is not a number (channel 1, "
+                          "entry 200)."}));
+    EXPECT_FALSE(stores.red.hasPendingTable() || stores.green.hasPendingTable() || stores.blue.hasPendingTable());
+    m_script->notANumberAt = -1;
+    EXPECT_TRUE(stores.updateInputLuts(config));
 }
 
 TEST_F(ScriptedCoreTest, FailingGettersAreReportedWithTheirLabels)
