@@ -13,6 +13,7 @@
 #include "QuorImageSdkTransforms/Cuda/TextureMemBlock.h"
 #include "TestClips.h"
 #include "TransformTestDoubles.h"
+#include "TwoQueueUpload.h"
 #include "quor3Sdk/cicQuor3SDKImageCore.h"
 
 #include <cmath>
@@ -206,6 +207,28 @@ TEST_F(AfaScalerRendererTest, ThirdGenerationTablesAreStagedWhenTheCoreChangesTh
     // Another exposure index moves the counters of the renoise and noise-sigma nodes.
     EXPECT_TRUE(renderer->updateFrame(frameWith("1600", 400), m_queue.get(), false));
 }
+
+#if defined(CUDACPU_STANDIN)
+TEST_F(AfaScalerRendererTest, AFrameOnAnotherQueueWaitsForTheTableUpload)
+{
+    // Filter banks and, on third-generation material, the renoise and noise tables.
+    const std::vector<float> input = randomValues(100 * 60, 0.0f, 60000.0f, 24);
+    TwoQueueCase c;
+    c.makeInstance = [&] {
+        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+            configured(gen3Mono(), 50, 30), std::make_shared<TransformPlatformToolsCuda>(),
+            gen3Mono()->clone(QuorImageSdk::Metadata::metaTagUncompressedPictureTrackDescriptor()), 7));
+    };
+    c.makeInput = [&](int) {
+        SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, input.size() * 4);
+        EXPECT_CUDA_OK(cudaMemcpy(block->data(), input.data(), input.size() * 4, cudaMemcpyHostToDevice));
+        return makeSample(3, frameWith("800", 400), block);
+    };
+    c.rowBytes = 50 * 4;
+    c.rows = 30;
+    expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
+}
+#endif
 
 TEST_F(AfaScalerRendererTest, TheStagedNoiseTablesAreThoseOfTheCore)
 {

@@ -13,8 +13,10 @@
 #include "TestClips.h"
 #include "TransformTestDoubles.h"
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace QuorImageSdkTransforms::Cuda::Denoise {
@@ -240,20 +242,43 @@ TEST_F(DenoiseRendererTest, ADenoiserChangeRightAfterAFirstFrameReachesTheNextFr
 }
 
 #if defined(CUDACPU_STANDIN)
-TEST_F(DenoiseRendererTest, AFrameOnAnotherQueueWaitsForThePreviousCopy)
+TEST_F(DenoiseRendererTest, AFrameOnAnotherQueueWaitsForThePreviousCopyAndTheTables)
 {
-    auto renderer = makeRenderer();
-    const SharedPtr<ICommandQueueProvider> other = makeQueue();
-    // Inputs made beforehand: a copy on the legacy default stream would wait for the paused one.
-    const SharedPtr<IAsyncSample> firstInput = sample(flatFrame(1000));
-    const SharedPtr<IAsyncSample> secondInput = sample(flatFrame(1000, 5, 3, 1003));
-    cudacpu::testing::pauseStream(asCudaStream(m_queue));
-    const Rendered first = render(*renderer, firstInput);
-    const Rendered second = render(*renderer, secondInput, other.get());
-    EXPECT_EQ(cudaStreamQuery(asCudaStream(other)), cudaErrorNotReady);
-    cudacpu::testing::resumeStream(asCudaStream(m_queue));
-    EXPECT_CUDA_OK(cudaStreamSynchronize(asCudaStream(other)));
-    EXPECT_EQ(samplesOf(second), flatFrame(1000, 5, 3, 1002));
+    DenoiseCoreOverride cores;
+    // Each pass at its own level, so that a block one recycles from another does not hold this
+    // pass's previous frame.
+    const struct {
+        DenoiseTextures textures;
+        uint16_t level;
+    } passes[] = {{DenoiseTextures::Gen1, 1000}, {DenoiseTextures::Gen2, 2000}};
+    for (const auto& pass : passes) {
+        const std::vector<uint16_t> firstFrame = flatFrame(pass.level);
+        const std::vector<uint16_t> secondFrame = flatFrame(pass.level, 5, 3, pass.level + 3);
+        auto renderer = makeRenderer(pass.textures);
+        m_firstFrame = true;
+        const SharedPtr<ICommandQueueProvider> other = makeQueue();
+        // Inputs made beforehand: a copy on the legacy default stream would wait for the paused one.
+        const SharedPtr<IAsyncSample> firstInput = sample(firstFrame);
+        const SharedPtr<IAsyncSample> secondInput = sample(secondFrame);
+        cudacpu::testing::pauseStream(asCudaStream(m_queue));
+        const Rendered first = render(*renderer, firstInput);
+        const Rendered second = render(*renderer, secondInput, other.get());
+        // Time enough for the other queue to finish if nothing holds it back.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(cudaStreamQuery(asCudaStream(other)), cudaErrorNotReady);
+        cudacpu::testing::resumeStream(asCudaStream(m_queue));
+        EXPECT_CUDA_OK(cudaStreamSynchronize(asCudaStream(other)));
+        const std::vector<uint16_t> twoQueues = samplesOf(second);
+
+        // The same two frames on one queue.
+        auto oneQueue = makeRenderer(pass.textures);
+        m_firstFrame = true;
+        render(*oneQueue, firstFrame);
+        EXPECT_EQ(twoQueues, samplesOf(render(*oneQueue, secondFrame)));
+        if (pass.textures == DenoiseTextures::Gen1) {
+            EXPECT_EQ(twoQueues, flatFrame(1000, 5, 3, 1002)) << "the first-generation blend";
+        }
+    }
 }
 
 TEST_F(DenoiseRendererTest, RuntimeFailuresNameTheirStepAndLeaveTheNextFrameWorking)

@@ -9,6 +9,7 @@
 #include "QuorImageSdkTransforms/Cuda/LuMaTaLu/LuMaTaLuRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/TransformPlatformToolsCuda.h"
 #include "TransformTestDoubles.h"
+#include "TwoQueueUpload.h"
 #include "lutFunc/cicQLut.h"
 #include "quor/cicCameraImageCore.h"
 
@@ -168,23 +169,15 @@ TEST_F(LuMaTaLuRendererTest, AColourTemperatureChangeStagesTheCorrectionTablesAg
 TEST_F(LuMaTaLuRendererTest, AFrameOnAnotherQueueWaitsForTheTableUpload)
 {
     const DebayeredClip clip = gen3DebayeredClip();
-    const SharedPtr<IMetaElement> descriptor = debayeredDescriptor(clip);
-    auto transform = SharedPtr<QuorImageSdk::Transform::ITransformInstance>(
-        new Common::IntraTransformInstance(configured(clip, "Telu4"), std::make_shared<TransformPlatformToolsCuda>(),
-                                           SharedPtr<IMetaElement>(descriptor), 9));
-    const SharedPtr<ICommandQueueProvider> other = makeQueue();
-    const SharedPtr<IAsyncSample> firstInput = sample(clip);
-    const SharedPtr<IAsyncSample> secondInput = sample(clip);
-    cudacpu::testing::pauseStream(asCudaStream(m_queue));
-    SharedPtr<IAsyncSample> first;
-    SharedPtr<IAsyncSample> second;
-    ASSERT_TRUE(push(*transform, firstInput, first).isSuccess());
-    ASSERT_TRUE(push(*transform, secondInput, second, other.get()).isSuccess());
-    EXPECT_EQ(cudaStreamQuery(asCudaStream(other)), cudaErrorNotReady);
-    cudacpu::testing::resumeStream(asCudaStream(m_queue));
-    EXPECT_EQ(first->getTaskFuture()->wait(), QuorImageSdk::Platform::TaskStatus::Done);
-    EXPECT_EQ(second->getTaskFuture()->wait(), QuorImageSdk::Platform::TaskStatus::Done);
-    EXPECT_EQ(second->getBuffer().get(), secondInput->getBuffer().get());
+    TwoQueueCase c;
+    c.makeInstance = [&] {
+        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+            configured(clip, "Telu4"), std::make_shared<TransformPlatformToolsCuda>(), debayeredDescriptor(clip), 9));
+    };
+    c.makeInput = [&](int) { return sample(clip); };
+    c.rowBytes = uint64_t{12} * clip.width;
+    c.rows = clip.height;
+    expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
 }
 
 TEST_F(LuMaTaLuRendererTest, AFailedLaunchIsReported)

@@ -10,6 +10,7 @@
 #include "QuorcoreReconstructionReference.h"
 #include "QuorcoreTestClip.h"
 #include "TransformTestDoubles.h"
+#include "TwoQueueUpload.h"
 
 #include <algorithm>
 #include <cstring>
@@ -345,6 +346,17 @@ TEST_F(QuorcoreRendererTest, AProxyFrameRunsOnlyTheCropAndAHorizontalOverscanOnl
     EXPECT_EQ(image[3 * 72 * 5], plain[3 * (70 * 5 + 1)]) << "column 0 of row 5 mirrors base column 1";
     EXPECT_EQ(image[3 * (72 * 5 + 1)], plain[3 * (70 * 5)]);
     EXPECT_EQ(image[3 * (72 * 5 + 71)], plain[3 * (70 * 5 + 68)]) << "the last column mirrors base column 68";
+}
+
+TEST_F(QuorcoreRendererTest, AFrameOnAnotherQueueWaitsForTheTableUpload)
+{
+    const FrameValues values;
+    TwoQueueCase c;
+    c.makeInstance = [&] { return instance(clip(), parameters(0, 0)); };
+    c.makeInput = [&](int) { return quorcoreFrame(quorcoreFrameMetadata(values), values); };
+    c.rowBytes = 140 * 12;
+    c.rows = 80;
+    expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
 }
 
 TEST_F(QuorcoreRendererTest, AFailedLaunchIsReported)
