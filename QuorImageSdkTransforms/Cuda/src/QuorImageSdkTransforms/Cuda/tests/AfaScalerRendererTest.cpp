@@ -7,6 +7,7 @@
 #include "AfaScalerTestClips.h"
 #include "CicTestMetadata.h"
 #include "CudaPlatformTestSupport.h"
+#include "HostLutStores.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Cuda/CudaComputeDevice.h"
 #include "QuorImageSdkTransforms/Cuda/CudaTextureLutDevice.h"
@@ -69,10 +70,11 @@ protected:
     // without the pitch's padding.
     std::vector<float> render(AfaScalerRendererCuda& renderer, const std::vector<float>& input, int channels,
                               int32_t outputWidth, int32_t outputHeight, bool firstFrame = true,
-                              bool* uploads = nullptr, int32_t storedWidth = 100)
+                              bool* uploads = nullptr, int32_t storedWidth = 100,
+                              const std::string& exposureIndex = "800")
     {
         const uint64_t pitch = uint64_t(storedWidth) * channels * 4;
-        const SharedPtr<IMetaElement> metadata = frameWith("800", pitch);
+        const SharedPtr<IMetaElement> metadata = frameWith(exposureIndex, pitch);
         const bool staged = renderer.updateFrame(metadata, m_queue.get(), firstFrame);
         if (uploads) {
             *uploads = staged;
@@ -195,17 +197,57 @@ TEST_F(AfaScalerRendererTest, AReconfiguredRendererRendersLikeAFreshOne)
     EXPECT_EQ(render(*again, input, 3, 45, 27, false), fresh);
 }
 
+// What a third-generation monochrome frame at position 3 becomes at 50 x 30: the reference with
+// the banks and the renoise and noise tables the core gives at the exposure index.
+std::vector<float> expectedThirdGenerationFrame(const std::vector<float>& input, const std::string& exposureIndex)
+{
+    AfaScalerConfig config(gen3Mono(), afaParameters(50, 30), true);
+    EXPECT_FALSE(config.isTwoStage());
+    config.updateFrameParameters(*frameWith(exposureIndex, 400));
+    HostLutReader reader;
+    Common::LutStore<float> lumaRenoise;
+    Common::LutStore<float> patch;
+    Common::LutStore<float> noiseSigma;
+    for (Common::LutStore<float>* store : {&lumaRenoise, &patch, &noiseSigma}) {
+        store->setUp(std::make_shared<HostLutDevice>());
+    }
+    config.uploadYcbcrRenoiseLut(lumaRenoise, reader.allocator());
+    config.uploadRenoisePatch(patch, reader.allocator());
+    config.uploadScalerNoiseLuts(noiseSigma, reader.allocator());
+    const RenoiseTables tables{reader.contents(noiseSigma), reader.contents(patch), reader.contents(lumaRenoise)};
+    AfaScaler_data stage = config.first();
+    stage.inputPitch = 400;
+    stage.frameNumber = 3 + config.getClipStartFrameNumber();
+    return referenceScale<1>(stage, input, banksOf(config.getHorizontalFirst(), config.getVerticalFirst()), tables);
+}
+
+void expectFrameNear(const std::vector<float>& actual, const std::vector<float>& expected, const char* what)
+{
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (size_t i = 0; i < actual.size(); ++i) {
+        ASSERT_NEAR(actual[i], expected[i], 2.0e-5f * std::max(1.0f, std::fabs(expected[i]))) << what << " " << i;
+    }
+}
+
 TEST_F(AfaScalerRendererTest, ThirdGenerationTablesAreStagedWhenTheCoreChangesThem)
 {
     auto renderer = configured(gen3Mono(), 50, 30);
     const std::vector<float> input = randomValues(100 * 60, 0.0f, 60000.0f, 23);
+    // Not flagged as a first frame: what it staged alone makes later frames wait.
     bool uploads = false;
-    render(*renderer, input, 1, 50, 30, true, &uploads);
+    const std::vector<float> first = render(*renderer, input, 1, 50, 30, false, &uploads);
     EXPECT_TRUE(uploads);
+    const std::vector<float> atIndex800 = expectedThirdGenerationFrame(input, "800");
+    expectFrameNear(first, atIndex800, "exposure index 800");
     // Nothing changed: nothing to wait for.
     EXPECT_FALSE(renderer->updateFrame(frameWith("800", 400), m_queue.get(), false));
-    // Another exposure index moves the counters of the renoise and noise-sigma nodes.
-    EXPECT_TRUE(renderer->updateFrame(frameWith("1600", 400), m_queue.get(), false));
+    // Another exposure index moves the counters of the renoise and noise-sigma nodes; the frame is
+    // renoised with the new tables.
+    const std::vector<float> later = render(*renderer, input, 1, 50, 30, false, &uploads, 100, "3200");
+    EXPECT_TRUE(uploads);
+    const std::vector<float> atIndex3200 = expectedThirdGenerationFrame(input, "3200");
+    ASSERT_NE(atIndex3200, atIndex800) << "the exposure index shows in the frame";
+    expectFrameNear(later, atIndex3200, "exposure index 3200");
 }
 
 #if defined(CUDACPU_STANDIN)
