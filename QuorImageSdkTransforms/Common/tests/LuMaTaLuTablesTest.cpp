@@ -8,6 +8,7 @@
 #include "QuorImageSdkTransforms/Common/LuMaTaLu/LuMaTaLuConfig.h"
 #include "QuorImageSdkTransforms/Common/PrepDebayer/PrepDebayerConfig.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
+#include "quor2Sdk/cicQuor2SDKImageCore.h"
 #include "quor3Sdk/cicQuor3SDKImageCore.h"
 
 #include <gtest/gtest.h>
@@ -173,14 +174,30 @@ TEST(LuMaTaLuTables, TbccFollowsTheColourTemperatureAndReadsTheDesaturationEvery
 
 TEST(LuMaTaLuTables, MatricesComeFromTheCoreOfTheirGeneration)
 {
-    const colormatrix color = renderingConfig(DebayeredClip{}, nullptr, "Telu3").getColorMatrix();
-    const colormatrix tbcc = renderingConfig(DebayeredClip{}, nullptr, "Telu4").getTbccMatrix();
-    for (const colormatrix& matrix : {color, tbcc}) {
-        // Matrices of white-preserving colour conversions: every row sums to about one.
-        for (int row = 0; row < 3; ++row) {
-            EXPECT_NEAR(matrix.m[3 * row] + matrix.m[3 * row + 1] + matrix.m[3 * row + 2], 1.0f, 0.2f);
-        }
+    // The colour matrix is node 3 of the first-generation core; the TBCC matrix is node 203 of the
+    // third-generation core that renders non-Gen3 material in Telu4.
+    const LuMaTaLuConfig telu3 = renderingConfig(DebayeredClip{}, nullptr, "Telu3");
+    const LuMaTaLuConfig telu4 = renderingConfig(DebayeredClip{}, nullptr, "Telu4");
+    ASSERT_EQ(telu3.getCicManager().getGeneration(), 0);
+    ASSERT_EQ(telu4.getCicManager().getGeneration(), 1);
+    double color[9] = {};
+    double tbcc[9] = {};
+    ASSERT_EQ(telu3.getCicManager().getQuor2SdkImageCore()->getMatrix(3, color), 0);
+    ASSERT_EQ(telu4.getCicManager().getQuor3SdkImageCore()->getMatrix(203, tbcc), 0);
+    const colormatrix fromColor = telu3.getColorMatrix();
+    const colormatrix fromTbcc = telu4.getTbccMatrix();
+    bool colorIsIdentity = true;
+    bool tbccIsIdentity = true;
+    bool same = true;
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(fromColor.m[i], static_cast<float>(color[i])) << i;
+        EXPECT_EQ(fromTbcc.m[i], static_cast<float>(tbcc[i])) << i;
+        const double identity = i % 4 == 0 ? 1.0 : 0.0;
+        colorIsIdentity = colorIsIdentity && color[i] == identity;
+        tbccIsIdentity = tbccIsIdentity && tbcc[i] == identity;
+        same = same && color[i] == tbcc[i];
     }
+    EXPECT_FALSE(colorIsIdentity || tbccIsIdentity || same) << "matrices that tell the nodes and cores apart";
 }
 
 // The linear values through the debayer's output LUT and back through this input LUT. Every
