@@ -7,15 +7,20 @@
 #include "CudaPlatformTestSupport.h"
 #include "DenoiseTestCore.h"
 #include "DenoiseTestDescriptors.h"
+#include "HostLutStores.h"
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Common/TransformTraits.h"
+#include "SarnDenoiseReference.h"
 #include "TestClips.h"
 #include "TransformTestDoubles.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -226,6 +231,94 @@ TEST_F(DenoiseRendererTest, Sarn2TablesAreFetchedOnlyWhenTheCoreChanges)
     renderer->resetTemporalState();
     EXPECT_EQ(samplesOf(render(*renderer, flatFrame(1000))), flatFrame(1000));
     EXPECT_EQ(cores.core().reads, 1);
+}
+
+TEST_F(DenoiseRendererTest, Sarn2FramesWithMotionAndTextureTakeEveryBranchOfTheKernel)
+{
+    DenoiseCoreOverride cores;
+    constexpr int kSceneWidth = 24;
+    constexpr int kSceneHeight = 16;
+    const SharedPtr<IMetaElement> picture =
+        denoiseDescriptor(DenoiseTextures::Gen2, "bayer/rggb/ushort", kSceneWidth, kSceneHeight);
+    // A noise table growing with the square root of the signal (the test clips have none).
+    camera_image_core::SarnDatasetRecord noiseRecord;
+    for (int i = 0; i < 8192; ++i) {
+        noiseRecord.fullNoiseLut.push_back(std::sqrt(i / 3.0 + 4.0));
+    }
+    const auto withNoiseTable = [&](camera_image_core::Sarn2& settings) {
+        settings = Sarn2WithNoiseTable(settings, &noiseRecord);
+    };
+    auto renderer = std::make_unique<DenoiseRendererCuda>();
+    ASSERT_TRUE(renderer->configure(picture, parameters()).isSuccess());
+    cores.core().adjust = withNoiseTable;
+    const auto frameMetadata = [] {
+        auto metadata = readMetadataXml(frame("0", "800", "5600", "0"));
+        metadata->setPropertyAs(QuorImageSdk::Metadata::metaKeyPitch(), uint64_t{2 * kSceneWidth});
+        return metadata;
+    };
+
+    // The parameters and tables the image core gives a configuration of its own for the frame.
+    Common::Denoise::DenoiseConfig config(picture->clone(nullptr), parameters(), true);
+    cores.core().adjust = withNoiseTable;
+    HostLutReader reader;
+    Common::LutStore<float> noiseLut;
+    Common::LutStore<int32_t> weights;
+    noiseLut.setUp(std::make_shared<HostLutDevice>());
+    weights.setUp(std::make_shared<HostLutDevice>());
+    config.setSarn2NoiseLutStore(&noiseLut);
+    config.setSarn2WeightStore(&weights);
+    config.updateFrameLuts(*frameMetadata(), reader.allocator());
+    const Common::Denoise::Sarn2KernelParams params = *config.getSarn2Params();
+    const std::vector<float> lut = reader.contents(noiseLut);
+    const std::vector<int32_t> weightTable = reader.contents(weights);
+    ASSERT_GT(lut[1000], 10.0f);
+
+    // The previous frame: smooth on the left two thirds, a strong texture on the right third.
+    // The next frame: the left third still with noise, the rest moved up by 600, one site whose
+    // previous sample is 0.
+    using SarnReference::Frame;
+    Frame previous(kSceneWidth, kSceneHeight, kSceneWidth);
+    Frame input(kSceneWidth, kSceneHeight, kSceneWidth);
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> noise(-3, 3);
+    for (int y = 0; y < kSceneHeight; ++y) {
+        for (int x = 0; x < kSceneWidth; ++x) {
+            const int third = 3 * x / kSceneWidth;
+            const int textured = third == 2 && ((x / 2 + y / 2) % 2 == 0) ? 3000 : 0;
+            const int value = 1000 + 10 * x + 5 * y + textured;
+            previous.at(x, y) = static_cast<uint16_t>(value);
+            input.at(x, y) = static_cast<uint16_t>(value + (third == 0 ? noise(random) : 600));
+        }
+    }
+    previous.at(12, 9) = 0;
+    std::vector<SarnReference::Sarn2Branch> branches;
+    const Frame expected =
+        sarn2Reference(input, previous, SarnReference::kLayouts[2], params, lut, weightTable, &branches);
+    for (const auto branch : {SarnReference::Sarn2Branch::Unchanged, SarnReference::Sarn2Branch::TemporalBlend,
+                              SarnReference::Sarn2Branch::SpatialAverage}) {
+        EXPECT_GT(std::count(branches.begin(), branches.end(), branch), 0) << "branch " << static_cast<int>(branch);
+    }
+
+    const auto push = [&](const Frame& samples) {
+        SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, samples.samples.size() * 2);
+        EXPECT_CUDA_OK(
+            cudaMemcpy(block->data(), samples.samples.data(), samples.samples.size() * 2, cudaMemcpyHostToDevice));
+        const SharedPtr<IAsyncSample> sampled = makeSample(0, frameMetadata(), block);
+        Rendered rendered;
+        rendered.keepAlive.push_back(block);
+        renderer->updateFrame(sampled->getMetadata(), m_queue.get(), m_firstFrame);
+        m_firstFrame = false;
+        renderer->renderSample(sampled, m_queue.get(), *m_allocator, *m_intermediate, rendered.block, rendered.metadata,
+                               rendered.keepAlive);
+        EXPECT_CUDA_OK(cudaDeviceSynchronize());
+        const auto pitch = rendered.metadata->getRequiredPropertyAs<uint64_t>(QuorImageSdk::Metadata::metaKeyPitch());
+        Frame output(kSceneWidth, kSceneHeight, kSceneWidth);
+        EXPECT_CUDA_OK(cudaMemcpy2D(output.samples.data(), 2 * kSceneWidth, rendered.block->data(), pitch,
+                                    2 * kSceneWidth, kSceneHeight, cudaMemcpyDeviceToHost));
+        return output.samples;
+    };
+    EXPECT_EQ(push(previous), previous.samples);
+    EXPECT_EQ(push(input), expected.samples);
 }
 
 TEST_F(DenoiseRendererTest, ADenoiserChangeRightAfterAFirstFrameReachesTheNextFrame)

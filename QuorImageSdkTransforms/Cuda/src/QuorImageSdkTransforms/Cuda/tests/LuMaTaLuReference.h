@@ -78,7 +78,7 @@ struct Instance {
 
 // The colour pipeline of one pixel as the kernel documents it.
 inline std::array<float, 3> referencePixel(const Tables& tables, const LuMaTaLuSettings& s, Instance instance,
-                                    std::array<float, 3> pixel)
+                                           std::array<float, 3> pixel)
 {
     std::array<float, 3> v{};
     for (size_t c = 0; c < 3; ++c) {
