@@ -333,6 +333,20 @@ TEST_F(ScriptedCoreTest, AnInverseDliValueThatIsNotANumberIsRefusedBeforeAnyTabl
     EXPECT_TRUE(stores.updateInputLuts(config));
 }
 
+TEST_F(ScriptedCoreTest, AnOutputLutLimitPastTheTableIsRefused)
+{
+    // The scripted core answers every maximum-signal request with the same value.
+    m_script->maximumSignal = 262144;
+    EXPECT_EQ(thrownFailure([] { renderingConfig(gen3DebayeredClip(), nullptr, "Telu4"); }),
+              (Failure{8, "maxSampleValue '5118' of 'ImageProcessingGen3' gives the output LUT limit 262144, outside "
+                          "[1; 262143]."}));
+    m_script->maximumSignal = 262143;
+    LuMaTaLuConfig config = renderingConfig(gen3DebayeredClip(), nullptr, "Telu4");
+    HostStores stores;
+    EXPECT_TRUE(stores.updateOutputLut(config));
+    EXPECT_EQ(config.getOutputLutLimit(), 262143u);
+}
+
 TEST_F(ScriptedCoreTest, FailingGettersAreReportedWithTheirLabels)
 {
     const std::string core = " Camera image core error code: 4";
