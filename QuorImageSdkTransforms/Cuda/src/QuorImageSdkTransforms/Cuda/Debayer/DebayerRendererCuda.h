@@ -39,6 +39,8 @@ public:
 
 private:
     uint32_t channelCount() const;
+    void stageProxyWeights(const Common::Debayer::DebayerConfig& config,
+                           QuorImageSdk::Platform::ICommandQueueProvider* queue);
 
     // Null for the proxy path, whose launch takes the tables.
     DebayerLaunch m_launch = nullptr;
