@@ -11,6 +11,16 @@
 
 namespace cudacpu::detail {
 
+// How a texture object is sampled, chosen when it is created. The float paths serve textures of
+// 32-bit float texels read with unnormalised coordinates and no border addressing (wrap and mirror
+// then act as clamp): they compute what the general path does, in the same order, without its
+// per-call tests of the modes and without library calls, so that kernels can inline them.
+enum class FetchPath : unsigned char {
+    General,
+    FloatPoint,
+    FloatLinear,
+};
+
 // What a cudaTextureObject_t points at: a view of the resource plus the sampling description.
 struct TextureObject {
     const unsigned char* data = nullptr;
@@ -26,7 +36,21 @@ struct TextureObject {
     cudaTextureReadMode read = cudaReadModeElementType;
     bool normalizedCoords = false;
     float border[4] = {0, 0, 0, 0};
+    FetchPath path = FetchPath::General;
+    bool floatTexels = false; // 32-bit float channels: tex1Dfetch reads them directly
 };
+
+// The sampling path for a texture object's description.
+inline FetchPath choosePath(const TextureObject& t)
+{
+    if (!t.floatTexels || t.normalizedCoords)
+        return FetchPath::General;
+    for (cudaTextureAddressMode mode : t.address) {
+        if (mode == cudaAddressModeBorder)
+            return FetchPath::General;
+    }
+    return t.filter == cudaFilterModePoint ? FetchPath::FloatPoint : FetchPath::FloatLinear;
+}
 
 inline const TextureObject& textureOf(cudaTextureObject_t t)
 {
@@ -156,6 +180,7 @@ inline void tap(const TextureObject& t, int dims, const long long* idx, C out[4]
     loadTexel(t, r[0], r[1], r[2], out);
 }
 
+// The general path: every filter, address mode, coordinate mode and element type.
 template <class C>
 inline void sample(const TextureObject& t, int dims, const float* coord, C out[4])
 {
@@ -193,6 +218,93 @@ inline void sample(const TextureObject& t, int dims, const float* coord, C out[4
             continue;
         C v[4];
         tap(t, dims, idx, v);
+        for (int c = 0; c < 4; ++c)
+            out[c] += weight * v[c];
+    }
+}
+
+// floor(v) for a float; values of 2^23 and beyond (and infinities, NaN) are integral already or
+// come back as they are, like std::floor.
+inline float floorFloat(float v)
+{
+    if (!(v > -0x1p23f && v < 0x1p23f))
+        return v;
+    const float t = static_cast<float>(static_cast<int>(v));
+    return t > v ? t - 1.0f : (t == v ? v : t); // v itself keeps the sign of -0
+}
+
+// v rounded to the nearest integer, ties to even, as std::nearbyint does in the default rounding
+// mode; for 0 <= v < 2^23 and NaN.
+inline float roundSmall(float v)
+{
+    return (v + 0x1p23f) - 0x1p23f;
+}
+
+// floorIndex() of a clamp-addressed coordinate followed by the clamp to [0, n).
+[[gnu::always_inline]] inline long long clampedFloorIndex(float v, long long n)
+{
+    if (!(v >= 0.0f)) // negative or NaN: floor is below 0, NaN maps to 0
+        return 0;
+    if (v >= 0x1p40f)
+        return n - 1;
+    const auto i = static_cast<long long>(v); // truncation is floor here
+    return i < n ? i : n - 1;
+}
+
+// Clamps an integer texel index to [0, n).
+inline long long clampIndex(long long i, long long n)
+{
+    return i < 0 ? 0 : (i >= n ? n - 1 : i);
+}
+
+[[gnu::always_inline]] inline void loadFloatTexel(const TextureObject& t, long long i, long long j, long long k,
+                                                  float out[4])
+{
+    const unsigned char* p = texelAddress(t, i, j, k);
+    for (int c = 0; c < 4; ++c) {
+        if (c < t.channels) {
+            std::memcpy(&out[c], p + 4 * c, 4);
+        } else {
+            out[c] = 0.0f;
+        }
+    }
+}
+
+// FetchPath::FloatPoint.
+[[gnu::always_inline]] inline void samplePointFloat(const TextureObject& t, int dims, const float* coord, float out[4])
+{
+    long long r[3] = {0, 0, 0};
+    for (int d = 0; d < dims; ++d)
+        r[d] = clampedFloorIndex(coord[d], t.size[d]);
+    loadFloatTexel(t, r[0], r[1], r[2], out);
+}
+
+// FetchPath::FloatLinear: the general path's blend with its weights, corners and sums in the same
+// order.
+inline void sampleLinearFloat(const TextureObject& t, int dims, const float* coord, float out[4])
+{
+    long long base[3];
+    float frac[3];
+    for (int d = 0; d < dims; ++d) {
+        const float b = coord[d] - 0.5f;
+        const float f = floorFloat(b);
+        base[d] = b != b ? 0 : static_cast<long long>(f < -0x1p40f ? -0x1p40f : (f > 0x1p40f ? 0x1p40f : f));
+        frac[d] = roundSmall((b != b ? 0.0f : b - f) * 256.0f) / 256.0f;
+    }
+    for (int c = 0; c < 4; ++c)
+        out[c] = 0;
+    for (int corner = 0; corner < (1 << dims); ++corner) {
+        long long idx[3] = {0, 0, 0};
+        float weight = 1.0f;
+        for (int d = 0; d < dims; ++d) {
+            const bool upper = (corner >> d) & 1;
+            idx[d] = clampIndex(base[d] + (upper ? 1 : 0), t.size[d]);
+            weight *= upper ? frac[d] : 1.0f - frac[d];
+        }
+        if (weight == 0.0f)
+            continue;
+        float v[4];
+        loadFloatTexel(t, idx[0], idx[1], idx[2], v);
         for (int c = 0; c < 4; ++c)
             out[c] += weight * v[c];
     }
@@ -245,11 +357,22 @@ CUDACPU_TEX_VECTOR(uchar, unsigned char, long long)
 #undef CUDACPU_TEX_VECTOR
 
 template <class T>
-inline T fetch(cudaTextureObject_t tex, int dims, const float* coord)
+[[gnu::always_inline]] inline T fetch(cudaTextureObject_t tex, int dims, const float* coord)
 {
     using C = typename TexResult<T>::Comp;
+    const TextureObject& t = textureOf(tex);
     C v[4];
-    sample(textureOf(tex), dims, coord, v);
+    if constexpr (std::is_same_v<C, float>) {
+        if (t.path == FetchPath::FloatPoint) {
+            samplePointFloat(t, dims, coord, v);
+            return TexResult<T>::make(v);
+        }
+        if (t.path == FetchPath::FloatLinear) {
+            sampleLinearFloat(t, dims, coord, v);
+            return TexResult<T>::make(v);
+        }
+    }
+    sample(t, dims, coord, v);
     return TexResult<T>::make(v);
 }
 
@@ -262,8 +385,15 @@ inline T tex1Dfetch(cudaTextureObject_t tex, int x)
     using C = typename cudacpu::detail::TexResult<T>::Comp;
     const auto& t = cudacpu::detail::textureOf(tex);
     C v[4] = {0, 0, 0, 0};
-    if (x >= 0 && x < t.size[0])
+    if (x >= 0 && x < t.size[0]) {
+        if constexpr (std::is_same_v<C, float>) {
+            if (t.floatTexels) {
+                cudacpu::detail::loadFloatTexel(t, x, 0, 0, v);
+                return cudacpu::detail::TexResult<T>::make(v);
+            }
+        }
         cudacpu::detail::loadTexel(t, x, 0, 0, v);
+    }
     return cudacpu::detail::TexResult<T>::make(v);
 }
 template <class T>
