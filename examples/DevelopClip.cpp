@@ -4,6 +4,7 @@
 //
 // develop_clip [--log] [--size WIDTHxHEIGHT] [--dru FILE] [--plugins FOLDER] CLIP_FOLDER OUTPUT.png
 //
+//   --help     prints this usage (an unknown option prints it too, and exits with 2)
 //   --log      keeps the log signal (identity 1D LUTs in LuMa3d) instead of a viewing curve
 //   --size     the output size (AfaScaler); the clip's display size by default
 //   --dru      develops a DRU frame instead of the clip's RAW frame: it is decoded on the CPU to
@@ -76,34 +77,42 @@ bool parseSize(const std::string& text, uint32_t& width, uint32_t& height)
     return true;
 }
 
-bool parseOptions(int argc, char** argv, Options& options)
+constexpr const char* kUsage =
+    "usage: develop_clip [--log] [--size WIDTHxHEIGHT] [--dru FILE] [--plugins FOLDER] CLIP_FOLDER OUTPUT.png\n";
+
+enum class Parsed { Run, Help, Wrong };
+
+Parsed parseOptions(int argc, char** argv, Options& options)
 {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            return Parsed::Help;
+        }
         if (arg == "--log") {
             options.log = true;
         } else if (arg == "--size" && hasValue) {
             if (!parseSize(argv[++i], options.width, options.height)) {
-                return false;
+                return Parsed::Wrong;
             }
         } else if (arg == "--dru" && hasValue) {
             options.dru = argv[++i];
         } else if (arg == "--plugins" && hasValue) {
             options.plugins = argv[++i];
-        } else if (arg.rfind("--", 0) == 0) {
-            return false;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Parsed::Wrong; // an unknown option, or one without its value
         } else {
             positional.push_back(arg);
         }
     }
     if (positional.size() != 2) {
-        return false;
+        return Parsed::Wrong;
     }
     options.clip = positional[0];
     options.png = positional[1];
-    return true;
+    return Parsed::Run;
 }
 
 std::vector<uint8_t> readFile(const std::string& path)
@@ -165,6 +174,11 @@ bool writePngRows(png_structp png, png_infop info, FILE* file, const uint8_t* fi
     png_init_io(png, file);
     png_set_IHDR(png, info, width, height, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    // Fast rather than small: zlib's fastest level and one cheap filter (each row less the row
+    // above) instead of the default level and a filter chosen per row, which took as long as the
+    // whole road for a large picture.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_write_info(png, info);
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* source = first + static_cast<size_t>(y) * pitch;
@@ -252,10 +266,15 @@ void develop(const Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parseOptions(argc, argv, options)) {
-        std::cerr << "usage: develop_clip [--log] [--size WIDTHxHEIGHT] [--dru FILE] [--plugins FOLDER] "
-                     "CLIP_FOLDER OUTPUT.png\n";
+    switch (parseOptions(argc, argv, options)) {
+    case Parsed::Help:
+        std::cout << kUsage;
+        return 0;
+    case Parsed::Wrong:
+        std::cerr << kUsage;
         return 2;
+    case Parsed::Run:
+        break;
     }
     ConsoleLogger logger;
     int status = 0;

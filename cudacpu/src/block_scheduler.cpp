@@ -6,7 +6,7 @@
 
 namespace cudacpu::detail {
 
-thread_local constinit ExecState t_exec [[gnu::tls_model("initial-exec")]]{};
+thread_local constinit ExecState t_exec{};
 
 namespace {
 

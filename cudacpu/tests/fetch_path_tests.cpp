@@ -57,9 +57,9 @@ bool sameBits(const float4& a, const float4& b)
 std::vector<float> coordinates()
 {
     const float inf = std::numeric_limits<float>::infinity();
-    std::vector<float> c = {-0.0f,      0.0f,  -0.5f,        -1.0f,   -1e-30f, 1e-30f, 0x1p23f, 0x1p23f + 2.0f,
-                            -0x1p23f,   1e10f, -1e10f,       0x1p40f, 0x1p41f, inf,    -inf,    std::nanf(""),
-                            8388607.5f, 4.0f,  4.0f + 0.25f, 3.999f};
+    std::vector<float> c = {-0.0f,          0.0f,          -0.5f,      -1.0f,  -1e-30f,      1e-30f,  0x1p23f,
+                            0x1p23f + 2.0f, -0x1p23f,      1e10f,      -1e10f, 0x1p40f,      0x1p41f, inf,
+                            -inf,           std::nanf(""), 8388607.5f, 4.0f,   4.0f + 0.25f, 3.999f};
     for (int i = -2; i <= 12; ++i) {
         const float edge = static_cast<float>(i) * 0.5f;
         c.push_back(edge);
@@ -108,7 +108,8 @@ TEST_P(FetchPathTest, GivesWhatTheGeneralPathGives)
     ASSERT_EQ(p.expected, one.object.path);
     expectSameAsGeneral<float>(one, [](cudaTextureObject_t t, float x, float, float) { return tex1D<float>(t, x); });
     HostTexture two(1, 4, 3, 1, p.address, p.filter);
-    expectSameAsGeneral<float>(two, [](cudaTextureObject_t t, float x, float y, float) { return tex2D<float>(t, x, y); });
+    expectSameAsGeneral<float>(two,
+                               [](cudaTextureObject_t t, float x, float y, float) { return tex2D<float>(t, x, y); });
     HostTexture three(4, 4, 3, 2, p.address, p.filter);
     expectSameAsGeneral<float4>(
         three, [](cudaTextureObject_t t, float x, float y, float z) { return tex3D<float4>(t, x, y, z); });

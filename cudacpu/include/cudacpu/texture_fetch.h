@@ -180,9 +180,10 @@ inline void tap(const TextureObject& t, int dims, const long long* idx, C out[4]
     loadTexel(t, r[0], r[1], r[2], out);
 }
 
-// The general path: every filter, address mode, coordinate mode and element type.
+// The general path: every filter, address mode, coordinate mode and element type. Kept out of line
+// so that the fetch functions, inlined into kernels, hold only the fast paths.
 template <class C>
-inline void sample(const TextureObject& t, int dims, const float* coord, C out[4])
+[[gnu::noinline]] inline void sample(const TextureObject& t, int dims, const float* coord, C out[4])
 {
     float s[3];
     for (int d = 0; d < dims; ++d)
@@ -380,7 +381,7 @@ template <class T>
 
 // Reads element x of a linear resource; outside the resource the result is 0.
 template <class T>
-inline T tex1Dfetch(cudaTextureObject_t tex, int x)
+[[gnu::always_inline]] inline T tex1Dfetch(cudaTextureObject_t tex, int x)
 {
     using C = typename cudacpu::detail::TexResult<T>::Comp;
     const auto& t = cudacpu::detail::textureOf(tex);
@@ -397,19 +398,19 @@ inline T tex1Dfetch(cudaTextureObject_t tex, int x)
     return cudacpu::detail::TexResult<T>::make(v);
 }
 template <class T>
-inline T tex1D(cudaTextureObject_t tex, float x)
+[[gnu::always_inline]] inline T tex1D(cudaTextureObject_t tex, float x)
 {
     float c[1] = {x};
     return cudacpu::detail::fetch<T>(tex, 1, c);
 }
 template <class T>
-inline T tex2D(cudaTextureObject_t tex, float x, float y)
+[[gnu::always_inline]] inline T tex2D(cudaTextureObject_t tex, float x, float y)
 {
     float c[2] = {x, y};
     return cudacpu::detail::fetch<T>(tex, 2, c);
 }
 template <class T>
-inline T tex3D(cudaTextureObject_t tex, float x, float y, float z)
+[[gnu::always_inline]] inline T tex3D(cudaTextureObject_t tex, float x, float y, float z)
 {
     float c[3] = {x, y, z};
     return cudacpu::detail::fetch<T>(tex, 3, c);

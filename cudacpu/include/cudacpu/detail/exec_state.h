@@ -14,10 +14,7 @@ struct ExecState {
     unsigned char* dynamicShared = nullptr;
 };
 
-// Read through the initial-exec model: kernels read it all the time, and in a module loaded with
-// dlopen the default model makes every read a call into the loader. The loader keeps room for a
-// few such small variables in modules it loads later.
-extern thread_local constinit ExecState t_exec [[gnu::tls_model("initial-exec")]];
+extern thread_local constinit ExecState t_exec;
 
 inline const ExecState& exec()
 {
