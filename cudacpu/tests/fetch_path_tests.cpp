@@ -110,6 +110,9 @@ TEST_P(FetchPathTest, GivesWhatTheGeneralPathGives)
     HostTexture two(1, 4, 3, 1, p.address, p.filter);
     expectSameAsGeneral<float>(two,
                                [](cudaTextureObject_t t, float x, float y, float) { return tex2D<float>(t, x, y); });
+    // More components than the texture has channels: the others are 0.
+    expectSameAsGeneral<float4>(two,
+                                [](cudaTextureObject_t t, float x, float y, float) { return tex2D<float4>(t, x, y); });
     HostTexture three(4, 4, 3, 2, p.address, p.filter);
     expectSameAsGeneral<float4>(
         three, [](cudaTextureObject_t t, float x, float y, float z) { return tex3D<float4>(t, x, y, z); });

@@ -219,15 +219,16 @@ int run(const Options& options)
               << " usable CPUs\n";
 
     const QuorImageSdk::Types::UUID platforms[] = {QuorImageSdk::Platform::cudaPlatformId()};
-    const Result loading = QuorImageSdk::initialize(platforms, 1, SharedPtr<QuorImageSdk::ILogger>(), QIS_PLUGIN_FOLDER);
+    const Result loading =
+        QuorImageSdk::initialize(platforms, 1, SharedPtr<QuorImageSdk::ILogger>(), QIS_PLUGIN_FOLDER);
     if (!loading.isSuccess()) {
         throw loading;
     }
     for (const Size& size : options.sizes) {
         const std::filesystem::path clip = work / size.text();
-        runProgram({QIS_MAKE_SYNTHETIC_CLIP, clip.string(), "gen3", std::to_string(size.width),
-                    std::to_string(size.height)},
-                   all);
+        runProgram(
+            {QIS_MAKE_SYNTHETIC_CLIP, clip.string(), "gen3", std::to_string(size.width), std::to_string(size.height)},
+            all);
         const RoadFigures road = measureRoad(clip, options.frames);
         std::cout << "\n" << size.width << " x " << size.height << ": CPU ms per frame\n";
         for (const std::string& stage : road.stages) {

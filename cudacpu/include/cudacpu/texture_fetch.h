@@ -258,12 +258,16 @@ inline long long clampIndex(long long i, long long n)
     return i < 0 ? 0 : (i >= n ? n - 1 : i);
 }
 
+// The first N channels of a float texel (the others of out[] are 0): a fetch reads only the
+// channels its result type has.
+template <int N>
 [[gnu::always_inline]] inline void loadFloatTexel(const TextureObject& t, long long i, long long j, long long k,
                                                   float out[4])
 {
     const unsigned char* p = texelAddress(t, i, j, k);
-    for (int c = 0; c < 4; ++c) {
-        if (c < t.channels) {
+    std::memcpy(&out[0], p, 4); // every texture has a first channel
+    for (int c = 1; c < 4; ++c) {
+        if (c < N && c < t.channels) {
             std::memcpy(&out[c], p + 4 * c, 4);
         } else {
             out[c] = 0.0f;
@@ -272,16 +276,18 @@ inline long long clampIndex(long long i, long long n)
 }
 
 // FetchPath::FloatPoint.
+template <int N>
 [[gnu::always_inline]] inline void samplePointFloat(const TextureObject& t, int dims, const float* coord, float out[4])
 {
     long long r[3] = {0, 0, 0};
     for (int d = 0; d < dims; ++d)
         r[d] = clampedFloorIndex(coord[d], t.size[d]);
-    loadFloatTexel(t, r[0], r[1], r[2], out);
+    loadFloatTexel<N>(t, r[0], r[1], r[2], out);
 }
 
 // FetchPath::FloatLinear: the general path's blend with its weights, corners and sums in the same
 // order.
+template <int N>
 inline void sampleLinearFloat(const TextureObject& t, int dims, const float* coord, float out[4])
 {
     long long base[3];
@@ -305,7 +311,7 @@ inline void sampleLinearFloat(const TextureObject& t, int dims, const float* coo
         if (weight == 0.0f)
             continue;
         float v[4];
-        loadFloatTexel(t, idx[0], idx[1], idx[2], v);
+        loadFloatTexel<N>(t, idx[0], idx[1], idx[2], v);
         for (int c = 0; c < 4; ++c)
             out[c] += weight * v[c];
     }
@@ -318,22 +324,26 @@ struct TexResult;
     template <>                                                                                                        \
     struct TexResult<T> {                                                                                              \
         using Comp = C;                                                                                                \
+        static constexpr int kComponents = 1;                                                                          \
         static T make(const C* v) { return static_cast<T>(v[0]); }                                                     \
     };
 #define CUDACPU_TEX_VECTOR(prefix, S, C)                                                                               \
     template <>                                                                                                        \
     struct TexResult<prefix##1> {                                                                                      \
         using Comp = C;                                                                                                \
+        static constexpr int kComponents = 1;                                                                          \
         static prefix##1 make(const C* v) { return prefix##1 {static_cast<S>(v[0])}; }                                 \
     };                                                                                                                 \
     template <>                                                                                                        \
     struct TexResult<prefix##2> {                                                                                      \
         using Comp = C;                                                                                                \
+        static constexpr int kComponents = 2;                                                                          \
         static prefix##2 make(const C* v) { return prefix##2 {static_cast<S>(v[0]), static_cast<S>(v[1])}; }           \
     };                                                                                                                 \
     template <>                                                                                                        \
     struct TexResult<prefix##4> {                                                                                      \
         using Comp = C;                                                                                                \
+        static constexpr int kComponents = 4;                                                                          \
         static prefix##4 make(const C* v)                                                                              \
         {                                                                                                              \
             return prefix##4 {static_cast<S>(v[0]), static_cast<S>(v[1]), static_cast<S>(v[2]), static_cast<S>(v[3])}; \
@@ -365,11 +375,11 @@ template <class T>
     C v[4];
     if constexpr (std::is_same_v<C, float>) {
         if (t.path == FetchPath::FloatPoint) {
-            samplePointFloat(t, dims, coord, v);
+            samplePointFloat<TexResult<T>::kComponents>(t, dims, coord, v);
             return TexResult<T>::make(v);
         }
         if (t.path == FetchPath::FloatLinear) {
-            sampleLinearFloat(t, dims, coord, v);
+            sampleLinearFloat<TexResult<T>::kComponents>(t, dims, coord, v);
             return TexResult<T>::make(v);
         }
     }
@@ -389,7 +399,7 @@ template <class T>
     if (x >= 0 && x < t.size[0]) {
         if constexpr (std::is_same_v<C, float>) {
             if (t.floatTexels) {
-                cudacpu::detail::loadFloatTexel(t, x, 0, 0, v);
+                cudacpu::detail::loadFloatTexel<cudacpu::detail::TexResult<T>::kComponents>(t, x, 0, 0, v);
                 return cudacpu::detail::TexResult<T>::make(v);
             }
         }
