@@ -55,7 +55,8 @@ bool decodeInto(png_structp png, png_infop info, Reader& reader, Decoded& d, std
     for (uint32_t y = 0; y < d.height; ++y) {
         png_read_row(png, row.data(), nullptr);
         for (size_t i = 0; i < static_cast<size_t>(d.width) * 3; ++i) {
-            d.samples[static_cast<size_t>(y) * d.width * 3 + i] = static_cast<uint16_t>(row[2 * i] << 8 | row[2 * i + 1]);
+            d.samples[static_cast<size_t>(y) * d.width * 3 + i] =
+                static_cast<uint16_t>(row[2 * i] << 8 | row[2 * i + 1]);
         }
     }
     png_read_end(png, nullptr); // checks the stream's end and every chunk's CRC
@@ -88,7 +89,9 @@ TEST(PngFileTest, LibpngReadsBackThePictureForEveryStripCount)
         for (uint32_t y = 0; y < shape.height; ++y) {
             for (uint32_t i = 0; i < shape.width * 3; ++i) {
                 const uint32_t k = y * shape.width * 3 + i;
-                const auto value = static_cast<uint16_t>(k % 7 == 0 ? 65535 : k % 11 == 0 ? 0 : (k * 2654435761u) >> 16);
+                const auto value = static_cast<uint16_t>(k % 7 == 0    ? 65535
+                                                         : k % 11 == 0 ? 0
+                                                                       : (k * 2654435761u) >> 16);
                 std::memcpy(&picture[y * pitch + 2 * i], &value, 2);
                 expected.push_back(value);
             }
