@@ -6,6 +6,7 @@
 // coded with the 12-bit QLut, plus two hot pixels that the mask names.
 //
 // make_synthetic_clip FOLDER [gen3|gen2] [DISPLAY_WIDTH DISPLAY_HEIGHT]
+// make_synthetic_clip --help
 //
 // gen3 (the default) is a third-generation clip (Telu4, second-generation texture), gen2 one of
 // a first-generation camera (Telu3, first-generation texture). The display size defaults to
@@ -233,17 +234,30 @@ void writeXml(const std::filesystem::path& path, const IMetaElement& element)
     writeFile(path, text.c_str(), text.size());
 }
 
-int usage()
+// Prints the usage to standard output for --help (exit 0), else to standard error (exit 2).
+int usage(bool asked = false)
 {
-    std::cerr << "usage: make_synthetic_clip FOLDER [gen3|gen2] [DISPLAY_WIDTH DISPLAY_HEIGHT]\n"
-                 "  the display size is at least 64 x 32, its width a multiple of 8 and its height even\n";
-    return 2;
+    (asked ? std::cout : std::cerr)
+        << "usage: make_synthetic_clip FOLDER [gen3|gen2] [DISPLAY_WIDTH DISPLAY_HEIGHT]\n"
+           "  the display size is at least 64 x 32, its width a multiple of 8 and its height even\n";
+    return asked ? 0 : 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The program takes no option: --help asks for the usage, anything else that looks like an
+    // option is refused rather than taken for a folder.
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            return usage(true);
+        }
+        if (arg.size() > 1 && arg[0] == '-') {
+            return usage();
+        }
+    }
     if (argc < 2 || argc > 5 || argc == 4) {
         return usage();
     }
