@@ -65,6 +65,7 @@ IntraTransformInstance::IntraTransformInstance(std::unique_ptr<ITransformRendere
     if (descriptor && hasTag(*descriptor, Vocabulary::metaTagUncompressedPictureTrackDescriptor())) {
         m_requiredPitch = computePlanePitch(*descriptor, 0, 0);
         m_requiredSize = computePictureBufferSize(*descriptor, 0);
+        m_uncompressed = true;
         m_rows = descriptor->getRequiredPropertyAs<uint32_t>(Vocabulary::metaKeyStoredHeight());
         m_sampleSize = getPixelFormatBitsPerSample(*descriptor) / 8;
     } else if (descriptor && hasTag(*descriptor, Vocabulary::metaTagQuorRawPictureTrackDescriptor())) {
@@ -231,7 +232,7 @@ void IntraTransformInstance::checkInput(const IAsyncSample& input) const
                                     ", should be at least " + std::to_string(m_requiredSize) + " bytes.";
         throw Result(QuorImageSdk::ResultCodeInvalidFormat, message.c_str());
     }
-    if (m_requiredPitch != 0) {
+    if (m_uncompressed) {
         const uint64_t pitch = metadata->getRequiredPropertyAs<uint64_t>(QuorImageSdk::Metadata::metaKeyPitch());
         if (pitch < m_requiredPitch) {
             const std::string message = "Sample pitch is too small: " + std::to_string(pitch) +

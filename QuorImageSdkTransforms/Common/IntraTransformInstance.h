@@ -85,7 +85,9 @@ private:
     uint64_t m_hash;
     uint64_t m_requiredSize = 0;
     uint64_t m_requiredPitch = 0;
-    // Rows and bytes per sample of an uncompressed picture (0 otherwise).
+    // Whether frames carry a pitch (uncompressed pictures), and the picture's rows and bytes per
+    // sample (0 otherwise).
+    bool m_uncompressed = false;
     uint64_t m_rows = 0;
     uint64_t m_sampleSize = 0;
     QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture> m_resourceFuture;

@@ -62,6 +62,13 @@ int main(int argc, char** argv)
     texts.push_back(input("gen3/Debayer").offset(TargetFrame, 0, "pitch", 64).text());
     texts.push_back(input("gen3/Debayer").offset(TargetFrame, 0, "pitch", 64).blockSize(64 * 200).text());
 
+    // Found by the target: a picture without columns whose rows, at the frame's pitch, do not fit
+    // the block, handed on in place.
+    texts.push_back(input("mono/UserDeadPixel", 1)
+                        .setUInt32(TargetDescriptor, 0, "storedWidth", 0)
+                        .setUInt32(TargetDescriptor, 0, "storedHeight", 13824)
+                        .text());
+
     // A cube of 2^22 points without values: its length wrapped to 0 in 64 bits.
     texts.push_back(input("gen3/LuMa3d")
                         .inElement("lut3d")

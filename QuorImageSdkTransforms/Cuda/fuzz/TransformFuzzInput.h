@@ -32,11 +32,11 @@ namespace TransformFuzz {
 enum Target : uint8_t { TargetDescriptor = 0, TargetParameters = 1, TargetFrame = 2, TargetBlock = 3 };
 
 enum EditAction : uint8_t {
-    ActionSet = 0,            // set a property (or, on the block, its size)
-    ActionRemove = 1,         // remove the property (or, on the block, fill it with a byte)
-    ActionRemoveElement = 2,  // remove the element the path names (not the root)
-    ActionAddElement = 3,     // add an empty sub-element named by the key to the path's element
-    ActionDropElement = 4,    // pass a null element instead of the target (descriptor or parameters)
+    ActionSet = 0,           // set a property (or, on the block, its size)
+    ActionRemove = 1,        // remove the property (or, on the block, fill it with a byte)
+    ActionRemoveElement = 2, // remove the element the path names (not the root)
+    ActionAddElement = 3,    // add an empty sub-element named by the key to the path's element
+    ActionDropElement = 4,   // pass a null element instead of the target (descriptor or parameters)
 };
 
 enum ValueType : uint8_t {
@@ -44,13 +44,13 @@ enum ValueType : uint8_t {
     ValueInt32 = 1,
     ValueUInt64 = 2,
     ValueInt64 = 3,
-    ValueFloat = 4,  // the 32 bits of the float: NaN and infinities included
-    ValueRational = 5,  // a signed 64-bit numerator and denominator
-    ValueText = 6,   // a length byte and the text
+    ValueFloat = 4,    // the 32 bits of the float: NaN and infinities included
+    ValueRational = 5, // a signed 64-bit numerator and denominator
+    ValueText = 6,     // a length byte and the text
     ValueBool = 7,
-    ValueUInt16Array = 8,  // a 32-bit length (capped) and a 16-bit value that every entry holds
-    ValueFloatArray = 9,   // a 32-bit length (capped) and the 32 bits of the value every entry holds
-    ValueOffset = 10,      // a signed 32-bit delta added to the current number, kept in its type
+    ValueUInt16Array = 8, // a 32-bit length (capped) and a 16-bit value that every entry holds
+    ValueFloatArray = 9,  // a 32-bit length (capped) and the 32 bits of the value every entry holds
+    ValueOffset = 10,     // a signed 32-bit delta added to the current number, kept in its type
     ValueTypeCount = 11,
 };
 

@@ -207,9 +207,9 @@ void offsetValue(IMetaElement& element, const std::string& key, int32_t delta)
         if (type == "j") {
             element.setPropertyAs(key, element.getRequiredPropertyAs<uint32_t>(key) + static_cast<uint32_t>(delta));
         } else if (type == "i") {
-            element.setPropertyAs(key, static_cast<int32_t>(static_cast<uint32_t>(
-                                           element.getRequiredPropertyAs<int32_t>(key)) +
-                                       static_cast<uint32_t>(delta)));
+            element.setPropertyAs(
+                key, static_cast<int32_t>(static_cast<uint32_t>(element.getRequiredPropertyAs<int32_t>(key)) +
+                                          static_cast<uint32_t>(delta)));
         } else if (type == "m") {
             element.setPropertyAs(key, element.getRequiredPropertyAs<uint64_t>(key) + static_cast<uint64_t>(delta));
         } else {
@@ -400,8 +400,8 @@ void checkOutput(const SharedPtr<IAsyncSample>& output, const IMetaElement& capa
 SharedPtr<IAsyncSample> makeSample(const Case& run, int64_t position)
 {
     SharedPtr<IAsyncSample> sample;
-    const Result made = QuorImageSdk::Transform::createSample(position, {24, 1}, run.frame->clone(nullptr),
-                                                             upload(run.bytes), sample);
+    const Result made =
+        QuorImageSdk::Transform::createSample(position, {24, 1}, run.frame->clone(nullptr), upload(run.bytes), sample);
     if (!made.isSuccess()) {
         fail("createSample", made.getMessage());
     }
@@ -446,8 +446,9 @@ void runHostSequence(const Case& run)
         return;
     }
     SharedPtr<QuorImageSdk::Transform::ITransformAbstraction> transform;
-    if (!guarded("createTransform", [&] { return factory->createTransform(capability.get(), transform); })
-             .isSuccess()) {
+    if (!guarded("createTransform", [&] {
+             return factory->createTransform(capability.get(), transform);
+         }).isSuccess()) {
         return;
     }
     const auto& cuda = QuorImageSdk::Platform::cudaPlatformId();
@@ -464,9 +465,8 @@ void runHostSequence(const Case& run)
     if (!instance) {
         fail("createSinglePlatformInstance", "success without an instance");
     }
-    const uint64_t frameBytes = guarded("buffer sizes", [&] {
-        return instance->getOutputBufferSize() + instance->getIntermediateBufferSize();
-    });
+    const uint64_t frameBytes = guarded(
+        "buffer sizes", [&] { return instance->getOutputBufferSize() + instance->getIntermediateBufferSize(); });
     if (frameBytes > kMaxFrameBytes || !run.frame) {
         return;
     }
@@ -477,9 +477,9 @@ void runHostSequence(const Case& run)
             position = static_cast<int64_t>(run.streamLength) - 1;
         }
         SharedPtr<QuorImageSdk::Transform::IReferencedSamplesIterator> referenced;
-        if (!guarded("getReferencedSamples",
-                     [&] { return instance->getReferencedSamples(position, 0, referenced); })
-                 .isSuccess()) {
+        if (!guarded("getReferencedSamples", [&] {
+                 return instance->getReferencedSamples(position, 0, referenced);
+             }).isSuccess()) {
             return;
         }
         for (int64_t precharge = 0; referenced && guarded("next", [&] { return referenced->next(precharge); });) {

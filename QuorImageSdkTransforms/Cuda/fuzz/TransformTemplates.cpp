@@ -130,9 +130,13 @@ public:
 
     void add(const char* stage, const char* transformId, const MetaElementPtr& parameters, uint64_t streamLength = 0)
     {
-        StageTemplate made{m_clip + "/" + stage, transformId, m_descriptor->clone(nullptr),
-                           parameters ? parameters->clone(nullptr) : MetaElementPtr(), m_frame->clone(nullptr),
-                           m_bytes, streamLength};
+        StageTemplate made{m_clip + "/" + stage,
+                           transformId,
+                           m_descriptor->clone(nullptr),
+                           parameters ? parameters->clone(nullptr) : MetaElementPtr(),
+                           m_frame->clone(nullptr),
+                           m_bytes,
+                           streamLength};
         try {
             run(made);
         } catch (const Result& failure) {
@@ -246,7 +250,8 @@ void addRawRoad(const char* clip, bool gen3, bool monochrome, std::vector<StageT
     geometry.displayHeight = 32;
     MetaElementPtr descriptor = SyntheticClip::makeDescriptor(geometry, gen3);
     MetaElementPtr frame = SyntheticClip::makeFrame(geometry);
-    std::vector<uint8_t> mosaic = SyntheticClip::makeMosaic(geometry, SyntheticClip::whiteBalanceGains(*descriptor, *frame));
+    std::vector<uint8_t> mosaic =
+        SyntheticClip::makeMosaic(geometry, SyntheticClip::whiteBalanceGains(*descriptor, *frame));
     if (monochrome) {
         descriptor->setPropertyAs(Meta::metaKeyColorFilterArrayLayout(), Meta::metaValueCfaLayoutNone());
     }
@@ -319,13 +324,20 @@ void addCoreRoad(std::vector<StageTemplate>& out)
     MetaElementPtr clip = SyntheticClip::makeDescriptor(geometry, true);
     MetaElementPtr descriptor = clip->clone(Meta::metaTagQuorCorePictureTrackDescriptor());
     const std::pair<const char*, uint32_t> sizes[] = {
-        {Meta::metaKeyStoredWidth(), 2 * kBaseWidth},      {Meta::metaKeyStoredHeight(), 2 * kBaseHeight},
-        {Meta::metaKeySampledWidth(), 2 * kBaseWidth},     {Meta::metaKeySampledHeight(), 2 * kBaseHeight},
-        {Meta::metaKeySampledXOffset(), 0},                {Meta::metaKeySampledYOffset(), 0},
-        {Meta::metaKeyBaseImageStoredWidth(), kBaseWidth}, {Meta::metaKeyBaseImageStoredHeight(), kBaseHeight},
-        {Meta::metaKeyBaseImageSampledWidth(), kBaseWidth}, {Meta::metaKeyBaseImageSampledHeight(), kBaseHeight},
-        {Meta::metaKeyBaseImageSampledXOffset(), 0},       {Meta::metaKeyBaseImageSampledYOffset(), 0},
-        {Meta::metaKeyDisplayWidth(), 2 * kBaseWidth},     {Meta::metaKeyDisplayHeight(), 2 * kBaseHeight},
+        {Meta::metaKeyStoredWidth(), 2 * kBaseWidth},
+        {Meta::metaKeyStoredHeight(), 2 * kBaseHeight},
+        {Meta::metaKeySampledWidth(), 2 * kBaseWidth},
+        {Meta::metaKeySampledHeight(), 2 * kBaseHeight},
+        {Meta::metaKeySampledXOffset(), 0},
+        {Meta::metaKeySampledYOffset(), 0},
+        {Meta::metaKeyBaseImageStoredWidth(), kBaseWidth},
+        {Meta::metaKeyBaseImageStoredHeight(), kBaseHeight},
+        {Meta::metaKeyBaseImageSampledWidth(), kBaseWidth},
+        {Meta::metaKeyBaseImageSampledHeight(), kBaseHeight},
+        {Meta::metaKeyBaseImageSampledXOffset(), 0},
+        {Meta::metaKeyBaseImageSampledYOffset(), 0},
+        {Meta::metaKeyDisplayWidth(), 2 * kBaseWidth},
+        {Meta::metaKeyDisplayHeight(), 2 * kBaseHeight},
     };
     for (const auto& [key, value] : sizes) {
         descriptor->setPropertyAs(key, value);
@@ -378,8 +390,8 @@ Session* session()
             return nullptr;
         }
         auto* host = new Session();
-        host->device = SharedPtr<QuorImageSdk::Platform::IComputeDevice>(
-            new QuorImageSdkTransforms::Cuda::CudaComputeDevice(0));
+        host->device =
+            SharedPtr<QuorImageSdk::Platform::IComputeDevice>(new QuorImageSdkTransforms::Cuda::CudaComputeDevice(0));
         check(host->device->createCommandQueueProvider(host->queue));
         check(host->device->createMemoryAllocator(0, host->deviceAllocator));
         SharedPtr<QuorImageSdk::Platform::IComputeDevice> cpu(new QuorImageSdk::Platform::Cpu::CpuComputeDevice());
@@ -393,7 +405,8 @@ SharedPtr<ITransformFactory> createFactory(const char* transformId)
 {
     const auto found = registrations().registered.find(UUID(transformId));
     if (found == registrations().registered.end()) {
-        throw Result(QuorImageSdk::ResultCodeNotFound, (std::string("Transform not registered: ") + transformId).c_str());
+        throw Result(QuorImageSdk::ResultCodeNotFound,
+                     (std::string("Transform not registered: ") + transformId).c_str());
     }
     return SharedPtr<ITransformFactory>(found->second.creator(found->second.builder));
 }

@@ -70,6 +70,13 @@ TEST_F(IntraTransformInstanceTest, PushRefusesBadInputsWithTheirCodesAndMessages
     EXPECT_TRUE(push(*instance, frame(0), output).isSuccess()) << "exactly the required size and pitch pass";
     EXPECT_TRUE(push(*instance, frame(0, 70, kPitch + 2), output).isSuccess())
         << "a wider pitch passes when its last row ends inside the block";
+
+    // A picture without columns still has rows the pitch places: an in-place renderer hands the
+    // block on with them.
+    auto empty = makeInstance(uncompressedDescriptor(0, 4));
+    EXPECT_EQ(push(*empty, frame(0, 40, kPitch), output),
+              Result(5, "Sample pitch 16 for 4 rows needs 48 bytes, but the block size is 40 bytes."));
+    EXPECT_TRUE(push(*empty, frame(0, 48, kPitch), output).isSuccess());
 }
 
 TEST_F(IntraTransformInstanceTest, TheOutputKeepsPositionRationalAndCompletes)
