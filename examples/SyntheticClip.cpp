@@ -193,5 +193,4 @@ std::vector<uint8_t> makeMosaic(const ClipGeometry& clip, const std::array<doubl
     return bytes;
 }
 
-
 } // namespace SyntheticClip

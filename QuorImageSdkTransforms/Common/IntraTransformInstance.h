@@ -16,10 +16,10 @@ const QuorImageSdk::Types::UUID& transformInstanceInterfaceId();
 // The instance of a transform whose frames do not depend on each other. It owns one renderer and
 // pushes one frame at a time through it (pushes are serialised by a mutex held across the
 // renderer calls): the input is checked against the size fixed at creation (an uncompressed
-// frame's pitch against its block and the kernels' bounds), the queue's device
-// is made current, the renderer updates and renders, and the output sample's future keeps the
-// frame's input, the renderer's keep-alive list and every block the renderer allocated alive
-// until the GPU work is done. When the renderer uploaded device resources for a frame pushed on
+// frame's pitch against its block and the kernels' bounds), the queue's device is made current,
+// the renderer updates and renders, and the output sample's future keeps the frame's input, the
+// renderer's keep-alive list and every block the renderer allocated alive until the GPU work is
+// done. When the renderer uploaded device resources for a frame pushed on
 // another queue, the queue first waits on that frame's future.
 class IntraTransformInstance final : public QuorImageSdk::Transform::ITransformInstance {
 public:
