@@ -269,23 +269,25 @@ Result StreamTransformInstance::Impl::moveTo(int64_t target, int32_t requested)
     }
 
     int32_t step = kStreamBackward;
+    int32_t moved = kStreamForward;
     if (target == 0) {
-        direction = kStreamForward;
+        moved = kStreamForward;
     } else if (target == last) {
-        direction = kStreamBackward;
+        moved = kStreamBackward;
         step = kStreamForward;
     } else if (requested != kStreamDirectionAny) {
-        direction = requested;
+        moved = requested;
         step = requested == kStreamForward ? kStreamBackward : kStreamForward;
     } else if (target < position) {
-        direction = kStreamBackward;
+        moved = kStreamBackward;
         step = kStreamForward;
-    } else {
-        direction = kStreamForward;
     }
-    position = target;
-    precharge = PrechargeSamples(computePrechargePositions(target, step, streamLength));
+    std::vector<int64_t> positions = computePrechargePositions(target, step, streamLength);
+    // A renderer that cannot reset leaves the stream where it was.
     intra.resetTemporalState();
+    direction = moved;
+    position = target;
+    precharge = PrechargeSamples(std::move(positions));
     return Result::success();
 }
 

@@ -149,9 +149,13 @@ TEST_F(StreamTransformInstanceTest, ARendererThatCannotResetFailsTheSeekWithItsR
     auto instance = makeStreamInstance(100);
     m_probe->resetThrows = true;
     SharedPtr<IReferencedSamplesIterator> samples;
-    EXPECT_EQ(instance->getReferencedSamples(10, 1, samples),
+    EXPECT_EQ(instance->getReferencedSamples(10, 2, samples),
               Result(10, "TestRenderer doesn't support resetTemporalState()."));
     EXPECT_FALSE(samples);
+    EXPECT_EQ(instance->getExpectedPosition(), 0) << "the stream stays where it was";
+    EXPECT_EQ(instance->getDirection(), 1);
+    m_probe->resetThrows = false;
+    EXPECT_EQ(referenced(*instance, 0, 0), (std::vector<int64_t>{4, 3, 2, 1}));
 }
 
 TEST_F(StreamTransformInstanceTest, SeekingRefusesPositionsAndDirectionsOutsideTheStream)
