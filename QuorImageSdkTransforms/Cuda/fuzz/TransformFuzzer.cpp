@@ -40,8 +40,10 @@ using QuorImageSdk::Platform::IMemoryBlock;
 using QuorImageSdk::Transform::IAsyncSample;
 using QuorImageSdk::Transform::ITransformInstance;
 
-// Nothing is pushed through an instance whose output and intermediate blocks exceed this.
-constexpr uint64_t kMaxFrameBytes = 32u << 20;
+// Nothing is pushed through an instance whose output and intermediate blocks exceed this: the
+// kernels run on the CPU stand-in, where an AfaScaler frame of 18 MB took over a minute under
+// the sanitizers.
+constexpr uint64_t kMaxFrameBytes = 4u << 20;
 // A block edit makes at most the template's size plus this.
 constexpr int64_t kMaxBlockGrowth = 1 << 20;
 
