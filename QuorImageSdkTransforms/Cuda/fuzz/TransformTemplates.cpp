@@ -375,8 +375,9 @@ void addCoreRoad(std::vector<StageTemplate>& out)
         Meta::createMetaElement(QuorImageSdkTransforms::Common::quorcoreReconstructionParametersTag());
     road.add("QuorcoreReconstruction", Ids::kQuorcoreReconstruction, parameters);
     // The reconstructed picture carries no "maxSampleValue", which LuMaTaLu renders with: the
-    // host gives the 16-bit one of the base image.
-    road.descriptor().setPropertyAs(Meta::metaKeyMaxSampleValue(), uint32_t{65535});
+    // host gives the largest code of the third generation's log curve, the range its decoding
+    // curve covers.
+    road.descriptor().setPropertyAs(Meta::metaKeyMaxSampleValue(), uint32_t{5118});
     addPictureStages(road);
 }
 
