@@ -3,7 +3,7 @@
 // start-up variable CUDACPU_DEVICE_COUNT before the module is loaded. This program links the SDK
 // alone: the module carries the image-core library, whose dataset messages may be registered
 // with the process's protobuf library only once.
-#include "../ModuleTransformIds.h"
+#include "../support/ModuleTransformIds.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "QuorImageSdk/tests/CapturingLogger.h"
