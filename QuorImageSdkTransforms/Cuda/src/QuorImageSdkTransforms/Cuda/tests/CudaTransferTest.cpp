@@ -1,6 +1,6 @@
 // Copies and fills of the CUDA device, issued on a queue's stream.
 #include "CudaPlatformTestSupport.h"
-#include "QuorImageSdkTransforms/Cuda/CudaComputeDevice.h"
+#include "GpuQueueTest.h"
 #include "QuorImageSdkTransforms/Cuda/ICudaCommandQueueProvider.h"
 
 #include <cstdint>
@@ -13,31 +13,16 @@ namespace {
 
 using QuorImageSdk::Result;
 using QuorImageSdk::SharedPtr;
-using QuorImageSdk::Platform::ICommandQueueProvider;
-using QuorImageSdk::Platform::IComputeDevice;
-using QuorImageSdk::Platform::IMemoryAllocator;
 using QuorImageSdk::Platform::IMemoryBlock;
 using QuorImageSdk::Platform::ITaskFuture;
 using QuorImageSdk::Platform::TaskStatus;
 
-class CudaTransferTest : public GpuTest {
+class CudaTransferTest : public TestSupport::GpuQueueTest {
 protected:
-    void SetUp() override
-    {
-        GpuTest::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        m_device = SharedPtr<IComputeDevice>(new CudaComputeDevice(0));
-        ASSERT_TRUE(m_device->createCommandQueueProvider(m_queue).isSuccess());
-        ASSERT_TRUE(m_device->createMemoryAllocator(0, m_deviceMemory).isSuccess());
-        ASSERT_TRUE(m_device->createPinnedHostMemoryAllocator(0, m_hostMemory).isSuccess());
-    }
-
     SharedPtr<IMemoryBlock> onDevice(uint64_t size)
     {
         SharedPtr<IMemoryBlock> block;
-        EXPECT_TRUE(m_deviceMemory->allocate(size, block).isSuccess());
+        EXPECT_TRUE(m_allocator->allocate(size, block).isSuccess());
         return block;
     }
 
@@ -83,11 +68,6 @@ protected:
         }
         return copied;
     }
-
-    SharedPtr<IComputeDevice> m_device;
-    SharedPtr<ICommandQueueProvider> m_queue;
-    SharedPtr<IMemoryAllocator> m_deviceMemory;
-    SharedPtr<IMemoryAllocator> m_hostMemory;
 };
 
 TEST_F(CudaTransferTest, AShortSourceLeavesTheRestOfTheTargetAndFillsSetEveryByte)

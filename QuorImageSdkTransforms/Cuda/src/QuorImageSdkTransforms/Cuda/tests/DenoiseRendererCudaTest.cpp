@@ -94,16 +94,14 @@ struct Rendered {
     std::vector<SharedPtr<IInterfaceObject>> keepAlive;
 };
 
-class DenoiseRendererTest : public GpuTest {
+class DenoiseRendererTest : public GpuQueueTest {
 protected:
     void SetUp() override
     {
-        GpuTest::SetUp();
+        GpuQueueTest::SetUp();
         if (IsSkipped()) {
             return;
         }
-        m_queue = makeQueue();
-        m_allocator = makeDeviceAllocator();
         m_intermediate = std::make_unique<PaddingAllocator>(m_allocator);
     }
 
@@ -174,8 +172,6 @@ protected:
         return samples;
     }
 
-    SharedPtr<ICommandQueueProvider> m_queue;
-    SharedPtr<IMemoryAllocator> m_allocator;
     std::unique_ptr<PaddingAllocator> m_intermediate;
     bool m_firstFrame = true;
 };

@@ -34,18 +34,8 @@ BayerClip uncorrectedClip()
     return clip;
 }
 
-class PrepDebayerRendererTest : public GpuTest {
+class PrepDebayerRendererTest : public GpuQueueTest {
 protected:
-    void SetUp() override
-    {
-        GpuTest::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        m_queue = makeQueue();
-        m_allocator = makeDeviceAllocator();
-    }
-
     static std::unique_ptr<PrepDebayerRendererCuda> configured(const BayerClip& clip,
                                                                SharedPtr<IMetaElement> parameters = {})
     {
@@ -123,8 +113,6 @@ protected:
         return rendered;
     }
 
-    SharedPtr<ICommandQueueProvider> m_queue;
-    SharedPtr<IMemoryAllocator> m_allocator;
     KeepAlive m_keepAlive;
 };
 

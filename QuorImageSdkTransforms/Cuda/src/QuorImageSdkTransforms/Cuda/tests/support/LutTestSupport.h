@@ -1,9 +1,8 @@
 // Fixture, tables and read-back helpers of the texture-memory and LUT tests.
 #pragma once
 
-#include "QuorImageSdk/Platform/IComputeDevice.h"
+#include "GpuQueueTest.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
-#include "QuorImageSdkTransforms/Cuda/CudaComputeDevice.h"
 #include "QuorImageSdkTransforms/Cuda/ICudaCommandQueueProvider.h"
 #include "QuorImageSdkTransforms/Cuda/TextureMemBlock.h"
 #include "gpu_test_support.h"
@@ -14,21 +13,9 @@
 
 namespace TestSupport {
 
-// A CUDA device 0 with a queue and a pinned-host allocator for staging tables.
-class LutDeviceTest : public GpuTest {
+// The queue fixture with the stream behind its queue and host tables staged in its pinned memory.
+class LutDeviceTest : public GpuQueueTest {
 protected:
-    void SetUp() override
-    {
-        GpuTest::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        m_device = QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IComputeDevice>(
-            new QuorImageSdkTransforms::Cuda::CudaComputeDevice(0));
-        ASSERT_TRUE(m_device->createCommandQueueProvider(m_queue).isSuccess());
-        ASSERT_TRUE(m_device->createPinnedHostMemoryAllocator(0, m_hostMemory).isSuccess());
-    }
-
     cudaStream_t stream() const
     {
         return QuorImageSdkTransforms::Cuda::asCudaCommandQueueProvider(m_queue.get())->getStream();
@@ -45,10 +32,6 @@ protected:
         }
         return block;
     }
-
-    QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IComputeDevice> m_device;
-    QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ICommandQueueProvider> m_queue;
-    QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryAllocator> m_hostMemory;
 };
 
 // Element i of a test table: distinct in every channel, exact in every element type.

@@ -2,6 +2,7 @@
 // registration. None of this is part of the module.
 #pragma once
 
+#include "GpuQueueTest.h"
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Platform/IComputeDevice.h"
@@ -200,18 +201,8 @@ constexpr uint64_t kPitch = 16;
 constexpr uint64_t kFrameSize = 64;
 
 // Pushes frames of an 8 x 4 picture through instances around test renderers.
-class InstanceTest : public GpuTest {
+class InstanceTest : public GpuQueueTest {
 protected:
-    void SetUp() override
-    {
-        GpuTest::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        m_queue = makeQueue();
-        m_allocator = makeDeviceAllocator();
-    }
-
     SharedPtr<QuorImageSdk::Transform::ITransformInstance>
     makeInstance(SharedPtr<IMetaElement> descriptor = uncompressedDescriptor())
     {
@@ -243,8 +234,6 @@ protected:
     }
 
     std::shared_ptr<RendererProbe> m_probe = std::make_shared<RendererProbe>();
-    SharedPtr<ICommandQueueProvider> m_queue;
-    SharedPtr<IMemoryAllocator> m_allocator;
 };
 
 } // namespace TestSupport
