@@ -9,7 +9,7 @@ struct TbccBlobSetAndNdFilterMap;
 namespace QuorImageSdkTransforms::Common {
 
 // What the image-core bridge reads from a picture track descriptor for a third-generation core
-// besides its camera type. Metadata problems are thrown as Result 6.
+// besides its camera type. Metadata problems are thrown as ResultCodeInvalidFormat.
 
 // Copies the clip's colour-correction tables ("tbccForwardFilterMap" and "tbccForwardDataSets")
 // into record, which must come zero-filled; false, with record untouched, when the descriptor has

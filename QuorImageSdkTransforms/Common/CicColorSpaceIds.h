@@ -10,7 +10,7 @@ namespace QuorImageSdkTransforms::Common {
 
 // Mappings between the metadata's colour-space triples and the image cores' colour spaces: their
 // numeric ColorSpace ids and the identifiers of their colour-space objects. Failures are thrown
-// as Result 7.
+// as ResultCodeInvalidValue.
 
 // True with the image-core id when the triple is one of the output colour spaces the image cores
 // know; false, with id untouched, otherwise.

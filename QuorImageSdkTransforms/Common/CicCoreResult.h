@@ -4,7 +4,7 @@
 
 namespace QuorImageSdkTransforms::Common {
 
-// Turns a failed image-core call (a non-zero code) into a thrown Result 1 with the message
+// Turns a failed image-core call (a non-zero code) into a thrown ResultCodeUnknownError with the message
 // label + " Camera image core error code: " + code. Success passes.
 void checkCoreResult(int code, std::string_view label);
 

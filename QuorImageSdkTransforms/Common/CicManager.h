@@ -20,8 +20,9 @@ namespace QuorImageSdkTransforms::Common {
 // init with the clip's picture track descriptor and updateFrameParameters with each frame's
 // capture set, and reads tables from the core in between. The bridge picks the core of the
 // clip's generation and camera type, configures it from the descriptor, and turns every failure
-// into a thrown Result: metadata problems with codes 5 to 10, a failed core call with code 1 and
-// the message "<step> Camera image core error code: <code>". Used by one thread at a time.
+// into a thrown Result: metadata problems with ResultCodeInvalidArgument to
+// ResultCodeOperationNotSupported, a failed core call with ResultCodeUnknownError and the message
+// "<step> Camera image core error code: <code>". Used by one thread at a time.
 class CicManager {
 public:
     // generation: 0 first-generation core, 1 third-generation core, 2 no core yet.
@@ -60,19 +61,19 @@ public:
 
     int32_t getGeneration() const { return m_generation; }
     // The core; null before init. The typed accessors give it as the core of generation 0 and 1;
-    // asked for the other generation's core they throw Result 1.
+    // asked for the other generation's core they throw ResultCodeUnknownError.
     camera_image_core::CameraImageCore* getCameraImageCore() const { return m_core.get(); }
     camera_image_core::Quor2SDKImageCore* getQuor2SdkImageCore() const;
     camera_image_core::Quor3SDKImageCore* getQuor3SdkImageCore() const;
 
     // The range of the core parameter behind "exposureIndex", "colorTemperature" or
-    // "whiteBalanceTint"; the integer form truncates toward zero. Result 5 for another key.
+    // "whiteBalanceTint"; the integer form truncates toward zero. ResultCodeInvalidArgument for another key.
     void getParamRange(std::string_view key, int32_t& min, int32_t& max) const;
     void getParamRange(std::string_view key, float& min, float& max) const;
 
     // The image core's camera type of the descriptor's colorimetric data set (and sensor).
     static int cameraTypeFromMetadata(const QuorImageSdk::Metadata::IMetaElement& descriptor);
-    // True for "ImageProcessingGen3", false for Gen1 and Gen2; Result 7 for another model.
+    // True for "ImageProcessingGen3", false for Gen1 and Gen2; ResultCodeInvalidValue for another model.
     static bool isImageProcessingGen3(const QuorImageSdk::Metadata::IMetaElement& descriptor);
 
 private:
@@ -83,7 +84,7 @@ private:
     void configureThirdGeneration(const QuorImageSdk::Metadata::IMetaElement& descriptor, int cameraType);
     void configureFirstGeneration(const QuorImageSdk::Metadata::IMetaElement& descriptor);
     camera_image_core::CameraImageCore& requireCore(const char* operation) const;
-    // The core as Core; null before init, Result 1 when it is another class.
+    // The core as Core; null before init, ResultCodeUnknownError when it is another class.
     template <class Core>
     Core* coreAs(const char* coreName) const;
 

@@ -62,7 +62,7 @@ public:
                               std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) = 0;
 
     // Slot 9: forgets the state carried from frame to frame. Renderers without such state throw
-    // Result 10 with their short name followed by " doesn't support resetTemporalState().".
+    // ResultCodeOperationNotSupported with their short name followed by " doesn't support resetTemporalState().".
     virtual void resetTemporalState() = 0;
 
 protected:

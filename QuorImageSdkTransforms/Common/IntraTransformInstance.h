@@ -25,7 +25,7 @@ class IntraTransformInstance final : public QuorImageSdk::Transform::ITransformI
 public:
     // Fixes the required input size (and row bytes, rows and sample size) from the descriptor's
     // tag; any tag but the uncompressed, QUORRAW and QUORCORE picture track descriptors throws
-    // Result 7 "TransformInstance: Invalid Metadata tag.".
+    // ResultCodeInvalidValue "TransformInstance: Invalid Metadata tag.".
     IntraTransformInstance(std::unique_ptr<ITransformRenderer>&& renderer,
                            std::shared_ptr<TransformPlatformTools>&& tools,
                            QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& inputDescriptor,
@@ -43,10 +43,10 @@ public:
     const QuorImageSdk::Types::UUID& getOutputPlatformId() const override;
     uint64_t getHash() const override;
     uint64_t getInputCount() const override;
-    // Index other than 0: throws Result 4 "Index out of bounds".
+    // Index other than 0: throws ResultCodeIndexOutOfBounds "Index out of bounds".
     QuorImageSdk::Transform::InputAccessPolicy getInputAccessPolicy(uint64_t index) const override;
     QuorImageSdk::Transform::InputAccessPolicy getAccessPolicy() const override;
-    // Always Result 1: the policy is the renderer's.
+    // Always ResultCodeUnknownError: the policy is the renderer's.
     QuorImageSdk::Result setInputAccessPolicy(QuorImageSdk::Transform::InputAccessPolicy policy) override;
     uint64_t getExtraBufferSize() const override;
     uint64_t getIntermediateBufferSize() const override;
@@ -63,7 +63,7 @@ public:
     QuorImageSdk::Result getReferencedSamples(
         int64_t position, int32_t direction,
         QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IReferencedSamplesIterator>& samples) override;
-    // Always Result 10, with future emptied.
+    // Always ResultCodeOperationNotSupported, with future emptied.
     QuorImageSdk::Result
     releasePrechargeFuture(QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture>& future) override;
 

@@ -30,7 +30,7 @@ class LutStore {
 public:
     using KeepAlive = std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>;
 
-    // Binds the store; an empty device unbinds it. Throws Result 1 "LutStore already set up."
+    // Binds the store; an empty device unbinds it. Throws ResultCodeUnknownError "LutStore already set up."
     // when a device is bound and newDevice is not empty (the bound one stays).
     void setUp(std::shared_ptr<ILutDevice>&& newDevice)
     {
@@ -42,8 +42,9 @@ public:
 
     // Copies the product of dims elements of source (one for no dims) into a new block of
     // hostAllocator and keeps it pending; takes dims, leaving the caller's vector empty. Throws
-    // Result 1 "No one got last data" while a table is pending, code 5 for dims whose bytes do not
-    // fit in 64 bits and the allocator's failure; the store is then unchanged.
+    // ResultCodeUnknownError "No one got last data" while a table is pending,
+    // ResultCodeInvalidArgument for dims whose bytes do not fit in 64 bits and the allocator's
+    // failure; the store is then unchanged.
     void store(const T* source, std::vector<size_t>&& dims, QuorImageSdk::Platform::IMemoryAllocator* hostAllocator)
     {
         if (m_pendingHostBlock) {
@@ -59,7 +60,7 @@ public:
         m_dims = std::exchange(dims, {});
     }
 
-    // As above with the table's values; no dims stand for {table.size()}. Throws Result 5 when
+    // As above with the table's values; no dims stand for {table.size()}. Throws ResultCodeInvalidArgument when
     // the table holds fewer elements than its dims.
     void store(const std::vector<T>& table, std::vector<size_t>&& dims,
                QuorImageSdk::Platform::IMemoryAllocator* hostAllocator)
@@ -76,7 +77,7 @@ public:
     }
 
     // Stores the rows one after another as a table of dims {row length, row count}. Throws
-    // Result 5 for no rows or rows of unequal length.
+    // ResultCodeInvalidArgument for no rows or rows of unequal length.
     void storeRows(const std::vector<std::vector<float>>& rows,
                    QuorImageSdk::Platform::IMemoryAllocator* hostAllocator) requires std::is_same_v<T, float>
     {
@@ -98,7 +99,7 @@ public:
     // Uploads the pending table on queue (its host block then goes to keepAlive), appends the
     // device block to keepAlive and returns that block's data(): the table's device pointer for a
     // buffer device, the address of its TextureHandles for a texture device. Throws the failure
-    // of the upload (the table stays pending, so the next call tries again) and Result 8 when
+    // of the upload (the table stays pending, so the next call tries again) and ResultCodeInvalidState when
     // the store is unbound or no table was ever stored.
     void* getDeviceData(QuorImageSdk::Platform::ICommandQueueProvider& queue, KeepAlive& keepAlive)
     {

@@ -29,7 +29,7 @@ public:
                                          QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& block) override;
     QuorImageSdk::Result allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch, uint64_t& offset,
                                          QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& block) override;
-    // A renderer never frees or clears the caller's allocator: both throw Result 1.
+    // A renderer never frees or clears the caller's allocator: both throw ResultCodeUnknownError.
     QuorImageSdk::Result free() override;
     QuorImageSdk::Result clearCache() override;
 

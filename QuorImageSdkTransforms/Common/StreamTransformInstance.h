@@ -56,11 +56,11 @@ public:
     // Moves the stream to position and direction (0: keep the current one, or choose by the
     // position), resets the renderer's temporal state and hands out the positions to precharge.
     // Unchanged position and direction just hand out what is left to precharge. A negative
-    // position, a direction outside 0 to 2 and a position past the last one fail with code 5.
+    // position, a direction outside 0 to 2 and a position past the last one fail with ResultCodeInvalidArgument.
     QuorImageSdk::Result getReferencedSamples(
         int64_t position, int32_t direction,
         QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IReferencedSamplesIterator>& samples) override;
-    // One future for the precharge frames pushed since the last normal output; code 8 when
+    // One future for the precharge frames pushed since the last normal output; ResultCodeInvalidState when
     // there are none.
     QuorImageSdk::Result
     releasePrechargeFuture(QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture>& future) override;

@@ -35,14 +35,14 @@ public:
     bool supportsPlatforms(const QuorImageSdk::Types::UUID& first,
                            const QuorImageSdk::Types::UUID& second) const override;
     int32_t getWeight() const override;
-    // The three platforms must be one: else code 5. What the builder throws is returned; instance
+    // The three platforms must be one: else ResultCodeInvalidArgument. What the builder throws is returned; instance
     // is null unless the call succeeds.
     QuorImageSdk::Result
     createInstance(const QuorImageSdk::Types::UUID& inputPlatform, const QuorImageSdk::Types::UUID& processingPlatform,
                    const QuorImageSdk::Types::UUID& outputPlatform, uint64_t streamLength,
                    QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformInstance>& instance) override;
     bool hasDecompressionPart() const override;
-    // Always code 9, with instance emptied.
+    // Always ResultCodeNotImplemented, with instance emptied.
     QuorImageSdk::Result createDecompressionInstance(
         const QuorImageSdk::Types::UUID& platform,
         QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformInstance>& instance) override;

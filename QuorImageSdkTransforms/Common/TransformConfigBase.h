@@ -21,7 +21,7 @@ public:
     QuorImageSdk::Metadata::IMetaElement* getParameters() const { return m_parameters.get(); }
 
 protected:
-    // The descriptor for a constructor that reads it: Result 6 with the transform's
+    // The descriptor for a constructor that reads it: ResultCodeInvalidFormat with the transform's
     // empty-descriptor message when there is none.
     QuorImageSdk::Metadata::IMetaElement& requireMetadata(TransformKind kind) const;
 

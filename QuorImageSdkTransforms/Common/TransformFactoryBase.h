@@ -13,7 +13,7 @@ namespace QuorImageSdkTransforms::Common {
 // The factory every transform derives from: it keeps the descriptor, the parameters in force,
 // the single output capability and the status, and validates by building the transform's
 // configuration. Every operation returns what its body throws as a Result. A validation that
-// throws code 8 becomes the status (the factory is then not valid) and the operation succeeds;
+// throws ResultCodeInvalidState becomes the status (the factory is then not valid) and the operation succeeds;
 // any other code is returned and the status and output capability stay as they were.
 //
 // A transform supplies its row of the transform table and describeOutput; the other hooks have
@@ -64,7 +64,7 @@ protected:
     virtual void adjustParameters(QuorImageSdk::Metadata::IMetaElement& merged);
 
     // Whether both elements needed for a validation are there; factories whose row names a
-    // missing-elements status report it (code 7, no output) and skip the validation.
+    // missing-elements status report it (ResultCodeInvalidValue, no output) and skip the validation.
     virtual bool readyToValidate();
 
     // Whether capability selects this factory's output: by default its hash equals the output

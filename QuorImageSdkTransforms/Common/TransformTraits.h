@@ -48,29 +48,29 @@ struct TransformTraits {
     // A factory with defaults starts with a parameter element holding them.
     bool hasDefaults;
     std::span<const DefaultParameter> defaults;
-    // Status of a new factory (code 7).
+    // Status of a new factory (ResultCodeInvalidValue).
     const char* initialStatus;
-    // Non-null for the factories that need both elements: the status (code 7) while either is
+    // Non-null for the factories that need both elements: the status (ResultCodeInvalidValue) while either is
     // missing.
     const char* missingElementsStatus;
     bool streaming;
     int32_t weight;
-    // Code 6 for a null descriptor.
+    // ResultCodeInvalidFormat for a null descriptor.
     const char* emptyDescriptorMessage;
-    // Code 4 for an output capability index that has none; "<index>" stands for the index.
+    // ResultCodeIndexOutOfBounds for an output capability index that has none; "<index>" stands for the index.
     const char* indexMessage;
-    // Code 5 for a capability that is not the factory's output.
+    // ResultCodeInvalidArgument for a capability that is not the factory's output.
     const char* selectionMessage;
-    // Code 1 for every createTransformSequence.
+    // ResultCodeUnknownError for every createTransformSequence.
     const char* sequenceMessage;
 
     // 1: the output is a new block; 0: in place; kAccessPolicyByConfiguration.
     int32_t accessPolicy;
-    // Code 5 for a queue that is not a CUDA queue.
+    // ResultCodeInvalidArgument for a queue that is not a CUDA queue.
     const char* queueMessage;
     // Names the transform in "Failure running <label> cuda kernel: <error>.".
     const char* kernelLabel;
-    // Code 10 from resetTemporalState; null for the renderer that supports it.
+    // ResultCodeOperationNotSupported from resetTemporalState; null for the renderer that supports it.
     const char* resetTemporalStateMessage;
 };
 

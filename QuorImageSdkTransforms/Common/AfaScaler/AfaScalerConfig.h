@@ -84,7 +84,7 @@ public:
     // configuration: the luma renoise levels (65536 floats) and the reciprocal noise sigmas
     // (3 x 65536 floats, entry 3i + c for channel c) when the change count of their core node has
     // moved, the renoise patch (1024 floats) once. True when a table was staged. An image-core
-    // failure is thrown as Result 1; the table is then tried again at the next call.
+    // failure is thrown as ResultCodeUnknownError; the table is then tried again at the next call.
     bool uploadYcbcrRenoiseLut(LutStore<float>& store, QuorImageSdk::Platform::IMemoryAllocator* hostAllocator);
     bool uploadRenoisePatch(LutStore<float>& store, QuorImageSdk::Platform::IMemoryAllocator* hostAllocator);
     bool uploadScalerNoiseLuts(LutStore<float>& store, QuorImageSdk::Platform::IMemoryAllocator* hostAllocator);

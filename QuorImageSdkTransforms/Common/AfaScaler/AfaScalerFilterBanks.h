@@ -17,7 +17,7 @@ inline constexpr size_t kFilterBankSize = kFilterPhases * kFilterTaps;
 using FilterBankSet = std::array<std::vector<float>, 4>;
 
 // An image core's bank (one vector of double taps per phase) as the kernels read it. Throws
-// Result 7 when the bank does not have 32 phases of 9 taps each.
+// ResultCodeInvalidValue when the bank does not have 32 phases of 9 taps each.
 std::vector<float> flattenFilterBank(const std::vector<std::vector<double>>& bank);
 
 // The bank that leaves a signal unchanged: every phase has its centre tap 1.

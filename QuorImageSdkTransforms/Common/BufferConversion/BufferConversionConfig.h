@@ -22,7 +22,7 @@ enum class ConversionKernel {
     AYCC2RGBA,          // A, Y, Cb, Cr 16-bit to RGBA float
 };
 
-// The targets a float or 16-bit YCbCr picture can be converted to. Result 7 for any other input.
+// The targets a float or 16-bit YCbCr picture can be converted to. ResultCodeInvalidValue for any other input.
 const std::vector<std::string>& allowedTargetFormats(std::string_view inputFormat);
 
 // What converting a picture to the parameters' "targetPixelFormat" needs. The descriptor must be

@@ -29,7 +29,7 @@ struct BinningSettings {
 };
 
 // The "binning" and "binningSize" parameters (absent or mistyped: off and 0) and, when binning is
-// on, the kernels. Throws Result 7 "proxy mode binning size error." for a size other than 2 and 4.
+// on, the kernels. Throws ResultCodeInvalidValue "proxy mode binning size error." for a size other than 2 and 4.
 BinningSettings readBinningSettings(const QuorImageSdk::Metadata::IMetaElement& parameters);
 
 } // namespace QuorImageSdkTransforms::Common::ImageInput

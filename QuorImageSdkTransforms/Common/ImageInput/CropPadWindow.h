@@ -27,7 +27,7 @@ struct CropPadWindow {
 
 // The display rectangle of a descriptor inside its sampled rectangle, with the parameters'
 // display overrides applied (an override that is absent or not an unsigned 32-bit value counts as
-// absent). Missing or mistyped descriptor properties are thrown as Result 1.
+// absent). Missing or mistyped descriptor properties are thrown as ResultCodeUnknownError.
 struct DisplayWindow {
     uint32_t xOffset = 0;
     uint32_t yOffset = 0;

@@ -6,7 +6,7 @@ namespace QuorImageSdkTransforms::Common::LuMa3d {
 
 // The factory of the LuMa3d colour pipeline. It has no default parameters: it is valid once a
 // descriptor and a parameter element are set and the configuration builds from them, and
-// reports code 7 "Missing Metadata or Parameters" while either is missing. setMetadata checks
+// reports ResultCodeInvalidValue "Missing Metadata or Parameters" while either is missing. setMetadata checks
 // the descriptor against its schema and takes RGB and monochrome float pictures only;
 // setParameters checks the sizes of the tables before it stores the element unchanged. The
 // output descriptor is the input descriptor itself. createTransform takes any capability and
@@ -25,7 +25,7 @@ protected:
 };
 
 // Checks a LuMa3d parameter element: a "lut3d" of N x N x N triples with N at least 1, 1D LUTs
-// of 65536 or 75367 values for each channel, a matrix of 9 values. Throws Result 6 naming what
+// of 65536 or 75367 values for each channel, a matrix of 9 values. Throws ResultCodeInvalidFormat naming what
 // is wrong.
 void checkLuMa3dParameters(const QuorImageSdk::Metadata::IMetaElement& parameters);
 

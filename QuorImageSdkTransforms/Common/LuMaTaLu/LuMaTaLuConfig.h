@@ -35,7 +35,7 @@ public:
     // The descriptors the factory offers: the configuration's own curve first, and for a non-Gen3
     // clip without an override the other curve second.
     std::vector<MetaElementPtr> buildOutputCapabilities() const;
-    // A clone of the frame with the overrides set; Result 7 when the frame's exposure index
+    // A clone of the frame with the overrides set; ResultCodeInvalidValue when the frame's exposure index
     // differs from the descriptor's static one.
     MetaElementPtr prepareFrameMetadata(const MetaElementPtr& frame) const;
     // Hands the prepared frame's exposure index with the frame's own colour temperature and tint
@@ -77,7 +77,7 @@ private:
     bool storeInverseDliLuts(std::array<LutStore<float>*, 3> stores, Allocator* hostAllocator);
     uint32_t maximumSignalValue(int node, uint32_t value) const;
     // The maximum signal value after the TBCC node, the highest output LUT position the kernels
-    // read; Result 8 naming the descriptor's "maxSampleValue" and model when it is 0 or past the
+    // read; ResultCodeInvalidState naming the descriptor's "maxSampleValue" and model when it is 0 or past the
     // output LUT.
     uint32_t checkedOutputLutLimit() const;
 

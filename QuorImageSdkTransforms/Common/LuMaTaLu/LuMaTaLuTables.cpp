@@ -58,7 +58,7 @@ colormatrix toColorMatrix(const double (&values)[9])
     return matrix;
 }
 
-// The rows concatenated, with dims {row length, rows}; Result 5 for no rows or rows of unequal
+// The rows concatenated, with dims {row length, rows}; ResultCodeInvalidArgument for no rows or rows of unequal
 // length.
 void stageRows(LutStore<float>& store, const std::vector<std::vector<float>>& rows,
                QuorImageSdk::Platform::IMemoryAllocator* hostAllocator)

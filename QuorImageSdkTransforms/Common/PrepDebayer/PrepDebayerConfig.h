@@ -24,7 +24,7 @@ public:
     using MetaElementPtr = QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>;
 
     // Builds the image core for the descriptor (the second-generation one for any clip whose
-    // parameters ask for "Telu4"; a Gen3 clip takes no other transfer curve: Result 8) and reads
+    // parameters ask for "Telu4"; a Gen3 clip takes no other transfer curve: ResultCodeInvalidState) and reads
     // the maximum signal value. forRendering: the renderer's configuration, which alone may
     // enable the crosstalk correction.
     PrepDebayerConfig(MetaElementPtr&& metadata, MetaElementPtr&& parameters, bool forRendering);
@@ -33,7 +33,7 @@ public:
     bool isXtcEnabled() const { return m_xtcEnabled; }
     bool isGen3() const { return m_gen3; }
 
-    // The image core's gains: red, green (exactly 1, else Result 7), blue, and the black offset
+    // The image core's gains: red, green (exactly 1, else ResultCodeInvalidValue), blue, and the black offset
     // 256.
     std::array<float, 4> getWhiteBalanceGains() const;
 

@@ -43,9 +43,9 @@ inline constexpr int32_t kMaxHyperplaneWeightRadius = 1 << 24;
 // dithering data.
 //
 // Construction checks that the base image is half the picture, then (with parameters) computes
-// the window. Refused with Result 8: an unknown proxy mode, a window the overrides leave empty or
+// the window. Refused with ResultCodeInvalidState: an unknown proxy mode, a window the overrides leave empty or
 // push outside the stored picture, an empty output, and an odd source start when the detail is
-// reconstructed (the base image holds pixel pairs). Refused with Result 7: an overscan pad not
+// reconstructed (the base image holds pixel pairs). Refused with ResultCodeInvalidValue: an overscan pad not
 // smaller than the picture extent it mirrors; when built for rendering, a hyperplane tightness
 // that is not finite and positive or so small that the weights would not reach their floor within
 // kMaxHyperplaneWeightRadius. Every failure is thrown as a Result.
@@ -54,13 +54,13 @@ public:
     using MetaElementPtr = QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>;
 
     // forRendering false computes the geometry only; true also reads the filters from the core,
-    // which must be of the third generation (Result 7 otherwise).
+    // which must be of the third generation (ResultCodeInvalidValue otherwise).
     QuorcoreReconstructionConfig(MetaElementPtr&& metadata, MetaElementPtr&& parameters, bool forRendering);
     ~QuorcoreReconstructionConfig() override;
 
     // Reads the inverse dithering noise for the first frame's sigma and saturation and the line
     // offsets from the core, and turns dithering off for a proxy mode or missing dithering data
-    // (never on again). Needs a configuration built for rendering (Result 8 otherwise).
+    // (never on again). Needs a configuration built for rendering (ResultCodeInvalidState otherwise).
     void updateDithering(float ditherSigma, float ditherSaturation);
 
     // The input descriptor as an RGB float picture of the output size.

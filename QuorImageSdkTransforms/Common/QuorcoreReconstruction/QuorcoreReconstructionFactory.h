@@ -7,8 +7,8 @@ namespace QuorImageSdkTransforms::Common::QuorcoreReconstruction {
 // The factory of the QUORCORE reconstruction. Validation builds the configuration without the
 // image core; its output capability is the RGB float picture of the output window
 // (QuorcoreReconstructionConfig::createOutputDescriptor). A base image that is not half the
-// picture (code 6) is returned and leaves the status as it was; a window the reconstruction
-// cannot develop (code 8) becomes the status.
+// picture (ResultCodeInvalidFormat) is returned and leaves the status as it was; a window the reconstruction
+// cannot develop (ResultCodeInvalidState) becomes the status.
 class QuorcoreReconstructionFactory final : public TransformFactoryBase {
 public:
     explicit QuorcoreReconstructionFactory(

@@ -34,7 +34,7 @@ public:
                         QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& parameters);
 
     size_t size() const noexcept { return m_pixels.size(); }
-    // Record index; Result 5 "Index exceeds limit" for an index not below size().
+    // Record index; ResultCodeInvalidArgument "Index exceeds limit" for an index not below size().
     const UserDeadPixelStruct& at(size_t index) const;
 
 private:

@@ -182,7 +182,7 @@ TEST(AfaScalerFactory, RefusalsLeaveTheFactoryInvalidWithItsStatus)
     EXPECT_FALSE(factory->isValid());
     EXPECT_TRUE(factory->getStatus().isSuccess());
 
-    // A configuration failure other than code 8 is returned; the status is kept.
+    // A configuration failure other than ResultCodeInvalidState is returned; the status is kept.
     ASSERT_TRUE(factory->setMetadata(good).isSuccess());
     const Result zero = factory->setParameters(afaParameters(0, 1080));
     EXPECT_EQ(zero.getCode(), 7);

@@ -115,7 +115,7 @@ TEST_F(LuMa3dFactoryTest, RefusesDescriptorsItCannotProcess)
     EXPECT_EQ(factory->getMetadata(), accepted);
     EXPECT_TRUE(factory->isValid());
 
-    // A descriptor the configuration refuses with code 6 is kept, the status stays.
+    // A descriptor the configuration refuses with ResultCodeInvalidFormat is kept, the status stays.
     EXPECT_EQ(failureOf(factory->setMetadata(luMa3dDescriptor("rgb/float/interleaved", 4, 2, "linear"))),
               (Failure{6, "Invalid input for LuMa3d. Must be telu3 or telu4 data."}));
     EXPECT_TRUE(factory->isValid());

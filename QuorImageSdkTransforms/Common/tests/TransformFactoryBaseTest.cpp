@@ -73,8 +73,9 @@ const TransformTraits& withoutDefaultsTraits()
     return traits;
 }
 
-// What the test transform's checks do: a descriptor property "fail" with code 7 or 8 makes the
-// configuration throw that code; a parameter "cure" set true lets a code-8 descriptor pass.
+// What the test transform's checks do: a descriptor property "fail" with ResultCodeInvalidValue or
+// ResultCodeInvalidState makes the configuration throw that code; a parameter "cure" set true lets
+// a code-8 descriptor pass.
 class TestFactory final : public TransformFactoryBase {
 public:
     TestFactory(SharedPtr<ITransformInstanceBuilder> builder, const TransformTraits& traits)
@@ -190,7 +191,7 @@ TEST_F(TransformFactoryBaseTest, OnlyCode8BecomesTheStatus)
     EXPECT_EQ(empty.getCode(), 6);
     EXPECT_STREQ(empty.getMessage(), "Empty input static picture descriptor has been provided.");
 
-    // Code 8: success, the status says why, no output.
+    // ResultCodeInvalidState: success, the status says why, no output.
     EXPECT_TRUE(factory->setMetadata(descriptor(8)).isSuccess());
     EXPECT_EQ(factory->getStatus().getCode(), 8);
     EXPECT_STREQ(factory->getStatus().getMessage(), "check failed");

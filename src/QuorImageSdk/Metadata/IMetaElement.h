@@ -54,7 +54,7 @@ public:
     // Slot 15: appends a new empty element tagged tag and returns it.
     virtual IMetaElement* addSubElement(const char* tag) = 0;
     // Slot 16: appends the element itself (not a copy); an empty handle adds nothing. Throws
-    // Result 5, leaving the tree unchanged, when the element is this one or holds this one
+    // ResultCodeInvalidArgument, leaving the tree unchanged, when the element is this one or holds this one
     // somewhere below it, since the tree would then contain itself.
     virtual void addSubElement(SharedPtr<IMetaElement> element) = 0;
     // Slot 17: false when index is not below the count; later sub elements keep their order.
@@ -66,7 +66,7 @@ public:
     // are). Conversions follow castPropertyValue; the array, blob and std::string_view results
     // share the stored value's data and stay valid while this element keeps that value.
 
-    // The value under name converted to T. Throws Result 1 when there is no such property or
+    // The value under name converted to T. Throws ResultCodeUnknownError when there is no such property or
     // its value does not convert to T.
     template <typename T>
     T getRequiredPropertyAs(std::string_view name) const;

@@ -19,7 +19,7 @@ uint64_t computeMetaElementHash(const IMetaElement& element);
 // Lays source over target: each source property is set on target (sharing the value), each
 // source sub element is merged into target's sub element of the same tag, or a clone of it is
 // appended when target has none. A tag that occurs more than once in source, or more than once
-// in target where source has it, fails with Result 6; a null sub element with Result 8. A
+// in target where source has it, fails with ResultCodeInvalidFormat; a null sub element with ResultCodeInvalidState. A
 // failure leaves what was merged before it in place.
 Result mergeMetaElements(IMetaElement& target, const IMetaElement& source);
 

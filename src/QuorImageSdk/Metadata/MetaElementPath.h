@@ -12,7 +12,7 @@ namespace QuorImageSdk::Metadata {
 // Names an element below a root by sub-element steps, each checked against the schema's
 // descriptors. A small value, copied freely; it borrows the root, the descriptors (which the
 // built-in schemas keep for the whole process) and the step names (static texts such as the
-// vocabulary's). Every failure throws Result 1; the element is never changed.
+// vocabulary's). Every failure throws ResultCodeUnknownError; the element is never changed.
 class MetaElementPath {
 public:
     // A path without steps designating root. Without a descriptor, the built-in schema's

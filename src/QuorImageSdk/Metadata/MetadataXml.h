@@ -26,8 +26,9 @@ Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 // Reads a document of exactly length bytes into a new tree in result. The root's tag must be
 // defined by a built-in schema; each property text is typed by the category that schema gives
 // it (texts of unknown elements become String values). Never throws: failures are returned
-// (code 6 for XML or value texts, 5 for an unknown root). result is left as it was when the
-// text does not parse; after that it holds whatever was read before a failure.
+// (ResultCodeInvalidFormat for XML or value texts, ResultCodeInvalidArgument for an unknown root).
+// result is left as it was when the text does not parse; after that it holds whatever was read
+// before a failure.
 Result metaElementFromXml(const char* text, size_t length, SharedPtr<IMetaElement>& result);
 
 } // namespace QuorImageSdk::Metadata

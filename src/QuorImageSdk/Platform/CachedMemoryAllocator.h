@@ -25,7 +25,7 @@ public:
                            SharedPtr<IMemoryBlock>& block) override;
     Result allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch, uint64_t& offset,
                            SharedPtr<IMemoryBlock>& block) override;
-    // Always code 1: blocks are freed by releasing them.
+    // Always ResultCodeUnknownError: blocks are freed by releasing them.
     Result free() override;
     Result clearCache() override;
 

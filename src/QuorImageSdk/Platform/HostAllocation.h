@@ -14,7 +14,7 @@ namespace QuorImageSdk::Platform {
 // Decimal text of a byte count that may exceed 64 bits.
 std::string decimalByteCount(unsigned __int128 value);
 
-// Code 5 "Alloc alignment value '<alignment>' is not a power of 2." unless alignment is a power
+// ResultCodeInvalidArgument "Alloc alignment value '<alignment>' is not a power of 2." unless alignment is a power
 // of two or 0 (taken as 1).
 Result checkAllocAlignment(uint64_t alignment);
 

@@ -10,7 +10,7 @@ namespace QuorImageSdk::Platform {
 
 // Makes the memory blocks of one platform. A successful allocation writes a block of at least
 // the requested bytes (not cleared) into the out-parameter, releasing what it held; a failure
-// leaves every out-parameter unchanged and says why: code 5 for an alignment that is not a
+// leaves every out-parameter unchanged and says why: ResultCodeInvalidArgument for an alignment that is not a
 // power of two, 10 for an alignment the platform cannot give, 11 when the platform has no
 // memory. Blocks are freed by releasing them, never through free().
 // The order of the virtual operations is fixed (slots 0 to 8).
@@ -29,7 +29,7 @@ public:
     // offset are written on success.
     virtual Result allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch, uint64_t& offset,
                                    SharedPtr<IMemoryBlock>& block) = 0;
-    // Slot 7: not part of any block's life; every implementation fails with code 1.
+    // Slot 7: not part of any block's life; every implementation fails with ResultCodeUnknownError.
     virtual Result free() = 0;
     // Slot 8: releases the blocks held for reuse; success without effect when nothing is held.
     virtual Result clearCache() = 0;

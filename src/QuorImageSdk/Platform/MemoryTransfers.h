@@ -11,7 +11,7 @@ namespace QuorImageSdk::Platform {
 
 // What the copies of every compute device share: the checks of their bounds, made before any
 // byte moves, and the storage that keeps their blocks alive until the copy is done. The checks
-// return success or code 5 with the reason.
+// return success or ResultCodeInvalidArgument with the reason.
 
 // "Target block is too small: <target size> < <source size>" unless target holds all of source.
 Result checkTransferSize(const IMemoryBlock& source, const IMemoryBlock& target);

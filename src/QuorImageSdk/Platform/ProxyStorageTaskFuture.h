@@ -17,7 +17,7 @@ class ProxyStorageTaskFuture final : public ITaskFuture {
 public:
     using Storage = std::vector<SharedPtr<IInterfaceObject>>;
 
-    // Takes over both. Throws Result 5 for an empty future. Entries of storage may be empty.
+    // Takes over both. Throws ResultCodeInvalidArgument for an empty future. Entries of storage may be empty.
     ProxyStorageTaskFuture(SharedPtr<ITaskFuture>&& future, Storage&& storage);
     // Waits for the wrapped work, releases what storage still holds (last first), then the
     // wrapped future.

@@ -27,7 +27,7 @@ private:
 };
 
 // A queue around executor (taken over), written into queue; a null executor is refused with
-// code 5 and queue is left unchanged.
+// ResultCodeInvalidArgument and queue is left unchanged.
 Result createCpuCommandQueueProvider(SharedPtr<ITaskExecutor> executor,
                                      SharedPtr<Platform::ICommandQueueProvider>& queue);
 

@@ -4,7 +4,7 @@
 
 namespace QuorImageSdk::Types {
 
-// Returns value as int when it fits; otherwise throws Result 1
+// Returns value as int when it fits; otherwise throws ResultCodeUnknownError
 // "Failed to cast value '<value>' to <type name of int>.".
 int32_t checkedCastToInt(int64_t value);
 

@@ -6,7 +6,7 @@ namespace QuorImageSdk::Types {
 
 // An exact fraction of two signed 64-bit integers, reduced with the sign on the numerator.
 // A value made with denominator 0 is kept as made (n/0). Operations that would divide by zero
-// and results outside the 64-bit range throw Result 7 (INVALID_VALUE).
+// and results outside the 64-bit range throw ResultCodeInvalidValue.
 class Rational {
 public:
     Rational(int64_t numerator, int64_t denominator);

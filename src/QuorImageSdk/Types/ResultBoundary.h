@@ -7,8 +7,8 @@
 namespace QuorImageSdk {
 
 // Turns the exception being handled into the Result an interface entry returns: a Result is
-// returned as thrown, a std::exception as code 1 "std::exception '<what>' occurred", anything
-// else as code 1 "unknown exception occurred". Call only from inside a catch block.
+// returned as thrown, a std::exception as ResultCodeUnknownError "std::exception '<what>' occurred", anything
+// else as ResultCodeUnknownError "unknown exception occurred". Call only from inside a catch block.
 Result resultFromCurrentException();
 
 // Runs the body of an interface operation and returns its Result; whatever the body throws is

@@ -12,9 +12,9 @@ namespace QuorImageSdk::Types {
 class UUID {
 public:
     UUID() noexcept = default;
-    // Throws Result 6 unless size is 16.
+    // Throws ResultCodeInvalidFormat unless size is 16.
     UUID(const uint8_t* data, size_t size);
-    // Parses the text form (either case); throws Result 6 on anything else. Null counts as "".
+    // Parses the text form (either case); throws ResultCodeInvalidFormat on anything else. Null counts as "".
     explicit UUID(const char* text);
 
     static constexpr size_t size() noexcept { return 16; }

@@ -1,5 +1,5 @@
 // Fuzz input: one value text, given to the parser of every typed category. A parser either
-// refuses the text with Result 6 or gives a value whose written text parses again: floats into
+// refuses the text with ResultCodeInvalidFormat or gives a value whose written text parses again: floats into
 // the value of that text (they round to six decimals once), every other type into an equal value.
 #include <cstddef>
 #include <cstdint>

@@ -13,7 +13,7 @@ namespace {
 
 using Reflect::MetaDescriptor;
 
-// Runs body and returns the message of the Result it throws, checking its code 1.
+// Runs body and returns the message of the Result it throws, checking that its code is ResultCodeUnknownError.
 template <typename Body>
 std::string thrownMessage(Body body)
 {

@@ -10,7 +10,7 @@ namespace QuorImageSdk::Metadata {
 // Turns the text of an item of a known category into a property value of that category's
 // value type T: long (Int), float, Rational, bool, Blob, BlobArray, FloatArray, UInt16Array or
 // UUID; other types do not link. The text has a zero byte at length. A rejected text throws
-// Result 6 "Failed to parse '<at most the first 64 bytes of the text>' to '<type token>'.".
+// ResultCodeInvalidFormat "Failed to parse '<at most the first 64 bytes of the text>' to '<type token>'.".
 // A String item needs no parser: its value is the unchanged text (makePropertyValue).
 template <typename T>
 SharedPtr<IPropertyValue> parsePropertyValue(size_t length, const char* text);
@@ -27,7 +27,7 @@ extern template SharedPtr<IPropertyValue> parsePropertyValue<Types::UUID>(size_t
 
 // The text of an item of the given PropertyTypeCategory as a value: String keeps the text
 // unchanged, the other categories use the parser of their value type above. A category
-// outside 1 to 10 throws Result 7 "Unexpected type category: <category>.".
+// outside 1 to 10 throws ResultCodeInvalidValue "Unexpected type category: <category>.".
 SharedPtr<IPropertyValue> parsePropertyValueOfCategory(int category, size_t length, const char* text);
 
 } // namespace QuorImageSdk::Metadata

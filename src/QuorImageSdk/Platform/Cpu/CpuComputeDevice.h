@@ -19,11 +19,11 @@ public:
 
     void destroy() override;
     void* forwardQuery(IForwardedQuery& object) override;
-    // Refused with code 5 for a queue that is not a CPU queue, a target smaller than the source
+    // Refused with ResultCodeInvalidArgument for a queue that is not a CPU queue, a target smaller than the source
     // or a block that is not CPU memory.
     Result enqueueMemoryTransfer(ICommandQueueProvider& queue, SharedPtr<const IMemoryBlock> source,
                                  SharedPtr<IMemoryBlock> target, SharedPtr<ITaskFuture>& future) override;
-    // Refused with code 5 for a queue that is not a CPU queue, a block that is not CPU memory, a
+    // Refused with ResultCodeInvalidArgument for a queue that is not a CPU queue, a block that is not CPU memory, a
     // row wider than a pitch, a column offset plus the row width beyond a pitch, or rows that
     // reach past the end of a block.
     Result enqueueMemoryTransfer2D(ICommandQueueProvider& queue, SharedPtr<const IMemoryBlock> source,
@@ -31,7 +31,7 @@ public:
                                    size_t sourceColumnBytes, size_t sourcePitch, size_t targetRow,
                                    size_t targetColumnBytes, size_t targetPitch,
                                    SharedPtr<ITaskFuture>& future) override;
-    // Refused with code 5 for a queue that is not a CPU queue or a block that is not CPU memory.
+    // Refused with ResultCodeInvalidArgument for a queue that is not a CPU queue or a block that is not CPU memory.
     Result enqueueFillBuffer(ICommandQueueProvider& queue, SharedPtr<IMemoryBlock> target, uint8_t value,
                              SharedPtr<ITaskFuture>& future) override;
     const Types::UUID& getPlatformId() const override;
@@ -39,7 +39,7 @@ public:
     // A CPU queue on a new thread pool of up to the hardware thread count.
     Result createCommandQueueProvider(SharedPtr<ICommandQueueProvider>& queue) override;
     Result createMemoryAllocator(size_t cacheSize, SharedPtr<IMemoryAllocator>& allocator) override;
-    // Always code 1: the CPU has no page-locked memory of its own.
+    // Always ResultCodeUnknownError: the CPU has no page-locked memory of its own.
     Result createPinnedHostMemoryAllocator(size_t cacheSize, SharedPtr<IMemoryAllocator>& allocator) override;
 
 private:

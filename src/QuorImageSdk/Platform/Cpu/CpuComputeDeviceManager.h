@@ -17,9 +17,10 @@ public:
     bool supportsPlatform(const Types::UUID& platform) const override;
     // 1 for the CPU, 0 for any other platform.
     size_t getDeviceCount(const Types::UUID& platform) const override;
-    // A new CpuComputeDevice for (CPU, 0); code 5 for another platform, 4 for another index.
+    // A new CpuComputeDevice for (CPU, 0); ResultCodeInvalidArgument for another platform,
+    // ResultCodeIndexOutOfBounds for another index.
     Result createDevice(const Types::UUID& platform, size_t index, SharedPtr<IComputeDevice>& device) override;
-    // Always code 10.
+    // Always ResultCodeOperationNotSupported.
     Result createDeviceFromExternalContext(const Types::UUID& platform, void* context, size_t further,
                                            SharedPtr<IComputeDevice>& device) override;
     // Name "CPU", the hardware thread count as compute units, no clock or memory figure,

@@ -25,14 +25,15 @@ public:
     void destroy() override;
     const Types::UUID& getPlatformId() const override;
     Result allocate(uint64_t size, SharedPtr<IMemoryBlock>& block) override;
-    // Code 5 for an alignment that is not a power of two (0 counts as 1), code 11 when the
-    // memory cannot be had, also when the request does not fit in 64 bits.
+    // ResultCodeInvalidArgument for an alignment that is not a power of two (0 counts as 1),
+    // ResultCodeMemoryAccessError when the memory cannot be had, also when the request does not fit
+    // in 64 bits.
     Result allocateAligned(uint64_t size, uint64_t alignment, SharedPtr<IMemoryBlock>& block) override;
     Result allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch,
                            SharedPtr<IMemoryBlock>& block) override;
     Result allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch, uint64_t& offset,
                            SharedPtr<IMemoryBlock>& block) override;
-    // Always code 1: blocks are freed by releasing them.
+    // Always ResultCodeUnknownError: blocks are freed by releasing them.
     Result free() override;
     // Nothing is held: success.
     Result clearCache() override;

@@ -22,13 +22,13 @@ public:
     AggregatedDeviceManager(const AggregatedDeviceManager&) = delete;
     AggregatedDeviceManager& operator=(const AggregatedDeviceManager&) = delete;
 
-    // Throws code 1: the object belongs to the Host.
+    // Throws ResultCodeUnknownError: the object belongs to the Host.
     void destroy() override;
     size_t getPlatformCount() const override;
     const Types::UUID& getPlatformId(size_t index) const override;
     bool supportsPlatform(const Types::UUID& platform) const override;
     size_t getDeviceCount(const Types::UUID& platform) const override;
-    // The three below go to the platform's manager unchanged; code 8 for a platform without one.
+    // The three below go to the platform's manager unchanged; ResultCodeInvalidState for a platform without one.
     Result createDevice(const Types::UUID& platform, size_t index,
                         SharedPtr<Platform::IComputeDevice>& device) override;
     Result createDeviceFromExternalContext(const Types::UUID& platform, void* context, size_t further,

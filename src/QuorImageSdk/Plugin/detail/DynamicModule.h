@@ -18,12 +18,12 @@ public:
     DynamicModule(const DynamicModule&) = delete;
     DynamicModule& operator=(const DynamicModule&) = delete;
 
-    // Opens the library lazily binding its symbols; code 8 with the loader's error text when it
+    // Opens the library lazily binding its symbols; ResultCodeInvalidState with the loader's error text when it
     // cannot be opened, and with "not a regular file" when the path (after following links) names
     // a FIFO, device, folder or socket. A second call on an open library does nothing.
     Result load();
-    // The address of an exported symbol, never null: throws code 6 when the symbol is missing
-    // and code 8 when the library is not open.
+    // The address of an exported symbol, never null: throws ResultCodeInvalidFormat when the symbol is missing
+    // and ResultCodeInvalidState when the library is not open.
     void* getSymbol(const char* name) const;
     // Closes the library when it is open; a second call does nothing.
     void unload() noexcept;
@@ -35,7 +35,7 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// The folder of the running plug-in; not available on this platform: always throws code 9.
+// The folder of the running plug-in; not available on this platform: always throws ResultCodeNotImplemented.
 std::string getPluginFolderPath();
 
 } // namespace QuorImageSdk::Plugin

@@ -35,7 +35,7 @@ public:
     MetaTransformInstanceBuilder& operator=(const MetaTransformInstanceBuilder&) = delete;
 
     void destroy() override;
-    // Throws code 5 for a transform or platform without an entry; what the registered builder
+    // Throws ResultCodeInvalidArgument for a transform or platform without an entry; what the registered builder
     // throws passes unchanged.
     SharedPtr<Transform::ITransformInstance>
     createInstance(const Types::UUID& transformId, const Types::UUID& platformId,

@@ -66,8 +66,8 @@ private:
 };
 
 // Runs a task and turns its outcome into the Result its future records: a returned Result as
-// is, a thrown Result unchanged, a standard exception as code 1 with its text, anything else as
-// code 2 naming the task id.
+// is, a thrown Result unchanged, a standard exception as ResultCodeUnknownError with its text, anything else as
+// ResultCodeUnknownException naming the task id.
 Result executeTask(IHostAsyncTask& task, int32_t taskId) noexcept;
 
 // Queues a task on a queue and hands out its new future; a refused task's future is Cancelled.

@@ -14,7 +14,7 @@ namespace QuorImageSdkTransforms::Cuda {
 // which renderers stage their tables.
 class CudaBufferLutDevice final : public Common::ILutDevice {
 public:
-    // Both allocators get cacheSize (0: no block cache). Throws Result 5 "Invalid
+    // Both allocators get cacheSize (0: no block cache). Throws ResultCodeInvalidArgument "Invalid
     // 'processingQueueProvider' type." for a queue that is not a CUDA queue, and the failure of
     // an allocator's creation; nothing is left behind then.
     CudaBufferLutDevice(QuorImageSdk::Platform::ICommandQueueProvider& queue, size_t cacheSize);

@@ -20,16 +20,16 @@ public:
 
     void destroy() override;
     void* forwardQuery(QuorImageSdk::Platform::IForwardedQuery& object) override;
-    // Code 5 for a queue that is not a CUDA queue, a null block, a target smaller than the
-    // source or two blocks of which neither is CUDA memory; code 1 when the copy cannot be issued.
+    // ResultCodeInvalidArgument for a queue that is not a CUDA queue, a null block, a target smaller than the
+    // source or two blocks of which neither is CUDA memory; ResultCodeUnknownError when the copy cannot be issued.
     QuorImageSdk::Result
     enqueueMemoryTransfer(QuorImageSdk::Platform::ICommandQueueProvider& queue,
                           QuorImageSdk::SharedPtr<const QuorImageSdk::Platform::IMemoryBlock> source,
                           QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock> target,
                           QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture>& future) override;
-    // Code 5 for a queue that is not a CUDA queue, a null block, two blocks of which neither is
+    // ResultCodeInvalidArgument for a queue that is not a CUDA queue, a null block, two blocks of which neither is
     // CUDA memory, a row wider than a pitch, a column offset plus the row width beyond a pitch, or
-    // rows that reach past the end of a block; code 1 when the copy cannot be issued.
+    // rows that reach past the end of a block; ResultCodeUnknownError when the copy cannot be issued.
     QuorImageSdk::Result
     enqueueMemoryTransfer2D(QuorImageSdk::Platform::ICommandQueueProvider& queue,
                             QuorImageSdk::SharedPtr<const QuorImageSdk::Platform::IMemoryBlock> source,
@@ -37,8 +37,8 @@ public:
                             size_t height, size_t sourceRow, size_t sourceColumnBytes, size_t sourcePitch,
                             size_t targetRow, size_t targetColumnBytes, size_t targetPitch,
                             QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture>& future) override;
-    // Code 5 for a queue that is not a CUDA queue or a block that is not CUDA memory; code 1
-    // when the fill cannot be issued.
+    // ResultCodeInvalidArgument for a queue that is not a CUDA queue or a block that is not CUDA
+    // memory; ResultCodeUnknownError when the fill cannot be issued.
     QuorImageSdk::Result
     enqueueFillBuffer(QuorImageSdk::Platform::ICommandQueueProvider& queue,
                       QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock> target, uint8_t value,
@@ -46,7 +46,7 @@ public:
     const QuorImageSdk::Types::UUID& getPlatformId() const override;
     const char* getName() const override;
     // A new stream on this device, leaving the thread's current device as it was. Throws
-    // std::runtime_error when the device cannot be read or selected; code 1 "Error creating
+    // std::runtime_error when the device cannot be read or selected; ResultCodeUnknownError "Error creating
     // cuda stream: <error name>".
     QuorImageSdk::Result
     createCommandQueueProvider(QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ICommandQueueProvider>& queue) override;

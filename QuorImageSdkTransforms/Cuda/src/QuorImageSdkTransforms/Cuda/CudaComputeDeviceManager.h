@@ -22,20 +22,21 @@ public:
     const QuorImageSdk::Types::UUID& getPlatformId(size_t index) const override;
     bool supportsPlatform(const QuorImageSdk::Types::UUID& platform) const override;
     size_t getDeviceCount(const QuorImageSdk::Types::UUID& platform) const override;
-    // Code 7 "Platform not supported, only Cuda" or "Invalid deviceIndex".
+    // ResultCodeInvalidValue "Platform not supported, only Cuda" or "Invalid deviceIndex".
     QuorImageSdk::Result createDevice(const QuorImageSdk::Types::UUID& platform, size_t index,
                                       QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IComputeDevice>& device) override;
-    // Always code 10.
+    // Always ResultCodeOperationNotSupported.
     QuorImageSdk::Result
     createDeviceFromExternalContext(const QuorImageSdk::Types::UUID& platform, void* context, size_t further,
                                     QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IComputeDevice>& device) override;
-    // Codes 7 as createDevice; code 1 "unknown error occurred" (after an error line in the log)
-    // when the device cannot be queried. The name is cut to 15 characters, the clock given in MHz.
+    // ResultCodeInvalidValue as createDevice; ResultCodeUnknownError "unknown error occurred"
+    // (after an error line in the log) when the device cannot be queried. The name is cut to 15
+    // characters, the clock given in MHz.
     QuorImageSdk::Result getDeviceInfo(const QuorImageSdk::Types::UUID& platform, size_t index,
                                        QuorImageSdk::Platform::DeviceInfo& info) override;
 
 private:
-    // A Result 7 for a platform other than CUDA or an index past the devices, else success.
+    // A ResultCodeInvalidValue for a platform other than CUDA or an index past the devices, else success.
     QuorImageSdk::Result checkDevice(const QuorImageSdk::Types::UUID& platform, size_t index) const;
 
     int m_deviceCount = 0;

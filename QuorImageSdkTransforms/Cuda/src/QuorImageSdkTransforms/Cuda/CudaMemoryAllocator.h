@@ -22,7 +22,7 @@ public:
 
         static const QuorImageSdk::Types::UUID& platformId();
         // Frees a block's memory on the block's device. Never throws: when the device cannot be
-        // selected the memory is freed all the same and the failure reported as code 11.
+        // selected the memory is freed all the same and the failure reported as ResultCodeMemoryAccessError.
         QuorImageSdk::Result free(void* data) noexcept;
         int deviceIndex() const noexcept { return m_deviceIndex; }
 
@@ -37,20 +37,20 @@ public:
 
     void destroy() override;
     const QuorImageSdk::Types::UUID& getPlatformId() const override;
-    // Code 11 "Couldn't allocate Cuda memory: <error name>" when the device has no memory.
+    // ResultCodeMemoryAccessError "Couldn't allocate Cuda memory: <error name>" when the device has no memory.
     QuorImageSdk::Result allocate(uint64_t size,
                                   QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& block) override;
-    // Alignment 0 or 1 is an allocate; any other gives code 10 without allocating.
+    // Alignment 0 or 1 is an allocate; any other gives ResultCodeOperationNotSupported without allocating.
     QuorImageSdk::Result allocateAligned(uint64_t size, uint64_t alignment,
                                          QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& block) override;
-    // Rows at the pitch the CUDA runtime chooses; the block holds height x pitch bytes. Code 11
+    // Rows at the pitch the CUDA runtime chooses; the block holds height x pitch bytes. ResultCodeMemoryAccessError
     // "Couldn't allocate pitched Cuda memory: <error name>" on failure.
     QuorImageSdk::Result allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch,
                                          QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& block) override;
     // As above, with offset 0.
     QuorImageSdk::Result allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch, uint64_t& offset,
                                          QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& block) override;
-    // Always code 1: blocks are freed by releasing them.
+    // Always ResultCodeUnknownError: blocks are freed by releasing them.
     QuorImageSdk::Result free() override;
     // Nothing is held: success.
     QuorImageSdk::Result clearCache() override;

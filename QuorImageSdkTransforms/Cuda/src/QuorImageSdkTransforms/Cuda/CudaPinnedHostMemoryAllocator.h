@@ -14,7 +14,7 @@ public:
     // The state every block shares.
     class Impl : public std::enable_shared_from_this<Impl> {
     public:
-        // Code 11 "Error freeing Cuda host memory: <error name>" when the runtime refuses.
+        // ResultCodeMemoryAccessError "Error freeing Cuda host memory: <error name>" when the runtime refuses.
         QuorImageSdk::Result free(void* base) noexcept;
     };
 
@@ -27,18 +27,19 @@ public:
     const QuorImageSdk::Types::UUID& getPlatformId() const override;
     QuorImageSdk::Result allocate(uint64_t size,
                                   QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& block) override;
-    // Code 5 for an alignment that is not a power of two (0 counts as 1); code 11 "Couldn't
-    // allocate Cuda host memory of size <size>: <error name>" when the memory cannot be had,
-    // also when size plus the alignment slack does not fit in 64 bits.
+    // ResultCodeInvalidArgument for an alignment that is not a power of two (0 counts as 1);
+    // ResultCodeMemoryAccessError "Couldn't allocate Cuda host memory of size <size>: <error name>"
+    // when the memory cannot be had, also when size plus the alignment slack does not fit in 64
+    // bits.
     QuorImageSdk::Result allocateAligned(uint64_t size, uint64_t alignment,
                                          QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& block) override;
-    // pitch = widthBytes; code 11 also when widthBytes x height does not fit in 64 bits.
+    // pitch = widthBytes; ResultCodeMemoryAccessError also when widthBytes x height does not fit in 64 bits.
     QuorImageSdk::Result allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch,
                                          QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& block) override;
     // As above, with offset 0.
     QuorImageSdk::Result allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch, uint64_t& offset,
                                          QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& block) override;
-    // Always code 1: blocks are freed by releasing them.
+    // Always ResultCodeUnknownError: blocks are freed by releasing them.
     QuorImageSdk::Result free() override;
     // Nothing is held: success.
     QuorImageSdk::Result clearCache() override;

@@ -25,11 +25,11 @@ public:
     CudaTextureLutDevice(const CudaTextureLutDevice&) = delete;
     CudaTextureLutDevice& operator=(const CudaTextureLutDevice&) = delete;
 
-    // Code 5 "Command queue is not ICudaCommandQueueProvider." for a queue of another platform,
+    // ResultCodeInvalidArgument "Command queue is not ICudaCommandQueueProvider." for a queue of another platform,
     // "source block must reside on CPU" for a source that is not host memory, and for dims with
     // a 0 or a source smaller than the product of the dims times sizeof(T) (no dims: one
     // element). The copy runs on the queue's stream with the LUT's device current; the caller
-    // keeps source alive until the frame is done (keepAlive is not used). Code 1 with the CUDA
+    // keeps source alive until the frame is done (keepAlive is not used). ResultCodeUnknownError with the CUDA
     // error string when the texture memory cannot be had or the copy cannot be issued. On any
     // failure destination is left as it was.
     QuorImageSdk::Result

@@ -9,9 +9,10 @@
 namespace QuorImageSdkTransforms::Cuda {
 
 // What the three texture allocators share: only allocateAligned makes blocks; the plain and
-// pitched forms fail with code 1 "Not implemented", free with code 1 "Internal error, free's
-// not to be called!", and clearCache succeeds without effect. None of them selects a CUDA
-// device: the caller makes the right one current. Element types: float, float4 and short.
+// pitched forms fail with ResultCodeUnknownError "Not implemented", free with
+// ResultCodeUnknownError "Internal error, free's not to be called!", and clearCache succeeds
+// without effect. None of them selects a CUDA device: the caller makes the right one current.
+// Element types: float, float4 and short.
 template <typename T>
 class TextureArrayAllocator : public QuorImageSdk::Platform::IMemoryAllocator {
 public:
@@ -35,7 +36,7 @@ protected:
 };
 
 // size bytes of linear device memory read through a 1D texture; the alignment is ignored.
-// Code 1 "Error on cudaMalloc for LUT: <error string>" or "Error on cudaCreateTextureObject 1D:
+// ResultCodeUnknownError "Error on cudaMalloc for LUT: <error string>" or "Error on cudaCreateTextureObject 1D:
 // <error string>", with nothing left allocated.
 template <typename T>
 class Array1dAllocator final : public TextureArrayAllocator<T> {
@@ -45,8 +46,8 @@ public:
 };
 
 // A 2D array of alignment elements per row and size / (alignment x sizeof(T)) rows (the integer
-// quotient); the block reports size. Code 5 for a width of 0 (or one whose row bytes do not fit
-// in 64 bits); code 1 "Error on cudaMallocArray: <error string>" or "Error on
+// quotient); the block reports size. ResultCodeInvalidArgument for a width of 0 (or one whose row bytes do not fit
+// in 64 bits); ResultCodeUnknownError "Error on cudaMallocArray: <error string>" or "Error on
 // cudaCreateTextureObject 2D: <error string>", with nothing left allocated.
 template <typename T>
 class Array2dAllocator final : public TextureArrayAllocator<T> {
@@ -55,8 +56,8 @@ public:
                                          QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& block) override;
 };
 
-// A 3D array of alignment x height x depth elements; the block reports size. Code 5 for a
-// width of 0; code 1 "Error on cudaMallocArray: <error string>" or "Error on
+// A 3D array of alignment x height x depth elements; the block reports size. ResultCodeInvalidArgument for a
+// width of 0; ResultCodeUnknownError "Error on cudaMallocArray: <error string>" or "Error on
 // cudaCreateTextureObject 3D: <error string>", with nothing left allocated.
 template <typename T>
 class Array3dAllocator final : public TextureArrayAllocator<T> {

@@ -12,16 +12,16 @@ class TransformPlatformToolsCuda final : public Common::TransformPlatformTools {
 public:
     TransformPlatformToolsCuda();
 
-    // Code 5 "Command queue provider is not ICudaCommandQueueProvider." or "TaskFuture is not
-    // ICudaTaskFuture." for a queue or future of another kind (also a null one); code 1
+    // ResultCodeInvalidArgument "Command queue provider is not ICudaCommandQueueProvider." or "TaskFuture is not
+    // ICudaTaskFuture." for a queue or future of another kind (also a null one); ResultCodeUnknownError
     // "cudaStreamWaitEvent failed: <error name>".
     QuorImageSdk::Result waitForFuture(QuorImageSdk::Platform::ICommandQueueProvider* queue,
                                        QuorImageSdk::Platform::ITaskFuture* future) override;
-    // A recorded CudaTaskFuture. Throws Result 5 for a queue of another kind and whatever the
+    // A recorded CudaTaskFuture. Throws ResultCodeInvalidArgument for a queue of another kind and whatever the
     // future's creation or recording fails with.
     QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture>
     createSampleFuture(QuorImageSdk::Platform::ICommandQueueProvider* queue) override;
-    // A ProxyStorageCudaTaskFuture holding its own reference to future. Throws Result 5
+    // A ProxyStorageCudaTaskFuture holding its own reference to future. Throws ResultCodeInvalidArgument
     // "createProxyFuture: not a ICudaTaskFuture" for a future of another kind or an empty one;
     // keepAlive then stays with the caller.
     QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture>
@@ -29,8 +29,8 @@ public:
                       std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>&& keepAlive) override;
     // Whether the CUDA runtime can count its devices.
     bool isSupported() override;
-    // Makes the queue's device current and leaves it so. Throws Result 5 for a queue of another
-    // kind, Result 1 "cuda error getting device: " / "cuda error setting device: " + error name.
+    // Makes the queue's device current and leaves it so. Throws ResultCodeInvalidArgument for a queue of another
+    // kind, ResultCodeUnknownError "cuda error getting device: " / "cuda error setting device: " + error name.
     void activateDevice(QuorImageSdk::Platform::ICommandQueueProvider* queue) override;
 };
 

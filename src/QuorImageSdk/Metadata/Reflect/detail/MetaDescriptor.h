@@ -59,12 +59,12 @@ public:
     void addSubDescriptor(MetaDescriptor&& child);
     // Removes the child found by name; a name without a child changes nothing.
     void removeSubDescriptor(std::string_view name);
-    // The child found by name; throws Result 6 when there is none.
+    // The child found by name; throws ResultCodeInvalidFormat when there is none.
     MetaDescriptor& getRequiredSubDescriptor(const char* name);
 
     // Clears enabled here and, when recursive, in every descendant.
     void disable(bool recursive);
-    // disable(recursive) on the child found by name; throws Result 6 when there is none.
+    // disable(recursive) on the child found by name; throws ResultCodeInvalidFormat when there is none.
     void disableSubDescriptor(const char* name, bool recursive);
 
     // Takes other's flags, category, default and constraint (also when empty) and merges its
@@ -88,7 +88,7 @@ private:
     std::shared_ptr<const IConstraintImpl> m_constraint;
 };
 
-// The constraint of the wanted kind; throws Result 1 naming the descriptor and the kind when
+// The constraint of the wanted kind; throws ResultCodeUnknownError naming the descriptor and the kind when
 // the descriptor has another kind or none.
 template <typename IConstraint>
 const IConstraint& requireConstraint(const IMetaDescriptor& descriptor);

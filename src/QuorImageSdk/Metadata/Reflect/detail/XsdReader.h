@@ -17,7 +17,7 @@ constexpr size_t kMaxSchemaDescriptors = size_t(1) << 18;
 // and complex types, restrictions, lists, extensions, sequence, choice and all groups) into
 // schema. Stops at the first unsupported or faulty construct by throwing a Result whose
 // message names it and, mostly, its line; schema is then unfinished and must be discarded. A
-// text that would make more than kMaxSchemaDescriptors descriptors throws Result 10.
+// text that would make more than kMaxSchemaDescriptors descriptors throws ResultCodeOperationNotSupported.
 void readSchemaText(XsdSchema::Impl& schema, const char* text, size_t length);
 
 } // namespace QuorImageSdk::Metadata::Reflect

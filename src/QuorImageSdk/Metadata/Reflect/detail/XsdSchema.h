@@ -21,10 +21,10 @@ public:
     XsdSchema(const XsdSchema&) = delete;
     XsdSchema& operator=(const XsdSchema&) = delete;
 
-    // The global element of exactly that name, or null; a null name throws Result 5.
+    // The global element of exactly that name, or null; a null name throws ResultCodeInvalidArgument.
     const MetaDescriptor* findElementDescriptor(const char* name) const;
     size_t getElementCount() const;
-    // The global element at index in byte-wise name order; throws Result 4 when index is not
+    // The global element at index in byte-wise name order; throws ResultCodeIndexOutOfBounds when index is not
     // below getElementCount().
     const MetaDescriptor& getElementDescriptor(size_t index) const;
     // Valid as long as the schema object lives.

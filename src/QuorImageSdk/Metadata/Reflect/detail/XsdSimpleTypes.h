@@ -16,7 +16,7 @@ namespace QuorImageSdk::Metadata::Reflect {
 // names the schema line.
 
 // The descriptor "item" of an XML Schema fundamental type, by local name ("int", "token", ...).
-// Throws Result 6 for any other name; line only goes into that message.
+// Throws ResultCodeInvalidFormat for any other name; line only goes into that message.
 const MetaDescriptor& findFundamentalType(std::string_view localName, int line);
 
 // The descriptor "item" of a simple type name that maps onto a value category of its own
@@ -24,10 +24,10 @@ const MetaDescriptor& findFundamentalType(std::string_view localName, int line);
 const MetaDescriptor* findPredefinedSimpleType(std::string_view name);
 
 // A default or facet text as a value of the type's category. Throws with the text and line:
-// Result 6 when the text does not parse, Result 7 for a type without a value category.
+// ResultCodeInvalidFormat when the text does not parse, ResultCodeInvalidValue for a type without a value category.
 SharedPtr<IPropertyValue> parseSimpleValue(std::string_view text, const MetaDescriptor& type, int line);
 
-// The facet's "value" attribute parsed against type; Result 6 when the attribute is missing.
+// The facet's "value" attribute parsed against type; ResultCodeInvalidFormat when the attribute is missing.
 SharedPtr<IPropertyValue> parseFacetValue(const tinyxml2::XMLElement& facet, const MetaDescriptor& type);
 
 // Reads the facets of a restriction into a range, enumeration or length constraint on target,

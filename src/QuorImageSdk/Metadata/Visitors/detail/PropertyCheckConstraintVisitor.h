@@ -8,8 +8,8 @@ namespace QuorImageSdk::Metadata::Visitors {
 
 // Checks one value against whichever constraint a descriptor passes to it. Use: construct with
 // the value, hand it to the descriptor's acceptConstraintVisitor, read getResult(); without a
-// constraint the result stays a success. Failures: code 6 when the value cannot be compared
-// with the constraint at all, code 7 when it can but lies outside.
+// constraint the result stays a success. Failures: ResultCodeInvalidFormat when the value cannot be compared
+// with the constraint at all, ResultCodeInvalidValue when it can but lies outside.
 class PropertyCheckConstraintVisitor final : public Reflect::ISimpleTypeConstraintVisitor {
 public:
     explicit PropertyCheckConstraintVisitor(const IPropertyValue& value) noexcept
