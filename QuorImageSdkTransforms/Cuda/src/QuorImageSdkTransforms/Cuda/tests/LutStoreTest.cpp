@@ -1,4 +1,5 @@
-// The per-table upload helper of the renderers.
+// The per-table upload helper of the renderers on the CUDA LUT devices: binding, uploads and
+// what the frames keep alive.
 #include "QuorImageSdkTransforms/Common/LutStore.h"
 #include "CudaPlatformTestSupport.h"
 #include "LutTestSupport.h"
@@ -6,9 +7,7 @@
 #include "QuorImageSdkTransforms/Cuda/CudaTextureLutDevice.h"
 
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace QuorImageSdkTransforms::Cuda {
@@ -22,7 +21,6 @@ using QuorImageSdk::Platform::ITaskFuture;
 using KeepAlive = std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>;
 
 using Common::LutStore;
-using Common::stageTable;
 using TestSupport::Failure;
 using TestSupport::thrownFailure;
 
@@ -117,64 +115,6 @@ TEST_F(LutStoreTest, TablesAreStoredWithTheirDims)
     for (size_t i = 0; i < uploaded.size(); ++i) {
         ASSERT_EQ(uploaded[i], static_cast<float>(i)) << i;
     }
-}
-
-TEST_F(LutStoreTest, TablesThatDoNotMatchTheirDimsAreRefused)
-{
-    LutStore<float> store;
-    store.setUp(m_bufferDevice);
-    const std::vector<float> five(5, 1.0f);
-    struct Case {
-        const char* name;
-        std::function<void()> call;
-        Failure failure;
-    };
-    const Case cases[] = {
-        {"table shorter than its dims",
-         [&] {
-             store.store(five, {3, 2}, m_staging);
-         },
-         {5, "The table is shorter than its dims: 5 < 6"}},
-        {"dims that overflow",
-         [&] {
-             store.store(five, {SIZE_MAX, 2}, m_staging);
-         },
-         {5, "LUT dims are too large"}},
-        {"no rows", [&] { store.storeRows({}, m_staging); }, {5, "No rows to store"}},
-        {"rows of unequal length",
-         [&] {
-             store.storeRows({{1.0f, 2.0f}, {3.0f}}, m_staging);
-         },
-         {5, "Rows of unequal length: 1 != 2"}},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(thrownFailure(c.call), c.failure) << c.name;
-    }
-    // Nothing was stored.
-    KeepAlive keepAlive;
-    EXPECT_EQ(thrownFailure([&] { store.getDeviceData(*m_queue, keepAlive); }).code, 8);
-}
-
-// A frame that failed after its store left the table pending: a plain store is refused, staging
-// drops the stale table and the next frame uploads the new one.
-TEST_F(LutStoreTest, StagingReplacesATableThatWasNeverUploaded)
-{
-    LutStore<float> store;
-    store.setUp(m_bufferDevice);
-    store.store(std::vector<float>{1.0f, 2.0f}, {}, m_staging);
-    EXPECT_EQ(thrownFailure([&] { store.store(std::vector<float>{3.0f}, {}, m_staging); }).message,
-              "No one got last data");
-
-    stageTable(store, std::vector<float>{5.0f, 6.0f, 7.0f}, std::vector<size_t>{}, m_staging);
-    EXPECT_EQ(store.getDevice(), m_bufferDevice);
-    KeepAlive keepAlive;
-    const void* address = store.getDeviceData(*m_queue, keepAlive);
-    EXPECT_EQ(deviceFloats(address, 3), (std::vector<float>{5.0f, 6.0f, 7.0f}));
-    EXPECT_FALSE(store.hasPendingTable());
-
-    // Without a pending table staging is a plain store.
-    stageTable(store, std::vector<float>{8.0f}, std::vector<size_t>{}, m_staging);
-    EXPECT_EQ(deviceFloats(store.getDeviceData(*m_queue, keepAlive), 1), std::vector<float>{8.0f});
 }
 
 #if defined(CUDACPU_STANDIN)
