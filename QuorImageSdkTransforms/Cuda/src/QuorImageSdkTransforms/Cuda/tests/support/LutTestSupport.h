@@ -13,7 +13,7 @@
 
 namespace TestSupport {
 
-// The queue fixture with the stream behind its queue and host tables staged in its pinned memory.
+// The queue fixture, with the CUDA stream behind its queue and host tables in its pinned memory.
 class LutDeviceTest : public GpuQueueTest {
 protected:
     cudaStream_t stream() const
