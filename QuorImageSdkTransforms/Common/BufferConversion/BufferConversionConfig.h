@@ -30,9 +30,9 @@ const std::vector<std::string>& allowedTargetFormats(std::string_view inputForma
 // Telu4 pictures count as the first). Validation (forRendering false) checks the pair and the
 // colour space only; for rendering the configuration also takes the sizes, chooses the kernel
 // and computes the 12-bit YCbCr matrices, offsets and signal limits of the colour space.
-// Failures are thrown as Result: 8 for no parameters or a target the input cannot become, 7 for
-// an input format it does not convert or a colour space it does not know, 1 for a descriptor of
-// another kind or a missing property.
+// Failures are thrown as Result: ResultCodeInvalidState for no parameters or a target the input
+// cannot become, ResultCodeInvalidValue for an input format it does not convert or a colour space
+// it does not know, ResultCodeUnknownError for a descriptor of another kind or a missing property.
 class BufferConversionConfig final : public TransformConfigBase {
 public:
     BufferConversionConfig(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& metadata,

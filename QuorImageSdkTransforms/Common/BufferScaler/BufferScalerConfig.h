@@ -11,9 +11,10 @@ namespace QuorImageSdkTransforms::Common::BufferScaler {
 
 // What the in-place scaling of a float picture needs: every float of a row is multiplied by
 // 1/65535 and clamped to [0, maxValue], where maxValue is 1.0 for pictures in the "Telu3" curve
-// and 1.15 for every other curve. Takes no parameters. Failures are thrown as Result: 6 for a
-// pixel format other than monochrome, RGB or RGBA float, or a descriptor without a colour space;
-// the property reader's Result for a missing size, format or transfer curve.
+// and 1.15 for every other curve. Takes no parameters. Failures are thrown as Result:
+// ResultCodeInvalidFormat for a pixel format other than monochrome, RGB or RGBA float, or a
+// descriptor without a colour space; the property reader's Result for a missing size, format or
+// transfer curve.
 class BufferScalerConfig final : public TransformConfigBase {
 public:
     BufferScalerConfig(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& metadata,

@@ -41,8 +41,9 @@ DisplayWindow readDisplayWindow(const QuorImageSdk::Metadata::IMetaElement& meta
 // packed groups of 8 columns and on row pairs and extended to the alignment parameters; the bands
 // cover the overscan that the stored frame lacks. With forBinning the crop covers the display
 // rectangle alone and the bands are the overscan parameters themselves. Failures are thrown as
-// Result: 1 for a missing or mistyped value, 7 for an alignment of 0, an odd column position and a
-// window beyond 32 bits, 8 for a display rectangle outside the sampled one.
+// Result: ResultCodeUnknownError for a missing or mistyped value, ResultCodeInvalidValue for an
+// alignment of 0, an odd column position and a window beyond 32 bits, ResultCodeInvalidState for
+// a display rectangle outside the sampled one.
 CropPadWindow computeCropPadWindow(const QuorImageSdk::Metadata::IMetaElement& metadata,
                                    const QuorImageSdk::Metadata::IMetaElement& parameters, bool forBinning);
 

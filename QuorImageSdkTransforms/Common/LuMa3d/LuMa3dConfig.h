@@ -15,8 +15,9 @@ namespace QuorImageSdkTransforms::Common::LuMa3d {
 // Telu4 encoding. The constructor validates the descriptor and reads the clamps; the renderer
 // reads the tables on its first frame (readMatrix, storeLut1d) and records whether it stored a
 // 3D LUT, so the three stage flags are set only from then on. Failures are thrown as Result:
-// 5 without parameters, 6 for a descriptor without colour space or with a curve other than
-// Telu3 and Telu4, the property reader's Result for a missing pixel format or curve.
+// ResultCodeInvalidArgument without parameters, ResultCodeInvalidFormat for a descriptor without
+// colour space or with a curve other than Telu3 and Telu4, the property reader's Result for a
+// missing pixel format or curve.
 class LuMa3dConfig final : public TransformConfigBase {
 public:
     LuMa3dConfig(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& metadata,

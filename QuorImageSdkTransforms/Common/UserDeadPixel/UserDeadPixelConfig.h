@@ -25,9 +25,9 @@ static_assert(sizeof(UserDeadPixelStruct) == 40, "the kernel reads records of 40
 
 // The corrections of the pixels that the user marked in the parameters' "userPixelMask", one
 // record a marked pixel inside the display rectangle, in the mask's order. Failures are thrown
-// as Result: 8 without a mask and for a pixel without a usable neighbour, 7 for a pixel format
-// other than the Bayer and monochrome 16-bit ones and for a position beyond 65534, 1 for a
-// missing or mistyped property.
+// as Result: ResultCodeInvalidState without a mask and for a pixel without a usable neighbour,
+// ResultCodeInvalidValue for a pixel format other than the Bayer and monochrome 16-bit ones and
+// for a position beyond 65534, ResultCodeUnknownError for a missing or mistyped property.
 class UserDeadPixelConfig final : public TransformConfigBase {
 public:
     UserDeadPixelConfig(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& metadata,
