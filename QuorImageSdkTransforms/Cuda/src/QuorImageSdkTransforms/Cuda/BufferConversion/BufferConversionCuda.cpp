@@ -1,7 +1,6 @@
 #include "QuorImageSdkTransforms/Cuda/BufferConversion/BufferConversionCuda.h"
 
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
-#include "QuorImageSdkTransforms/Common/TransformTraits.h"
 #include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/BufferConversionKernels.h"
 
@@ -16,32 +15,10 @@ using QuorImageSdk::Metadata::IMetaElement;
 
 namespace {
 
-const Common::TransformTraits& traits()
-{
-    return Common::transformTraits(Common::TransformKind::BufferConversion);
-}
-
 // Converted values are 16-bit codes of full scale 65535.
 constexpr float kScale = 65535.0f;
 
 } // namespace
-
-Result BufferConversionCuda::configure(SharedPtr<IMetaElement> inputDescriptor, SharedPtr<IMetaElement> parameters)
-{
-    m_config = std::make_unique<Common::BufferConversion::BufferConversionConfig>(std::move(inputDescriptor),
-                                                                                  std::move(parameters), true);
-    return Result::success();
-}
-
-Common::InputAccessPolicy BufferConversionCuda::getInputAccessPolicy()
-{
-    return traits().accessPolicy;
-}
-
-uint64_t BufferConversionCuda::getIntermediateBufferSize()
-{
-    return 0;
-}
 
 uint64_t BufferConversionCuda::getOutputBufferSize()
 {
@@ -49,11 +26,6 @@ uint64_t BufferConversionCuda::getOutputBufferSize()
         return 0;
     }
     return m_config->outputRowBytes() * m_config->rowCount();
-}
-
-uint64_t BufferConversionCuda::getExtraBufferSize()
-{
-    return 0;
 }
 
 bool BufferConversionCuda::updateFrame(const SharedPtr<IMetaElement>&, QuorImageSdk::Platform::ICommandQueueProvider*,
@@ -70,7 +42,7 @@ void BufferConversionCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyn
                                         SharedPtr<IMetaElement>& outputMetadata,
                                         std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>&)
 {
-    requireConfigured(m_config, "BufferConversionRenderer");
+    config();
     const cudaStream_t stream = requireCudaQueue(queue, traits()).getStream();
     const void* in = input->getBuffer()->data();
     PitchedOutput output = allocatePitchedOutput(outputAllocator, m_config->outputRowBytes(), m_config->rowCount());
@@ -116,11 +88,6 @@ void BufferConversionCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyn
     checkKernelLaunch(traits().kernelLabel);
     outputMetadata = std::move(frameMetadata);
     outMemBlock = std::move(output.block);
-}
-
-void BufferConversionCuda::resetTemporalState()
-{
-    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::BufferConversion

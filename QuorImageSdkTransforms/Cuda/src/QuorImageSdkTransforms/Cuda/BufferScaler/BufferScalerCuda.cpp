@@ -1,7 +1,6 @@
 #include "QuorImageSdkTransforms/Cuda/BufferScaler/BufferScalerCuda.h"
 
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
-#include "QuorImageSdkTransforms/Common/TransformTraits.h"
 #include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/BufferScalerKernel.h"
 
@@ -12,42 +11,6 @@ namespace QuorImageSdkTransforms::Cuda::BufferScaler {
 using QuorImageSdk::Result;
 using QuorImageSdk::SharedPtr;
 using QuorImageSdk::Metadata::IMetaElement;
-
-namespace {
-
-const Common::TransformTraits& traits()
-{
-    return Common::transformTraits(Common::TransformKind::BufferScaler);
-}
-
-} // namespace
-
-Result BufferScalerCuda::configure(SharedPtr<IMetaElement> inputDescriptor, SharedPtr<IMetaElement> parameters)
-{
-    m_config =
-        std::make_unique<Common::BufferScaler::BufferScalerConfig>(std::move(inputDescriptor), std::move(parameters));
-    return Result::success();
-}
-
-Common::InputAccessPolicy BufferScalerCuda::getInputAccessPolicy()
-{
-    return traits().accessPolicy;
-}
-
-uint64_t BufferScalerCuda::getIntermediateBufferSize()
-{
-    return 0;
-}
-
-uint64_t BufferScalerCuda::getOutputBufferSize()
-{
-    return 0;
-}
-
-uint64_t BufferScalerCuda::getExtraBufferSize()
-{
-    return 0;
-}
 
 bool BufferScalerCuda::updateFrame(const SharedPtr<IMetaElement>&, QuorImageSdk::Platform::ICommandQueueProvider*, bool)
 {
@@ -62,7 +25,7 @@ void BufferScalerCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSam
                                     SharedPtr<IMetaElement>& outputMetadata,
                                     std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>&)
 {
-    requireConfigured(m_config, "BufferScalerRenderer");
+    config();
     const cudaStream_t stream = requireCudaQueue(queue, traits()).getStream();
     SharedPtr<QuorImageSdk::Platform::IMemoryBlock> block = input->getBuffer();
     SharedPtr<IMetaElement> metadata = input->getMetadata();
@@ -73,11 +36,6 @@ void BufferScalerCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSam
     checkKernelLaunch(traits().kernelLabel);
     outMemBlock = std::move(block);
     outputMetadata = std::move(metadata);
-}
-
-void BufferScalerCuda::resetTemporalState()
-{
-    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::BufferScaler

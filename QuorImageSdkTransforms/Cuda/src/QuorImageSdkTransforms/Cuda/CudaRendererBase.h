@@ -1,0 +1,76 @@
+#pragma once
+
+#include "QuorImageSdk/Metadata/IMetaElement.h"
+#include "QuorImageSdk/Types/Result.h"
+#include "QuorImageSdk/Types/SharedPtr.h"
+#include "QuorImageSdkTransforms/Common/ITransformRenderer.h"
+#include "QuorImageSdkTransforms/Common/TransformTraits.h"
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace QuorImageSdkTransforms::Cuda {
+
+// What every CUDA renderer shares: it owns the configuration that configure builds, and answers
+// the operations whose answer is the same for every frame from its transform's row of the
+// transform table. A renderer derives from it with its configuration and its kind and keeps only
+// what is its own: its tables, its frame checks and its launches.
+template <class Config, Common::TransformKind Kind>
+class CudaRendererBase : public Common::ITransformRenderer {
+public:
+    // Builds the configuration (in its rendering form, where it has one) and hands it to
+    // onConfigure before it replaces the current one: a failure of either leaves the renderer as
+    // it was.
+    QuorImageSdk::Result configure(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> inputDescriptor,
+                                   QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> parameters) override
+    {
+        std::unique_ptr<Config> config;
+        if constexpr (std::is_constructible_v<Config, MetaElementPtr&&, MetaElementPtr&&, bool>) {
+            config = std::make_unique<Config>(std::move(inputDescriptor), std::move(parameters), true);
+        } else {
+            config = std::make_unique<Config>(std::move(inputDescriptor), std::move(parameters));
+        }
+        onConfigure(*config);
+        m_config = std::move(config);
+        return QuorImageSdk::Result::success();
+    }
+
+    // The row's policy.
+    Common::InputAccessPolicy getInputAccessPolicy() override { return traits().accessPolicy; }
+    // None.
+    uint64_t getIntermediateBufferSize() override { return 0; }
+    // 0: the output is the input block.
+    uint64_t getOutputBufferSize() override { return 0; }
+    uint64_t getExtraBufferSize() final { return 0; }
+    // Result 10 with the row's text: the renderer keeps no state from frame to frame.
+    void resetTemporalState() override
+    {
+        throw QuorImageSdk::Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
+    }
+
+protected:
+    using MetaElementPtr = QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>;
+
+    CudaRendererBase() = default;
+
+    static const Common::TransformTraits& traits() { return Common::transformTraits(Kind); }
+
+    // The renderer's own steps for a new configuration, before it replaces the current one.
+    virtual void onConfigure(Config&) {}
+
+    // The configuration; Result 8 with the row's text before configure has built one. Instances
+    // configure their renderer before any other call; a direct caller may not.
+    Config& config() const
+    {
+        if (!m_config) {
+            throw QuorImageSdk::Result(QuorImageSdk::ResultCodeInvalidState, traits().notConfiguredMessage);
+        }
+        return *m_config;
+    }
+
+    // Null until configure has succeeded.
+    std::unique_ptr<Config> m_config;
+};
+
+} // namespace QuorImageSdkTransforms::Cuda
