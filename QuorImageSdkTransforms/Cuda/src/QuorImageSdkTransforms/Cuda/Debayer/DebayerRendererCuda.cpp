@@ -2,7 +2,6 @@
 
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdkTransforms/Common/Debayer/DebayerOutputDescriptor.h"
-#include "QuorImageSdkTransforms/Common/TransformTraits.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Cuda/CudaBufferLutDevice.h"
 #include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
@@ -16,11 +15,6 @@ using QuorImageSdk::SharedPtr;
 using QuorImageSdk::Metadata::IMetaElement;
 
 namespace {
-
-const Common::TransformTraits& traits()
-{
-    return Common::transformTraits(Common::TransformKind::Debayer);
-}
 
 // The launch function of a configuration; null for the proxy, whose launch takes the tables.
 DebayerLaunch selectLaunch(const Common::Debayer::DebayerConfig& config)
@@ -53,15 +47,13 @@ DebayerLaunch selectLaunch(const Common::Debayer::DebayerConfig& config)
 DebayerRendererCuda::DebayerRendererCuda() = default;
 DebayerRendererCuda::~DebayerRendererCuda() = default;
 
-Result DebayerRendererCuda::configure(SharedPtr<IMetaElement> inputDescriptor, SharedPtr<IMetaElement> parameters)
+void DebayerRendererCuda::onConfigure(Common::Debayer::DebayerConfig& config)
 {
-    auto config = std::make_unique<Common::Debayer::DebayerConfig>(std::move(inputDescriptor), std::move(parameters));
-    const SharedPtr<IMetaElement> output = Common::Debayer::buildOutputDescriptor(*config);
+    const SharedPtr<IMetaElement> output = Common::Debayer::buildOutputDescriptor(config);
     const auto outputHeight = output->getRequiredPropertyAs<uint32_t>(QuorImageSdk::Metadata::metaKeyStoredHeight());
     const auto outputWidth = output->getRequiredPropertyAs<uint32_t>(QuorImageSdk::Metadata::metaKeyStoredWidth());
-    const DebayerLaunch launch = selectLaunch(*config);
+    const DebayerLaunch launch = selectLaunch(config);
     // Nothing changes unless the whole configuration succeeded.
-    m_config = std::move(config);
     m_outputHeight = outputHeight;
     m_outputWidth = outputWidth;
     m_launch = launch;
@@ -70,17 +62,6 @@ Result DebayerRendererCuda::configure(SharedPtr<IMetaElement> inputDescriptor, S
     m_proxyRed = {};
     m_proxyGreen = {};
     m_proxyBlue = {};
-    return Result::success();
-}
-
-Common::InputAccessPolicy DebayerRendererCuda::getInputAccessPolicy()
-{
-    return traits().accessPolicy;
-}
-
-uint64_t DebayerRendererCuda::getIntermediateBufferSize()
-{
-    return 0;
 }
 
 uint64_t DebayerRendererCuda::getOutputBufferSize()
@@ -88,15 +69,10 @@ uint64_t DebayerRendererCuda::getOutputBufferSize()
     return uint64_t{m_outputWidth} * m_outputHeight * channelCount() * sizeof(float);
 }
 
-uint64_t DebayerRendererCuda::getExtraBufferSize()
-{
-    return 0;
-}
-
 bool DebayerRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
                                       QuorImageSdk::Platform::ICommandQueueProvider* queue, bool)
 {
-    const Common::Debayer::DebayerConfig& config = requireConfigured(m_config, "DebayerRenderer");
+    const Common::Debayer::DebayerConfig& config = this->config();
     if (m_proxyRed.getDevice()) {
         return false;
     }
@@ -128,7 +104,7 @@ void DebayerRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsync
                                        SharedPtr<IMetaElement>& outputMetadata,
                                        std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
 {
-    const Common::Debayer::DebayerConfig& config = requireConfigured(m_config, "DebayerRenderer");
+    const Common::Debayer::DebayerConfig& config = this->config();
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());
     PitchedOutput output = allocatePitchedOutput(
         outputAllocator, uint64_t{m_outputWidth} * channelCount() * sizeof(float), m_outputHeight);
@@ -150,11 +126,6 @@ void DebayerRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsync
 
     outputMetadata = cloneFrameMetadataWithPitch(*metadata, output.pitch);
     outMemBlock = std::move(output.block);
-}
-
-void DebayerRendererCuda::resetTemporalState()
-{
-    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
 }
 
 uint32_t DebayerRendererCuda::channelCount() const

@@ -3,7 +3,6 @@
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Types/Result.h"
 #include "QuorImageSdkTransforms/Common/ImageInput/ImageInputOutputDescriptor.h"
-#include "QuorImageSdkTransforms/Common/TransformTraits.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/ImageInputKernels.h"
 
 #include <string>
@@ -18,11 +17,6 @@ using QuorImageSdk::Metadata::IMetaElement;
 namespace Meta = QuorImageSdk::Metadata;
 
 namespace {
-
-const Common::TransformTraits& traits()
-{
-    return Common::transformTraits(Common::TransformKind::ImageInput);
-}
 
 // How the crop's samples are stored, and where column cropX0 of a row starts.
 struct SourceLayout {
@@ -80,19 +74,11 @@ const uint8_t* cropSource(const QuorImageSdk::Transform::IAsyncSample& input, ui
 
 } // namespace
 
-Result ImageInputRendererCuda::configure(SharedPtr<IMetaElement> inputDescriptor, SharedPtr<IMetaElement> parameters)
+void ImageInputRendererCuda::onConfigure(Common::ImageInput::ImageInputConfig&)
 {
-    m_config =
-        std::make_unique<Common::ImageInput::ImageInputConfig>(std::move(inputDescriptor), std::move(parameters));
     // Kernels stored for an earlier configuration may be of another binning size.
     m_lutDevice.reset();
     m_binningKernelStores = {};
-    return Result::success();
-}
-
-Common::InputAccessPolicy ImageInputRendererCuda::getInputAccessPolicy()
-{
-    return traits().accessPolicy;
 }
 
 uint64_t ImageInputRendererCuda::getIntermediateBufferSize()
@@ -116,11 +102,6 @@ uint64_t ImageInputRendererCuda::getOutputBufferSize()
     }
     const CropPadWindow& window = m_config->getDirectWindow();
     return uint64_t{window.width()} * window.height() * 2;
-}
-
-uint64_t ImageInputRendererCuda::getExtraBufferSize()
-{
-    return 0;
 }
 
 bool ImageInputRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
@@ -155,7 +136,7 @@ void ImageInputRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAs
                                           SharedPtr<IMetaElement>& outputMetadata,
                                           std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
 {
-    const Common::ImageInput::ImageInputConfig& config = requireConfigured(m_config, "ImageInputRenderer");
+    const Common::ImageInput::ImageInputConfig& config = this->config();
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());
     PitchedOutput output = config.getBinningSettings().enabled
                                ? renderBinned(*input, cudaQueue, outputAllocator, intermediateAllocator, keepAlive)
@@ -218,11 +199,6 @@ PitchedOutput ImageInputRendererCuda::renderBinned(const QuorImageSdk::Transform
                              window.padRight, queue.getStream());
     checkKernelLaunch(traits().kernelLabel);
     return output;
-}
-
-void ImageInputRendererCuda::resetTemporalState()
-{
-    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::ImageInput

@@ -2,7 +2,6 @@
 
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
-#include "QuorImageSdkTransforms/Common/TransformTraits.h"
 #include "QuorImageSdkTransforms/Cuda/CudaComputeDevice.h"
 #include "QuorImageSdkTransforms/Cuda/CudaTextureLutDevice.h"
 #include "QuorImageSdkTransforms/Cuda/PrepDebayer/PrepDebayerGains.h"
@@ -26,11 +25,6 @@ namespace {
 
 // The pinned host memory that stages the tables keeps up to 16 MiB of released blocks.
 constexpr size_t kHostCacheBytes = 16777216;
-
-const Common::TransformTraits& traits()
-{
-    return Common::transformTraits(Common::TransformKind::PrepDebayer);
-}
 
 // The kernel's pattern value of a Bayer pixel format; -1 for any other format.
 int bayerPattern(const std::string& pixelFormat)
@@ -72,20 +66,9 @@ PrepDebayerRendererCuda::PrepDebayerRendererCuda() = default;
 
 PrepDebayerRendererCuda::~PrepDebayerRendererCuda() = default;
 
-Result PrepDebayerRendererCuda::configure(SharedPtr<IMetaElement> inputDescriptor, SharedPtr<IMetaElement> parameters)
-{
-    m_config = std::make_unique<PrepDebayerConfig>(std::move(inputDescriptor), std::move(parameters), true);
-    return Result::success();
-}
-
 Common::InputAccessPolicy PrepDebayerRendererCuda::getInputAccessPolicy()
 {
     return m_config && m_config->isXtcEnabled() ? 1 : 0;
-}
-
-uint64_t PrepDebayerRendererCuda::getIntermediateBufferSize()
-{
-    return 0;
 }
 
 uint64_t PrepDebayerRendererCuda::getOutputBufferSize()
@@ -96,11 +79,6 @@ uint64_t PrepDebayerRendererCuda::getOutputBufferSize()
     const IMetaElement& descriptor = *m_config->getMetadata();
     return uint64_t{descriptor.getRequiredPropertyAs<uint32_t>(Meta::metaKeyStoredWidth())} *
            descriptor.getRequiredPropertyAs<uint32_t>(Meta::metaKeyStoredHeight()) * 2;
-}
-
-uint64_t PrepDebayerRendererCuda::getExtraBufferSize()
-{
-    return 0;
 }
 
 bool PrepDebayerRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
@@ -218,16 +196,6 @@ void PrepDebayerRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IA
     launchApplyPrepDeBayerXTC(pattern, xtc, frame, gains, tables, static_cast<int>(configuration.getMaxSignalValue()),
                               cudaQueue.getStream());
     checkKernelLaunch(traits().kernelLabel);
-}
-
-void PrepDebayerRendererCuda::resetTemporalState()
-{
-    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
-}
-
-PrepDebayerConfig& PrepDebayerRendererCuda::config() const
-{
-    return requireConfigured(m_config, "PrepDebayerRenderer");
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::PrepDebayer
