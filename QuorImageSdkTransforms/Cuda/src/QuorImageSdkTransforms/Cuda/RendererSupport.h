@@ -10,26 +10,11 @@
 #include "QuorImageSdkTransforms/Cuda/ICudaCommandQueueProvider.h"
 
 #include <cstdint>
-#include <memory>
-#include <string>
 
-// The steps every CUDA renderer takes around its kernels: make sure it was configured, accept
-// only a CUDA queue, allocate a pitched output block, describe the output frame, and check each
-// launch.
+// The steps every CUDA renderer takes around its kernels: accept only a CUDA queue, allocate a
+// pitched output block, describe the output frame, and check each launch.
 
 namespace QuorImageSdkTransforms::Cuda {
-
-// The configuration that configure built; Result 8 "<renderer> is not configured." before that.
-// Instances configure their renderer before any other call; a direct caller may not.
-template <class Config>
-Config& requireConfigured(const std::unique_ptr<Config>& config, const char* renderer)
-{
-    if (!config) {
-        throw QuorImageSdk::Result(QuorImageSdk::ResultCodeInvalidState,
-                                   (std::string(renderer) + " is not configured.").c_str());
-    }
-    return *config;
-}
 
 // The queue as a CUDA queue; Result 5 with the transform's queue message for any other queue.
 ICudaCommandQueueProvider& requireCudaQueue(QuorImageSdk::Platform::ICommandQueueProvider* queue,
