@@ -1,6 +1,11 @@
 #pragma once
 
 #include "QuorImageSdk/Metadata/IMetaElement.h"
+#include "QuorImageSdk/Platform/ICommandQueueProvider.h"
+#include "QuorImageSdk/Platform/IMemoryAllocator.h"
+#include "QuorImageSdk/Platform/IMemoryBlock.h"
+#include "QuorImageSdk/Transform/IAsyncSample.h"
+#include "QuorImageSdk/Types/IInterfaceObject.h"
 #include "QuorImageSdk/Types/Result.h"
 #include "QuorImageSdk/Types/SharedPtr.h"
 #include "QuorImageSdkTransforms/Common/ITransformRenderer.h"
@@ -9,6 +14,7 @@
 #include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace QuorImageSdkTransforms::Cuda {
 
@@ -50,7 +56,13 @@ public:
     }
 
 protected:
+    // The types of the frame operations' parameters, for the renderers' declarations of them.
     using MetaElementPtr = QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>;
+    using Sample = QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>;
+    using Queue = QuorImageSdk::Platform::ICommandQueueProvider;
+    using Allocator = QuorImageSdk::Platform::IMemoryAllocator;
+    using BlockPtr = QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>;
+    using KeepAlive = std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>;
 
     CudaRendererBase() = default;
 

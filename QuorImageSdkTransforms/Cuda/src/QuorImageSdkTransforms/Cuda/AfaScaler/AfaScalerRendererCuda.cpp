@@ -116,8 +116,7 @@ void AfaScalerRendererCuda::setUpLutDevices(QuorImageSdk::Platform::ICommandQueu
     m_bankDevice = std::move(bankDevice);
 }
 
-bool AfaScalerRendererCuda::updateFrame(const SharedPtr<IMetaElement>& frameMetadata,
-                                        QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame)
+bool AfaScalerRendererCuda::updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool firstFrame)
 {
     config();
     setUpLutDevices(*queue);
@@ -141,13 +140,9 @@ bool AfaScalerRendererCuda::updateFrame(const SharedPtr<IMetaElement>& frameMeta
     return lumaRenoise || renoisePatch || firstFrame || noiseSigma || staged;
 }
 
-void AfaScalerRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                                         QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                         QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                                         QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
-                                         SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                                         SharedPtr<IMetaElement>& outputMetadata,
-                                         std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+void AfaScalerRendererCuda::renderSample(Sample input, Queue* queue, Allocator& outputAllocator,
+                                         Allocator& intermediateAllocator, BlockPtr& outMemBlock,
+                                         MetaElementPtr& outputMetadata, KeepAlive& keepAlive)
 {
     config();
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());

@@ -27,22 +27,15 @@ public:
     uint64_t getOutputBufferSize() override;
     // True when later frames must wait for what this frame uploads: on the first frame, after a
     // configure, and when a renoise table was staged.
-    bool updateFrame(const QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& frameMetadata,
-                     QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame) override;
-    void renderSample(QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                      QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                      QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                      QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
-                      QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                      QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& outputMetadata,
-                      std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) override;
+    bool updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool firstFrame) override;
+    void renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator& intermediateAllocator,
+                      BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive& keepAlive) override;
 
 private:
     // The banks of the new configuration replace the staged ones at the next updateFrame, on the
     // devices already set up.
     void onConfigure(Common::AfaScaler::AfaScalerConfig& config) override;
     using StageBankStores = Common::AfaScaler::AfaScalerConfig::StageBankStores;
-    using KeepAlive = std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>;
 
     void setUpLutDevices(QuorImageSdk::Platform::ICommandQueueProvider& queue);
     void launchStage(const Common::AfaScaler::AfaScaler_data& stage, StageBankStores& banks,

@@ -9,7 +9,6 @@
 namespace QuorImageSdkTransforms::Cuda::BufferConversion {
 
 using Common::BufferConversion::ConversionKernel;
-using QuorImageSdk::Result;
 using QuorImageSdk::SharedPtr;
 using QuorImageSdk::Metadata::IMetaElement;
 
@@ -28,19 +27,13 @@ uint64_t BufferConversionCuda::getOutputBufferSize()
     return m_config->outputRowBytes() * m_config->rowCount();
 }
 
-bool BufferConversionCuda::updateFrame(const SharedPtr<IMetaElement>&, QuorImageSdk::Platform::ICommandQueueProvider*,
-                                       bool)
+bool BufferConversionCuda::updateFrame(const MetaElementPtr&, Queue*, bool)
 {
     return false;
 }
 
-void BufferConversionCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                                        QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                        QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                                        QuorImageSdk::Platform::IMemoryAllocator&,
-                                        SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                                        SharedPtr<IMetaElement>& outputMetadata,
-                                        std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>&)
+void BufferConversionCuda::renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator&,
+                                        BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive&)
 {
     config();
     const cudaStream_t stream = requireCudaQueue(queue, traits()).getStream();

@@ -8,22 +8,16 @@
 
 namespace QuorImageSdkTransforms::Cuda::BufferScaler {
 
-using QuorImageSdk::Result;
 using QuorImageSdk::SharedPtr;
 using QuorImageSdk::Metadata::IMetaElement;
 
-bool BufferScalerCuda::updateFrame(const SharedPtr<IMetaElement>&, QuorImageSdk::Platform::ICommandQueueProvider*, bool)
+bool BufferScalerCuda::updateFrame(const MetaElementPtr&, Queue*, bool)
 {
     return false;
 }
 
-void BufferScalerCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                                    QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                    QuorImageSdk::Platform::IMemoryAllocator&,
-                                    QuorImageSdk::Platform::IMemoryAllocator&,
-                                    SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                                    SharedPtr<IMetaElement>& outputMetadata,
-                                    std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>&)
+void BufferScalerCuda::renderSample(Sample input, Queue* queue, Allocator&, Allocator&, BlockPtr& outMemBlock,
+                                    MetaElementPtr& outputMetadata, KeepAlive&)
 {
     config();
     const cudaStream_t stream = requireCudaQueue(queue, traits()).getStream();

@@ -69,8 +69,7 @@ uint64_t DebayerRendererCuda::getOutputBufferSize()
     return uint64_t{m_outputWidth} * m_outputHeight * channelCount() * sizeof(float);
 }
 
-bool DebayerRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
-                                      QuorImageSdk::Platform::ICommandQueueProvider* queue, bool)
+bool DebayerRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool)
 {
     const Common::Debayer::DebayerConfig& config = this->config();
     if (m_proxyRed.getDevice()) {
@@ -96,13 +95,8 @@ bool DebayerRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
     return false;
 }
 
-void DebayerRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                                       QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                       QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                                       QuorImageSdk::Platform::IMemoryAllocator&,
-                                       SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                                       SharedPtr<IMetaElement>& outputMetadata,
-                                       std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+void DebayerRendererCuda::renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator&,
+                                       BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive& keepAlive)
 {
     const Common::Debayer::DebayerConfig& config = this->config();
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());

@@ -17,7 +17,6 @@ using Common::Denoise::DenoiseConfig;
 using QuorImageSdk::Result;
 using QuorImageSdk::SharedPtr;
 using QuorImageSdk::Metadata::IMetaElement;
-using QuorImageSdk::Platform::IMemoryBlock;
 
 namespace {
 
@@ -66,8 +65,7 @@ uint64_t DenoiseRendererCuda::getOutputBufferSize()
     return pictureSize();
 }
 
-bool DenoiseRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
-                                      QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame)
+bool DenoiseRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool firstFrame)
 {
     if (!m_lutDevice) {
         requireCudaQueue(queue, traits());
@@ -80,12 +78,9 @@ bool DenoiseRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
     return firstFrame;
 }
 
-void DenoiseRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                                       QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                       QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                                       QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
-                                       SharedPtr<IMemoryBlock>& outMemBlock, SharedPtr<IMetaElement>& outputMetadata,
-                                       std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+void DenoiseRendererCuda::renderSample(Sample input, Queue* queue, Allocator& outputAllocator,
+                                       Allocator& intermediateAllocator, BlockPtr& outMemBlock,
+                                       MetaElementPtr& outputMetadata, KeepAlive& keepAlive)
 {
     if (!m_frameEvent) {
         checkCuda(cudaEventCreate(&m_frameEvent), QuorImageSdk::ResultCodeUnknownError,

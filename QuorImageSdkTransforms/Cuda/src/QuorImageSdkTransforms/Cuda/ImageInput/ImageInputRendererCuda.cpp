@@ -13,7 +13,6 @@ namespace QuorImageSdkTransforms::Cuda::ImageInput {
 using Common::ImageInput::CropPadWindow;
 using QuorImageSdk::Result;
 using QuorImageSdk::SharedPtr;
-using QuorImageSdk::Metadata::IMetaElement;
 namespace Meta = QuorImageSdk::Metadata;
 
 namespace {
@@ -104,8 +103,7 @@ uint64_t ImageInputRendererCuda::getOutputBufferSize()
     return uint64_t{window.width()} * window.height() * 2;
 }
 
-bool ImageInputRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
-                                         QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame)
+bool ImageInputRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool firstFrame)
 {
     if (m_config && m_config->getBinningSettings().enabled && !m_lutDevice) {
         prepareBinningKernels(queue);
@@ -128,13 +126,9 @@ void ImageInputRendererCuda::prepareBinningKernels(QuorImageSdk::Platform::IComm
     m_lutDevice = std::move(device);
 }
 
-void ImageInputRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                                          QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                          QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                                          QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
-                                          SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                                          SharedPtr<IMetaElement>& outputMetadata,
-                                          std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+void ImageInputRendererCuda::renderSample(Sample input, Queue* queue, Allocator& outputAllocator,
+                                          Allocator& intermediateAllocator, BlockPtr& outMemBlock,
+                                          MetaElementPtr& outputMetadata, KeepAlive& keepAlive)
 {
     const Common::ImageInput::ImageInputConfig& config = this->config();
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());

@@ -49,8 +49,7 @@ void LuMa3dRendererCuda::onConfigure(Common::LuMa3d::LuMa3dConfig&)
     m_tables.reset();
 }
 
-bool LuMa3dRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
-                                     QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame)
+bool LuMa3dRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool firstFrame)
 {
     if (!m_tables) {
         setUpTables(queue);
@@ -87,13 +86,8 @@ void LuMa3dRendererCuda::setUpTables(QuorImageSdk::Platform::ICommandQueueProvid
     m_tables = std::move(tables);
 }
 
-void LuMa3dRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                                      QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                      QuorImageSdk::Platform::IMemoryAllocator&,
-                                      QuorImageSdk::Platform::IMemoryAllocator&,
-                                      SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                                      SharedPtr<IMetaElement>& outputMetadata,
-                                      std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+void LuMa3dRendererCuda::renderSample(Sample input, Queue* queue, Allocator&, Allocator&, BlockPtr& outMemBlock,
+                                      MetaElementPtr& outputMetadata, KeepAlive& keepAlive)
 {
     const IMetaElement& descriptor = *config().getMetadata();
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());

@@ -71,8 +71,7 @@ void LuMaTaLuRendererCuda::setUpLutDevice(QuorImageSdk::Platform::ICommandQueueP
     }
 }
 
-bool LuMaTaLuRendererCuda::updateFrame(const SharedPtr<IMetaElement>& frameMetadata,
-                                       QuorImageSdk::Platform::ICommandQueueProvider* queue, bool)
+bool LuMaTaLuRendererCuda::updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool)
 {
     LuMaTaLuConfig& configuration = config();
     setUpLutDevice(queue);
@@ -88,13 +87,8 @@ bool LuMaTaLuRendererCuda::updateFrame(const SharedPtr<IMetaElement>& frameMetad
     return output || input;
 }
 
-void LuMaTaLuRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                                        QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                        QuorImageSdk::Platform::IMemoryAllocator&,
-                                        QuorImageSdk::Platform::IMemoryAllocator&,
-                                        SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                                        SharedPtr<IMetaElement>& outputMetadata,
-                                        std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+void LuMaTaLuRendererCuda::renderSample(Sample input, Queue* queue, Allocator&, Allocator&, BlockPtr& outMemBlock,
+                                        MetaElementPtr& outputMetadata, KeepAlive& keepAlive)
 {
     LuMaTaLuConfig& configuration = config();
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());

@@ -81,8 +81,7 @@ uint64_t PrepDebayerRendererCuda::getOutputBufferSize()
            descriptor.getRequiredPropertyAs<uint32_t>(Meta::metaKeyStoredHeight()) * 2;
 }
 
-bool PrepDebayerRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
-                                          QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame)
+bool PrepDebayerRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool firstFrame)
 {
     PrepDebayerConfig& configuration = config();
     // Not only on a first push: a first push that failed before its tables were stored, or a new
@@ -131,13 +130,8 @@ bool PrepDebayerRendererCuda::hasPendingTables() const
            m_xtcUpperGreenTable.hasPendingTable() || m_xtcLowerGreenTable.hasPendingTable();
 }
 
-void PrepDebayerRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                                           QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                           QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                                           QuorImageSdk::Platform::IMemoryAllocator&,
-                                           SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                                           SharedPtr<IMetaElement>& outputMetadata,
-                                           std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+void PrepDebayerRendererCuda::renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator&,
+                                           BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive& keepAlive)
 {
     PrepDebayerConfig& configuration = config();
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());

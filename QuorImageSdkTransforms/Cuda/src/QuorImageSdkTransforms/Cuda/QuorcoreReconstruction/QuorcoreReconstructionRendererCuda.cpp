@@ -129,9 +129,7 @@ uint64_t QuorcoreReconstructionRendererCuda::getOutputBufferSize()
     return static_cast<uint64_t>(window.outputWidth()) * static_cast<uint64_t>(window.outputHeight()) * kRgbFloatBytes;
 }
 
-bool QuorcoreReconstructionRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
-                                                     QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                                     bool firstFrame)
+bool QuorcoreReconstructionRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool firstFrame)
 {
     // Not only on a first frame: one that failed before the weights were set up must not leave
     // later frames without them.
@@ -142,10 +140,9 @@ bool QuorcoreReconstructionRendererCuda::updateFrame(const SharedPtr<IMetaElemen
     return firstFrame;
 }
 
-void QuorcoreReconstructionRendererCuda::renderSample(
-    SharedPtr<QuorImageSdk::Transform::IAsyncSample> input, QuorImageSdk::Platform::ICommandQueueProvider* queue,
-    IMemoryAllocator& outputAllocator, IMemoryAllocator& intermediateAllocator, SharedPtr<IMemoryBlock>& outMemBlock,
-    SharedPtr<IMetaElement>& outputMetadata, std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+void QuorcoreReconstructionRendererCuda::renderSample(Sample input, Queue* queue, Allocator& outputAllocator,
+                                                      Allocator& intermediateAllocator, BlockPtr& outMemBlock,
+                                                      MetaElementPtr& outputMetadata, KeepAlive& keepAlive)
 {
     QuorcoreReconstructionConfig& config = this->config();
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());

@@ -32,19 +32,13 @@ public:
     // Sets up the device tables and stages the hyperplane weights whenever they are not set up
     // yet (a first frame, or a frame after a first one that failed before); returns true then and
     // on every first frame, false otherwise.
-    bool updateFrame(const QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& frameMetadata,
-                     QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame) override;
+    bool updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool firstFrame) override;
     // Reads the frame's "internal" values (Result 7 without them) and checks that the input block
     // holds the base image and, for a full reconstruction, the detail planes at an even byte
     // offset (Result 7) before anything is launched. The first frame that gets that far fetches the dithering data; until
     // one has stored it, every frame tries again. Launch failures are thrown as Result 1.
-    void renderSample(QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                      QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                      QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                      QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
-                      QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                      QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& outputMetadata,
-                      std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) override;
+    void renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator& intermediateAllocator,
+                      BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive& keepAlive) override;
 
 private:
     // Result 7 "Unsupported filter kernels" for reconstruction kernels the tables or the

@@ -37,8 +37,7 @@ void UserDeadPixelRendererCuda::onConfigure(UserDeadPixelConfig&)
     m_recordStore = Common::LutStore<uint16_t>();
 }
 
-bool UserDeadPixelRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
-                                            QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame)
+bool UserDeadPixelRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool firstFrame)
 {
     prepareRecords(queue);
     return firstFrame;
@@ -59,13 +58,8 @@ void UserDeadPixelRendererCuda::prepareRecords(QuorImageSdk::Platform::ICommandQ
     m_recordStore = std::move(store);
 }
 
-void UserDeadPixelRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                                             QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                             QuorImageSdk::Platform::IMemoryAllocator&,
-                                             QuorImageSdk::Platform::IMemoryAllocator&,
-                                             SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                                             SharedPtr<IMetaElement>& outputMetadata,
-                                             std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+void UserDeadPixelRendererCuda::renderSample(Sample input, Queue* queue, Allocator&, Allocator&, BlockPtr& outMemBlock,
+                                             MetaElementPtr& outputMetadata, KeepAlive& keepAlive)
 {
     const UserDeadPixelConfig& records = config();
     SharedPtr<IMetaElement> metadata = input->getMetadata();
