@@ -8,8 +8,23 @@
 #include "QuorImageSdkTransforms/Common/TransformConfigBase.h"
 
 #include <string>
+#include <string_view>
 
 namespace QuorImageSdkTransforms::Common::Debayer {
+
+// The demosaicing methods a "debayerMethod" parameter names; Unsupported for any other text, which
+// the configuration keeps (the renderer refuses it).
+enum class DebayerMethod {
+    Vemo5Hw,
+    Vemo5Sw,
+    Vemo7Hw,
+    Vemo7Sw,
+    Proxy4x4,
+    Unsupported,
+};
+
+// The method a parameter text names.
+DebayerMethod toDebayerMethod(std::string_view name);
 
 // What the debayer derives from a 16-bit Bayer or monochrome picture descriptor and its
 // parameters: the method in effect, the geometry and overscan, the maximum signal value of the
@@ -23,7 +38,9 @@ public:
     DebayerConfig(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& metadata,
                   QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& parameters);
 
+    // The method's parameter text, as given or defaulted.
     const std::string& getDebayerMethod() const noexcept { return m_debayerMethod; }
+    DebayerMethod getMethod() const noexcept { return m_method; }
     bool isProxy() const;
     bool isMonochrome() const noexcept { return m_isMonochrome; }
     // The geometry, maximum signal value, pattern and detail gains the launch functions read.
@@ -33,6 +50,7 @@ public:
 
 private:
     std::string m_debayerMethod;
+    DebayerMethod m_method = DebayerMethod::Unsupported;
     DebayerLaunchConfig m_launch;
     DebayerProxyWeights m_proxyWeights;
     bool m_isMonochrome = false;

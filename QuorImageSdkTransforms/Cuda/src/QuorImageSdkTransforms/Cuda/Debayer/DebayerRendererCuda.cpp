@@ -2,7 +2,6 @@
 
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdkTransforms/Common/Debayer/DebayerOutputDescriptor.h"
-#include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Cuda/CudaBufferLutDevice.h"
 #include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
 
@@ -22,23 +21,21 @@ DebayerLaunch selectLaunch(const Common::Debayer::DebayerConfig& config)
     if (config.isMonochrome()) {
         return &launchU16toF32;
     }
-    const std::string& method = config.getDebayerMethod();
-    if (method == Common::debayerMethodVemo5Sw()) {
+    switch (config.getMethod()) {
+    case Common::Debayer::DebayerMethod::Vemo5Sw:
         return &launchVemo5Sw;
-    }
-    if (method == Common::debayerMethodVemo5Hw()) {
+    case Common::Debayer::DebayerMethod::Vemo5Hw:
         return &launchVemo5Hw;
-    }
-    if (method == Common::debayerMethodVemo7Hw()) {
+    case Common::Debayer::DebayerMethod::Vemo7Hw:
         return &launchVemo7Hw;
-    }
-    if (method == Common::debayerMethodVemo7Sw()) {
+    case Common::Debayer::DebayerMethod::Vemo7Sw:
         return &launchVemo7Sw;
-    }
-    if (config.isProxy()) {
+    case Common::Debayer::DebayerMethod::Proxy4x4:
         return nullptr;
+    case Common::Debayer::DebayerMethod::Unsupported:
+        break;
     }
-    const std::string message = "Unsupported debayer method: '" + method + "'.";
+    const std::string message = "Unsupported debayer method: '" + config.getDebayerMethod() + "'.";
     throw Result(QuorImageSdk::ResultCodeOperationNotSupported, message.c_str());
 }
 
