@@ -25,11 +25,18 @@ namespace QuorImageSdkTransforms::Cuda {
 template <class Config, Common::TransformKind Kind>
 class CudaRendererBase : public Common::ITransformRenderer {
 public:
+    // The types of the frame operations' parameters, for the renderers' declarations of them.
+    using MetaElementPtr = QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>;
+    using Sample = QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>;
+    using Queue = QuorImageSdk::Platform::ICommandQueueProvider;
+    using Allocator = QuorImageSdk::Platform::IMemoryAllocator;
+    using BlockPtr = QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>;
+    using KeepAlive = std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>;
+
     // Builds the configuration (in its rendering form, where it has one) and hands it to
     // onConfigure before it replaces the current one: a failure of either leaves the renderer as
     // it was.
-    QuorImageSdk::Result configure(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> inputDescriptor,
-                                   QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> parameters) override
+    QuorImageSdk::Result configure(MetaElementPtr inputDescriptor, MetaElementPtr parameters) override
     {
         std::unique_ptr<Config> config;
         if constexpr (std::is_constructible_v<Config, MetaElementPtr&&, MetaElementPtr&&, bool>) {
@@ -56,14 +63,6 @@ public:
     }
 
 protected:
-    // The types of the frame operations' parameters, for the renderers' declarations of them.
-    using MetaElementPtr = QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>;
-    using Sample = QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>;
-    using Queue = QuorImageSdk::Platform::ICommandQueueProvider;
-    using Allocator = QuorImageSdk::Platform::IMemoryAllocator;
-    using BlockPtr = QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>;
-    using KeepAlive = std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>;
-
     CudaRendererBase() = default;
 
     static const Common::TransformTraits& traits() { return Common::transformTraits(Kind); }
