@@ -22,7 +22,7 @@ namespace QuorImageSdkTransforms::Cuda {
 // the operations whose answer is the same for every frame from its transform's row of the
 // transform table. A renderer derives from it with its configuration and its kind and keeps only
 // what is its own: its tables, its frame checks and its launches.
-template <class Config, Common::TransformKind Kind>
+template <class Config, Common::TransformKind kKind>
 class CudaRendererBase : public Common::ITransformRenderer {
 public:
     // The types of the frame operations' parameters, for the renderers' declarations of them.
@@ -65,7 +65,7 @@ public:
 protected:
     CudaRendererBase() = default;
 
-    static const Common::TransformTraits& traits() { return Common::transformTraits(Kind); }
+    static const Common::TransformTraits& traits() { return Common::transformTraits(kKind); }
 
     // The renderer's own steps for a new configuration, before it replaces the current one.
     virtual void onConfigure(Config&) {}
