@@ -1,5 +1,7 @@
 #include "QuorImageSdkTransforms/Common/TransformConfigBase.h"
 
+#include "QuorImageSdk/Types/Result.h"
+
 #include <utility>
 
 namespace QuorImageSdkTransforms::Common {
@@ -12,5 +14,13 @@ TransformConfigBase::TransformConfigBase(QuorImageSdk::SharedPtr<QuorImageSdk::M
 }
 
 TransformConfigBase::~TransformConfigBase() = default;
+
+QuorImageSdk::Metadata::IMetaElement& TransformConfigBase::requireMetadata(TransformKind kind) const
+{
+    if (!m_metadata) {
+        throw QuorImageSdk::Result(QuorImageSdk::ResultCodeInvalidFormat, transformTraits(kind).emptyDescriptorMessage);
+    }
+    return *m_metadata;
+}
 
 } // namespace QuorImageSdkTransforms::Common

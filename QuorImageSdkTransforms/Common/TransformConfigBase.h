@@ -2,6 +2,7 @@
 
 #include "QuorImageSdk/Metadata/IMetaElement.h"
 #include "QuorImageSdk/Types/SharedPtr.h"
+#include "QuorImageSdkTransforms/Common/TransformTraits.h"
 
 namespace QuorImageSdkTransforms::Common {
 
@@ -18,6 +19,11 @@ public:
     // The elements themselves, not new references; the parameters may be null.
     QuorImageSdk::Metadata::IMetaElement* getMetadata() const { return m_metadata.get(); }
     QuorImageSdk::Metadata::IMetaElement* getParameters() const { return m_parameters.get(); }
+
+protected:
+    // The descriptor for a constructor that reads it: Result 6 with the transform's
+    // empty-descriptor message when there is none.
+    QuorImageSdk::Metadata::IMetaElement& requireMetadata(TransformKind kind) const;
 
 private:
     // Declared in this order so that the parameters are released first.

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -87,8 +88,25 @@ StageOutput readOutput(Road::CudaSession& session, const Road::TransformStage& s
     return output;
 }
 
-// One clip's road, run once per test program: three identical frames through every stage (the
-// picture stages see what Denoise made of each).
+// Frames after the first move a band of stored rows right by 32 samples (four packed groups, so
+// the mosaic keeps its phase) per frame: the chart's texture moves there and stays still elsewhere.
+constexpr int kMovingBandTop = 50;
+constexpr int kMovingBandBottom = 70;
+
+std::vector<uint8_t> movedRaw(const Road::Clip& clip, int64_t position)
+{
+    std::vector<uint8_t> raw = clip.raw;
+    const uint32_t rowBytes = clip.frame->getRequiredPropertyAs<uint32_t>("pitch");
+    const size_t shift = static_cast<size_t>(position) * 4 * 12;
+    for (int y = kMovingBandTop; y < kMovingBandBottom; ++y) {
+        uint8_t* row = raw.data() + static_cast<size_t>(y) * rowBytes;
+        std::memmove(row + shift, row, rowBytes - shift);
+    }
+    return raw;
+}
+
+// One clip's road, run once per test program: three frames through every stage, the later ones
+// with a moving band (the picture stages see what Denoise made of each).
 struct RoadRun {
     Road::Clip clip;
     std::map<std::string, std::vector<StageOutput>> outputs; // per stage name, per frame
@@ -173,7 +191,7 @@ RoadRun DevelopmentRoadTest::runRoad(const std::string& folder)
         const Road::Clip& clip = result.clip;
         Road::DevelopmentRoad road(session, [&](int64_t position) {
             MetaElementPtr frame = clip.frame->clone(nullptr);
-            return Road::makeSample(position, frame, session.upload(clip.raw));
+            return Road::makeSample(position, frame, session.upload(movedRaw(clip, position)));
         });
         Road::RawStageOptions raw;
         raw.frames = kFrames;
@@ -295,24 +313,55 @@ TEST_F(DevelopmentRoadTest, UserDeadPixelLeavesNoTraceOfTheHotPixels)
     }
 }
 
-TEST_F(DevelopmentRoadTest, DenoiseGivesOnePictureForThreeIdenticalFrames)
+TEST_F(DevelopmentRoadTest, DenoiseKeepsTheStillPictureAndFollowsTheMovingBand)
 {
     for (const char* generation : {"gen3", "gen2"}) {
         const RoadRun& road = run(generation);
         ASSERT_EQ(road.outputs.count("Denoise"), 1u) << generation;
+        const std::vector<StageOutput>& inputs = road.outputs.at("UserDeadPixel");
         const std::vector<StageOutput>& frames = road.outputs.at("Denoise");
         ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames));
+        ASSERT_EQ(inputs.size(), static_cast<size_t>(kFrames));
         EXPECT_EQ(frames[0].format(), "bayer/rggb/ushort");
-        int differences = 0;
+        const int width = frames[0].width();
+        const int height = frames[0].height();
         for (int f = 1; f < kFrames; ++f) {
-            for (int y = 0; y < frames[0].height(); ++y) {
-                for (int x = 0; x < frames[0].width(); ++x) {
-                    differences += sampleAt(frames[f].bytes, frames[f].pitch, x, y) !=
-                                   sampleAt(frames[0].bytes, frames[0].pitch, x, y);
+            const auto in = [&](int frame, int x, int y) {
+                return sampleAt(inputs[frame].bytes, inputs[frame].pitch, x, y);
+            };
+            const auto out = [&](int frame, int x, int y) {
+                return sampleAt(frames[frame].bytes, frames[frame].pitch, x, y);
+            };
+            int still = 0;
+            int moved = 0;
+            int ghosts = 0;
+            int changedStill = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    // Still: the frame's neighbourhood of 5 x 5 samples equals the first frame's.
+                    bool unchanged = true;
+                    for (int dy = -2; dy <= 2 && unchanged; ++dy) {
+                        for (int dx = -2; dx <= 2 && unchanged; ++dx) {
+                            const int nx = std::clamp(x + dx, 0, width - 1);
+                            const int ny = std::clamp(y + dy, 0, height - 1);
+                            unchanged = in(f, nx, ny) == in(0, nx, ny);
+                        }
+                    }
+                    if (unchanged) {
+                        ++still;
+                        changedStill += out(f, x, y) != out(0, x, y);
+                    } else if (std::abs(int(in(f, x, y)) - int(in(0, x, y))) > 400) {
+                        // Moved by far more than noise: the frame's own sample, no trace of the old one.
+                        ++moved;
+                        ghosts += out(f, x, y) != in(f, x, y);
+                    }
                 }
             }
+            EXPECT_GT(still, width * height / 2) << generation << " frame " << f;
+            EXPECT_GT(moved, 100) << generation << " frame " << f;
+            EXPECT_EQ(changedStill, 0) << generation << " frame " << f;
+            EXPECT_EQ(ghosts, 0) << generation << " frame " << f;
         }
-        EXPECT_EQ(differences, 0) << generation;
     }
 }
 

@@ -149,7 +149,7 @@ AfaScalerConfig::AfaScalerConfig(MetaElementPtr&& metadata, MetaElementPtr&& par
     if (!params) {
         throw Result(QuorImageSdk::ResultCodeUnknownError, "Parameters must be set for AfaScalerConfig.");
     }
-    const IMetaElement& descriptor = *getMetadata();
+    const IMetaElement& descriptor = requireMetadata(TransformKind::AfaScaler);
 
     m_gen3 =
         descriptor.getRequiredPropertyAs<std::string>(metaKeyImageProcessingModel()) == metaValueImageProcessingGen3();
@@ -299,10 +299,11 @@ void AfaScalerConfig::computeStages()
     m_first.maxCodeValue = m_maxCodeValue;
     m_first.ratioX = x.first.toFloat();
     m_first.ratioY = y.first.toFloat();
-    // The phase origins are taken modulo the renoise tile and use the display offsets before the
-    // crop is taken off.
-    m_first.phaseX = std::fmod((Rational(displayXOffset, 1) + centreOffset(x.first)).toFloat(), 32.0f);
-    m_first.phaseY = std::fmod((Rational(displayYOffset, 1) + centreOffset(y.first)).toFloat(), 32.0f);
+    // The kernels place output column and row 0 at the phase origin, counted from the input's
+    // first sample: it is the display offset, before the crop is taken off, plus the centre of
+    // the first output sample. Not wrapped: any wrap would move the picture by what it removes.
+    m_first.phaseX = (Rational(displayXOffset, 1) + centreOffset(x.first)).toFloat();
+    m_first.phaseY = (Rational(displayYOffset, 1) + centreOffset(y.first)).toFloat();
     m_first.windowX -= cropOffsetX;
     m_first.windowY -= cropOffsetY;
     m_first.toYcbcr = m_first.adaptive;

@@ -100,7 +100,7 @@ BufferConversionConfig::BufferConversionConfig(QuorImageSdk::SharedPtr<Meta::IMe
     if (!getParameters()) {
         throw Result(QuorImageSdk::ResultCodeInvalidState, "Missing parameters.");
     }
-    Meta::IMetaElement& descriptor = *getMetadata();
+    Meta::IMetaElement& descriptor = requireMetadata(TransformKind::BufferConversion);
     const auto input = descriptor.getRequiredPropertyAs<std::string>(Meta::metaKeyPixelFormat());
     auto target = getParameters()->getRequiredPropertyAs<std::string>(metaKeyTargetPixelFormat());
 

@@ -14,6 +14,16 @@ BufferConversionFactory::BufferConversionFactory(
 {
 }
 
+Result BufferConversionFactory::setParameters(const MetaElementPtr& parameters)
+{
+    // A null element is stored as it is; with a descriptor stored, the validation refuses it
+    // ("Missing parameters.", 8) and the factory turns invalid.
+    m_validatingParameters = true;
+    const Result result = TransformFactoryBase::setParameters(parameters);
+    m_validatingParameters = false;
+    return result;
+}
+
 Result BufferConversionFactory::getOutputCapability(uint64_t index, MetaElementPtr& capability)
 {
     if (index != 0) {
@@ -40,10 +50,10 @@ BufferConversionFactory::MetaElementPtr BufferConversionFactory::describeOutput(
     return config.makeOutputDescriptor();
 }
 
-// Without parameters there is nothing to validate, and the status stays as it is.
+// A descriptor without parameters is not validated, and the status stays as it is.
 bool BufferConversionFactory::readyToValidate()
 {
-    return static_cast<bool>(parameters());
+    return m_validatingParameters || static_cast<bool>(parameters());
 }
 
 } // namespace QuorImageSdkTransforms::Common::BufferConversion

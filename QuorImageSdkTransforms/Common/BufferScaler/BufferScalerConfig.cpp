@@ -30,7 +30,7 @@ BufferScalerConfig::BufferScalerConfig(QuorImageSdk::SharedPtr<Meta::IMetaElemen
                                        QuorImageSdk::SharedPtr<Meta::IMetaElement>&& parameters)
     : TransformConfigBase(std::move(metadata), std::move(parameters))
 {
-    const Meta::IMetaElement& descriptor = *getMetadata();
+    const Meta::IMetaElement& descriptor = requireMetadata(TransformKind::BufferScaler);
     m_rowCount = descriptor.getRequiredPropertyAs<uint64_t>(Meta::metaKeyStoredHeight());
     m_rowElements = descriptor.getRequiredPropertyAs<uint64_t>(Meta::metaKeyStoredWidth());
     const auto format = descriptor.getRequiredPropertyAs<std::string>(Meta::metaKeyPixelFormat());

@@ -7,7 +7,9 @@
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "quor/cicCameraImageCore.h"
 
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace QuorImageSdkTransforms::Common::Debayer {
 namespace {
@@ -67,7 +69,7 @@ DebayerConfig::DebayerConfig(QuorImageSdk::SharedPtr<IMetaElement>&& metadata,
                              QuorImageSdk::SharedPtr<IMetaElement>&& parameters)
     : TransformConfigBase(std::move(metadata), std::move(parameters))
 {
-    const IMetaElement& descriptor = *getMetadata();
+    const IMetaElement& descriptor = requireMetadata(TransformKind::Debayer);
 
     const auto storedHeight = descriptor.getRequiredPropertyAs<uint32_t>(metaKeyStoredHeight());
     const auto storedWidth = descriptor.getRequiredPropertyAs<uint32_t>(metaKeyStoredWidth());
@@ -106,6 +108,16 @@ DebayerConfig::DebayerConfig(QuorImageSdk::SharedPtr<IMetaElement>&& metadata,
     }
 
     if (isProxy()) {
+        // The proxy reads from the display offset on; before the stored picture's first column or
+        // row there is nothing to read.
+        const std::pair<const char*, const char*> offsets[] = {{"DisplayXOffset", metaKeyDisplayXOffset()},
+                                                               {"DisplayYOffset", metaKeyDisplayYOffset()}};
+        for (const auto& [name, key] : offsets) {
+            if (const auto offset = descriptor.getRequiredPropertyAs<int32_t>(key); offset < 0) {
+                fail(QuorImageSdk::ResultCodeInvalidState,
+                     std::string(name) + " '" + std::to_string(offset) + "' is too small to contain debayer overscan.");
+            }
+        }
         m_launch.overscanX = evenTowardZero(descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayXOffset()));
         m_launch.overscanY = evenTowardZero(descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayYOffset()));
     } else {

@@ -95,10 +95,7 @@ DenoiseConfig::DenoiseConfig(SharedPtr<IMetaElement>&& metadata, SharedPtr<IMeta
                              bool forRendering)
     : TransformConfigBase(std::move(metadata), std::move(parameters))
 {
-    if (!getMetadata()) {
-        fail(QuorImageSdk::ResultCodeInvalidFormat, transformTraits(TransformKind::Denoise).emptyDescriptorMessage);
-    }
-    const IMetaElement& descriptor = *getMetadata();
+    const IMetaElement& descriptor = requireMetadata(TransformKind::Denoise);
     checkPixelFormat(descriptor);
 
     const IMetaElement* texture = descriptor.getSubElement(metaTagTextureGen2(), 0);

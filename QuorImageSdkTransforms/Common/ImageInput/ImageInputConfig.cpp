@@ -54,7 +54,7 @@ const IMetaElement& parametersOrEmpty(const IMetaElement* parameters, SharedPtr<
 ImageInputConfig::ImageInputConfig(SharedPtr<IMetaElement>&& metadata, SharedPtr<IMetaElement>&& parameters)
     : TransformConfigBase(std::move(metadata), std::move(parameters))
 {
-    const IMetaElement& descriptor = *getMetadata();
+    const IMetaElement& descriptor = requireMetadata(TransformKind::ImageInput);
     SharedPtr<IMetaElement> empty;
     const IMetaElement& given = parametersOrEmpty(getParameters(), empty);
 

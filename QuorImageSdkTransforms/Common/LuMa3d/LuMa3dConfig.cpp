@@ -23,7 +23,7 @@ LuMa3dConfig::LuMa3dConfig(QuorImageSdk::SharedPtr<Meta::IMetaElement>&& metadat
     if (!getParameters()) {
         throw Result(QuorImageSdk::ResultCodeInvalidArgument, "LuMa3dFactory has to pass parameters to config");
     }
-    const Meta::IMetaElement& descriptor = *getMetadata();
+    const Meta::IMetaElement& descriptor = requireMetadata(TransformKind::LuMa3d);
     m_isMonochrome = descriptor.getRequiredPropertyAs<std::string>(Meta::metaKeyPixelFormat()) ==
                      Meta::metaValuePixelFormatMonochromeFloat();
     const Meta::IMetaElement* colorSpace = descriptor.getSubElement(Meta::metaTagColorSpace(), 0);

@@ -41,7 +41,7 @@ void setColorSpace(IMetaElement& descriptor, const ColorSpaceTriple& triple)
 LuMaTaLuConfig::LuMaTaLuConfig(MetaElementPtr&& metadata, MetaElementPtr&& parameters, bool forRendering)
     : TransformConfigBase(std::move(metadata), std::move(parameters))
 {
-    const IMetaElement& descriptor = *getMetadata();
+    const IMetaElement& descriptor = requireMetadata(TransformKind::LuMaTaLu);
     const IMetaElement* colorSpace = descriptor.getSubElement(Meta::metaTagColorSpace(), 0);
     if (!colorSpace) {
         fail(QuorImageSdk::ResultCodeInvalidFormat, "Picture descriptor does not contain color space.");
@@ -114,7 +114,9 @@ LuMaTaLuConfig::LuMaTaLuConfig(MetaElementPtr&& metadata, MetaElementPtr&& param
         } else if (m_inputLut == luMaTaLuInputLutVemo7swOut()) {
             node = kNodeLogOut;
         }
+        m_maxSampleValue = maxSampleValue;
         m_maxSignalValue = maximumSignalValue(node, maxSampleValue);
+        checkedOutputLutLimit();
     }
 }
 

@@ -76,10 +76,15 @@ private:
     bool storeSingleInputLut(LutStore<float>& store, Allocator* hostAllocator);
     bool storeInverseDliLuts(std::array<LutStore<float>*, 3> stores, Allocator* hostAllocator);
     uint32_t maximumSignalValue(int node, uint32_t value) const;
+    // The maximum signal value after the TBCC node, the highest output LUT position the kernels
+    // read; Result 8 naming the descriptor's "maxSampleValue" and model when it is 0 or past the
+    // output LUT.
+    uint32_t checkedOutputLutLimit() const;
 
     float m_blackOffset = 256.0f;
     lumacorr m_lumaCorrection{{0.0f, 0.0f, 0.0f, 1.0f}};
     uint32_t m_inputLutLimit = UINT32_MAX;
+    uint32_t m_maxSampleValue = 0;
     uint32_t m_maxSignalValue = UINT32_MAX;
     uint32_t m_outputLutLimit = UINT32_MAX;
     bool m_monochrome = false;

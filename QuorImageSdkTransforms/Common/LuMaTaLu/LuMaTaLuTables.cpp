@@ -1,5 +1,6 @@
 // The tables and matrices of LuMaTaLuConfig: input LUTs, output LUT, TBCC tables and the
 // colour matrices, read from the image core or computed from closed formulas.
+#include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdkTransforms/Common/CicCoreResult.h"
 #include "QuorImageSdkTransforms/Common/DliLogLut.h"
 #include "QuorImageSdkTransforms/Common/LuMaTaLu/LuMaTaLuConfig.h"
@@ -11,6 +12,7 @@
 #include "quor3Sdk/cicQuor3SDKImageCore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,17 @@ bool LuMaTaLuConfig::storeInverseDliLuts(std::array<LutStore<float>*, 3> stores,
     std::vector<double> values(size_t{3} * kInverseDliSize);
     checkCoreResult(core->getRgbLut(kNodeInverseDli, kInverseDliSize, values.data(), camera_image_core::LutOrderPlanar),
                     "Failed to query inv DLI LUT.");
+    // A value that is not a number would pass the clamp below and reach the frames: refused
+    // before any table is staged.
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (std::isnan(values[i])) {
+            const std::string message = "Failed to query inv DLI LUT. The image core gave a value that is not a "
+                                        "number (channel " +
+                                        std::to_string(i / kInverseDliSize) + ", entry " +
+                                        std::to_string(i % kInverseDliSize) + ").";
+            throw Result(QuorImageSdk::ResultCodeUnknownError, message.c_str());
+        }
+    }
     const auto limit = static_cast<float>(m_maxSignalValue);
     for (size_t channel = 0; channel < 3; ++channel) {
         std::vector<float> table(kInverseDliSize);
@@ -180,6 +193,23 @@ bool LuMaTaLuConfig::storeInverseDliLuts(std::array<LutStore<float>*, 3> stores,
     return true;
 }
 
+uint32_t LuMaTaLuConfig::checkedOutputLutLimit() const
+{
+    const uint32_t limit = maximumSignalValue(static_cast<int>(kNodeTbcc), m_maxSignalValue);
+    // The kernels clamp every channel to [0, limit] before the output LUT: a limit of 0 turns
+    // every frame black, one past the table reads beyond it.
+    const uint32_t lastIndex = (m_isTelu4 ? kTelu4OutputLutSize : kTelu3OutputLutSize) - 1;
+    if (limit == 0 || limit > lastIndex) {
+        const std::string message =
+            "maxSampleValue '" + std::to_string(m_maxSampleValue) + "' of '" +
+            getMetadata()->getRequiredPropertyAs<std::string>(QuorImageSdk::Metadata::metaKeyImageProcessingModel()) +
+            "' gives the output LUT limit " + std::to_string(limit) + ", outside [1; " + std::to_string(lastIndex) +
+            "].";
+        throw Result(QuorImageSdk::ResultCodeInvalidState, message.c_str());
+    }
+    return limit;
+}
+
 bool LuMaTaLuConfig::updateOutputLut(LutStore<float>& store, Allocator* hostAllocator)
 {
     camera_image_core::CameraImageCore* core = m_cicManager.getCameraImageCore();
@@ -188,7 +218,7 @@ bool LuMaTaLuConfig::updateOutputLut(LutStore<float>& store, Allocator* hostAllo
     if (count == m_outputLutChangeCount) {
         return false;
     }
-    const uint32_t limit = maximumSignalValue(static_cast<int>(kNodeTbcc), m_maxSignalValue);
+    const uint32_t limit = checkedOutputLutLimit();
     std::vector<float> table(m_isTelu4 ? kTelu4OutputLutSize : kTelu3OutputLutSize);
     float minimum = -1.0f;
     float maximum = -1.0f;

@@ -58,7 +58,7 @@ std::vector<short> narrowed(const std::vector<int32_t>& values)
 PrepDebayerConfig::PrepDebayerConfig(MetaElementPtr&& metadata, MetaElementPtr&& parameters, bool forRendering)
     : TransformConfigBase(std::move(metadata), std::move(parameters))
 {
-    const IMetaElement& descriptor = *getMetadata();
+    const IMetaElement& descriptor = requireMetadata(TransformKind::PrepDebayer);
     m_gen3 = descriptor.getRequiredPropertyAs<std::string>(Meta::metaKeyImageProcessingModel()) ==
              Meta::metaValueImageProcessingGen3();
 

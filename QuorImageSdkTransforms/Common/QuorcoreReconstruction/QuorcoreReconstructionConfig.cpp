@@ -105,7 +105,7 @@ QuorcoreReconstructionConfig::QuorcoreReconstructionConfig(MetaElementPtr&& meta
                                                            bool forRendering)
     : TransformConfigBase(std::move(metadata), std::move(parameters))
 {
-    const IMetaElement& descriptor = *getMetadata();
+    const IMetaElement& descriptor = requireMetadata(TransformKind::QuorcoreReconstruction);
     checkHalfSizeBase(descriptor);
     const IMetaElement* params = getParameters();
     if (!params) {

@@ -126,7 +126,7 @@ UserDeadPixelConfig::UserDeadPixelConfig(QuorImageSdk::SharedPtr<Meta::IMetaElem
     if (!mask) {
         throw Result(QuorImageSdk::ResultCodeInvalidState, "Missing UserPixelMask in UserDeadPixelConfig");
     }
-    buildUserDeadPixelRecords(m_pixels, *mask, *getMetadata());
+    buildUserDeadPixelRecords(m_pixels, *mask, requireMetadata(TransformKind::UserDeadPixel));
 }
 
 const UserDeadPixelStruct& UserDeadPixelConfig::at(size_t index) const

@@ -183,7 +183,7 @@ TEST(AfaScalerConfig, ADownscaleAboveTwoSplitsIntoTwoStagesOnAThirdGenerationCor
     EXPECT_EQ(first.windowHeight, 2160);
     EXPECT_EQ(first.ratioX, 2.0f);
     EXPECT_EQ(first.ratioY, 2.0f);
-    EXPECT_EQ(first.phaseX, 8.5f) << "fmodf(40 + 1/2, 32), before the crop";
+    EXPECT_EQ(first.phaseX, 40.5f) << "40 + 1/2, before the crop";
     EXPECT_EQ(first.phaseY, 3.5f);
     EXPECT_EQ(first.outputWidth, 2048);
     EXPECT_EQ(first.outputHeight, 1080);
@@ -243,8 +243,8 @@ TEST(AfaScalerConfig, OneStageWhenNoRatioExceedsTwo)
     EXPECT_FALSE(same->isTwoStage());
     EXPECT_EQ(same->first().maxCodeValue, 65535.0f);
     EXPECT_EQ(same->first().ratioX, 1.0f);
-    EXPECT_EQ(same->first().phaseX, 8.0f) << "the display offset modulo 32";
-    EXPECT_EQ(same->first().phaseY, 6.0f);
+    EXPECT_EQ(same->first().phaseX, 40.0f) << "the display offset";
+    EXPECT_EQ(same->first().phaseY, 70.0f);
     EXPECT_EQ(same->first().outputWidth, 4096);
     EXPECT_EQ(same->first().toYcbcr, 1);
     EXPECT_EQ(same->first().toRgb, 1);

@@ -54,6 +54,24 @@ TEST_F(BufferConversionFactoryTest, NothingIsValidatedBeforeBothElementsAreThere
     EXPECT_EQ(capability->getRequiredPropertyAs<std::string>("pixelFormat"), "aycbcr/ushort/interleaved");
 }
 
+TEST_F(BufferConversionFactoryTest, NullParametersOnAValidFactoryMakeItInvalid)
+{
+    ASSERT_TRUE(m_factory->setParameters(target("rgb/ushort/interleaved")).isSuccess());
+    ASSERT_TRUE(m_factory->setMetadata(pictureDescriptor("rgb/float/interleaved", 8, 4)).isSuccess());
+    ASSERT_TRUE(m_factory->isValid());
+    SharedPtr<IMetaElement> capability;
+    ASSERT_TRUE(m_factory->getOutputCapability(0, capability).isSuccess());
+
+    ASSERT_TRUE(m_factory->setParameters({}).isSuccess());
+    EXPECT_EQ(m_factory->getParameters(), nullptr);
+    EXPECT_EQ(m_factory->getStatus().getCode(), 8);
+    EXPECT_STREQ(m_factory->getStatus().getMessage(), "Missing parameters.");
+    EXPECT_FALSE(m_factory->isValid());
+    SharedPtr<QuorImageSdk::Transform::ITransformAbstraction> transform;
+    EXPECT_EQ(m_factory->createTransform(capability.get(), transform).getCode(), 8);
+    EXPECT_FALSE(transform);
+}
+
 TEST_F(BufferConversionFactoryTest, ATargetTheInputCannotBecomeMakesTheFactoryInvalid)
 {
     ASSERT_TRUE(m_factory->setParameters(target("rgb/ushort/interleaved")).isSuccess());

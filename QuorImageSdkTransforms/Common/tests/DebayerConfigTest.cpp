@@ -215,6 +215,10 @@ TEST(DebayerConfig, ProxyTablesWeighEachColoursSitesAndSumToOne)
 
 TEST(DebayerConfig, InputThatCannotBeDebayeredIsRefused)
 {
+    auto beforeFirstColumn = debayerInput(gen2Clip());
+    beforeFirstColumn->setPropertyAs(QuorImageSdk::Metadata::metaKeyDisplayXOffset(), int32_t{-2});
+    auto beforeFirstRow = debayerInput(gen2Clip());
+    beforeFirstRow->setPropertyAs(QuorImageSdk::Metadata::metaKeyDisplayYOffset(), int32_t{-1});
     auto noneLayout = debayerInput(gen2Clip());
     noneLayout->setPropertyAs(QuorImageSdk::Metadata::metaKeyColorFilterArrayLayout(), "none");
     auto noMaximum = debayerInput(gen2Clip());
@@ -265,6 +269,14 @@ TEST(DebayerConfig, InputThatCannotBeDebayeredIsRefused)
          negativeMaximum,
          parameters(),
          {6, "Missing property 'maxSampleValue' in DebayerConfig"}},
+        {"the proxy from before the first stored column",
+         beforeFirstColumn,
+         parameters("proxy4x4"),
+         {8, "DisplayXOffset '-2' is too small to contain debayer overscan."}},
+        {"the proxy from before the first stored row",
+         beforeFirstRow,
+         parameters("proxy4x4"),
+         {8, "DisplayYOffset '-1' is too small to contain debayer overscan."}},
         {"an unknown processing model",
          unknownModel,
          parameters(),

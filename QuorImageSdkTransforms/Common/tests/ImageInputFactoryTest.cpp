@@ -73,6 +73,18 @@ TEST(ImageInputOutputDescriptor, DescribesTheRenderedWindow)
               (Geometry{1508, 1004, -96, -48, 2, 2, 1500, 1000, 50, 25}));
 }
 
+TEST(ImageInputOutputDescriptor, ACropOffsetBeyondItsSigned32BitPropertyIsRefused)
+{
+    // The crop offsets add the unsigned sampled offsets to the display offsets; the window they
+    // lie in is refused first. A sampled offset of 3 x 10^9 in a picture wide enough to hold it:
+    const RawPicture wide{3'000'004'000u, 3000, 0, 0, 4000, 3000};
+    auto input = TestSupport::rawPictureDescriptor(wide);
+    input->setPropertyAs(Meta::metaKeySampledXOffset(), uint32_t{3'000'000'000u});
+    input->setPropertyAs(Meta::metaKeySampledWidth(), uint32_t{4000});
+    EXPECT_EQ(TestSupport::thrownFailure([&] { describe(input, imageInputParameters()); }),
+              (TestSupport::Failure{7, "Raw image crop/pad window value '3000000000' does not fit in 32 bits."}));
+}
+
 TEST(ImageInputOutputDescriptor, IsAnUncompressedDescriptorWithoutTheRawKeys)
 {
     auto input = TestSupport::rawPictureDescriptor(RawPicture{});

@@ -184,6 +184,8 @@ TEST(LuMaTaLuConfig, DescriptorAndParameterChecks)
     linear.transferCurve = "Linear";
     DebayeredClip mono;
     mono.pixelFormat = "monochrome/float";
+    DebayeredClip pastTheLogCurve = gen3DebayeredClip();
+    pastTheLogCurve.maxSampleValue = 65503;
     const auto telu4 = parametersWith(luMaTaLuKeyTransferCurveOverride(), "Telu4");
     struct Case {
         const char* name;
@@ -206,6 +208,12 @@ TEST(LuMaTaLuConfig, DescriptorAndParameterChecks)
          true,
          {6, "Missing property 'maxSampleValue' in LuMaTaLuConfig"}},
         {"validating without maximum sample", noMaxSample, {}, false, {}},
+        {"a Gen3 maximum sample past the log curve, which decodes to 0",
+         pastTheLogCurve,
+         telu4,
+         true,
+         {8, "maxSampleValue '65503' of 'ImageProcessingGen3' gives the output LUT limit 0, outside [1; 262143]."}},
+        {"a Gen3 maximum sample on the log curve", gen3DebayeredClip(), telu4, true, {}},
         {"monochrome with an input LUT",
          mono,
          parametersWith(luMaTaLuKeyInputLut(), "vemo5sw_out"),

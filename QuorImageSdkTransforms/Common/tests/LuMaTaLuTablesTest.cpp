@@ -8,6 +8,7 @@
 #include "QuorImageSdkTransforms/Common/LuMaTaLu/LuMaTaLuConfig.h"
 #include "QuorImageSdkTransforms/Common/PrepDebayer/PrepDebayerConfig.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
+#include "quor2Sdk/cicQuor2SDKImageCore.h"
 #include "quor3Sdk/cicQuor3SDKImageCore.h"
 
 #include <gtest/gtest.h>
@@ -173,14 +174,30 @@ TEST(LuMaTaLuTables, TbccFollowsTheColourTemperatureAndReadsTheDesaturationEvery
 
 TEST(LuMaTaLuTables, MatricesComeFromTheCoreOfTheirGeneration)
 {
-    const colormatrix color = renderingConfig(DebayeredClip{}, nullptr, "Telu3").getColorMatrix();
-    const colormatrix tbcc = renderingConfig(DebayeredClip{}, nullptr, "Telu4").getTbccMatrix();
-    for (const colormatrix& matrix : {color, tbcc}) {
-        // Matrices of white-preserving colour conversions: every row sums to about one.
-        for (int row = 0; row < 3; ++row) {
-            EXPECT_NEAR(matrix.m[3 * row] + matrix.m[3 * row + 1] + matrix.m[3 * row + 2], 1.0f, 0.2f);
-        }
+    // The colour matrix is node 3 of the first-generation core; the TBCC matrix is node 203 of the
+    // third-generation core that renders non-Gen3 material in Telu4.
+    const LuMaTaLuConfig telu3 = renderingConfig(DebayeredClip{}, nullptr, "Telu3");
+    const LuMaTaLuConfig telu4 = renderingConfig(DebayeredClip{}, nullptr, "Telu4");
+    ASSERT_EQ(telu3.getCicManager().getGeneration(), 0);
+    ASSERT_EQ(telu4.getCicManager().getGeneration(), 1);
+    double color[9] = {};
+    double tbcc[9] = {};
+    ASSERT_EQ(telu3.getCicManager().getQuor2SdkImageCore()->getMatrix(3, color), 0);
+    ASSERT_EQ(telu4.getCicManager().getQuor3SdkImageCore()->getMatrix(203, tbcc), 0);
+    const colormatrix fromColor = telu3.getColorMatrix();
+    const colormatrix fromTbcc = telu4.getTbccMatrix();
+    bool colorIsIdentity = true;
+    bool tbccIsIdentity = true;
+    bool same = true;
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(fromColor.m[i], static_cast<float>(color[i])) << i;
+        EXPECT_EQ(fromTbcc.m[i], static_cast<float>(tbcc[i])) << i;
+        const double identity = i % 4 == 0 ? 1.0 : 0.0;
+        colorIsIdentity = colorIsIdentity && color[i] == identity;
+        tbccIsIdentity = tbccIsIdentity && tbcc[i] == identity;
+        same = same && color[i] == tbcc[i];
     }
+    EXPECT_FALSE(colorIsIdentity || tbccIsIdentity || same) << "matrices that tell the nodes and cores apart";
 }
 
 // The linear values through the debayer's output LUT and back through this input LUT. Every
@@ -231,6 +248,8 @@ struct CoreScript {
     int failRgbLut = 0;
     int failMatrix = 0;
     int failMaximumSignal = 0;
+    // An inverse DLI entry of the green table that is not a number; none when negative.
+    int notANumberAt = -1;
 };
 
 class ScriptedCore final : public camera_image_core::Quor3SDKImageCore {
@@ -259,6 +278,9 @@ public:
             for (int i = 0; i < size; ++i) {
                 out[channel * size + i] = (channel + 1) * (i - 100.0);
             }
+        }
+        if (m_script->notANumberAt >= 0) {
+            out[size + m_script->notANumberAt] = std::nan("");
         }
         return m_script->failRgbLut;
     }
@@ -296,6 +318,33 @@ TEST_F(ScriptedCoreTest, InverseDliLutsAreClampedToTheMaximumSignalValue)
         }
     }
     EXPECT_FALSE(stores.updateInputLuts(config));
+}
+
+TEST_F(ScriptedCoreTest, AnInverseDliValueThatIsNotANumberIsRefusedBeforeAnyTableIsStaged)
+{
+    LuMaTaLuConfig config = renderingConfig(gen3DebayeredClip(), "inverse_dli_log", "Telu4");
+    HostStores stores;
+    m_script->notANumberAt = 200;
+    EXPECT_EQ(thrownFailure([&] { stores.updateInputLuts(config); }),
+              (Failure{1, "Failed to query inv DLI LUT. The image core gave a value that is not a number (channel 1, "
+                          "entry 200)."}));
+    EXPECT_FALSE(stores.red.hasPendingTable() || stores.green.hasPendingTable() || stores.blue.hasPendingTable());
+    m_script->notANumberAt = -1;
+    EXPECT_TRUE(stores.updateInputLuts(config));
+}
+
+TEST_F(ScriptedCoreTest, AnOutputLutLimitPastTheTableIsRefused)
+{
+    // The scripted core answers every maximum-signal request with the same value.
+    m_script->maximumSignal = 262144;
+    EXPECT_EQ(thrownFailure([] { renderingConfig(gen3DebayeredClip(), nullptr, "Telu4"); }),
+              (Failure{8, "maxSampleValue '5118' of 'ImageProcessingGen3' gives the output LUT limit 262144, outside "
+                          "[1; 262143]."}));
+    m_script->maximumSignal = 262143;
+    LuMaTaLuConfig config = renderingConfig(gen3DebayeredClip(), nullptr, "Telu4");
+    HostStores stores;
+    EXPECT_TRUE(stores.updateOutputLut(config));
+    EXPECT_EQ(config.getOutputLutLimit(), 262143u);
 }
 
 TEST_F(ScriptedCoreTest, FailingGettersAreReportedWithTheirLabels)

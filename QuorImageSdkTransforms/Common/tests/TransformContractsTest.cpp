@@ -4,10 +4,28 @@
 #include <string>
 #include <vector>
 
+#include "AfaScalerTestClips.h"
+#include "LuMa3dTestParameters.h"
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/tests/ThrownResult.h"
+#include "QuorImageSdkTransforms/Common/AfaScaler/AfaScalerConfig.h"
+#include "QuorImageSdkTransforms/Common/BufferConversion/BufferConversionConfig.h"
+#include "QuorImageSdkTransforms/Common/BufferScaler/BufferScalerConfig.h"
+#include "QuorImageSdkTransforms/Common/Debayer/DebayerConfig.h"
+#include "QuorImageSdkTransforms/Common/Denoise/DenoiseConfig.h"
+#include "QuorImageSdkTransforms/Common/ImageInput/ImageInputConfig.h"
+#include "QuorImageSdkTransforms/Common/LuMa3d/LuMa3dConfig.h"
+#include "QuorImageSdkTransforms/Common/LuMaTaLu/LuMaTaLuConfig.h"
+#include "QuorImageSdkTransforms/Common/PrepDebayer/PrepDebayerConfig.h"
+#include "QuorImageSdkTransforms/Common/QuorcoreReconstruction/QuorcoreReconstructionConfig.h"
 #include "QuorImageSdkTransforms/Common/TransformConfigBase.h"
 #include "QuorImageSdkTransforms/Common/TransformPlatformTools.h"
+#include "QuorImageSdkTransforms/Common/TransformTraits.h"
+#include "QuorImageSdkTransforms/Common/UserDeadPixel/UserDeadPixelConfig.h"
+#include "UserDeadPixelTestParameters.h"
+
+#include <functional>
 
 namespace QuorImageSdkTransforms::Common {
 namespace {
@@ -107,6 +125,56 @@ public:
     }
     bool isSupported() override { return true; }
 };
+
+TEST(TransformConfigurations, EveryConfigurationRefusesAMissingDescriptorWithCode6)
+{
+    using TestSupport::Failure;
+    using TestSupport::thrownFailure;
+    using Build = std::function<void(SharedPtr<IMetaElement>)>;
+    const auto defaults = [](TransformKind kind) { return makeDefaultParameters(transformTraits(kind)); };
+    const auto bufferConversionTarget = [] {
+        auto parameters = QuorImageSdk::Metadata::createMetaElement("BufferConversionParameters");
+        parameters->setPropertyAs("targetPixelFormat", "rgb/ushort/interleaved");
+        return parameters;
+    };
+    // Parameters that pass the checks made before the descriptor is read.
+    const struct {
+        TransformKind kind;
+        Build build;
+    } rows[] = {
+        {TransformKind::AfaScaler,
+         [](auto p) { AfaScaler::AfaScalerConfig(std::move(p), TestSupport::afaParameters(), true); }},
+        {TransformKind::BufferConversion,
+         [&](auto p) { BufferConversion::BufferConversionConfig(std::move(p), bufferConversionTarget(), true); }},
+        {TransformKind::BufferScaler, [](auto p) { BufferScaler::BufferScalerConfig(std::move(p), {}); }},
+        {TransformKind::Debayer,
+         [&](auto p) { Debayer::DebayerConfig(std::move(p), defaults(TransformKind::Debayer)); }},
+        {TransformKind::Denoise,
+         [&](auto p) { Denoise::DenoiseConfig(std::move(p), defaults(TransformKind::Denoise), true); }},
+        {TransformKind::ImageInput,
+         [&](auto p) { ImageInput::ImageInputConfig(std::move(p), defaults(TransformKind::ImageInput)); }},
+        {TransformKind::LuMa3d, [](auto p) { LuMa3d::LuMa3dConfig(std::move(p), TestSupport::luMa3dParameters()); }},
+        {TransformKind::LuMaTaLu,
+         [&](auto p) { LuMaTaLu::LuMaTaLuConfig(std::move(p), defaults(TransformKind::LuMaTaLu), true); }},
+        {TransformKind::PrepDebayer,
+         [&](auto p) { PrepDebayer::PrepDebayerConfig(std::move(p), defaults(TransformKind::PrepDebayer), true); }},
+        {TransformKind::QuorcoreReconstruction,
+         [&](auto p) {
+             QuorcoreReconstruction::QuorcoreReconstructionConfig(
+                 std::move(p), defaults(TransformKind::QuorcoreReconstruction), true);
+         }},
+        {TransformKind::UserDeadPixel,
+         [](auto p) {
+             UserDeadPixel::UserDeadPixelConfig(std::move(p), TestSupport::deadPixelParameters({{2, 2}}));
+         }},
+    };
+    static_assert(std::size(rows) == kTransformKindCount);
+    for (const auto& row : rows) {
+        const TransformTraits& traits = transformTraits(row.kind);
+        EXPECT_EQ(thrownFailure([&] { row.build({}); }), (Failure{6, traits.emptyDescriptorMessage}))
+            << traits.emptyDescriptorMessage;
+    }
+}
 
 TEST(TransformPlatformTools, ReportsItsPlatformAndKeepsTheBaseDeviceActivation)
 {

@@ -17,6 +17,8 @@ DebayeredClip gen3DebayeredClip()
     clip.dataSet = "P4M1-MXND";
     clip.primaries = "RUGA4";
     clip.transferCurve = "Telu4";
+    // Gen3 debayered codes are on the log curve: its largest code, not a 16-bit linear value.
+    clip.maxSampleValue = 5118;
     return clip;
 }
 

@@ -69,9 +69,17 @@ uint64_t DebayerRendererCuda::getOutputBufferSize()
 bool DebayerRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool)
 {
     const Common::Debayer::DebayerConfig& config = this->config();
-    if (m_proxyRed.getDevice()) {
-        return false;
+    if (!m_proxyRed.getDevice()) {
+        stageProxyWeights(config, queue);
     }
+    // A proxy frame uploads the staged tables on its own queue; until one has, frames on
+    // another queue must wait for it.
+    return config.isProxy() && m_proxyRed.hasPendingTable();
+}
+
+void DebayerRendererCuda::stageProxyWeights(const Common::Debayer::DebayerConfig& config,
+                                            QuorImageSdk::Platform::ICommandQueueProvider* queue)
+{
     // The tables are staged once per configuration, for every method; the first proxy frame
     // uploads them. All three are kept only when all three were staged, so a failure is tried
     // again next frame.
@@ -89,7 +97,6 @@ bool DebayerRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool)
     m_proxyRed = std::move(red);
     m_proxyGreen = std::move(green);
     m_proxyBlue = std::move(blue);
-    return false;
 }
 
 void DebayerRendererCuda::renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator&,

@@ -27,6 +27,8 @@ private:
     // "proxy4x4". Result 10 for a method without a path.
     void onConfigure(Common::Debayer::DebayerConfig& config) override;
     uint32_t channelCount() const;
+    void stageProxyWeights(const Common::Debayer::DebayerConfig& config,
+                           QuorImageSdk::Platform::ICommandQueueProvider* queue);
 
     // Null for the proxy path, whose launch takes the tables.
     DebayerLaunch m_launch = nullptr;

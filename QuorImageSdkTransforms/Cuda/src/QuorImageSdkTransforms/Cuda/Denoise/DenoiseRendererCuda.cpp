@@ -8,6 +8,7 @@
 
 #include <cuda_runtime.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -28,6 +29,17 @@ void checkCuda(cudaError_t error, int32_t code, const char* prefix)
         cudaGetLastError();
         const std::string message = prefix + std::string(cudaGetErrorName(error));
         throw Result(code, message.c_str());
+    }
+}
+
+// The kernels take pitches in samples as 32-bit integers: a pitch beyond 32 bits is refused
+// before anything is enqueued.
+void requirePitchFits32Bits(const char* which, uint64_t pitch)
+{
+    if (pitch > UINT32_MAX) {
+        const std::string message =
+            std::string("Denoise: ") + which + " pitch " + std::to_string(pitch) + " does not fit 32 bits.";
+        throw Result(QuorImageSdk::ResultCodeInvalidValue, message.c_str());
     }
 }
 
@@ -93,6 +105,8 @@ void DenoiseRendererCuda::renderSample(Sample input, Queue* queue, Allocator& ou
     DenoiseConfig& config = this->config();
 
     const SharedPtr<IMetaElement> frameMetadata = input->getMetadata();
+    const auto inputPitch = frameMetadata->getRequiredPropertyAs<uint64_t>(QuorImageSdk::Metadata::metaKeyPitch());
+    requirePitchFits32Bits("input", inputPitch);
     config.updateFrameLuts(*frameMetadata, m_lutDevice->getHostAllocator());
 
     const IMetaElement& descriptor = *config.getMetadata();
@@ -100,7 +114,6 @@ void DenoiseRendererCuda::renderSample(Sample input, Queue* queue, Allocator& ou
         descriptor.getRequiredPropertyAs<int>(QuorImageSdk::Metadata::metaKeyStoredWidth()),
         descriptor.getRequiredPropertyAs<int>(QuorImageSdk::Metadata::metaKeyStoredHeight()),
         static_cast<int>(Common::getCfaPattern(descriptor))};
-    const auto inputPitch = frameMetadata->getRequiredPropertyAs<uint64_t>(QuorImageSdk::Metadata::metaKeyPitch());
     const auto* inputData = static_cast<const uint16_t*>(input->getBuffer()->data());
     const uint64_t widthBytes = 2 * static_cast<uint64_t>(dimensions.width);
     const auto height = static_cast<uint64_t>(dimensions.height);
@@ -113,6 +126,7 @@ void DenoiseRendererCuda::renderSample(Sample input, Queue* queue, Allocator& ou
     uint64_t copyPitch = inputPitch;
     if (!previous.block) {
         previous = allocatePitchedOutput(intermediateAllocator, widthBytes, height);
+        requirePitchFits32Bits("output", previous.pitch);
         output = previous;
         // Tables staged for this frame go up now, so that a change before the next frame finds
         // nothing pending.
@@ -124,6 +138,7 @@ void DenoiseRendererCuda::renderSample(Sample input, Queue* queue, Allocator& ou
         }
     } else {
         output = allocatePitchedOutput(outputAllocator, widthBytes, height);
+        requirePitchFits32Bits("output", output.pitch);
         checkCuda(cudaStreamWaitEvent(stream, m_frameEvent, 0), QuorImageSdk::ResultCodeUnknownError,
                   "Denoise: cuda error waiting on event: ");
         keepAlive.push_back(previous.block);

@@ -5,6 +5,7 @@
 #include "QuorImageSdkTransforms/Common/ImageInput/ImageInputOutputDescriptor.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/ImageInputKernels.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -40,6 +41,19 @@ SourceLayout sourceLayout(const Common::ImageInput::ImageInputConfig& config, in
         return {UnpackMode13bit, 13 * column / 8};
     }
     throw Result(QuorImageSdk::ResultCodeInvalidValue, ("Unknown essence coding: " + coding).c_str());
+}
+
+// The 12-bit unpacking stores sample pairs as 32-bit words: every row it writes must start on a
+// 4-byte boundary, which the block and pitch an allocator hands out need not give.
+void requirePairAlignedRows(int32_t mode, const uint16_t* firstSample, uint64_t pitch)
+{
+    const uint64_t address = reinterpret_cast<uintptr_t>(firstSample);
+    if (mode == UnpackMode12bit && (address % 4 != 0 || pitch % 4 != 0)) {
+        const std::string message = "ImageInput: 12-bit unpacking stores sample pairs as 32-bit words, so its rows "
+                                    "must start on 4-byte boundaries (first row at byte " +
+                                    std::to_string(address % 4) + " of a word, pitch " + std::to_string(pitch) + ").";
+        throw Result(QuorImageSdk::ResultCodeInvalidValue, message.c_str());
+    }
 }
 
 uint64_t cropWidth(const CropPadWindow& window)
@@ -147,6 +161,7 @@ PitchedOutput ImageInputRendererCuda::renderDirect(const QuorImageSdk::Transform
     PitchedOutput output = allocatePitchedOutput(outputAllocator, uint64_t{window.width()} * 2, window.height());
     const uint64_t destinationOffset = output.pitch / 2 * static_cast<uint64_t>(window.padTop) + window.padLeft;
     const SourceLayout layout = sourceLayout(*m_config, window.cropX0);
+    requirePairAlignedRows(layout.mode, static_cast<const uint16_t*>(output.data()) + destinationOffset, output.pitch);
     const uint64_t rawRowPitch = m_config->getRawRowPitch();
     launchImageInputUnpack(cropSource(input, rawRowPitch, window.cropY0, layout), static_cast<uint16_t*>(output.data()),
                            destinationOffset, rawRowPitch, rawRowPitch - layout.columnOffset, output.pitch,
@@ -175,6 +190,7 @@ PitchedOutput ImageInputRendererCuda::renderBinned(const QuorImageSdk::Transform
     const SourceLayout layout = sourceLayout(*m_config, window.cropX0);
     const uint64_t rawRowPitch = m_config->getRawRowPitch();
     auto* unpackedData = static_cast<uint16_t*>(unpacked.data());
+    requirePairAlignedRows(layout.mode, unpackedData, unpacked.pitch);
     launchImageInputUnpack(cropSource(input, rawRowPitch, window.cropY0, layout), unpackedData, 0, rawRowPitch,
                            rawRowPitch - layout.columnOffset, unpacked.pitch, static_cast<uint32_t>(width),
                            static_cast<uint32_t>(height), 0, 0, 0, 0, layout.mode, queue.getStream());

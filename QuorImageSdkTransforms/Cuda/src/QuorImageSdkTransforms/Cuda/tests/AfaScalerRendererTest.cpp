@@ -7,12 +7,14 @@
 #include "AfaScalerTestClips.h"
 #include "CicTestMetadata.h"
 #include "CudaPlatformTestSupport.h"
+#include "HostLutStores.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Cuda/CudaComputeDevice.h"
 #include "QuorImageSdkTransforms/Cuda/CudaTextureLutDevice.h"
 #include "QuorImageSdkTransforms/Cuda/TextureMemBlock.h"
 #include "TestClips.h"
 #include "TransformTestDoubles.h"
+#include "TwoQueueUpload.h"
 #include "quor3Sdk/cicQuor3SDKImageCore.h"
 
 #include <cmath>
@@ -68,10 +70,11 @@ protected:
     // without the pitch's padding.
     std::vector<float> render(AfaScalerRendererCuda& renderer, const std::vector<float>& input, int channels,
                               int32_t outputWidth, int32_t outputHeight, bool firstFrame = true,
-                              bool* uploads = nullptr)
+                              bool* uploads = nullptr, int32_t storedWidth = 100,
+                              const std::string& exposureIndex = "800")
     {
-        const uint64_t pitch = uint64_t{100} * channels * 4;
-        const SharedPtr<IMetaElement> metadata = frameWith("800", pitch);
+        const uint64_t pitch = uint64_t(storedWidth) * channels * 4;
+        const SharedPtr<IMetaElement> metadata = frameWith(exposureIndex, pitch);
         const bool staged = renderer.updateFrame(metadata, m_queue.get(), firstFrame);
         if (uploads) {
             *uploads = staged;
@@ -127,6 +130,50 @@ TEST_F(AfaScalerRendererTest, TwoStagesEqualTheReferenceAppliedStageByStage)
     }
 }
 
+TEST_F(AfaScalerRendererTest, OutputColumnAndRowZeroSampleTheDisplayWindowAtAnyOffset)
+{
+    // Red holds the stored column, green the stored row: a filter that keeps ramps shows which
+    // input position an output sample comes from. The window is 64 x 56 at (offset, offset).
+    constexpr int32_t kStoredWidth = 176;
+    constexpr int32_t kStoredHeight = 164;
+    std::vector<float> input(size_t{kStoredWidth} * kStoredHeight * 3, 0.0f);
+    for (int32_t row = 0; row < kStoredHeight; ++row) {
+        for (int32_t column = 0; column < kStoredWidth; ++column) {
+            float* pixel = &input[(size_t(row) * kStoredWidth + column) * 3];
+            pixel[0] = static_cast<float>(column);
+            pixel[1] = static_cast<float>(row);
+        }
+    }
+    struct Scale {
+        const char* name;
+        int32_t outputWidth;
+        int32_t outputHeight;
+    };
+    const Scale scales[] = {{"one stage, 1:1", 64, 56}, {"two stages, 4:1", 16, 14}};
+    for (const Scale& scale : scales) {
+        for (const int32_t offset : {0, 31, 32, 40, 100}) {
+            SCOPED_TRACE(std::string(scale.name) + ", offset " + std::to_string(offset));
+            const SharedPtr<IMetaElement> picture =
+                afaGen2Picture(afaPictureMembers({kStoredWidth, kStoredHeight, offset, offset, 64, 56}));
+            auto renderer = configured(picture, scale.outputWidth, scale.outputHeight);
+            ASSERT_EQ(renderer->getIntermediateBufferSize() != 0, scale.outputWidth == 16);
+            const std::vector<float> output =
+                render(*renderer, input, 3, scale.outputWidth, scale.outputHeight, true, nullptr, kStoredWidth);
+            // Output sample 0 covers the first ratio input samples of the window: its centre is
+            // (ratio - 1) / 2 past the window's first column and row.
+            const float ratio = 64.0f / static_cast<float>(scale.outputWidth);
+            const float centre = static_cast<float>(offset) + (ratio - 1.0f) / 2.0f;
+            EXPECT_NEAR(output[0], centre, 0.5f) << "column";
+            EXPECT_NEAR(output[1], centre, 0.5f) << "row";
+            // Inside the picture, every sample lies ratio input samples after the previous one (the
+            // banks' 32 phases place it to a 32th of an input sample per stage).
+            const size_t middle = (size_t(scale.outputHeight / 2) * scale.outputWidth + scale.outputWidth / 2) * 3;
+            EXPECT_NEAR(output[middle], centre + ratio * static_cast<float>(scale.outputWidth / 2), 0.1f);
+            EXPECT_NEAR(output[middle + 1], centre + ratio * static_cast<float>(scale.outputHeight / 2), 0.1f);
+        }
+    }
+}
+
 TEST_F(AfaScalerRendererTest, AReconfiguredRendererRendersLikeAFreshOne)
 {
     const std::vector<float> input = randomValues(100 * 60 * 3, 0.0f, 60000.0f, 22);
@@ -150,18 +197,80 @@ TEST_F(AfaScalerRendererTest, AReconfiguredRendererRendersLikeAFreshOne)
     EXPECT_EQ(render(*again, input, 3, 45, 27, false), fresh);
 }
 
+// What a third-generation monochrome frame at position 3 becomes at 50 x 30: the reference with
+// the banks and the renoise and noise tables the core gives at the exposure index.
+std::vector<float> expectedThirdGenerationFrame(const std::vector<float>& input, const std::string& exposureIndex)
+{
+    AfaScalerConfig config(gen3Mono(), afaParameters(50, 30), true);
+    EXPECT_FALSE(config.isTwoStage());
+    config.updateFrameParameters(*frameWith(exposureIndex, 400));
+    HostLutReader reader;
+    Common::LutStore<float> lumaRenoise;
+    Common::LutStore<float> patch;
+    Common::LutStore<float> noiseSigma;
+    for (Common::LutStore<float>* store : {&lumaRenoise, &patch, &noiseSigma}) {
+        store->setUp(std::make_shared<HostLutDevice>());
+    }
+    config.uploadYcbcrRenoiseLut(lumaRenoise, reader.allocator());
+    config.uploadRenoisePatch(patch, reader.allocator());
+    config.uploadScalerNoiseLuts(noiseSigma, reader.allocator());
+    const RenoiseTables tables{reader.contents(noiseSigma), reader.contents(patch), reader.contents(lumaRenoise)};
+    AfaScaler_data stage = config.first();
+    stage.inputPitch = 400;
+    stage.frameNumber = 3 + config.getClipStartFrameNumber();
+    return referenceScale<1>(stage, input, banksOf(config.getHorizontalFirst(), config.getVerticalFirst()), tables);
+}
+
+void expectFrameNear(const std::vector<float>& actual, const std::vector<float>& expected, const char* what)
+{
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (size_t i = 0; i < actual.size(); ++i) {
+        ASSERT_NEAR(actual[i], expected[i], 2.0e-5f * std::max(1.0f, std::fabs(expected[i]))) << what << " " << i;
+    }
+}
+
 TEST_F(AfaScalerRendererTest, ThirdGenerationTablesAreStagedWhenTheCoreChangesThem)
 {
     auto renderer = configured(gen3Mono(), 50, 30);
     const std::vector<float> input = randomValues(100 * 60, 0.0f, 60000.0f, 23);
+    // Not flagged as a first frame: what it staged alone makes later frames wait.
     bool uploads = false;
-    render(*renderer, input, 1, 50, 30, true, &uploads);
+    const std::vector<float> first = render(*renderer, input, 1, 50, 30, false, &uploads);
     EXPECT_TRUE(uploads);
+    const std::vector<float> atIndex800 = expectedThirdGenerationFrame(input, "800");
+    expectFrameNear(first, atIndex800, "exposure index 800");
     // Nothing changed: nothing to wait for.
     EXPECT_FALSE(renderer->updateFrame(frameWith("800", 400), m_queue.get(), false));
-    // Another exposure index moves the counters of the renoise and noise-sigma nodes.
-    EXPECT_TRUE(renderer->updateFrame(frameWith("1600", 400), m_queue.get(), false));
+    // Another exposure index moves the counters of the renoise and noise-sigma nodes; the frame is
+    // renoised with the new tables.
+    const std::vector<float> later = render(*renderer, input, 1, 50, 30, false, &uploads, 100, "3200");
+    EXPECT_TRUE(uploads);
+    const std::vector<float> atIndex3200 = expectedThirdGenerationFrame(input, "3200");
+    ASSERT_NE(atIndex3200, atIndex800) << "the exposure index shows in the frame";
+    expectFrameNear(later, atIndex3200, "exposure index 3200");
 }
+
+#if defined(CUDACPU_STANDIN)
+TEST_F(AfaScalerRendererTest, AFrameOnAnotherQueueWaitsForTheTableUpload)
+{
+    // Filter banks and, on third-generation material, the renoise and noise tables.
+    const std::vector<float> input = randomValues(100 * 60, 0.0f, 60000.0f, 24);
+    TwoQueueCase c;
+    c.makeInstance = [&] {
+        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+            configured(gen3Mono(), 50, 30), std::make_shared<TransformPlatformToolsCuda>(),
+            gen3Mono()->clone(QuorImageSdk::Metadata::metaTagUncompressedPictureTrackDescriptor()), 7));
+    };
+    c.makeInput = [&](int) {
+        SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, input.size() * 4);
+        EXPECT_CUDA_OK(cudaMemcpy(block->data(), input.data(), input.size() * 4, cudaMemcpyHostToDevice));
+        return makeSample(3, frameWith("800", 400), block);
+    };
+    c.rowBytes = 50 * 4;
+    c.rows = 30;
+    expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
+}
+#endif
 
 TEST_F(AfaScalerRendererTest, TheStagedNoiseTablesAreThoseOfTheCore)
 {

@@ -66,6 +66,37 @@ protected:
                std::abs(G(r - 1, c + 2) - G(r + 1, c + 2));
     }
 
+    // The sum of the four diagonal neighbours of site (r, c) in a plane.
+    int32_t diagonalSum(int32_t colour, int32_t r, int32_t c)
+    {
+        return plane(colour, r - 1, c - 1) + plane(colour, r - 1, c + 1) + plane(colour, r + 1, c - 1) +
+               plane(colour, r + 1, c + 1);
+    }
+
+    // The green curvature across the four diagonals of site (r, c).
+    int32_t diagonalCurvature(int32_t r, int32_t c)
+    {
+        return 4 * G(r, c) - G(r - 1, c - 1) - G(r - 1, c + 1) - G(r + 1, c - 1) - G(r + 1, c + 1);
+    }
+
+    // At a green site (r, c), calls f(z, r1, c1, r2, c2) for red and then blue, with (r1, c1) and
+    // (r2, c2) the samples of z nearest to the site: left and right of it for the colour of the
+    // site's row, above and below for the other. At other sites nothing.
+    template <typename F>
+    void forColoursAtGreenSite(int32_t r, int32_t c, F&& f)
+    {
+        if (colourAt(r, c) != Green) {
+            return;
+        }
+        for (const Colour z : {Red, Blue}) {
+            if (colourAt(r, c - 1) == z) {
+                f(z, r, c - 1, r, c + 1);
+            } else {
+                f(z, r - 1, c, r + 1, c);
+            }
+        }
+    }
+
     // Calls f(r, c) for every site at least margin away from the stored picture's edges.
     template <typename F>
     void forInterior(int32_t margin, F&& f)

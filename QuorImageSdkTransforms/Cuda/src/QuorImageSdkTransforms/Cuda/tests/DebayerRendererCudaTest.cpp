@@ -12,6 +12,7 @@
 #include "RecordingPluginHost.h"
 #include "TestClips.h"
 #include "TransformTestDoubles.h"
+#include "TwoQueueUpload.h"
 #include "Vemo5Reference.h"
 #include "Vemo7Reference.h"
 
@@ -312,6 +313,24 @@ TEST_F(DebayerRendererCudaTest, AFailedLaunchIsReportedAsADebayerKernelFailure)
     const Result pushed = push(*instance, frameOf(mosaicSamples(20, 14), 20), output);
     EXPECT_EQ((Failure{pushed.getCode(), pushed.getMessage()}),
               (Failure{1, "Failure running Debayer cuda kernel: cudaErrorLaunchOutOfResources."}));
+}
+
+TEST_F(DebayerRendererCudaTest, AProxyFrameOnAnotherQueueWaitsForTheWeightUpload)
+{
+    const DebayerPicture picture{.pixelFormat = "bayer/rggb/ushort",
+                                 .storedWidth = 8,
+                                 .storedHeight = 8,
+                                 .displayXOffset = 0,
+                                 .displayYOffset = 0,
+                                 .displayWidth = 8,
+                                 .displayHeight = 8};
+    const std::vector<uint16_t> samples = mosaicSamples(8, 8);
+    TwoQueueCase c;
+    c.makeInstance = [&] { return instanceOf(configured(picture, "proxy4x4"), picture); };
+    c.makeInput = [&](int) { return frameOf(samples, 8); };
+    c.rowBytes = 2 * 3 * 4;
+    c.rows = 2;
+    expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
 }
 
 TEST_F(DebayerRendererCudaTest, TablesThatFailedToStageAreStagedOnTheNextFrame)

@@ -90,4 +90,21 @@ inline std::array<float, 3> pixelAt(const std::vector<float>& values, int32_t wi
     return {values[i], values[i + 1], values[i + 2]};
 }
 
+// The hand cases of the kernel tests work on 130 x 10 output pixels.
+inline constexpr int32_t kHandWidth = 130;
+inline constexpr int32_t kHandHeight = 10;
+
+// The output pixel at input position (r, c) of a hand-case picture.
+inline std::array<float, 3> pixelAt(const std::vector<float>& values, int32_t r, int32_t c)
+{
+    return pixelAt(values, kHandWidth, r, c);
+}
+
+// The sample at input position (r, c) of a mosaic.
+inline uint16_t& sampleAt(const QuorImageSdkTransforms::Common::Debayer::DebayerLaunchConfig& config,
+                          std::vector<uint16_t>& samples, int32_t r, int32_t c)
+{
+    return samples[static_cast<size_t>(r) * config.storedWidth + c];
+}
+
 } // namespace TestSupport

@@ -7,14 +7,21 @@
 #include "CudaPlatformTestSupport.h"
 #include "DenoiseTestCore.h"
 #include "DenoiseTestDescriptors.h"
+#include "HostLutStores.h"
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Common/TransformTraits.h"
+#include "SarnDenoiseReference.h"
 #include "TestClips.h"
 #include "TransformTestDoubles.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <thread>
 #include <vector>
 
 namespace QuorImageSdkTransforms::Cuda::Denoise {
@@ -53,7 +60,7 @@ public:
     {
         const Result result = m_inner->allocate((widthBytes + kPadding) * height, block);
         if (result.isSuccess()) {
-            pitch = widthBytes + kPadding;
+            pitch = widthBytes + kPadding + reportedExtraPitch;
             offset = 0;
             lastBlock = block.get();
         }
@@ -64,6 +71,8 @@ public:
 
     static constexpr uint64_t kPadding = 12;
     const IMemoryBlock* lastBlock = nullptr;
+    // Added to the pitch reported, not to the block: a pitch no renderer may use.
+    uint64_t reportedExtraPitch = 0;
 
 private:
     SharedPtr<IMemoryAllocator> m_inner;
@@ -224,6 +233,94 @@ TEST_F(DenoiseRendererTest, Sarn2TablesAreFetchedOnlyWhenTheCoreChanges)
     EXPECT_EQ(cores.core().reads, 1);
 }
 
+TEST_F(DenoiseRendererTest, Sarn2FramesWithMotionAndTextureTakeEveryBranchOfTheKernel)
+{
+    DenoiseCoreOverride cores;
+    constexpr int kSceneWidth = 24;
+    constexpr int kSceneHeight = 16;
+    const SharedPtr<IMetaElement> picture =
+        denoiseDescriptor(DenoiseTextures::Gen2, "bayer/rggb/ushort", kSceneWidth, kSceneHeight);
+    // A noise table growing with the square root of the signal (the test clips have none).
+    camera_image_core::SarnDatasetRecord noiseRecord;
+    for (int i = 0; i < 8192; ++i) {
+        noiseRecord.fullNoiseLut.push_back(std::sqrt(i / 3.0 + 4.0));
+    }
+    const auto withNoiseTable = [&](camera_image_core::Sarn2& settings) {
+        settings = Sarn2WithNoiseTable(settings, &noiseRecord);
+    };
+    auto renderer = std::make_unique<DenoiseRendererCuda>();
+    ASSERT_TRUE(renderer->configure(picture, parameters()).isSuccess());
+    cores.core().adjust = withNoiseTable;
+    const auto frameMetadata = [] {
+        auto metadata = readMetadataXml(frame("0", "800", "5600", "0"));
+        metadata->setPropertyAs(QuorImageSdk::Metadata::metaKeyPitch(), uint64_t{2 * kSceneWidth});
+        return metadata;
+    };
+
+    // The parameters and tables the image core gives a configuration of its own for the frame.
+    Common::Denoise::DenoiseConfig config(picture->clone(nullptr), parameters(), true);
+    cores.core().adjust = withNoiseTable;
+    HostLutReader reader;
+    Common::LutStore<float> noiseLut;
+    Common::LutStore<int32_t> weights;
+    noiseLut.setUp(std::make_shared<HostLutDevice>());
+    weights.setUp(std::make_shared<HostLutDevice>());
+    config.setSarn2NoiseLutStore(&noiseLut);
+    config.setSarn2WeightStore(&weights);
+    config.updateFrameLuts(*frameMetadata(), reader.allocator());
+    const Common::Denoise::Sarn2KernelParams params = *config.getSarn2Params();
+    const std::vector<float> lut = reader.contents(noiseLut);
+    const std::vector<int32_t> weightTable = reader.contents(weights);
+    ASSERT_GT(lut[1000], 10.0f);
+
+    // The previous frame: smooth on the left two thirds, a strong texture on the right third.
+    // The next frame: the left third still with noise, the rest moved up by 600, one site whose
+    // previous sample is 0.
+    using SarnReference::Frame;
+    Frame previous(kSceneWidth, kSceneHeight, kSceneWidth);
+    Frame input(kSceneWidth, kSceneHeight, kSceneWidth);
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> noise(-3, 3);
+    for (int y = 0; y < kSceneHeight; ++y) {
+        for (int x = 0; x < kSceneWidth; ++x) {
+            const int third = 3 * x / kSceneWidth;
+            const int textured = third == 2 && ((x / 2 + y / 2) % 2 == 0) ? 3000 : 0;
+            const int value = 1000 + 10 * x + 5 * y + textured;
+            previous.at(x, y) = static_cast<uint16_t>(value);
+            input.at(x, y) = static_cast<uint16_t>(value + (third == 0 ? noise(random) : 600));
+        }
+    }
+    previous.at(12, 9) = 0;
+    std::vector<SarnReference::Sarn2Branch> branches;
+    const Frame expected =
+        sarn2Reference(input, previous, SarnReference::kLayouts[2], params, lut, weightTable, &branches);
+    for (const auto branch : {SarnReference::Sarn2Branch::Unchanged, SarnReference::Sarn2Branch::TemporalBlend,
+                              SarnReference::Sarn2Branch::SpatialAverage}) {
+        EXPECT_GT(std::count(branches.begin(), branches.end(), branch), 0) << "branch " << static_cast<int>(branch);
+    }
+
+    const auto push = [&](const Frame& samples) {
+        SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, samples.samples.size() * 2);
+        EXPECT_CUDA_OK(
+            cudaMemcpy(block->data(), samples.samples.data(), samples.samples.size() * 2, cudaMemcpyHostToDevice));
+        const SharedPtr<IAsyncSample> sampled = makeSample(0, frameMetadata(), block);
+        Rendered rendered;
+        rendered.keepAlive.push_back(block);
+        renderer->updateFrame(sampled->getMetadata(), m_queue.get(), m_firstFrame);
+        m_firstFrame = false;
+        renderer->renderSample(sampled, m_queue.get(), *m_allocator, *m_intermediate, rendered.block, rendered.metadata,
+                               rendered.keepAlive);
+        EXPECT_CUDA_OK(cudaDeviceSynchronize());
+        const auto pitch = rendered.metadata->getRequiredPropertyAs<uint64_t>(QuorImageSdk::Metadata::metaKeyPitch());
+        Frame output(kSceneWidth, kSceneHeight, kSceneWidth);
+        EXPECT_CUDA_OK(cudaMemcpy2D(output.samples.data(), 2 * kSceneWidth, rendered.block->data(), pitch,
+                                    2 * kSceneWidth, kSceneHeight, cudaMemcpyDeviceToHost));
+        return output.samples;
+    };
+    EXPECT_EQ(push(previous), previous.samples);
+    EXPECT_EQ(push(input), expected.samples);
+}
+
 TEST_F(DenoiseRendererTest, ADenoiserChangeRightAfterAFirstFrameReachesTheNextFrame)
 {
     DenoiseCoreOverride cores;
@@ -238,20 +335,43 @@ TEST_F(DenoiseRendererTest, ADenoiserChangeRightAfterAFirstFrameReachesTheNextFr
 }
 
 #if defined(CUDACPU_STANDIN)
-TEST_F(DenoiseRendererTest, AFrameOnAnotherQueueWaitsForThePreviousCopy)
+TEST_F(DenoiseRendererTest, AFrameOnAnotherQueueWaitsForThePreviousCopyAndTheTables)
 {
-    auto renderer = makeRenderer();
-    const SharedPtr<ICommandQueueProvider> other = makeQueue();
-    // Inputs made beforehand: a copy on the legacy default stream would wait for the paused one.
-    const SharedPtr<IAsyncSample> firstInput = sample(flatFrame(1000));
-    const SharedPtr<IAsyncSample> secondInput = sample(flatFrame(1000, 5, 3, 1003));
-    cudacpu::testing::pauseStream(asCudaStream(m_queue));
-    const Rendered first = render(*renderer, firstInput);
-    const Rendered second = render(*renderer, secondInput, other.get());
-    EXPECT_EQ(cudaStreamQuery(asCudaStream(other)), cudaErrorNotReady);
-    cudacpu::testing::resumeStream(asCudaStream(m_queue));
-    EXPECT_CUDA_OK(cudaStreamSynchronize(asCudaStream(other)));
-    EXPECT_EQ(samplesOf(second), flatFrame(1000, 5, 3, 1002));
+    DenoiseCoreOverride cores;
+    // Each pass at its own level, so that a block one recycles from another does not hold this
+    // pass's previous frame.
+    const struct {
+        DenoiseTextures textures;
+        uint16_t level;
+    } passes[] = {{DenoiseTextures::Gen1, 1000}, {DenoiseTextures::Gen2, 2000}};
+    for (const auto& pass : passes) {
+        const std::vector<uint16_t> firstFrame = flatFrame(pass.level);
+        const std::vector<uint16_t> secondFrame = flatFrame(pass.level, 5, 3, pass.level + 3);
+        auto renderer = makeRenderer(pass.textures);
+        m_firstFrame = true;
+        const SharedPtr<ICommandQueueProvider> other = makeQueue();
+        // Inputs made beforehand: a copy on the legacy default stream would wait for the paused one.
+        const SharedPtr<IAsyncSample> firstInput = sample(firstFrame);
+        const SharedPtr<IAsyncSample> secondInput = sample(secondFrame);
+        cudacpu::testing::pauseStream(asCudaStream(m_queue));
+        const Rendered first = render(*renderer, firstInput);
+        const Rendered second = render(*renderer, secondInput, other.get());
+        // Time enough for the other queue to finish if nothing holds it back.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(cudaStreamQuery(asCudaStream(other)), cudaErrorNotReady);
+        cudacpu::testing::resumeStream(asCudaStream(m_queue));
+        EXPECT_CUDA_OK(cudaStreamSynchronize(asCudaStream(other)));
+        const std::vector<uint16_t> twoQueues = samplesOf(second);
+
+        // The same two frames on one queue.
+        auto oneQueue = makeRenderer(pass.textures);
+        m_firstFrame = true;
+        render(*oneQueue, firstFrame);
+        EXPECT_EQ(twoQueues, samplesOf(render(*oneQueue, secondFrame)));
+        if (pass.textures == DenoiseTextures::Gen1) {
+            EXPECT_EQ(twoQueues, flatFrame(1000, 5, 3, 1002)) << "the first-generation blend";
+        }
+    }
 }
 
 TEST_F(DenoiseRendererTest, RuntimeFailuresNameTheirStepAndLeaveTheNextFrameWorking)
@@ -274,6 +394,39 @@ TEST_F(DenoiseRendererTest, RuntimeFailuresNameTheirStepAndLeaveTheNextFrameWork
     EXPECT_EQ(samplesOf(render(*renderer, flatFrame(1000, 5, 3, 1003))), flatFrame(1000, 5, 3, 1002));
 }
 #endif
+
+TEST_F(DenoiseRendererTest, PitchesBeyond32BitsAreRefusedBeforeAnythingIsEnqueued)
+{
+    // The kernels take pitches in samples as 32-bit integers.
+    constexpr uint64_t kWide = uint64_t{1} << 32;
+    auto renderer = makeRenderer(DenoiseTextures::Gen2);
+    const auto wideInput = [&] {
+        SharedPtr<IAsyncSample> input = sample(flatFrame(1000));
+        input->getMetadata()->setPropertyAs(QuorImageSdk::Metadata::metaKeyPitch(), kWide);
+        return input;
+    };
+    EXPECT_EQ(thrownFailure([&] { render(*renderer, wideInput()); }),
+              (Failure{7, "Denoise: input pitch 4294967296 does not fit 32 bits."}));
+    m_intermediate->reportedExtraPitch = kWide;
+    EXPECT_EQ(renderFailure(*renderer, flatFrame(1000)),
+              (Failure{7, "Denoise: output pitch 4294967328 does not fit 32 bits."}));
+    m_intermediate->reportedExtraPitch = 0;
+    const std::vector<uint16_t> first = flatFrame(1000);
+    EXPECT_EQ(samplesOf(render(*renderer, first)), first);
+
+    // A later frame: nothing launched, and the temporal state is the first frame's.
+    EXPECT_EQ(thrownFailure([&] { render(*renderer, wideInput()); }),
+              (Failure{7, "Denoise: input pitch 4294967296 does not fit 32 bits."}));
+    PaddingAllocator wideOutput(m_allocator);
+    wideOutput.reportedExtraPitch = kWide;
+    Rendered refused;
+    EXPECT_EQ(thrownFailure([&] {
+                  renderer->renderSample(sample(flatFrame(1000)), m_queue.get(), wideOutput, *m_intermediate,
+                                         refused.block, refused.metadata, refused.keepAlive);
+              }),
+              (Failure{7, "Denoise: output pitch 4294967328 does not fit 32 bits."}));
+    EXPECT_EQ(samplesOf(render(*renderer, flatFrame(1000))), first);
+}
 
 TEST_F(DenoiseRendererTest, OnlyACudaQueueIsAccepted)
 {

@@ -29,6 +29,17 @@ public:
     std::function<void(camera_image_core::Sarn2&)> adjust;
 };
 
+// Settings that read their noise table from record rather than from the clip's dataset, which
+// the test clips leave empty. Assigned over the settings a core hands out.
+class Sarn2WithNoiseTable final : public camera_image_core::Sarn2 {
+public:
+    Sarn2WithNoiseTable(const camera_image_core::Sarn2& settings, const camera_image_core::SarnDatasetRecord* record)
+        : Sarn2(settings)
+    {
+        m_dataset = record;
+    }
+};
+
 // While it lives, every third-generation core the bridges build is a DenoiseTestCore, the last
 // of which core() gives.
 class DenoiseCoreOverride {

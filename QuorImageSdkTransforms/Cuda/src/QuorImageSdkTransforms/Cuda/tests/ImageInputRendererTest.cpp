@@ -171,6 +171,62 @@ TEST_F(ImageInputRendererTest, AReconfiguredRendererBinsWithItsNewKernels)
     EXPECT_EQ(render(*transform, storedFrame(packed.data(), packed.size()), 4, 2), Samples(8, 1000));
 }
 
+TEST_F(ImageInputRendererTest, TwelveBitUnpackingRefusesRowsOffFourByteBoundaries)
+{
+    // An output allocator whose pitch is 2 bytes past a word: every other row would start inside one.
+    class OddPitchAllocator final : public IMemoryAllocator {
+    public:
+        explicit OddPitchAllocator(IMemoryAllocator& inner)
+            : m_inner(inner)
+        {
+        }
+        void destroy() override {}
+        const QuorImageSdk::Types::UUID& getPlatformId() const override { return m_inner.getPlatformId(); }
+        Result allocate(uint64_t size, SharedPtr<IMemoryBlock>& block) override
+        {
+            return m_inner.allocate(size, block);
+        }
+        Result allocateAligned(uint64_t size, uint64_t alignment, SharedPtr<IMemoryBlock>& block) override
+        {
+            return m_inner.allocateAligned(size, alignment, block);
+        }
+        Result allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch,
+                               SharedPtr<IMemoryBlock>& block) override
+        {
+            pitch = widthBytes + 2;
+            return m_inner.allocate(pitch * height, block);
+        }
+        Result allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch, uint64_t& offset,
+                               SharedPtr<IMemoryBlock>& block) override
+        {
+            offset = 0;
+            return allocatePitched(widthBytes, height, pitch, block);
+        }
+        Result free() override { return Result::success(); }
+        Result clearCache() override { return Result::success(); }
+
+    private:
+        IMemoryAllocator& m_inner;
+    };
+
+    const auto descriptor = rawPictureDescriptor({16, 4, 0, 0, 16, 4});
+    auto renderer = configured(descriptor, imageInputParameters());
+    const std::vector<uint8_t> packed(16 * 4 * 3 / 2, 0x5A);
+    const SharedPtr<IAsyncSample> input = storedFrame(packed.data(), packed.size());
+    input->getMetadata()->setPropertyAs(Meta::metaKeyPitch(), uint64_t{24});
+    ASSERT_TRUE(renderer->updateFrame(input->getMetadata(), m_queue.get(), true));
+    OddPitchAllocator oddPitch(*m_allocator);
+    SharedPtr<IMemoryBlock> block;
+    SharedPtr<IMetaElement> metadata;
+    std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>> keepAlive;
+    EXPECT_EQ(thrownFailure([&] {
+                  renderer->renderSample(input, m_queue.get(), oddPitch, *m_allocator, block, metadata, keepAlive);
+              }),
+              (Failure{7, "ImageInput: 12-bit unpacking stores sample pairs as 32-bit words, so its rows must start "
+                          "on 4-byte boundaries (first row at byte 0 of a word, pitch 34)."}));
+    EXPECT_FALSE(block);
+}
+
 TEST_F(ImageInputRendererTest, SixteenBitSamplesAreCopiedWhateverTheCodingSays)
 {
     RawPicture picture{8, 4, 0, 0, 8, 4};

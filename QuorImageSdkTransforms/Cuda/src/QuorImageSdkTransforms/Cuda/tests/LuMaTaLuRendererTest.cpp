@@ -1,14 +1,19 @@
 // The LuMaTaLu renderer: table staging per frame, the in-place output, ordering of frames on
 // different queues and its failures.
 #include "CudaPlatformTestSupport.h"
+#include "DatasetTestContainers.h"
+#include "HostLutStores.h"
+#include "LuMaTaLuReference.h"
 #include "LuMaTaLuTestSupport.h"
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
+#include "QuorImageSdk/Types/BlobArray.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Common/IntraTransformInstance.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Cuda/LuMaTaLu/LuMaTaLuRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/TransformPlatformToolsCuda.h"
 #include "TransformTestDoubles.h"
+#include "TwoQueueUpload.h"
 #include "lutFunc/cicQLut.h"
 #include "quor/cicCameraImageCore.h"
 
@@ -26,6 +31,82 @@ SharedPtr<IMetaElement> curveParameters(const char* transferCurve)
     SharedPtr<IMetaElement> parameters = luMaTaLuParameters();
     parameters->setPropertyAs(Common::luMaTaLuKeyTransferCurveOverride(), transferCurve);
     return parameters;
+}
+
+// What the kernel of a colour frame is given, taken from a configuration of its own: the tables,
+// the matrix and the settings, and the instance the configuration selects.
+struct ColourExpectation {
+    LuMaTaLuReference::Tables tables;
+    LuMaTaLuSettings settings;
+    LuMaTaLuReference::Instance instance{};
+
+    std::vector<float> frame(const std::vector<float>& input, uint32_t width, uint32_t height, uint32_t rowFloats) const
+    {
+        std::vector<float> output = input;
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                float* pixel = &output[size_t(y) * rowFloats + 3 * x];
+                const auto result =
+                    LuMaTaLuReference::referencePixel(tables, settings, instance, {pixel[0], pixel[1], pixel[2]});
+                std::copy(result.begin(), result.end(), pixel);
+            }
+        }
+        return output;
+    }
+};
+
+ColourExpectation colourExpectation(const SharedPtr<IMetaElement>& descriptor,
+                                    const SharedPtr<IMetaElement>& parameters, const SharedPtr<IMetaElement>& frame)
+{
+    Common::LuMaTaLu::LuMaTaLuConfig config(descriptor->clone(nullptr), parameters->clone(nullptr), true);
+    config.updateImageCoreFrame(*config.prepareFrameMetadata(frame), *frame);
+    HostLutReader reader;
+    Common::LutStore<float> red;
+    Common::LutStore<float> green;
+    Common::LutStore<float> blue;
+    Common::LutStore<float> output;
+    Common::LutStore<float> tbccRed;
+    Common::LutStore<float> tbccGreen;
+    for (Common::LutStore<float>* store : {&red, &green, &blue, &output, &tbccRed, &tbccGreen}) {
+        store->setUp(std::make_shared<HostLutDevice>());
+    }
+    config.updateOutputLut(output, reader.allocator());
+    config.updateInputLuts({&red, &green, &blue}, reader.allocator());
+
+    ColourExpectation expectation;
+    const bool rgbInputLuts = config.getInputLutLimit() != 0;
+    expectation.tables.input[0] = reader.contents(red);
+    if (rgbInputLuts) {
+        expectation.tables.input[1] = reader.contents(green);
+        expectation.tables.input[2] = reader.contents(blue);
+    }
+    expectation.tables.output = reader.contents(output);
+    LuMaTaLuSettings& settings = expectation.settings;
+    settings.blackOffset = config.getBlackOffset();
+    settings.inputLutLimit = static_cast<float>(config.getInputLutLimit());
+    settings.outputLutLimit = static_cast<float>(config.getOutputLutLimit());
+    // The instances: the colour matrix alone for Telu3 output, the TBCC matrix and the correction
+    // for non-Gen3 material in Telu4, else the correction alone, with per-channel input LUTs when
+    // they are the inverse DLI LUTs.
+    if (config.usesColorMatrix()) {
+        expectation.instance = {true, false, false};
+        settings.matrix = config.getColorMatrix();
+        return expectation;
+    }
+    if (config.usesTbccMatrix()) {
+        expectation.instance = {true, true, false};
+        settings.matrix = config.getTbccMatrix();
+    } else {
+        expectation.instance = {false, true, rgbInputLuts};
+    }
+    config.updateTbcc(settings.desaturation, tbccRed, tbccGreen, reader.allocator());
+    expectation.tables.tbccRed = reader.contents(tbccRed);
+    expectation.tables.tbccGreen = reader.contents(tbccGreen);
+    // The stores' dimensions are {row length, rows}: columns first.
+    settings.tbccColumns = static_cast<int>(tbccRed.getDims()[0]);
+    settings.tbccRows = static_cast<int>(tbccRed.getDims()[1]);
+    settings.lumaCorrection = config.getLumaCorrection();
+    return expectation;
 }
 
 class LuMaTaLuRendererTest : public InstanceTest {
@@ -116,6 +197,102 @@ TEST_F(LuMaTaLuRendererTest, FramesAreRewrittenInPlaceAndTablesStagedWhenTheyCha
     }
 }
 
+TEST_F(LuMaTaLuRendererTest, EveryColourInstanceRendersTheReferenceOfItsTables)
+{
+    SharedPtr<IMetaElement> inverseDli = curveParameters("Telu4");
+    inverseDli->setPropertyAs(Common::luMaTaLuKeyInputLut(), "inverse_dli_log");
+    // The inverse DLI LUTs decode with the clip's QUORCORE dataset: here a curve of 8192 codes,
+    // steeper in blue than in red.
+    const SharedPtr<IMetaElement> withDataset = debayeredDescriptor(gen3DebayeredClip());
+    {
+        datasets_protobuf::QuorcoreDataset message = makeQuorcoreMessage();
+        datasets_protobuf::LogCodingCurve& curve = *message.mutable_coding_curve();
+        curve.clear_red_decoding_curve();
+        curve.clear_green_decoding_curve();
+        curve.clear_blue_decoding_curve();
+        for (int i = 0; i < 8192; ++i) {
+            curve.add_red_decoding_curve(i * 11.0);
+            curve.add_green_decoding_curve(i * 12.0);
+            curve.add_blue_decoding_curve(i * 13.0);
+        }
+        const std::vector<uint8_t> container = makeContainer(64, 16, message);
+        QuorImageSdk::Types::BlobArray data;
+        data.push_back(QuorImageSdk::Types::Blob(container.data(), container.size()));
+        withDataset->setPropertyAs(QuorImageSdk::Metadata::metaKeyImageProcessingModelParametersDataArray(), data);
+    }
+    struct Case {
+        const char* instance;
+        DebayeredClip clip;
+        SharedPtr<IMetaElement> descriptor;
+        SharedPtr<IMetaElement> parameters;
+        LuMaTaLuReference::Instance expected;
+    };
+    const Case cases[] = {
+        {"colour matrix (Telu3)",
+         DebayeredClip{},
+         debayeredDescriptor(DebayeredClip{}),
+         curveParameters("Telu3"),
+         {true, false, false}},
+        {"TBCC and matrix (non-Gen3 in Telu4)",
+         DebayeredClip{},
+         debayeredDescriptor(DebayeredClip{}),
+         curveParameters("Telu4"),
+         {true, true, false}},
+        {"TBCC (Gen3)",
+         gen3DebayeredClip(),
+         debayeredDescriptor(gen3DebayeredClip()),
+         curveParameters("Telu4"),
+         {false, true, false}},
+        {"TBCC with per-channel input LUTs (Gen3, inverse DLI)",
+         gen3DebayeredClip(),
+         withDataset,
+         inverseDli,
+         {false, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instance);
+        const ColourExpectation expectation = colourExpectation(c.descriptor, c.parameters, debayeredFrame(800));
+        ASSERT_EQ(expectation.instance.matrix, c.expected.matrix);
+        ASSERT_EQ(expectation.instance.tbcc, c.expected.tbcc);
+        ASSERT_EQ(expectation.instance.rgb, c.expected.rgb);
+
+        auto renderer = std::make_unique<LuMaTaLuRendererCuda>();
+        ASSERT_TRUE(renderer->configure(c.descriptor->clone(nullptr), c.parameters->clone(nullptr)).isSuccess());
+        const SharedPtr<IAsyncSample> input = sample(c.clip);
+        const uint32_t rowFloats = (12 * c.clip.width + 8) / 4;
+        const std::vector<float> before = contents(*input->getBuffer(), size_t(rowFloats) * c.clip.height);
+        const std::vector<float> expected = expectation.frame(before, c.clip.width, c.clip.height, rowFloats);
+
+        // The frame shows what the tables and settings give: another matrix, no luma correction
+        // or swapped chromaticity axes would render otherwise.
+        if (c.expected.matrix) {
+            ColourExpectation identity = expectation;
+            identity.settings.matrix = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+            ASSERT_NE(identity.frame(before, c.clip.width, c.clip.height, rowFloats), expected);
+        }
+        if (c.expected.tbcc) {
+            ColourExpectation noLuma = expectation;
+            noLuma.settings.lumaCorrection = {};
+            ASSERT_NE(noLuma.frame(before, c.clip.width, c.clip.height, rowFloats), expected);
+            ColourExpectation transposed = expectation;
+            for (int row = 0; row < expectation.settings.tbccRows; ++row) {
+                for (int column = 0; column < expectation.settings.tbccColumns; ++column) {
+                    const size_t from = size_t(row) * expectation.settings.tbccColumns + column;
+                    const size_t to = size_t(column) * expectation.settings.tbccRows + row;
+                    transposed.tables.tbccRed[to] = expectation.tables.tbccRed[from];
+                    transposed.tables.tbccGreen[to] = expectation.tables.tbccGreen[from];
+                }
+            }
+            std::swap(transposed.settings.tbccRows, transposed.settings.tbccColumns);
+            ASSERT_NE(transposed.frame(before, c.clip.width, c.clip.height, rowFloats), expected);
+        }
+
+        renderer->updateFrame(input->getMetadata(), m_queue.get(), true);
+        const Rendered rendered = render(*renderer, input);
+        EXPECT_EQ(contents(*rendered.block, expected.size()), expected);
+    }
+}
+
 TEST_F(LuMaTaLuRendererTest, MonochromeFramesGoThroughTheQlutDecodingAndTheTelu3Curve)
 {
     DebayeredClip clip;
@@ -168,23 +345,15 @@ TEST_F(LuMaTaLuRendererTest, AColourTemperatureChangeStagesTheCorrectionTablesAg
 TEST_F(LuMaTaLuRendererTest, AFrameOnAnotherQueueWaitsForTheTableUpload)
 {
     const DebayeredClip clip = gen3DebayeredClip();
-    const SharedPtr<IMetaElement> descriptor = debayeredDescriptor(clip);
-    auto transform = SharedPtr<QuorImageSdk::Transform::ITransformInstance>(
-        new Common::IntraTransformInstance(configured(clip, "Telu4"), std::make_shared<TransformPlatformToolsCuda>(),
-                                           SharedPtr<IMetaElement>(descriptor), 9));
-    const SharedPtr<ICommandQueueProvider> other = makeQueue();
-    const SharedPtr<IAsyncSample> firstInput = sample(clip);
-    const SharedPtr<IAsyncSample> secondInput = sample(clip);
-    cudacpu::testing::pauseStream(asCudaStream(m_queue));
-    SharedPtr<IAsyncSample> first;
-    SharedPtr<IAsyncSample> second;
-    ASSERT_TRUE(push(*transform, firstInput, first).isSuccess());
-    ASSERT_TRUE(push(*transform, secondInput, second, other.get()).isSuccess());
-    EXPECT_EQ(cudaStreamQuery(asCudaStream(other)), cudaErrorNotReady);
-    cudacpu::testing::resumeStream(asCudaStream(m_queue));
-    EXPECT_EQ(first->getTaskFuture()->wait(), QuorImageSdk::Platform::TaskStatus::Done);
-    EXPECT_EQ(second->getTaskFuture()->wait(), QuorImageSdk::Platform::TaskStatus::Done);
-    EXPECT_EQ(second->getBuffer().get(), secondInput->getBuffer().get());
+    TwoQueueCase c;
+    c.makeInstance = [&] {
+        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+            configured(clip, "Telu4"), std::make_shared<TransformPlatformToolsCuda>(), debayeredDescriptor(clip), 9));
+    };
+    c.makeInput = [&](int) { return sample(clip); };
+    c.rowBytes = uint64_t{12} * clip.width;
+    c.rows = clip.height;
+    expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
 }
 
 TEST_F(LuMaTaLuRendererTest, AFailedLaunchIsReported)

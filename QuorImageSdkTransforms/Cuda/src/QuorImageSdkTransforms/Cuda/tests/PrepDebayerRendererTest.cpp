@@ -11,6 +11,7 @@
 #include "QuorImageSdkTransforms/Cuda/PrepDebayer/PrepDebayerGains.h"
 #include "QuorImageSdkTransforms/Cuda/PrepDebayer/PrepDebayerRendererCuda.h"
 #include "TransformTestDoubles.h"
+#include "TwoQueueUpload.h"
 #include "lutFunc/cicQLut.h"
 
 #include <algorithm>
@@ -255,6 +256,26 @@ TEST_F(PrepDebayerRendererTest, RefusesForeignQueuesAndTemporalResets)
     EXPECT_EQ(thrownFailure([&] { renderer->resetTemporalState(); }),
               (Failure{10, "PrepDebayerRenderer doesn't support resetTemporalState()."}));
 }
+
+#if defined(CUDACPU_STANDIN)
+TEST_F(PrepDebayerRendererTest, AFrameOnAnotherQueueWaitsForTheTableUpload)
+{
+    // In place without crosstalk tables; into a new block with them.
+    for (const BayerClip& clip : {uncorrectedClip(), BayerClip{}}) {
+        SCOPED_TRACE(clip.dataSet);
+        const std::vector<uint16_t> frame = randomCodes(clip);
+        TwoQueueCase c;
+        c.makeInstance = [&] {
+            return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+                configured(clip), std::make_shared<TransformPlatformToolsCuda>(), bayerDescriptor(clip), 40));
+        };
+        c.makeInput = [&](int) { return sample(clip, frame); };
+        c.rowBytes = uint64_t{2} * clip.width;
+        c.rows = clip.height;
+        expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
+    }
+}
+#endif
 
 TEST_F(PrepDebayerRendererTest, TheFactorysTransformPreparesFramesInPlaceThroughItsInstance)
 {

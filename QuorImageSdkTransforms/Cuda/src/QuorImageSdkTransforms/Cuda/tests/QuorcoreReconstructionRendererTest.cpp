@@ -5,13 +5,15 @@
 
 #include "CudaPlatformTestSupport.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
+#include "QuorImageSdkTransforms/Common/FastExp.h"
 #include "QuorImageSdkTransforms/Common/QuorcoreReconstruction/QuorcoreReconstructionConfig.h"
-#include "QuorImageSdkTransforms/Cuda/QuorcoreReconstruction/QuorcoreReconstructionTables.h"
 #include "QuorcoreReconstructionReference.h"
 #include "QuorcoreTestClip.h"
 #include "TransformTestDoubles.h"
+#include "TwoQueueUpload.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -117,6 +119,104 @@ SharedPtr<IMetaElement> quorcoreFrameMetadata(const FrameValues& values, const s
     return metadata;
 }
 
+// Where the output shows the picture: the source rectangle (half-open) and the mirrored pads.
+struct Window {
+    int srcLeft, srcRight, srcTop, srcBottom;
+    int padLeft, padRight, padTop, padBottom;
+    int width() const { return padLeft + padRight + srcRight - srcLeft; }
+    int height() const { return padTop + padBottom + srcBottom - srcTop; }
+};
+
+// The whole 140 x 80 picture without overscan.
+const Window kWholePicture{0, 140, 0, 80, 0, 0, 0, 0};
+
+// A band's kernels placed in a two-phase table: output phase p of the ratio 2/1 lies at the red
+// kernel's first filtering position plus p / 2; its T taps start at floor(position - (T - 2) / 2),
+// column 0 of both phases at the earlier start, which lies `offset` samples before the current one.
+struct PlacedTaps {
+    PolyphaseTable table{};
+    int taps = 0;
+    int offset = 0;
+};
+
+PlacedTaps placeTaps(const Common::QuorcoreReconstruction::QuorcoreBandKernels& kernels)
+{
+    PlacedTaps placed;
+    placed.taps = static_cast<int>(kernels[0].rows[0].size());
+    const float halfSpan = static_cast<float>(placed.taps - 2) * 0.5f;
+    int start[2] = {};
+    for (int p = 0; p < 2; ++p) {
+        start[p] = static_cast<int>(std::floor(kernels[0].firstFilteringPosition + 0.5f * p - halfSpan));
+    }
+    const int first = std::max(start[0], 0);
+    for (int p = 0; p < 2; ++p) {
+        for (int c = 0; c < 3; ++c) {
+            for (int i = 0; i < placed.taps; ++i) {
+                placed.table[p][c][first + start[p] - start[0] + i] = kernels[c].rows[p][size_t(i)];
+            }
+        }
+    }
+    placed.offset = start[0] > 0 ? 0 : -start[0];
+    return placed;
+}
+
+// The hyperplane weights e^(-tightness x^2), x = i radius / 32767 for i = -32767 .. 32767, whose
+// radius is one past the first whole t with a weight not above 2^-23.
+struct HyperplaneWeights {
+    float radius = 0.0f;
+    std::vector<float> table;
+};
+
+HyperplaneWeights hyperplaneWeights(float tightness)
+{
+    HyperplaneWeights weights;
+    float t = 0.0f;
+    float weight = 0.0f;
+    do {
+        weight = Common::computeExpf(-tightness * t * t);
+        t += 1.0f;
+    } while (weight > 1.1920929e-07f);
+    weights.radius = t;
+    for (int i = -32767; i <= 32767; ++i) {
+        const float x = static_cast<float>(i) * weights.radius / 32767.0f;
+        weights.table.push_back(Common::computeExpf(-tightness * x * x));
+    }
+    return weights;
+}
+
+// The output pixels of an inner picture filled by mirroring: first the side columns from the
+// columns beyond the first and last, then whole top and bottom rows likewise.
+std::vector<float> mirrorFilled(const std::vector<float>& image, const Window& window)
+{
+    const int width = window.width();
+    const int height = window.height();
+    std::vector<float> filled = image;
+    const auto copy = [&](int toX, int toY, int fromX, int fromY) {
+        for (int c = 0; c < 3; ++c) {
+            filled[(size_t(toY) * width + toX) * 3 + c] = filled[(size_t(fromY) * width + fromX) * 3 + c];
+        }
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int k = 0; k < window.padLeft; ++k) {
+            copy(window.padLeft - 1 - k, y, window.padLeft + 1 + k, y);
+        }
+        const int last = width - 1 - window.padRight;
+        for (int k = 1; k <= window.padRight; ++k) {
+            copy(last + k, y, last - k, y);
+        }
+    }
+    for (int x = 0; x < width; ++x) {
+        for (int k = 0; k < window.padTop; ++k) {
+            copy(x, window.padTop - 1 - k, x, window.padTop + 1 + k);
+        }
+        const int last = height - 1 - window.padBottom;
+        for (int k = 1; k <= window.padBottom; ++k) {
+            copy(x, last + k, x, last - k);
+        }
+    }
+    return filled;
+}
+
 class QuorcoreRendererTest : public InstanceTest {
 protected:
     datasets_protobuf::QuorcoreDataset dataset = reconstructionDataset();
@@ -181,9 +281,11 @@ protected:
         return pixels;
     }
 
-    // What the full reconstruction of a frame gives, from a configuration of its own.
+    // What the full reconstruction of a frame gives at window: the dithering data and filters
+    // the image core gives a configuration of its own, placed, weighted and windowed here.
     std::vector<float> expectedReconstruction(const SharedPtr<IMetaElement>& descriptor,
-                                              const SharedPtr<IMetaElement>& params, const FrameValues& values)
+                                              const SharedPtr<IMetaElement>& params, const FrameValues& values,
+                                              const Window& window)
     {
         QuorcoreReconstructionConfig config(SharedPtr<IMetaElement>(descriptor), params->clone(nullptr), true);
         config.updateDithering(values.ditherSigma, values.ditherSaturation);
@@ -206,9 +308,9 @@ protected:
         }
         const Bands bands = decompose(base, kBaseWidth, kBaseHeight, filters, dithering, config.ditheringEnabled());
 
-        const auto& window = config.window();
-        const ReconstructionTables tables =
-            buildReconstructionTables(config.lowPassKernels(), config.highPassKernels());
+        const PlacedTaps low = placeTaps(config.lowPassKernels());
+        const PlacedTaps high = placeTaps(config.highPassKernels());
+        const HyperplaneWeights weights = hyperplaneWeights(kTightness);
         ReconstructArgs args{};
         args.srcLeft = window.srcLeft;
         args.srcTop = window.srcTop;
@@ -216,27 +318,32 @@ protected:
         args.srcBottom = window.srcBottom;
         args.padLeft = window.padLeft;
         args.padTop = window.padTop;
-        args.weightRadius = hyperplaneWeightRadius(kTightness);
+        args.weightRadius = weights.radius;
         args.detailScale = values.detailScale;
-        std::memcpy(args.lowPassTable, tables.lowPassTable, sizeof(args.lowPassTable));
-        std::memcpy(args.highPassTable, tables.highPassTable, sizeof(args.highPassTable));
-        const int width = window.outputWidth();
-        const int height = window.outputHeight();
+        std::memcpy(args.lowPassTable, low.table, sizeof(args.lowPassTable));
+        std::memcpy(args.highPassTable, high.table, sizeof(args.highPassTable));
         const std::vector<float> inner =
-            reconstruct(bands, details, args,
-                        {tables.lowPassTaps, tables.lowPassOffset, tables.highPassTaps, tables.highPassOffset},
-                        hyperplaneWeightTable(kTightness, args.weightRadius), width, height, 0.0f);
-        std::vector<float> filled(inner.size());
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const auto [sx, sy] = overscanSource(x, y, width, height, window.padLeft, window.padRight,
-                                                     window.padTop, window.padBottom);
+            reconstruct(bands, details, args, {low.taps, low.offset, high.taps, high.offset}, weights.table,
+                        window.width(), window.height(), 0.0f);
+        return mirrorFilled(inner, window);
+    }
+
+    // What a proxy frame gives: the samples of the source rectangle of a base image baseWidth
+    // samples wide (the first pixels of `base`), as floats at the pads, mirrored into them.
+    std::vector<float> expectedProxy(int baseWidth, const Window& window) const
+    {
+        std::vector<float> image(size_t(window.width()) * window.height() * 3, 0.0f);
+        for (int y = window.srcTop; y < window.srcBottom; ++y) {
+            for (int x = window.srcLeft; x < window.srcRight; ++x) {
+                const size_t to =
+                    (size_t(window.padTop + y - window.srcTop) * window.width() + window.padLeft + x - window.srcLeft) *
+                    3;
                 for (int c = 0; c < 3; ++c) {
-                    filled[(size_t(y) * width + x) * 3 + c] = inner[(size_t(sy) * width + sx) * 3 + c];
+                    image[to + c] = static_cast<float>(base[(size_t(y) * baseWidth + x) * 3 + c]);
                 }
             }
         }
-        return filled;
+        return mirrorFilled(image, window);
     }
 };
 
@@ -248,7 +355,10 @@ TEST_F(QuorcoreRendererTest, ReconstructsTheWindowAndMirrorsItsOverscan)
     const auto params = parameters(4, 4);
     auto transform = instance(descriptor, params);
     const FrameValues values;
-    const std::vector<float> expected = expectedReconstruction(descriptor, params, values);
+    // X = Y = 2 and overscan 4: the source starts at max(2 - 4, 0) = 0 with pads of 4 - 2 = 2; it
+    // ends at min(2 + 136 + 4, 140) = 140 with pads of 4 - (140 - 138) = 2 (rows likewise).
+    const Window window{0, 140, 0, 80, 2, 2, 2, 2};
+    const std::vector<float> expected = expectedReconstruction(descriptor, params, values, window);
 
     SharedPtr<IAsyncSample> output;
     const std::vector<float> image =
@@ -263,7 +373,7 @@ TEST_F(QuorcoreRendererTest, ReconstructsTheWindowAndMirrorsItsOverscan)
     later.lineOffsetSeed = 9; // beyond the lookup: the first line offset
     later.detailScale = 1.5f;
     expectClose(render(*transform, quorcoreFrame(quorcoreFrameMetadata(later), later), 144, 84),
-                expectedReconstruction(descriptor, params, later), "second frame");
+                expectedReconstruction(descriptor, params, later, window), "second frame");
 }
 
 TEST_F(QuorcoreRendererTest, WithoutNoiseInTheDatasetTheFrameIsReconstructedWithoutDithering)
@@ -276,7 +386,7 @@ TEST_F(QuorcoreRendererTest, WithoutNoiseInTheDatasetTheFrameIsReconstructedWith
     auto transform = instance(descriptor, params);
     const FrameValues values;
     expectClose(render(*transform, quorcoreFrame(quorcoreFrameMetadata(values), values), 140, 80),
-                expectedReconstruction(descriptor, params, values), "undithered");
+                expectedReconstruction(descriptor, params, values, kWholePicture), "undithered");
 }
 
 TEST_F(QuorcoreRendererTest, FailuresBeforeTheFirstLaunchLeaveTheFirstFrameToBeRetried)
@@ -317,7 +427,7 @@ TEST_F(QuorcoreRendererTest, FailuresBeforeTheFirstLaunchLeaveTheFirstFrameToBeR
                           "16865."}));
 
     expectClose(render(*transform, quorcoreFrame(quorcoreFrameMetadata(values), values), 140, 80),
-                expectedReconstruction(descriptor, params, values), "the first frame that renders");
+                expectedReconstruction(descriptor, params, values, kWholePicture), "the first frame that renders");
 }
 
 #if defined(CUDACPU_STANDIN)
@@ -347,6 +457,17 @@ TEST_F(QuorcoreRendererTest, AProxyFrameRunsOnlyTheCropAndAHorizontalOverscanOnl
     EXPECT_EQ(image[3 * (72 * 5 + 71)], plain[3 * (70 * 5 + 68)]) << "the last column mirrors base column 68";
 }
 
+TEST_F(QuorcoreRendererTest, AFrameOnAnotherQueueWaitsForTheTableUpload)
+{
+    const FrameValues values;
+    TwoQueueCase c;
+    c.makeInstance = [&] { return instance(clip(), parameters(0, 0)); };
+    c.makeInput = [&](int) { return quorcoreFrame(quorcoreFrameMetadata(values), values); };
+    c.rowBytes = 140 * 12;
+    c.rows = 80;
+    expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
+}
+
 TEST_F(QuorcoreRendererTest, AFailedLaunchIsReported)
 {
     auto transform = instance(clip(), parameters(0, 0));
@@ -359,6 +480,35 @@ TEST_F(QuorcoreRendererTest, AFailedLaunchIsReported)
     EXPECT_EQ(cudaGetLastError(), cudaSuccess);
 }
 #endif
+
+TEST_F(QuorcoreRendererTest, HalfAndQuarterBaseFramesCropTheReducedBaseImage)
+{
+    // The 120 x 72 picture at (8, 4) of 140 x 80. The proxy modes scale the stored and window
+    // sizes v to (v + 2) / 4 or (v + 4) / 8, the offsets to v / 4 or v / 8 and the base image to
+    // (v + 1) / 2 or (v + 2) / 4; the overscans stay.
+    struct Case {
+        const char* mode;
+        int overscan;
+        int baseWidth;
+        Window window;
+    };
+    const Case cases[] = {
+        // Stored 35 x 20, window 30 x 18 at (2, 1), base 35 x 20, overscan 4: source 0 .. 35 with
+        // pads 4 - 2 = 2 and 4 - (35 - 32) = 1, rows 0 .. 20 with pads 4 - 1 = 3 and 4 - (20 - 19) = 3.
+        {"halfBase", 4, 35, {0, 35, 0, 20, 2, 1, 3, 3}},
+        // Stored 18 x 10, window 15 x 9 at (1, 0), base 18 x 10, overscan 2: source 0 .. 18 with
+        // pads 2 - 1 = 1 and 0, rows 0 .. 10 with pads 2 and 2 - (10 - 9) = 1.
+        {"quarterBase", 2, 18, {0, 18, 0, 10, 1, 0, 2, 1}},
+    };
+    const FrameValues values;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto transform = instance(clip({140, 80, 8, 4, 120, 72}), parameters(c.overscan, c.overscan, c.mode));
+        const std::vector<float> image = render(*transform, quorcoreFrame(quorcoreFrameMetadata(values), values, false),
+                                                c.window.width(), c.window.height());
+        EXPECT_EQ(image, expectedProxy(c.baseWidth, c.window));
+    }
+}
 
 TEST_F(QuorcoreRendererTest, ReportsItsBuffersAndUploadsOnTheFirstFrame)
 {

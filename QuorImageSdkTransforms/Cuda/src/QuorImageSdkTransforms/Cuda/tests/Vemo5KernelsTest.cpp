@@ -1,6 +1,6 @@
-// The two vemo5 demosaicing kernels through their launch functions against the whole-picture CPU
-// reference, bit for bit, on tight device buffers (a read or write outside them is an error under
-// AddressSanitizer), at sizes that leave a partial tile and a partial last strip.
+// Hand cases of the two vemo5 demosaicing kernels, through their launch functions on tight device
+// buffers: flat fields, an edge and the detail gains. DemosaicKernelsTest compares both with the
+// whole-picture CPU reference and holds the gradient classes of both families.
 #include "DemosaicKernelTestSupport.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DebayerLaunch.h"
 #include "Vemo5Reference.h"
@@ -15,9 +15,7 @@ namespace {
 
 using Common::Debayer::DebayerLaunchConfig;
 
-using TestSupport::randomMosaic;
-using TestSupport::sameValues;
-using TestSupport::sampleCount;
+using namespace TestSupport;
 
 enum class Variant { Hardware, Software };
 
@@ -37,62 +35,6 @@ std::vector<float> runKernel(Variant variant, const DebayerLaunchConfig& config,
 {
     return TestSupport::runDemosaicLaunch(variant == Variant::Hardware ? launchVemo5Hw : launchVemo5Sw, config,
                                           samples);
-}
-
-std::vector<float> runReference(Variant variant, const DebayerLaunchConfig& config,
-                                const std::vector<uint16_t>& samples)
-{
-    TestSupport::Vemo5Reference reference(config, samples);
-    if (variant == Variant::Hardware) {
-        return reference.hardware();
-    }
-    return reference.software(static_cast<float>(config.sharpnessRed) / 100.0f,
-                              static_cast<float>(config.sharpnessGreen) / 100.0f,
-                              static_cast<float>(config.sharpnessBlue) / 100.0f);
-}
-
-class Vemo5KernelsTest : public GpuTest, public ::testing::WithParamInterface<Variant> {};
-
-TEST_P(Vemo5KernelsTest, EveryPatternMatchesTheWholePictureReference)
-{
-    struct Case {
-        int32_t pattern;
-        int32_t width, height;
-        int32_t maxSignalValue;
-    };
-    // 128 x 98: one full tile plus 6 columns, strips of 6 rows and a last strip of 2 (34 blocks);
-    // 130 x 10: strips of 2 rows (10 blocks); 10 x 4: a window far wider than the picture, whose
-    // loads would pass the end of the buffer unless they are kept inside the stored picture.
-    const Case cases[] = {
-        {0, 128, 98, 4095},  {0, 130, 10, 65535}, {1, 128, 98, 65535}, {1, 130, 10, 4095}, {2, 128, 98, 4095},
-        {2, 130, 10, 65535}, {3, 128, 98, 65535}, {3, 130, 10, 4095},  {3, 10, 4, 4095},
-    };
-    uint32_t seed = 1;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message()
-                     << "pattern " << c.pattern << ", " << c.width << " x " << c.height << ", M " << c.maxSignalValue);
-        DebayerLaunchConfig config = pictureConfig(c.pattern, c.width, c.height, c.maxSignalValue);
-        config.sharpnessRed = 100;
-        config.sharpnessGreen = 75;
-        config.sharpnessBlue = 50;
-        const std::vector<uint16_t> samples = randomMosaic(config, c.maxSignalValue, c.maxSignalValue == 4095, seed++);
-        EXPECT_TRUE(sameValues(runKernel(GetParam(), config, samples), runReference(GetParam(), config, samples)));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(BothVariants, Vemo5KernelsTest, ::testing::Values(Variant::Hardware, Variant::Software),
-                         [](const ::testing::TestParamInfo<Variant>& info) {
-                             return info.param == Variant::Hardware ? "Hw" : "Sw";
-                         });
-
-// The hand cases below work on 130 x 10 output pixels.
-constexpr int32_t kHandWidth = 130;
-constexpr int32_t kHandHeight = 10;
-
-// The output pixel at input position (r, c) of a hand-case picture.
-std::array<float, 3> pixelAt(const std::vector<float>& values, int32_t r, int32_t c)
-{
-    return TestSupport::pixelAt(values, kHandWidth, r, c);
 }
 
 class Vemo5HandCasesTest : public GpuTest {};
@@ -136,56 +78,6 @@ TEST_F(Vemo5HandCasesTest, AFlatFieldGainsHalfAUnitTwiceInTheHardwareVariant)
                 }
             }
         }
-    }
-}
-
-// The stored green of the hardware variant's first stage for the weight of classes (v, h),
-// between the estimates eH and eV.
-float tableGreen(int32_t v, int32_t h, float eH, float eV)
-{
-    const float green = std::fma(static_cast<float>(TestSupport::kVemo5Weights[v][h]) * 0x1p-15f, eH - eV, eV);
-    return std::trunc(green + 0.5f);
-}
-
-TEST_F(Vemo5HandCasesTest, TheHardwareGradientClassesAreStepsOf1024UpTo31)
-{
-    // Around the red site (10, 66) of an rggb mosaic of 4000 the greens are raised so that the
-    // horizontal sum is 4D + 2E + 1 + odd and the vertical one 4F + 1 + odd; the site's samples
-    // stay 4000, so each estimate is the mean of its two greens plus one half. The output green
-    // of a red site is the green of the first stage.
-    struct Case {
-        int32_t horizontal;
-        int32_t d, e, odd, f;
-        int32_t verticalClass, horizontalClass, neighbourClass;
-    };
-    const Case cases[] = {
-        {1023, 255, 1, 0, 0, 0, 0, 1},
-        {32767, 8191, 1, 0, 12000, 31, 31, 30},
-        {32768, 8191, 1, 1, 12000, 31, 31, 30},
-    };
-    constexpr int32_t r = 10;
-    constexpr int32_t c = 66;
-    for (const Case& k : cases) {
-        SCOPED_TRACE(::testing::Message() << "H " << k.horizontal);
-        ASSERT_EQ(4 * k.d + 2 * k.e + 1 + k.odd, k.horizontal);
-        const DebayerLaunchConfig config = pictureConfig(2, kHandWidth, kHandHeight, 65535);
-        std::vector<uint16_t> samples(sampleCount(config), 4000);
-        const auto raise = [&](int32_t i, int32_t j, int32_t by) {
-            samples[static_cast<size_t>(r + i) * config.storedWidth + c + j] += static_cast<uint16_t>(by);
-        };
-        raise(-2, 1, k.d + 1);
-        raise(0, 1, k.d);
-        raise(2, 1, k.d + k.odd);
-        raise(-1, 2, k.e);
-        raise(1, 2, k.e + k.f);
-        raise(1, -2, k.f);
-        raise(1, 0, k.f);
-        const float eH = static_cast<float>(8000 + k.d + 1) * 0.5f;
-        const float eV = static_cast<float>(8000 + k.f + 1) * 0.5f;
-        const float expected = tableGreen(k.verticalClass, k.horizontalClass, eH, eV);
-        ASSERT_NE(expected, tableGreen(k.verticalClass, k.neighbourClass, eH, eV))
-            << "the case tells the classes apart";
-        EXPECT_EQ(pixelAt(runKernel(Variant::Hardware, config, samples), r, c)[1], expected);
     }
 }
 

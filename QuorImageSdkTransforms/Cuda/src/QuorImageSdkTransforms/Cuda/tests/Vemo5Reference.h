@@ -86,20 +86,14 @@ private:
 
     void hardwareAtGreen(int32_t r, int32_t c)
     {
-        if (colourAt(r, c) != Green) {
-            return;
-        }
-        for (const Colour z : {Red, Blue}) {
-            const bool alongRow = colourAt(r, c - 1) == z;
-            const int32_t r1 = alongRow ? r : r - 1, c1 = alongRow ? c - 1 : c;
-            const int32_t r2 = alongRow ? r : r + 1, c2 = alongRow ? c + 1 : c;
+        forColoursAtGreenSite(r, c, [&](Colour z, int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
             const float a = static_cast<float>(plane(z, r1, c1) + plane(z, r2, c2) + 1) * 0.5f;
             float l = static_cast<float>(2 * G(r, c) - G(r1, c1) - G(r2, c2));
             if (a < 1024.0f) {
                 l = (a * l) * 0.0009765625f;
             }
             plane(z, r, c) = store(a + (z == Red ? 0.5f : 0.25f) * l);
-        }
+        });
     }
 
     void hardwareDiagonal(int32_t r, int32_t c)
@@ -109,11 +103,8 @@ private:
             return;
         }
         const Colour z = x == Red ? Blue : Red;
-        const float a = static_cast<float>(plane(z, r - 1, c - 1) + plane(z, r - 1, c + 1) + plane(z, r + 1, c - 1) +
-                                           plane(z, r + 1, c + 1) + 2) *
-                        0.25f;
-        float l =
-            static_cast<float>(4 * G(r, c) - G(r - 1, c - 1) - G(r - 1, c + 1) - G(r + 1, c - 1) - G(r + 1, c + 1));
+        const float a = static_cast<float>(diagonalSum(z, r, c) + 2) * 0.25f;
+        float l = static_cast<float>(diagonalCurvature(r, c));
         if (z == Blue) {
             l = l * 0.5f;
         }
@@ -180,11 +171,8 @@ private:
             return;
         }
         const Colour z = x == Red ? Blue : Red;
-        const float a = static_cast<float>(plane(z, r - 1, c - 1) + plane(z, r - 1, c + 1) + plane(z, r + 1, c - 1) +
-                                           plane(z, r + 1, c + 1)) *
-                        0.25f;
-        const auto l =
-            static_cast<float>(4 * G(r, c) - G(r - 1, c - 1) - G(r - 1, c + 1) - G(r + 1, c - 1) - G(r + 1, c + 1));
+        const float a = static_cast<float>(diagonalSum(z, r, c)) * 0.25f;
+        const auto l = static_cast<float>(diagonalCurvature(r, c));
         const float f = unit((a - 255.0f) / 384.0f);
         plane(z, r, c) = storeTruncated((a + 0.5f) + (l * (z == Red ? 0.25f : 0.125f)) * f);
     }

@@ -1,6 +1,7 @@
-// The two vemo7 demosaicing kernels through their launch functions against the whole-picture CPU
-// reference, bit for bit, on tight device buffers (a read or write outside them is an error under
-// AddressSanitizer), at sizes that leave a partial tile and a partial last strip.
+// Hand cases of the two vemo7 demosaicing kernels, through their launch functions on tight device
+// buffers: flat fields, raw samples above the limit, equal gradients, the red edge gain and a
+// diagonal edge. DemosaicKernelsTest compares both with the whole-picture CPU reference and holds
+// the gradient classes of both families.
 #include "DemosaicKernelTestSupport.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DebayerLaunch.h"
 #include "Vemo7Reference.h"
@@ -14,9 +15,7 @@ namespace {
 
 using Common::Debayer::DebayerLaunchConfig;
 
-using TestSupport::demosaicPictureConfig;
-using TestSupport::randomMosaic;
-using TestSupport::sameValues;
+using namespace TestSupport;
 
 enum class Variant { Hardware, Software };
 
@@ -27,68 +26,12 @@ std::vector<float> runKernel(Variant variant, const DebayerLaunchConfig& config,
                                           samples);
 }
 
-std::vector<float> runReference(Variant variant, const DebayerLaunchConfig& config,
-                                const std::vector<uint16_t>& samples)
-{
-    TestSupport::Vemo7Reference reference(config, samples);
-    return variant == Variant::Hardware ? reference.hardware() : reference.software();
-}
-
-class Vemo7KernelsTest : public GpuTest, public ::testing::WithParamInterface<Variant> {};
-
-TEST_P(Vemo7KernelsTest, EveryPatternMatchesTheWholePictureReference)
-{
-    struct Case {
-        int32_t pattern;
-        int32_t width, height;
-        int32_t maxSignalValue;
-    };
-    // 128 x 98: one full tile plus 6 columns, strips of 6 rows and a last strip of 2 (34 blocks);
-    // 130 x 10: strips of 2 rows (10 blocks); 10 x 4: a window far wider than the picture, whose
-    // loads would pass the end of the buffer unless they are kept inside the stored picture. With
-    // M 4095 some raw samples lie above M.
-    const Case cases[] = {
-        {0, 128, 98, 4095},  {0, 130, 10, 65535}, {1, 128, 98, 65535}, {1, 130, 10, 4095}, {2, 128, 98, 4095},
-        {2, 130, 10, 65535}, {3, 128, 98, 65535}, {3, 130, 10, 4095},  {3, 10, 4, 4095},
-    };
-    uint32_t seed = 11;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message()
-                     << "pattern " << c.pattern << ", " << c.width << " x " << c.height << ", M " << c.maxSignalValue);
-        const DebayerLaunchConfig config = demosaicPictureConfig(c.pattern, c.width, c.height, c.maxSignalValue);
-        const std::vector<uint16_t> samples = randomMosaic(config, c.maxSignalValue, c.maxSignalValue == 4095, seed++);
-        EXPECT_TRUE(sameValues(runKernel(GetParam(), config, samples), runReference(GetParam(), config, samples)));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(BothVariants, Vemo7KernelsTest, ::testing::Values(Variant::Hardware, Variant::Software),
-                         [](const ::testing::TestParamInfo<Variant>& info) {
-                             return info.param == Variant::Hardware ? "Hw" : "Sw";
-                         });
-
-// The hand cases below work on 130 x 10 output pixels.
-constexpr int32_t kHandWidth = 130;
-constexpr int32_t kHandHeight = 10;
-
-using TestSupport::Vemo7Reference;
-
-// The output pixel at input position (r, c) of a hand-case picture.
-std::array<float, 3> pixelAt(const std::vector<float>& values, int32_t r, int32_t c)
-{
-    return TestSupport::pixelAt(values, kHandWidth, r, c);
-}
-
 class Vemo7HandCasesTest : public GpuTest, public ::testing::WithParamInterface<Variant> {
 protected:
     // A hand-case mosaic of `level` everywhere.
     static std::vector<uint16_t> flat(const DebayerLaunchConfig& config, uint16_t level)
     {
         return std::vector<uint16_t>(static_cast<size_t>(config.storedWidth) * config.storedHeight, level);
-    }
-
-    static uint16_t& sample(const DebayerLaunchConfig& config, std::vector<uint16_t>& samples, int32_t r, int32_t c)
-    {
-        return samples[static_cast<size_t>(r) * config.storedWidth + c];
     }
 };
 
@@ -113,7 +56,7 @@ TEST_P(Vemo7HandCasesTest, ARawGreenAboveTheLimitReachesTheOutputWhileRedAndBlue
     for (int32_t r = 7; r < 6 + kHandHeight; r += 3) {
         for (int32_t c = 8; c < 6 + kHandWidth; c += 7) {
             const int32_t green = sites.colourAt(r, c) == Vemo7Reference::Green ? c : c + 1;
-            sample(config, samples, r, green) = static_cast<uint16_t>(60000 + green);
+            sampleAt(config, samples, r, green) = static_cast<uint16_t>(60000 + green);
             bright.push_back({r, green});
         }
     }
@@ -139,50 +82,9 @@ TEST_F(Vemo7HandCasesTest, EqualGradientsSplitTheEstimatesByTableOrByRoundingHal
     // weighs both by one half and rounds 0.5 up to 1. The output green of a red site is that green.
     const DebayerLaunchConfig config = demosaicPictureConfig(2, kHandWidth, kHandHeight, 4095);
     std::vector<uint16_t> samples = flat(config, 0);
-    sample(config, samples, 9, 66) = 1;
+    sampleAt(config, samples, 9, 66) = 1;
     EXPECT_EQ(pixelAt(runKernel(Variant::Hardware, config, samples), 10, 66)[1], 0.0f);
     EXPECT_EQ(pixelAt(runKernel(Variant::Software, config, samples), 10, 66)[1], 1.0f);
-}
-
-TEST_F(Vemo7HandCasesTest, TheHardwareGradientClassesAreStepsOf256UpTo31)
-{
-    // Around the red site (10, 66) of an rggb mosaic of 4000 the greens are raised so that the
-    // horizontal sum is 4D + 2E + 1 + odd and the vertical one 4F + 1 + odd (class 15); the site's
-    // samples stay 4000, so each estimate is the rounded-down mean of its two greens plus one half.
-    struct Case {
-        int32_t horizontal;
-        int32_t odd;
-        int32_t horizontalClass;
-    };
-    const Case cases[] = {{7935, 0, 30}, {7936, 1, 31}};
-    constexpr int32_t r = 10;
-    constexpr int32_t c = 66;
-    constexpr int32_t d = 1983;
-    constexpr int32_t e = 1;
-    constexpr int32_t f = 1000;
-    for (const Case& k : cases) {
-        SCOPED_TRACE(::testing::Message() << "H " << k.horizontal);
-        ASSERT_EQ(4 * d + 2 * e + 1 + k.odd, k.horizontal);
-        const DebayerLaunchConfig config = demosaicPictureConfig(2, kHandWidth, kHandHeight, 65535);
-        std::vector<uint16_t> samples = flat(config, 4000);
-        const auto raise = [&](int32_t i, int32_t j, int32_t by) {
-            sample(config, samples, r + i, c + j) += static_cast<uint16_t>(by);
-        };
-        raise(-2, 1, d + 1);
-        raise(0, 1, d);
-        raise(2, 1, d + k.odd);
-        raise(-1, 2, e);
-        raise(1, 2, e + f);
-        raise(1, -2, f);
-        raise(1, 0, f);
-        const int32_t eH = (8000 + d + 1) >> 1;
-        const int32_t eV = (8000 + f + 1) >> 1;
-        const auto green = [&](int32_t h) {
-            return static_cast<float>(eV + Vemo7Reference::rnd((eH - eV) * TestSupport::kVemo7Weights[15][h], 15));
-        };
-        ASSERT_NE(green(30), green(31)) << "the case tells the classes apart";
-        EXPECT_EQ(pixelAt(runKernel(Variant::Hardware, config, samples), r, c)[1], green(k.horizontalClass));
-    }
 }
 
 TEST_F(Vemo7HandCasesTest, RedAtGreenSitesGainsByHowFarRedStraysFromGreen)
@@ -196,11 +98,11 @@ TEST_F(Vemo7HandCasesTest, RedAtGreenSitesGainsByHowFarRedStraysFromGreen)
         std::vector<uint16_t> samples = flat(config, 2000);
         for (int32_t r = 0; r < config.storedHeight; r += 2) {
             for (int32_t c = 0; c < config.storedWidth; c += 2) {
-                sample(config, samples, r, c) = static_cast<uint16_t>(rho);
+                sampleAt(config, samples, r, c) = static_cast<uint16_t>(rho);
             }
         }
-        sample(config, samples, 10, 67) = 2301;
-        sample(config, samples, 10, 68) = static_cast<uint16_t>(rho + plus);
+        sampleAt(config, samples, 10, 67) = 2301;
+        sampleAt(config, samples, 10, 68) = static_cast<uint16_t>(rho + plus);
         return samples;
     };
     Vemo7Reference probe(config, mosaic(1500, 0));
@@ -240,7 +142,7 @@ TEST_F(Vemo7HandCasesTest, TheSoftwareVariantTakesTheMissingColourAlongADiagonal
     for (int32_t r = 0; r < config.storedHeight; ++r) {
         for (int32_t c = 0; c < config.storedWidth; ++c) {
             const int32_t side = (c - r) - (65 - 9);
-            sample(config, samples, r, c) = static_cast<uint16_t>(side > 0 ? 3000 : (side < 0 ? 1400 : 2000));
+            sampleAt(config, samples, r, c) = static_cast<uint16_t>(side > 0 ? 3000 : (side < 0 ? 1400 : 2000));
         }
     }
     Vemo7Reference software(config, samples);

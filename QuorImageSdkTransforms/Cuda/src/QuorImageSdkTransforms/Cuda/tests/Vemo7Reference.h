@@ -94,13 +94,7 @@ private:
 
     void colourAtGreen(int32_t r, int32_t c)
     {
-        if (colourAt(r, c) != Green) {
-            return;
-        }
-        for (const Colour z : {Red, Blue}) {
-            const bool alongRow = colourAt(r, c - 1) == z;
-            const int32_t r1 = alongRow ? r : r - 1, c1 = alongRow ? c - 1 : c;
-            const int32_t r2 = alongRow ? r : r + 1, c2 = alongRow ? c + 1 : c;
+        forColoursAtGreenSite(r, c, [&](Colour z, int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
             const int32_t s = plane(z, r1, c1) + plane(z, r2, c2) + 1;
             const int32_t a = s >> 1;
             int32_t k = rnd(2 * G(r, c) - G(r1, c1) - G(r2, c2), 2);
@@ -112,7 +106,7 @@ private:
                 k = rnd(static_cast<int64_t>(k) * a, 10);
             }
             plane(z, r, c) = clamp(a + k);
-        }
+        });
     }
 
     void missingAtSite(int32_t r, int32_t c, bool software)
@@ -123,9 +117,8 @@ private:
         }
         const Colour z = x == Red ? Blue : Red;
         const auto Z = [&](int32_t i, int32_t j) { return plane(z, r + i, c + j); };
-        const int32_t lap = 4 * G(r, c) - G(r - 1, c - 1) - G(r - 1, c + 1) - G(r + 1, c - 1) - G(r + 1, c + 1);
-        int32_t a = (Z(-1, -1) + Z(-1, 1) + Z(1, -1) + Z(1, 1) + 2) >> 2;
-        int32_t k = rnd(lap, 3);
+        int32_t a = (diagonalSum(z, r, c) + 2) >> 2;
+        int32_t k = rnd(diagonalCurvature(r, c), 3);
         if (software) {
             const int32_t l1 = 2 * G(r, c) - G(r - 1, c - 1) - G(r + 1, c + 1);
             const int32_t l2 = 2 * G(r, c) - G(r - 1, c + 1) - G(r + 1, c - 1);

@@ -96,6 +96,39 @@ __device__ __forceinline__ Directions greenGradients(const TileView& view, int32
             abs(G(-2, 1) - G(0, 1)) + abs(G(0, 1) - G(2, 1)) + abs(G(-1, 2) - G(1, 2))};
 }
 
+// The sum of the four diagonal neighbours of site (r, c) in plane.
+__device__ __forceinline__ int32_t diagonalSum(const TileView& view, int32_t plane, int32_t r, int32_t c)
+{
+    return view.at(plane, r - 1, c - 1) + view.at(plane, r - 1, c + 1) + view.at(plane, r + 1, c - 1) +
+           view.at(plane, r + 1, c + 1);
+}
+
+// The green curvature across the four diagonals of site (r, c).
+__device__ __forceinline__ int32_t diagonalCurvature(const TileView& view, int32_t r, int32_t c)
+{
+    return 4 * view.at(kGreen, r, c) - view.at(kGreen, r - 1, c - 1) - view.at(kGreen, r - 1, c + 1) -
+           view.at(kGreen, r + 1, c - 1) - view.at(kGreen, r + 1, c + 1);
+}
+
+// At a green site (r, c), calls f(z, r1, c1, r2, c2) for red and then blue, with (r1, c1) and
+// (r2, c2) the samples of z nearest to the site: left and right of it for the colour of the
+// site's row, above and below for the other. At other sites nothing.
+template <typename Sites, typename F>
+__device__ __forceinline__ void forColoursAtGreenSite(int32_t r, int32_t c, F&& f)
+{
+    if (Sites::colourAt(r, c) != kGreen) {
+        return;
+    }
+    const int32_t rowColour = Sites::colourAt(r, c - 1);
+    for (int32_t z = kRed; z <= kBlue; z += kBlue - kRed) {
+        if (z == rowColour) {
+            f(z, r, c - 1, r, c + 1);
+        } else {
+            f(z, r - 1, c, r + 1, c);
+        }
+    }
+}
+
 // The store rule of interpolated plane values: trunc(v + 0.5), limited to 0 .. maxValue.
 __device__ __forceinline__ int32_t storeTruncated(float v, int32_t maxValue)
 {

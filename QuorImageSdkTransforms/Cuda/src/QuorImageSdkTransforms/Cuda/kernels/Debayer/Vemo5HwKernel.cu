@@ -1,5 +1,6 @@
 #include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DebayerLaunch.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DebayerLaunchGeometry.h"
+#include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DemosaicKernel.cuh"
 #include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DemosaicTile.cuh"
 
 #include "gpu_portable.h"
@@ -60,23 +61,14 @@ struct Vemo5HwStages {
     // Red and blue at the green sites, each from its two nearest samples and the greens there.
     __device__ void second(const TileView& view, int32_t r, int32_t c) const
     {
-        if (Sites::colourAt(r, c) != kGreen) {
-            return;
-        }
-        const int32_t rowColour = Sites::colourAt(r, c - 1);
-        for (int32_t z = kRed; z <= kBlue; z += kBlue - kRed) {
-            const bool alongRow = z == rowColour;
-            const int32_t r1 = alongRow ? r : r - 1;
-            const int32_t c1 = alongRow ? c - 1 : c;
-            const int32_t r2 = alongRow ? r : r + 1;
-            const int32_t c2 = alongRow ? c + 1 : c;
+        forColoursAtGreenSite<Sites>(r, c, [&](int32_t z, int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
             const float a = static_cast<float>(view.at(z, r1, c1) + view.at(z, r2, c2) + 1) * 0.5f;
             float l = static_cast<float>(2 * view.at(kGreen, r, c) - view.at(kGreen, r1, c1) - view.at(kGreen, r2, c2));
             if (a < 1024.0f) {
                 l = (a * l) * 0.0009765625f;
             }
             view.set(z, r, c, storeRounded(a + (z == kRed ? 0.5f : 0.25f) * l, maxValue));
-        }
+        });
     }
 
     // Red at the blue sites and blue at the red sites, from the four diagonal samples; blue gets
@@ -88,12 +80,8 @@ struct Vemo5HwStages {
             return;
         }
         const int32_t z = x == kRed ? kBlue : kRed;
-        const float a = static_cast<float>(view.at(z, r - 1, c - 1) + view.at(z, r - 1, c + 1) +
-                                           view.at(z, r + 1, c - 1) + view.at(z, r + 1, c + 1) + 2) *
-                        0.25f;
-        float l = static_cast<float>(4 * view.at(kGreen, r, c) - view.at(kGreen, r - 1, c - 1) -
-                                     view.at(kGreen, r - 1, c + 1) - view.at(kGreen, r + 1, c - 1) -
-                                     view.at(kGreen, r + 1, c + 1));
+        const float a = static_cast<float>(diagonalSum(view, z, r, c) + 2) * 0.25f;
+        float l = static_cast<float>(diagonalCurvature(view, r, c));
         if (z == kBlue) {
             l = l * 0.5f;
         }
@@ -139,35 +127,17 @@ __global__ void vemo5HwKernel(const uint16_t* input, int32_t overscanX, int32_t 
                               float* output, int32_t outputPitch, int32_t width, int32_t height, int32_t rowsPerBlock,
                               int32_t maxSignalValue, int32_t storedWidth, int32_t storedHeight)
 {
-    const TileArguments arguments{.input = input,
-                                  .inputPitch = static_cast<uint64_t>(inputPitch),
-                                  .output = output,
-                                  .outputPitch = static_cast<uint64_t>(outputPitch),
-                                  .overscanX = overscanX,
-                                  .overscanY = overscanY,
-                                  .width = width,
-                                  .height = height,
-                                  .rowsPerBlock = rowsPerBlock,
-                                  .storedWidth = storedWidth,
-                                  .storedHeight = storedHeight};
     Vemo5HwStages<BayerSites<kPhase...>> stages{maxSignalValue};
-    demosaicTile<BayerSites<kPhase...>>(arguments, stages);
+    runDemosaicTile<BayerSites<kPhase...>>(input, overscanX, overscanY, inputPitch, output, outputPitch, width, height,
+                                           rowsPerBlock, storedWidth, storedHeight, stages);
 }
 
 void launchVemo5Hw(const Common::Debayer::DebayerLaunchConfig& config, const uint16_t* input, uint64_t inputPitch,
                    float* output, uint64_t outputPitch, cudaStream_t stream)
 {
-    const DemosaicLaunchGeometry geometry = demosaicLaunchGeometry(config);
-    if (geometry.empty()) {
-        return;
-    }
-    forCfaPattern(
-        config.cfaPattern, [&]<int... kPhase>(CfaPhase<kPhase...>) {
-            qis::gpu::launch<vemo5HwKernel<kPhase...>>(
-                geometry.grid, geometry.block, 0, stream, input, config.overscanX, config.overscanY,
-                static_cast<int32_t>(inputPitch), output, static_cast<int32_t>(outputPitch), geometry.width,
-                geometry.height, geometry.rowsPerBlock, config.maxSignalValue, config.storedWidth, config.storedHeight);
-        });
+    launchDemosaic(
+        []<int... kPhase>(CfaPhase<kPhase...>) { return vemo5HwKernel<kPhase...>; }, config,
+        demosaicLaunchGeometry(config), input, inputPitch, output, outputPitch, stream);
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::Debayer

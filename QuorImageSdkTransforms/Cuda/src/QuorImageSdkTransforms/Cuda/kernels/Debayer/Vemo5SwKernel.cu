@@ -1,5 +1,6 @@
 #include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DebayerLaunch.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DebayerLaunchGeometry.h"
+#include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DemosaicKernel.cuh"
 #include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DemosaicTile.cuh"
 
 #include "gpu_portable.h"
@@ -79,12 +80,8 @@ struct Vemo5SwStages {
             return;
         }
         const int32_t z = x == kRed ? kBlue : kRed;
-        const float a = static_cast<float>(view.at(z, r - 1, c - 1) + view.at(z, r - 1, c + 1) +
-                                           view.at(z, r + 1, c - 1) + view.at(z, r + 1, c + 1)) *
-                        0.25f;
-        const auto l = static_cast<float>(4 * view.at(kGreen, r, c) - view.at(kGreen, r - 1, c - 1) -
-                                          view.at(kGreen, r - 1, c + 1) - view.at(kGreen, r + 1, c - 1) -
-                                          view.at(kGreen, r + 1, c + 1));
+        const float a = static_cast<float>(diagonalSum(view, z, r, c)) * 0.25f;
+        const auto l = static_cast<float>(diagonalCurvature(view, r, c));
         const float f = unitInterval((a - 255.0f) / 384.0f);
         view.set(z, r, c, storeTruncated((a + 0.5f) + (l * (z == kRed ? 0.25f : 0.125f)) * f, maxValue));
     }
@@ -150,36 +147,19 @@ __global__ void vemo5SwKernel(const uint16_t* input, int32_t overscanX, int32_t 
                               float sharpnessRed, float sharpnessGreen, float sharpnessBlue, int32_t maxSignalValue,
                               int32_t storedWidth, int32_t storedHeight)
 {
-    const TileArguments arguments{.input = input,
-                                  .inputPitch = inputPitch,
-                                  .output = output,
-                                  .outputPitch = outputPitch,
-                                  .overscanX = overscanX,
-                                  .overscanY = overscanY,
-                                  .width = width,
-                                  .height = height,
-                                  .rowsPerBlock = rowsPerBlock,
-                                  .storedWidth = storedWidth,
-                                  .storedHeight = storedHeight};
     Vemo5SwStages<BayerSites<kPhase...>> stages{maxSignalValue, sharpnessRed, sharpnessGreen, sharpnessBlue};
-    demosaicTile<BayerSites<kPhase...>>(arguments, stages);
+    runDemosaicTile<BayerSites<kPhase...>>(input, overscanX, overscanY, inputPitch, output, outputPitch, width, height,
+                                           rowsPerBlock, storedWidth, storedHeight, stages);
 }
 
 void launchVemo5Sw(const Common::Debayer::DebayerLaunchConfig& config, const uint16_t* input, uint64_t inputPitch,
                    float* output, uint64_t outputPitch, cudaStream_t stream)
 {
     const DemosaicLaunchGeometry geometry = demosaicLaunchGeometry(config);
-    if (geometry.empty()) {
-        return;
-    }
-    forCfaPattern(
-        config.cfaPattern, [&]<int... kPhase>(CfaPhase<kPhase...>) {
-            qis::gpu::launch<vemo5SwKernel<kPhase...>>(
-                geometry.grid, geometry.block, 0, stream, input, config.overscanX, config.overscanY, inputPitch, output,
-                outputPitch, geometry.width, geometry.height, geometry.rowsPerBlock, geometry.sharpnessRed,
-                geometry.sharpnessGreen, geometry.sharpnessBlue, config.maxSignalValue, config.storedWidth,
-                config.storedHeight);
-        });
+    launchDemosaic(
+        []<int... kPhase>(CfaPhase<kPhase...>) { return vemo5SwKernel<kPhase...>; }, config, geometry, input,
+        inputPitch, output, outputPitch, stream, geometry.sharpnessRed, geometry.sharpnessGreen,
+        geometry.sharpnessBlue);
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::Debayer

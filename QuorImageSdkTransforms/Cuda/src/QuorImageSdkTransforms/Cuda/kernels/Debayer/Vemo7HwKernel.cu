@@ -51,10 +51,8 @@ struct Vemo7HwStages : Vemo7Stages<Sites> {
             return;
         }
         const int32_t z = x == kRed ? kBlue : kRed;
-        const int32_t a = (view.at(z, r - 1, c - 1) + view.at(z, r - 1, c + 1) + view.at(z, r + 1, c - 1) +
-                           view.at(z, r + 1, c + 1) + 2) >>
-                          2;
-        int32_t k = rnd(Base::diagonalCurvature(view, r, c), 3);
+        const int32_t a = (diagonalSum(view, z, r, c) + 2) >> 2;
+        int32_t k = rnd(diagonalCurvature(view, r, c), 3);
         if (z == kRed) {
             k = Base::diagonalRedGain(view, r, c, k);
         }

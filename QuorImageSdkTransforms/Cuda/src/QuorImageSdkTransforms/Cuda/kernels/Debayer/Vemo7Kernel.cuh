@@ -4,6 +4,7 @@
 
 #include "QuorImageSdkTransforms/Common/Debayer/DebayerLaunchConfig.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DebayerLaunchGeometry.h"
+#include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DemosaicKernel.cuh"
 #include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DemosaicTile.cuh"
 #include "QuorImageSdkTransforms/Cuda/kernels/Debayer/Vemo7Stages.cuh"
 
@@ -19,20 +20,10 @@ __global__ void vemo7Kernel(const uint16_t* input, int32_t overscanX, int32_t ov
                             float /* passed, not read */, int32_t maxSignalValue, int32_t storedWidth,
                             int32_t storedHeight)
 {
-    const Demosaic::TileArguments arguments{.input = input,
-                                            .inputPitch = static_cast<uint64_t>(inputPitch),
-                                            .output = output,
-                                            .outputPitch = static_cast<uint64_t>(outputPitch),
-                                            .overscanX = overscanX,
-                                            .overscanY = overscanY,
-                                            .width = width,
-                                            .height = height,
-                                            .rowsPerBlock = rowsPerBlock,
-                                            .storedWidth = storedWidth,
-                                            .storedHeight = storedHeight};
     Stages<Demosaic::BayerSites<kPhase...>> stages;
     stages.maxValue = maxSignalValue;
-    Demosaic::demosaicTile<Demosaic::BayerSites<kPhase...>>(arguments, stages);
+    runDemosaicTile<Demosaic::BayerSites<kPhase...>>(input, overscanX, overscanY, inputPitch, output, outputPitch,
+                                                     width, height, rowsPerBlock, storedWidth, storedHeight, stages);
 }
 
 // Enqueues vemo7Kernel with Stages for the pattern of config; an empty frame enqueues nothing.
@@ -40,18 +31,9 @@ template <template <typename> class Stages>
 void launchVemo7(const Common::Debayer::DebayerLaunchConfig& config, const uint16_t* input, uint64_t inputPitch,
                  float* output, uint64_t outputPitch, cudaStream_t stream)
 {
-    const DemosaicLaunchGeometry geometry = demosaicLaunchGeometry(config);
-    if (geometry.empty()) {
-        return;
-    }
-    forCfaPattern(
-        config.cfaPattern, [&]<int... kPhase>(CfaPhase<kPhase...>) {
-            qis::gpu::launch<vemo7Kernel<Stages, kPhase...>>(
-                geometry.grid, geometry.block, 0, stream, input, config.overscanX, config.overscanY,
-                static_cast<int32_t>(inputPitch), output, static_cast<int32_t>(outputPitch), geometry.width,
-                geometry.height, geometry.rowsPerBlock, kVemo7Parameter, config.maxSignalValue, config.storedWidth,
-                config.storedHeight);
-        });
+    launchDemosaic(
+        []<int... kPhase>(CfaPhase<kPhase...>) { return vemo7Kernel<Stages, kPhase...>; }, config,
+        demosaicLaunchGeometry(config), input, inputPitch, output, outputPitch, stream, kVemo7Parameter);
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::Debayer

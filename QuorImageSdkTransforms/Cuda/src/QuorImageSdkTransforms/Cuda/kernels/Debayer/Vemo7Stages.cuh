@@ -77,16 +77,7 @@ struct Vemo7Stages {
     // with its edge gain.
     __device__ void second(const TileView& view, int32_t r, int32_t c) const
     {
-        if (Sites::colourAt(r, c) != kGreen) {
-            return;
-        }
-        const int32_t rowColour = Sites::colourAt(r, c - 1);
-        for (int32_t z = kRed; z <= kBlue; z += kBlue - kRed) {
-            const bool alongRow = z == rowColour;
-            const int32_t r1 = alongRow ? r : r - 1;
-            const int32_t c1 = alongRow ? c - 1 : c;
-            const int32_t r2 = alongRow ? r : r + 1;
-            const int32_t c2 = alongRow ? c + 1 : c;
+        forColoursAtGreenSite<Sites>(r, c, [&](int32_t z, int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
             const int32_t z1 = view.at(z, r1, c1);
             const int32_t z2 = view.at(z, r2, c2);
             const int32_t g1 = view.at(kGreen, r1, c1);
@@ -98,14 +89,7 @@ struct Vemo7Stages {
                 k = redEdgeGain(k, abs(z1 - g1) + abs(z2 - g2), 256, 0);
             }
             view.set(z, r, c, clampValue(a + darkScaled(k, a, sum < 2048)));
-        }
-    }
-
-    // The green curvature across the four diagonals of site (r, c).
-    static __device__ __forceinline__ int32_t diagonalCurvature(const TileView& view, int32_t r, int32_t c)
-    {
-        return 4 * view.at(kGreen, r, c) - view.at(kGreen, r - 1, c - 1) - view.at(kGreen, r - 1, c + 1) -
-               view.at(kGreen, r + 1, c - 1) - view.at(kGreen, r + 1, c + 1);
+        });
     }
 
     // The gain of red's diagonal correction from the four diagonal positions of site (r, c).

@@ -62,7 +62,7 @@ struct Vemo7SwStages : Vemo7Stages<Sites> {
             k = rnd(l2, 1);
         } else {
             a = (Z(-1, -1) + Z(-1, 1) + Z(1, -1) + Z(1, 1) + 2) >> 2;
-            k = rnd(Base::diagonalCurvature(view, r, c), 3);
+            k = rnd(diagonalCurvature(view, r, c), 3);
         }
         if (z == kRed) {
             k = Base::diagonalRedGain(view, r, c, k);
