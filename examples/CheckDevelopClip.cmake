@@ -1,5 +1,6 @@
 # Runs the example host on a small synthetic clip and on a DRU frame, and checks that each run
-# writes a PNG and reports every stage of the road.
+# writes a PNG and reports every stage of the road, and how both programs answer --help and unknown
+# options.
 #   -DMAKER=make_synthetic_clip -DHOST=develop_clip -DWRITER=dru_write_sample_frame -DWORK=folder
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -41,3 +42,23 @@ if(NOT last_output MATCHES "BufferConversion +rgb/ushort/interleaved +40 x 12")
   message(FATAL_ERROR "the DRU frame did not come out 40 x 12:\n${last_output}")
 endif()
 check_png("${WORK}/dru.png")
+
+# Both programs answer --help with their usage on standard output (exit 0) and refuse an unknown
+# option with it on standard error (exit 2); neither takes an option for a folder or file name.
+foreach(program "${MAKER}" "${HOST}")
+  execute_process(COMMAND "${program}" --help WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status
+                  OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0 OR NOT output MATCHES "^usage: ")
+    message(FATAL_ERROR "${program} --help gave ${status}:\n${output}\n${errors}")
+  endif()
+  execute_process(COMMAND "${program}" "${WORK}/clip" --no-such-option WORKING_DIRECTORY "${WORK}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 2 OR NOT errors MATCHES "^usage: ")
+    message(FATAL_ERROR "${program} with an unknown option gave ${status}:\n${output}\n${errors}")
+  endif()
+endforeach()
+foreach(name --help --no-such-option)
+  if(EXISTS "${WORK}/${name}")
+    message(FATAL_ERROR "an option was taken for a name: ${WORK}/${name} was written")
+  endif()
+endforeach()

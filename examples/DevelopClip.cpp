@@ -4,6 +4,7 @@
 //
 // develop_clip [--log] [--size WIDTHxHEIGHT] [--dru FILE] [--plugins FOLDER] CLIP_FOLDER OUTPUT.png
 //
+//   --help     prints this usage (an unknown option prints it too, and exits with 2)
 //   --log      keeps the log signal (identity 1D LUTs in LuMa3d) instead of a viewing curve
 //   --size     the output size (AfaScaler); the clip's display size by default
 //   --dru      develops a DRU frame instead of the clip's RAW frame: it is decoded on the CPU to
@@ -19,10 +20,9 @@
 #include "road/ClipFolder.h"
 #include "road/CudaSession.h"
 #include "road/DevelopmentRoad.h"
+#include "road/PngFile.h"
 #include "road/RoadBuilder.h"
 #include "road/RoadParameters.h"
-
-#include <png.h>
 
 #include <cstdio>
 #include <cstring>
@@ -76,34 +76,42 @@ bool parseSize(const std::string& text, uint32_t& width, uint32_t& height)
     return true;
 }
 
-bool parseOptions(int argc, char** argv, Options& options)
+constexpr const char* kUsage =
+    "usage: develop_clip [--log] [--size WIDTHxHEIGHT] [--dru FILE] [--plugins FOLDER] CLIP_FOLDER OUTPUT.png\n";
+
+enum class Parsed { Run, Help, Wrong };
+
+Parsed parseOptions(int argc, char** argv, Options& options)
 {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            return Parsed::Help;
+        }
         if (arg == "--log") {
             options.log = true;
         } else if (arg == "--size" && hasValue) {
             if (!parseSize(argv[++i], options.width, options.height)) {
-                return false;
+                return Parsed::Wrong;
             }
         } else if (arg == "--dru" && hasValue) {
             options.dru = argv[++i];
         } else if (arg == "--plugins" && hasValue) {
             options.plugins = argv[++i];
-        } else if (arg.rfind("--", 0) == 0) {
-            return false;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Parsed::Wrong; // an unknown option, or one without its value
         } else {
             positional.push_back(arg);
         }
     }
     if (positional.size() != 2) {
-        return false;
+        return Parsed::Wrong;
     }
     options.clip = positional[0];
     options.png = positional[1];
-    return true;
+    return Parsed::Run;
 }
 
 std::vector<uint8_t> readFile(const std::string& path)
@@ -153,31 +161,6 @@ void useDruFrame(Road::Clip& clip, const std::string& path)
     clip.raw = std::move(image);
 }
 
-// The rows of a 16-bit RGB picture through libpng, which reports its failures by jumping back to
-// setjmp: this function holds no object with a destructor. PNG stores 16-bit samples most
-// significant byte first. False when libpng failed.
-bool writePngRows(png_structp png, png_infop info, FILE* file, const uint8_t* first, uint32_t pitch, uint32_t width,
-                  uint32_t height, uint8_t* row)
-{
-    if (setjmp(png_jmpbuf(png))) {
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* source = first + static_cast<size_t>(y) * pitch;
-        for (size_t i = 0; i < static_cast<size_t>(width) * 6; i += 2) {
-            row[i] = source[i + 1];
-            row[i + 1] = source[i];
-        }
-        png_write_row(png, row);
-    }
-    png_write_end(png, nullptr);
-    return true;
-}
-
 // Writes the display rectangle of a 16-bit interleaved RGB picture as a PNG.
 void writePng(const std::string& path, const std::vector<uint8_t>& pixels, uint32_t pitch,
               const QuorImageSdk::Metadata::IMetaElement& descriptor)
@@ -189,23 +172,8 @@ void writePng(const std::string& path, const std::vector<uint8_t>& pixels, uint3
     if (static_cast<uint64_t>(y0 + height) * pitch > pixels.size() || (x0 + width) * 6ull > pitch) {
         throw std::runtime_error("the picture is smaller than its display rectangle");
     }
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) {
-        throw std::runtime_error("cannot write " + path);
-    }
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 6);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        throw std::runtime_error("libpng could not start");
-    }
     const uint8_t* first = pixels.data() + static_cast<size_t>(y0) * pitch + static_cast<size_t>(x0) * 6;
-    const bool written = writePngRows(png, info, file.get(), first, pitch, width, height, row.data());
-    png_destroy_write_struct(&png, &info);
-    if (!written || std::fflush(file.get()) != 0 || std::ferror(file.get())) {
-        throw std::runtime_error("cannot write " + path);
-    }
+    Road::writePng16Rgb(path, first, pitch, width, height);
 }
 
 void develop(const Options& options)
@@ -252,10 +220,15 @@ void develop(const Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parseOptions(argc, argv, options)) {
-        std::cerr << "usage: develop_clip [--log] [--size WIDTHxHEIGHT] [--dru FILE] [--plugins FOLDER] "
-                     "CLIP_FOLDER OUTPUT.png\n";
+    switch (parseOptions(argc, argv, options)) {
+    case Parsed::Help:
+        std::cout << kUsage;
+        return 0;
+    case Parsed::Wrong:
+        std::cerr << kUsage;
         return 2;
+    case Parsed::Run:
+        break;
     }
     ConsoleLogger logger;
     int status = 0;

@@ -18,6 +18,8 @@
 #   FUZZ_TARGET=tbcc-blob   the "TBCC" colour-correction blob
 #   FUZZ_TARGET=nd-filter-blob  the ND-filter correction dataset
 #   FUZZ_TARGET=display-calibration  the display calibration blob
+#   FUZZ_TARGET=transform   the module's transforms through the host sequence, from the example
+#                           road's stage templates (TRANSFORM_FUZZ_GROUP=9, 10 or 11 keeps one group)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-300}"
@@ -59,9 +61,10 @@ case "$target" in
   nd-filter-blob) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_nd_filter_blob_fuzz; max_len=4096
     seeds=camera_image_core_calibration_fuzz_seeds ;;
   display-calibration) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_display_calibration_fuzz; max_len=2048 ;;
+  transform) dir=QuorImageSdkTransforms/Cuda/fuzz; fuzzer=gputransforms_transform_fuzz; max_len=4096 ;;
   *) echo "fuzz.sh: FUZZ_TARGET must be decode, container, xml, value-text, xsd, look-file, metadata-atom, dataset," \
           "dataset-consumers, look-file4, texture-file, white-balance-text, unit-calibration-json, tbcc-blob," \
-          "nd-filter-blob or display-calibration" >&2
+          "nd-filter-blob, display-calibration or transform" >&2
      exit 2 ;;
 esac
 seeds="${seeds:-${fuzzer}_seeds}"
@@ -74,7 +77,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQIS_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j4 --target "$fuzzer" "$seeds"
 
-corpus="$build/corpus-$target"
+corpus="$build/corpus-$target${TRANSFORM_FUZZ_GROUP:+-$TRANSFORM_FUZZ_GROUP}"
 mkdir -p "$corpus"
 "$build/$dir/$seeds" "$corpus"
 # As in CI: an empty and a one-byte input, which a target must take before it can fuzz.

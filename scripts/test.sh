@@ -26,6 +26,6 @@ ctest --preset tsan -j "$jobs"
 # keep compiling; they are run by hand.
 cmake --preset release
 cmake --build --preset release -j "$jobs" --target cudacpu_tests cudacpu_benchmark drudecoder_benchmark \
-  camera_image_core_table_read_benchmark
+  camera_image_core_table_read_benchmark road_benchmark
 ctest --test-dir build/release/cudacpu -j "$jobs"
 bash scripts/test-cuda.sh

@@ -8,6 +8,7 @@
 #include "QuorImageSdkTransforms/Common/RawPictureSize.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,9 @@ IntraTransformInstance::IntraTransformInstance(std::unique_ptr<ITransformRendere
     if (descriptor && hasTag(*descriptor, Vocabulary::metaTagUncompressedPictureTrackDescriptor())) {
         m_requiredPitch = computePlanePitch(*descriptor, 0, 0);
         m_requiredSize = computePictureBufferSize(*descriptor, 0);
+        m_uncompressed = true;
+        m_rows = descriptor->getRequiredPropertyAs<uint32_t>(Vocabulary::metaKeyStoredHeight());
+        m_sampleSize = getPixelFormatBitsPerSample(*descriptor) / 8;
     } else if (descriptor && hasTag(*descriptor, Vocabulary::metaTagQuorRawPictureTrackDescriptor())) {
         m_requiredSize = computeRawFrameSize(*descriptor);
     } else if (descriptor && hasTag(*descriptor, Vocabulary::metaTagQuorCorePictureTrackDescriptor())) {
@@ -228,13 +232,43 @@ void IntraTransformInstance::checkInput(const IAsyncSample& input) const
                                     ", should be at least " + std::to_string(m_requiredSize) + " bytes.";
         throw Result(QuorImageSdk::ResultCodeInvalidFormat, message.c_str());
     }
-    if (m_requiredPitch != 0) {
+    if (m_uncompressed) {
         const uint64_t pitch = metadata->getRequiredPropertyAs<uint64_t>(QuorImageSdk::Metadata::metaKeyPitch());
         if (pitch < m_requiredPitch) {
             const std::string message = "Sample pitch is too small: " + std::to_string(pitch) +
                                         ", should be at least " + std::to_string(m_requiredPitch) + " bytes.";
             throw Result(QuorImageSdk::ResultCodeInvalidFormat, message.c_str());
         }
+        checkPitch(pitch, size);
+    }
+}
+
+// The renderers and their kernels address rows with the frame's pitch, as a signed 32-bit
+// value and in whole samples, from the start of the block (and write there too when they work
+// in place): a pitch outside those bounds must not reach a launch.
+void IntraTransformInstance::checkPitch(uint64_t pitch, uint64_t blockSize) const
+{
+    if (pitch > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+        const std::string message = "Sample pitch " + std::to_string(pitch) + " does not fit in the 32-bit pitch of " +
+                                    "the kernels (at most " + std::to_string(std::numeric_limits<int32_t>::max()) +
+                                    " bytes).";
+        throw Result(QuorImageSdk::ResultCodeInvalidArgument, message.c_str());
+    }
+    if (m_sampleSize != 0 && pitch % m_sampleSize != 0) {
+        const std::string message = "Sample pitch " + std::to_string(pitch) + " is not a multiple of the sample size " +
+                                    std::to_string(m_sampleSize) + " bytes.";
+        throw Result(QuorImageSdk::ResultCodeInvalidArgument, message.c_str());
+    }
+    if (m_rows == 0) {
+        return;
+    }
+    // pitch < 2^31 and rows < 2^32: the product fits in 64 bits.
+    const uint64_t needed = pitch * (m_rows - 1) + m_requiredPitch;
+    if (needed > blockSize) {
+        const std::string message = "Sample pitch " + std::to_string(pitch) + " for " + std::to_string(m_rows) +
+                                    " rows needs " + std::to_string(needed) + " bytes, but the block size is " +
+                                    std::to_string(blockSize) + " bytes.";
+        throw Result(QuorImageSdk::ResultCodeInvalidArgument, message.c_str());
     }
 }
 

@@ -15,16 +15,17 @@ const QuorImageSdk::Types::UUID& transformInstanceInterfaceId();
 
 // The instance of a transform whose frames do not depend on each other. It owns one renderer and
 // pushes one frame at a time through it (pushes are serialised by a mutex held across the
-// renderer calls): the input is checked against the size fixed at creation, the queue's device
-// is made current, the renderer updates and renders, and the output sample's future keeps the
-// frame's input, the renderer's keep-alive list and every block the renderer allocated alive
-// until the GPU work is done. When the renderer uploaded device resources for a frame pushed on
+// renderer calls): the input is checked against the size fixed at creation (an uncompressed
+// frame's pitch against its block and the kernels' bounds), the queue's device is made current,
+// the renderer updates and renders, and the output sample's future keeps the frame's input, the
+// renderer's keep-alive list and every block the renderer allocated alive until the GPU work is
+// done. When the renderer uploaded device resources for a frame pushed on
 // another queue, the queue first waits on that frame's future.
 class IntraTransformInstance final : public QuorImageSdk::Transform::ITransformInstance {
 public:
-    // Fixes the required input size (and row pitch) from the descriptor's tag; any tag but the
-    // uncompressed, QUORRAW and QUORCORE picture track descriptors throws Result 7
-    // "TransformInstance: Invalid Metadata tag.".
+    // Fixes the required input size (and row bytes, rows and sample size) from the descriptor's
+    // tag; any tag but the uncompressed, QUORRAW and QUORCORE picture track descriptors throws
+    // Result 7 "TransformInstance: Invalid Metadata tag.".
     IntraTransformInstance(std::unique_ptr<ITransformRenderer>&& renderer,
                            std::shared_ptr<TransformPlatformTools>&& tools,
                            QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& inputDescriptor,
@@ -76,6 +77,7 @@ private:
                                     QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
                                     QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& output);
     void checkInput(const QuorImageSdk::Transform::IAsyncSample& input) const;
+    void checkPitch(uint64_t pitch, uint64_t blockSize) const;
 
     std::unique_ptr<ITransformRenderer> m_renderer;
     std::shared_ptr<TransformPlatformTools> m_tools;
@@ -83,6 +85,11 @@ private:
     uint64_t m_hash;
     uint64_t m_requiredSize = 0;
     uint64_t m_requiredPitch = 0;
+    // Whether frames carry a pitch (uncompressed pictures), and the picture's rows and bytes per
+    // sample (0 otherwise).
+    bool m_uncompressed = false;
+    uint64_t m_rows = 0;
+    uint64_t m_sampleSize = 0;
     QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture> m_resourceFuture;
     QuorImageSdk::Platform::ICommandQueueProvider* m_resourceQueue = nullptr;
     std::mutex m_mutex;

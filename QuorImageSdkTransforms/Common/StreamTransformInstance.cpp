@@ -234,17 +234,21 @@ int32_t StreamTransformInstance::getDirection() const
 Result StreamTransformInstance::getReferencedSamples(int64_t position, int32_t direction,
                                                      SharedPtr<IReferencedSamplesIterator>& samples)
 {
-    std::lock_guard lock(m_impl->mutex);
-    const bool unchanged =
-        position == m_impl->position && (direction == kStreamDirectionAny || direction == m_impl->direction);
-    if (!unchanged) {
-        const Result moved = m_impl->moveTo(position, direction);
-        if (!moved.isSuccess()) {
-            return moved;
+    // The renderer's reset of its temporal state may throw; the lock is released before the
+    // exception is turned into a Result.
+    return QuorImageSdk::guardInterfaceCall([&] {
+        std::lock_guard lock(m_impl->mutex);
+        const bool unchanged =
+            position == m_impl->position && (direction == kStreamDirectionAny || direction == m_impl->direction);
+        if (!unchanged) {
+            const Result moved = m_impl->moveTo(position, direction);
+            if (!moved.isSuccess()) {
+                return moved;
+            }
         }
-    }
-    samples = SharedPtr<IReferencedSamplesIterator>(new PrechargeSamples(m_impl->precharge.positions()));
-    return Result::success();
+        samples = SharedPtr<IReferencedSamplesIterator>(new PrechargeSamples(m_impl->precharge.positions()));
+        return Result::success();
+    });
 }
 
 Result StreamTransformInstance::Impl::moveTo(int64_t target, int32_t requested)
@@ -265,23 +269,25 @@ Result StreamTransformInstance::Impl::moveTo(int64_t target, int32_t requested)
     }
 
     int32_t step = kStreamBackward;
+    int32_t moved = kStreamForward;
     if (target == 0) {
-        direction = kStreamForward;
+        moved = kStreamForward;
     } else if (target == last) {
-        direction = kStreamBackward;
+        moved = kStreamBackward;
         step = kStreamForward;
     } else if (requested != kStreamDirectionAny) {
-        direction = requested;
+        moved = requested;
         step = requested == kStreamForward ? kStreamBackward : kStreamForward;
     } else if (target < position) {
-        direction = kStreamBackward;
+        moved = kStreamBackward;
         step = kStreamForward;
-    } else {
-        direction = kStreamForward;
     }
-    position = target;
-    precharge = PrechargeSamples(computePrechargePositions(target, step, streamLength));
+    std::vector<int64_t> positions = computePrechargePositions(target, step, streamLength);
+    // A renderer that cannot reset leaves the stream where it was.
     intra.resetTemporalState();
+    direction = moved;
+    position = target;
+    precharge = PrechargeSamples(std::move(positions));
     return Result::success();
 }
 

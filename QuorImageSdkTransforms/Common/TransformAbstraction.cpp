@@ -1,6 +1,7 @@
 #include "QuorImageSdkTransforms/Common/TransformAbstraction.h"
 
 #include "QuorImageSdk/Metadata/MetaElement.h"
+#include "QuorImageSdk/Types/ResultBoundary.h"
 
 #include <utility>
 
@@ -89,13 +90,17 @@ Result TransformAbstraction::createInstance(const UUID& inputPlatform, const UUI
                                             const UUID& outputPlatform, uint64_t streamLength,
                                             SharedPtr<ITransformInstance>& instance)
 {
+    instance.reset();
     if (!(inputPlatform == processingPlatform) || !(processingPlatform == outputPlatform)) {
         return Result(QuorImageSdk::ResultCodeInvalidArgument,
                       "TransformAbstraction does not support input, processing and output platforms being different.");
     }
-    instance = m_builder->createInstance(m_transformId, processingPlatform, m_inputDescriptor, m_parameters,
-                                         streamLength, m_streaming, m_hash);
-    return Result::success();
+    // What the renderer's configure or the instance's constructor throws is returned, so that a
+    // descriptor the instance cannot take fails the call instead of leaving the module.
+    return QuorImageSdk::guardInterfaceCall([&] {
+        instance = m_builder->createInstance(m_transformId, processingPlatform, m_inputDescriptor, m_parameters,
+                                             streamLength, m_streaming, m_hash);
+    });
 }
 
 bool TransformAbstraction::hasDecompressionPart() const

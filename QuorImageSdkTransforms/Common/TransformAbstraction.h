@@ -35,7 +35,8 @@ public:
     bool supportsPlatforms(const QuorImageSdk::Types::UUID& first,
                            const QuorImageSdk::Types::UUID& second) const override;
     int32_t getWeight() const override;
-    // The three platforms must be one: else code 5. What the builder throws passes through.
+    // The three platforms must be one: else code 5. What the builder throws is returned; instance
+    // is null unless the call succeeds.
     QuorImageSdk::Result
     createInstance(const QuorImageSdk::Types::UUID& inputPlatform, const QuorImageSdk::Types::UUID& processingPlatform,
                    const QuorImageSdk::Types::UUID& outputPlatform, uint64_t streamLength,

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "api_guard.h"
 #include "devices.h"
 #include "streams.h"
+#include "worker_pool.h"
 
 namespace cudacpu::detail {
 namespace {
@@ -99,8 +99,7 @@ DeviceSpec defaultDevice(int ordinal)
     p.minor = 6;
     p.textureAlignment = 512;
     p.texturePitchAlignment = 32;
-    unsigned cores = std::thread::hardware_concurrency();
-    p.multiProcessorCount = cores == 0 ? 1 : static_cast<int>(cores);
+    p.multiProcessorCount = static_cast<int>(detail::usableCpus());
     p.canMapHostMemory = 1;
     p.maxTexture1D = 131072;
     p.maxTexture2D[0] = 131072;

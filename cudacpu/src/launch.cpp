@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "api_guard.h"
 #include "block_modes.h"
@@ -46,7 +45,7 @@ bool validConfiguration(const cudaDeviceProp& p, const dim3& grid, const dim3& b
 std::uint64_t chunkSize(std::uint64_t blocks)
 {
     constexpr std::uint64_t kChunksPerWorker = 16;
-    const std::uint64_t workers = std::max(1u, std::thread::hardware_concurrency());
+    const std::uint64_t workers = workerCount();
     return std::max<std::uint64_t>(1, blocks / (workers * kChunksPerWorker));
 }
 

@@ -1,10 +1,11 @@
-// Returns the runtime to its start state between tests.
+// Returns the runtime to its start state between tests; what tests read of the worker pool.
 #include "api_guard.h"
 #include "block_modes.h"
 #include "cudacpu/testing.h"
 #include "devices.h"
 #include "memory_registry.h"
 #include "streams.h"
+#include "worker_pool.h"
 
 namespace cudacpu::testing {
 
@@ -19,6 +20,11 @@ void reset()
     detail::resetBlockModes();
     detail::clearLastError();
     detail::setCurrentDevice(0);
+}
+
+unsigned workerThreads()
+{
+    return detail::workerCount();
 }
 
 } // namespace cudacpu::testing

@@ -128,6 +128,8 @@ cudaError_t cudaCreateTextureObject(cudaTextureObject_t* tex, const cudaResource
         t->normalizedCoords = texDesc->normalizedCoords != 0;
         for (int c = 0; c < 4; ++c)
             t->border[c] = texDesc->borderColor[c];
+        t->floatTexels = t->kind == cudaChannelFormatKindFloat && t->channelBytes == 4;
+        t->path = choosePath(*t);
         std::lock_guard lock(g_textureMutex);
         *tex = reinterpret_cast<cudaTextureObject_t>(t.get());
         textures().emplace(*tex, std::move(t));

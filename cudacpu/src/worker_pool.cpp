@@ -1,6 +1,9 @@
 #include "worker_pool.h"
 
+#include <sched.h>
+
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -40,12 +43,14 @@ void work(Job& job)
 class Pool {
 public:
     Pool()
+        : m_workers(usableCpus())
     {
-        unsigned n = std::thread::hardware_concurrency();
-        for (unsigned i = 0; i < (n == 0 ? 1 : n); ++i) {
+        for (unsigned i = 0; i < m_workers; ++i) {
             std::thread([this] { serve(); }).detach(); // the pool lives until the process exits
         }
     }
+
+    unsigned workers() const { return m_workers; }
 
     void run(const std::shared_ptr<Job>& job)
     {
@@ -83,6 +88,7 @@ private:
         }
     }
 
+    const unsigned m_workers;
     std::mutex m_mutex;
     std::condition_variable m_available;
     std::atomic<std::uint64_t> m_posted{0}; // jobs ever posted, so that idle workers can spin on it
@@ -96,6 +102,32 @@ Pool& pool()
 }
 
 } // namespace
+
+unsigned usableCpus()
+{
+    // The mask may be larger than cpu_set_t on machines with many CPUs: grow it until it fits.
+    for (int cpus = CPU_SETSIZE; cpus <= (1 << 20); cpus *= 2) {
+        cpu_set_t* set = CPU_ALLOC(cpus);
+        if (set == nullptr)
+            break;
+        const std::size_t bytes = CPU_ALLOC_SIZE(cpus);
+        CPU_ZERO_S(bytes, set);
+        const bool read = sched_getaffinity(0, bytes, set) == 0;
+        const int count = read ? CPU_COUNT_S(bytes, set) : 0;
+        CPU_FREE(set);
+        if (read)
+            return count > 0 ? static_cast<unsigned>(count) : 1u;
+        if (errno != EINVAL)
+            break;
+    }
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : n;
+}
+
+unsigned workerCount()
+{
+    return pool().workers();
+}
 
 void parallelFor(std::uint64_t count, const std::function<void(std::uint64_t)>& body)
 {

@@ -11,4 +11,11 @@ namespace cudacpu::detail {
 // returns when all calls have returned. `body` must not throw.
 void parallelFor(std::uint64_t count, const std::function<void(std::uint64_t)>& body);
 
+// The CPUs the calling thread may run on (its affinity mask, as a CPU set or a container limits
+// it), at least 1.
+unsigned usableCpus();
+
+// The worker threads of the pool, one per CPU usable when the pool started.
+unsigned workerCount();
+
 } // namespace cudacpu::detail

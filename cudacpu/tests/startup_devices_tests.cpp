@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cuda_runtime.h>
+#include <sched.h>
+
+#include "cudacpu/testing.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +54,35 @@ TEST(StartupDeviceTable, CountComesFromTheEnvironmentAndBadValuesKeepOneDevice)
         EXPECT_EXIT(exitWithDeviceCount(), ::testing::ExitedWithCode(row.exitCode), "");
     }
     unsetenv("CUDACPU_DEVICE_COUNT");
+}
+
+// Under a CPU set of one CPU (as taskset or a container gives), the worker pool and each device's
+// multiprocessor count are sized from the CPUs the process may use, not the machine's.
+[[noreturn]] void exitWithPoolSizeOnOneCpu()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        std::exit(kUnexpected);
+    int first = 0;
+    while (first < CPU_SETSIZE && !CPU_ISSET(first, &allowed))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    if (first == CPU_SETSIZE || sched_setaffinity(0, sizeof one, &one) != 0)
+        std::exit(kUnexpected);
+    cudaDeviceProp properties{};
+    if (cudaGetDeviceProperties(&properties, 0) != cudaSuccess)
+        std::exit(kUnexpected);
+    std::exit(properties.multiProcessorCount * 10 + static_cast<int>(cudacpu::testing::workerThreads()));
+}
+
+TEST(StartupDeviceTable, WorkerPoolAndMultiprocessorsFollowTheUsableCpus)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    unsetenv("CUDACPU_DEVICE_COUNT");
+    EXPECT_EXIT(exitWithPoolSizeOnOneCpu(), ::testing::ExitedWithCode(11), "");
 }
 
 } // namespace

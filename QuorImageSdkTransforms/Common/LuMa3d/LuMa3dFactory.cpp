@@ -27,6 +27,16 @@ namespace {
     throw Result(QuorImageSdk::ResultCodeInvalidFormat, message.c_str());
 }
 
+std::string decimal(unsigned __int128 value)
+{
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+        value /= 10;
+    } while (value != 0);
+    return digits;
+}
+
 void checkLut3d(const Meta::IMetaElement& lut3d)
 {
     uint32_t meshPoints = 0;
@@ -42,11 +52,13 @@ void checkLut3d(const Meta::IMetaElement& lut3d)
     if (meshPoints == 0) {
         refuse(std::string("Invalid parameters: '") + luMa3dKeyMeshPoints() + "' must be at least 1.");
     }
-    const uint64_t n = meshPoints;
-    const uint64_t expected = n * n * n * 3;
+    // N^3 x 3 needs up to 98 bits: formed in 128 bits so that no mesh wraps to the length of a
+    // table it does not have (a mesh of 2^22 points would wrap to 0 in 64 bits).
+    const unsigned __int128 n = meshPoints;
+    const unsigned __int128 expected = n * n * n * 3;
     if (data.size() != expected) {
-        refuse("Received 3D-LUT buffer of '" + std::to_string(data.size()) + "' elements, while '" +
-               std::to_string(expected) + "' was expected.");
+        refuse("Received 3D-LUT buffer of '" + std::to_string(data.size()) + "' elements, while '" + decimal(expected) +
+               "' was expected.");
     }
 }
 

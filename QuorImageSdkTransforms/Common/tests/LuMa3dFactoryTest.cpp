@@ -141,6 +141,13 @@ TEST_F(LuMa3dFactoryTest, ChecksTheSizesOfTheTables)
     addLut3d(add("cube of 2048 points without values",
                  {6, "Received 3D-LUT buffer of '0' elements, while '25769803776' was expected."}),
              2048, {});
+    // 2^22 points: 2^66 x 3 wraps to 0 in 64 bits, and an empty table would pass.
+    addLut3d(add("cube of 4194304 points without values",
+                 {6, "Received 3D-LUT buffer of '0' elements, while '221360928884514619392' was expected."}),
+             4194304, {});
+    addLut3d(add("cube of the most points without values",
+                 {6, "Received 3D-LUT buffer of '0' elements, while '237684487376772316155900592125' was expected."}),
+             4294967295u, {});
     addLut3d(add("cube without points", {6, "Invalid parameters: 'meshPoints' must be at least 1."}), 0, {});
     add("cube without mesh points", {6, "Invalid parameters: failed to query 'meshPoints' value."})
         .addSubElement(luMa3dKeyLut3d());

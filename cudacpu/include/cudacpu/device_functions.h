@@ -395,6 +395,32 @@ inline double __longlong_as_double(long long x)
     return std::bit_cast<double>(x);
 }
 
+// fminf and fmaxf as the device language has them: a NaN operand yields the other. In a baseline
+// x86-64 build the C library's are calls; the definitions below are for inlining only (gnu_inline),
+// so an address taken still refers to the library's. Equal operands (+0 and -0) give the second,
+// as the C library's do on x86-64, so that results do not depend on whether a call was inlined
+// (the compiler takes both functions as commutative and may swap the operands of a call either way).
+namespace cudacpu::detail {
+inline float minOfFloats(float a, float b)
+{
+    return (a < b || b != b) ? a : b;
+}
+inline float maxOfFloats(float a, float b)
+{
+    return (a > b || b != b) ? a : b;
+}
+} // namespace cudacpu::detail
+extern "C" {
+extern inline __attribute__((gnu_inline, always_inline)) float fminf(float a, float b) noexcept
+{
+    return cudacpu::detail::minOfFloats(a, b);
+}
+extern inline __attribute__((gnu_inline, always_inline)) float fmaxf(float a, float b) noexcept
+{
+    return cudacpu::detail::maxOfFloats(a, b);
+}
+}
+
 // min/max overloads of the device language; floats follow fminf/fmaxf (a NaN operand yields the other).
 inline int min(int a, int b)
 {
@@ -422,11 +448,11 @@ inline long long max(long long a, long long b)
 }
 inline float min(float a, float b)
 {
-    return std::fmin(a, b);
+    return fminf(a, b);
 }
 inline float max(float a, float b)
 {
-    return std::fmax(a, b);
+    return fmaxf(a, b);
 }
 inline double min(double a, double b)
 {

@@ -57,6 +57,9 @@ struct BlockCounts {
 // Blocks run since the last reset().
 BlockCounts blockCounts();
 
+// The worker threads that run the blocks of launches (starting them if they have not started).
+unsigned workerThreads();
+
 // Back to the start state: resumes paused streams, waits for queued work, restores one default
 // device and the automatic block mode, clears sticky errors, pending injected faults, the free log,
 // the block counts and this thread's last error and current device. Live allocations stay live.

@@ -42,6 +42,18 @@ TEST_F(IntraTransformInstanceTest, PushRefusesBadInputsWithTheirCodesAndMessages
          "Sample pitch is too small: 15, should be at least 16 bytes."},
         {"no pitch", makeSample(0, withoutPitch, deviceBlock(*m_allocator, kFrameSize)), 1,
          "Element 'uncompressedFrameCaptureSet' doesn't have 'pitch' property value set."},
+        // The block holds the descriptor's size, but not rows this far apart.
+        {"pitch wider than the block holds", frame(0, kFrameSize, kPitch + 2), 5,
+         "Sample pitch 18 for 4 rows needs 70 bytes, but the block size is 64 bytes."},
+        {"pitch wider by a whole sample than a block one byte short", frame(0, 69, kPitch + 2), 5,
+         "Sample pitch 18 for 4 rows needs 70 bytes, but the block size is 69 bytes."},
+        {"pitch not a multiple of the sample size", frame(0, 2 * kFrameSize, kPitch + 1), 5,
+         "Sample pitch 17 is not a multiple of the sample size 2 bytes."},
+        // -256 once narrowed to the kernels' signed 32-bit pitch.
+        {"pitch beyond 32 bits", frame(0, kFrameSize, 4294967040u), 5,
+         "Sample pitch 4294967040 does not fit in the 32-bit pitch of the kernels (at most 2147483647 bytes)."},
+        {"pitch just beyond the signed 32-bit range", frame(0, kFrameSize, 2147483648u), 5,
+         "Sample pitch 2147483648 does not fit in the 32-bit pitch of the kernels (at most 2147483647 bytes)."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.behaviour);
@@ -56,6 +68,15 @@ TEST_F(IntraTransformInstanceTest, PushRefusesBadInputsWithTheirCodesAndMessages
 
     SharedPtr<IAsyncSample> output;
     EXPECT_TRUE(push(*instance, frame(0), output).isSuccess()) << "exactly the required size and pitch pass";
+    EXPECT_TRUE(push(*instance, frame(0, 70, kPitch + 2), output).isSuccess())
+        << "a wider pitch passes when its last row ends inside the block";
+
+    // A picture without columns still has rows the pitch places: an in-place renderer hands the
+    // block on with them.
+    auto empty = makeInstance(uncompressedDescriptor(0, 4));
+    EXPECT_EQ(push(*empty, frame(0, 40, kPitch), output),
+              Result(5, "Sample pitch 16 for 4 rows needs 48 bytes, but the block size is 40 bytes."));
+    EXPECT_TRUE(push(*empty, frame(0, 48, kPitch), output).isSuccess());
 }
 
 TEST_F(IntraTransformInstanceTest, TheOutputKeepsPositionRationalAndCompletes)

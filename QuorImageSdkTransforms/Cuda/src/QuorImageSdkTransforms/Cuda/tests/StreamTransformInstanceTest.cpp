@@ -129,6 +129,35 @@ TEST_F(StreamTransformInstanceTest, FramesOutOfOrderAreRefused)
     EXPECT_EQ(instance->getExpectedPosition(), 0) << "a failed frame does not advance";
 }
 
+TEST_F(StreamTransformInstanceTest, PitchesTheBlockOrTheKernelsCannotTakeAreRefusedBeforeRendering)
+{
+    auto instance = makeStreamInstance(100);
+    SharedPtr<IAsyncSample> output;
+    EXPECT_EQ(push(*instance, frame(4, kFrameSize, kPitch + 2), output),
+              Result(5, "Sample pitch 18 for 4 rows needs 70 bytes, but the block size is 64 bytes."));
+    EXPECT_EQ(push(*instance, frame(3, 2 * kFrameSize, kPitch + 1), output),
+              Result(5, "Sample pitch 17 is not a multiple of the sample size 2 bytes."));
+    EXPECT_EQ(push(*instance, frame(2, kFrameSize, 4294967040u), output),
+              Result(5, "Sample pitch 4294967040 does not fit in the 32-bit pitch of the kernels (at most 2147483647 "
+                        "bytes)."));
+    EXPECT_EQ(m_probe->renders, 0);
+    EXPECT_TRUE(m_probe->firstFrames.empty());
+}
+
+TEST_F(StreamTransformInstanceTest, ARendererThatCannotResetFailsTheSeekWithItsResult)
+{
+    auto instance = makeStreamInstance(100);
+    m_probe->resetThrows = true;
+    SharedPtr<IReferencedSamplesIterator> samples;
+    EXPECT_EQ(instance->getReferencedSamples(10, 2, samples),
+              Result(10, "TestRenderer doesn't support resetTemporalState()."));
+    EXPECT_FALSE(samples);
+    EXPECT_EQ(instance->getExpectedPosition(), 0) << "the stream stays where it was";
+    EXPECT_EQ(instance->getDirection(), 1);
+    m_probe->resetThrows = false;
+    EXPECT_EQ(referenced(*instance, 0, 0), (std::vector<int64_t>{4, 3, 2, 1}));
+}
+
 TEST_F(StreamTransformInstanceTest, SeekingRefusesPositionsAndDirectionsOutsideTheStream)
 {
     auto instance = makeStreamInstance(100);

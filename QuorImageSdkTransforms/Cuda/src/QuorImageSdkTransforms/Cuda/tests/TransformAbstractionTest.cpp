@@ -98,29 +98,58 @@ TEST_F(TransformAbstractionTest, InstancesNeedOnePlatformAndFollowTheStreamingFl
     EXPECT_FALSE(instance);
 }
 
-TEST_F(TransformAbstractionTest, ConfigurationAndConstructionFailuresLeaveCreateInstanceAsExceptions)
+TEST_F(TransformAbstractionTest, ConfigurationAndConstructionFailuresAreReturnedWithoutAnInstance)
 {
-    SharedPtr<ITransformInstance> instance;
     const UUID& cuda = cudaPlatformId();
-    m_probe->configureResult = Result(8, "needs parameters");
-    EXPECT_THROW(
-        {
-            try {
-                makeAbstraction({})->createInstance(cuda, cuda, cuda, 0, instance);
-            } catch (const Result& failure) {
-                EXPECT_EQ(failure, Result(8, "needs parameters"));
-                throw;
-            }
-        },
-        Result);
+    auto frameSet = QuorImageSdk::Metadata::createMetaElement("uncompressedFrameCaptureSet");
+    struct Row {
+        const char* behaviour;
+        Result configured;
+        bool configureThrows;
+        SharedPtr<IMetaElement> descriptor;
+        bool streaming;
+        Result expected;
+    };
+    const Row rows[] = {
+        {"configure returns a failure", Result(8, "needs parameters"), false, uncompressedDescriptor(), false,
+         Result(8, "needs parameters")},
+        {"configure throws", Result(), true, uncompressedDescriptor(), false, Result(7, "configure threw")},
+        {"the instance refuses the descriptor's tag", Result(), false, frameSet, false,
+         Result(7, "TransformInstance: Invalid Metadata tag.")},
+        // A row of 2^31 16-bit samples: its pitch does not fit in 32 bits.
+        {"the intra instance cannot size a row", Result(), false, uncompressedDescriptor(1u << 31, 1), false,
+         Result(7, "Plane pitch of '4294967296' bytes for pixel format: monochrome/ushort does not fit in 32 bits.")},
+        {"the stream instance cannot size a row", Result(), false, uncompressedDescriptor(1u << 31, 1), true,
+         Result(7, "Plane pitch of '4294967296' bytes for pixel format: monochrome/ushort does not fit in 32 bits.")},
+    };
+    // A handle the caller passes in filled is emptied by the failure.
+    const auto filled = [&] {
+        m_probe->configureResult = Result();
+        m_probe->configureThrows = false;
+        SharedPtr<ITransformInstance> instance;
+        EXPECT_TRUE(makeAbstraction({})->createInstance(cuda, cuda, cuda, 0, instance).isSuccess());
+        return instance;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.behaviour);
+        auto abstraction = makeAbstraction({}, row.streaming, row.descriptor);
+        SharedPtr<ITransformInstance> instance = filled();
+        m_probe->configureResult = row.configured;
+        m_probe->configureThrows = row.configureThrows;
+        EXPECT_EQ(abstraction->createInstance(cuda, cuda, cuda, 0, instance), row.expected);
+        EXPECT_FALSE(instance);
+        instance = filled();
+        m_probe->configureResult = row.configured;
+        m_probe->configureThrows = row.configureThrows;
+        EXPECT_EQ(abstraction->createSinglePlatformInstance(cuda, cuda, cuda, 4, instance), row.expected);
+        EXPECT_FALSE(instance);
+    }
+    m_probe->destroyed = 0;
     m_probe->configureResult = Result();
     m_probe->configureThrows = true;
-    EXPECT_THROW(makeAbstraction({})->createInstance(cuda, cuda, cuda, 0, instance), Result);
-    m_probe->configureThrows = false;
-    auto frameSet = QuorImageSdk::Metadata::createMetaElement("uncompressedFrameCaptureSet");
-    EXPECT_THROW(makeAbstraction({}, false, frameSet)->createInstance(cuda, cuda, cuda, 0, instance), Result);
-    EXPECT_FALSE(instance);
-    EXPECT_EQ(m_probe->destroyed, 3) << "every refused renderer is destroyed";
+    SharedPtr<ITransformInstance> instance;
+    EXPECT_FALSE(makeAbstraction({})->createInstance(cuda, cuda, cuda, 0, instance).isSuccess());
+    EXPECT_EQ(m_probe->destroyed, 1) << "a refused renderer is destroyed";
 
     SharedPtr<ITransformInstanceBuilder> withoutMaker(new SingleInstanceBuilder(
         std::make_shared<QuorImageSdkTransforms::Cuda::TransformPlatformToolsCuda>(), RendererMaker()));

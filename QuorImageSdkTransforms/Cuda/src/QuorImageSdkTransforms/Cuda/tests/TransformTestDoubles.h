@@ -44,6 +44,7 @@ struct RendererProbe {
     bool setsBlock = true;         // renderSample sets the out block
     bool setsMetadata = true;      // renderSample sets the out metadata
     bool renderThrows = false;     // renderSample throws std::runtime_error "render failed"
+    bool resetThrows = false;      // resetTemporalState throws as a renderer without temporal state
     uint64_t outputSize = 256;     // bytes of the output block
     uint64_t intermediateSize = 0; // bytes of an intermediate block (0: none)
     std::vector<bool> firstFrames; // the flag of every updateFrame call
@@ -99,7 +100,13 @@ public:
             outputMetadata = input->getMetadata();
         }
     }
-    void resetTemporalState() override { ++m_probe->temporalResets; }
+    void resetTemporalState() override
+    {
+        if (m_probe->resetThrows) {
+            throw Result(10, "TestRenderer doesn't support resetTemporalState().");
+        }
+        ++m_probe->temporalResets;
+    }
 
 private:
     std::shared_ptr<RendererProbe> m_probe;

@@ -1,0 +1,293 @@
+// The development road of the example host on the CPU stand-in, stage by stage, and the example host
+// as a whole. For each synthetic clip size (1024 x 576 and 4096 x 2160 by default) it reports:
+//   - the CPU time (all threads of the process) that each stage takes per frame, and the total,
+//     over several frames developed in this process through the loaded module after one frame
+//     that warms up (the first frame also runs the Denoise stream's precharge);
+//   - the wall time (and the CPU time) of whole develop_clip runs that write the picture, on every
+//     CPU this process may use and on the first two of them, as `taskset -c` would restrict it.
+// Clips are written by make_synthetic_clip into a work folder that is removed afterwards.
+//
+// road_benchmark [--frames N] [--runs N] [--sizes WxH[,WxH...]] [--work FOLDER]
+//
+// CPU time rather than wall time makes the per-stage figures comparable while other work runs on
+// the machine; the develop_clip figures take the best of --runs runs.
+#include "../road/ClipFolder.h"
+#include "../road/CudaSession.h"
+#include "../road/DevelopmentRoad.h"
+#include "../road/RoadBuilder.h"
+#include "../road/RoadParameters.h"
+#include "../road/TransformStage.h"
+#include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/QuorImageSdkInstance.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using QuorImageSdk::Result;
+using QuorImageSdk::SharedPtr;
+
+struct Size {
+    unsigned width;
+    unsigned height;
+    std::string text() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+
+struct Options {
+    int frames = 3;
+    int runs = 2;
+    std::vector<Size> sizes = {{1024, 576}, {4096, 2160}};
+    std::filesystem::path work;
+};
+
+int usage(std::ostream& out, int status)
+{
+    out << "usage: road_benchmark [--frames N] [--runs N] [--sizes WxH[,WxH...]] [--work FOLDER]\n";
+    return status;
+}
+
+bool parseCount(const char* text, int& value)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < 1 || v > 1000) {
+        return false;
+    }
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool parseSizes(const std::string& text, std::vector<Size>& sizes)
+{
+    sizes.clear();
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        unsigned w = 0;
+        unsigned h = 0;
+        char x = 0;
+        char rest = 0;
+        if (std::sscanf(text.substr(start, comma - start).c_str(), "%u%c%u%c", &w, &x, &h, &rest) != 3 || x != 'x') {
+            return false;
+        }
+        sizes.push_back({w, h});
+        start = comma + 1;
+    }
+    return !sizes.empty();
+}
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The first `count` CPUs of this process's affinity mask (all of them for count 0).
+cpu_set_t firstCpus(int count)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    if (count == 0) {
+        return allowed;
+    }
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &chosen);
+            ++taken;
+        }
+    }
+    return chosen;
+}
+
+struct ChildRun {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+};
+
+// Runs a program with its output discarded, on the given CPUs; throws unless it exits with 0.
+ChildRun runProgram(const std::vector<std::string>& arguments, const cpu_set_t& cpus)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("cannot start " + arguments[0]);
+    }
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+        }
+        sched_setaffinity(0, sizeof cpus, &cpus);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(arguments[0] + " failed");
+    }
+    ChildRun run;
+    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    return run;
+}
+
+struct RoadFigures {
+    std::vector<std::string> stages;
+    std::map<std::string, double> cpuMsPerFrame;
+    double totalCpuMsPerFrame = 0;
+    double wallMsPerFrame = 0;
+};
+
+// Develops frames + 1 frames of the clip in this process; the first is not counted.
+RoadFigures measureRoad(const std::filesystem::path& folder, int frames)
+{
+    const Road::Clip clip = Road::readClip(folder);
+    Road::CudaSession session;
+    Road::DevelopmentRoad road(session, [&](int64_t position) {
+        return Road::makeSample(position, clip.frame->clone(nullptr), session.upload(clip.raw));
+    });
+    Road::RawStageOptions raw;
+    raw.frames = static_cast<uint64_t>(frames) + 1;
+    Road::addRawStages(road, clip, raw);
+    Road::PictureStageOptions picture;
+    picture.curve = Road::viewingCurve;
+    Road::addPictureStages(road, picture);
+
+    RoadFigures figures;
+    for (const auto& stage : road.stages()) {
+        figures.stages.push_back(stage->name());
+    }
+    std::chrono::steady_clock::time_point wallStart;
+    double cpuStart = 0;
+    for (int64_t position = 0; position <= frames; ++position) {
+        if (position == 1) {
+            wallStart = std::chrono::steady_clock::now();
+            cpuStart = cpuSeconds();
+        }
+        double last = cpuSeconds();
+        road.develop(position, [&](const Road::TransformStage& stage, const Road::SamplePtr&) {
+            const double now = cpuSeconds();
+            if (position > 0) {
+                figures.cpuMsPerFrame[stage.name()] += (now - last) * 1e3 / frames;
+            }
+            last = now;
+        });
+    }
+    figures.totalCpuMsPerFrame = (cpuSeconds() - cpuStart) * 1e3 / frames;
+    figures.wallMsPerFrame =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count() / frames;
+    return figures;
+}
+
+int run(const Options& options)
+{
+    const std::filesystem::path work =
+        options.work.empty() ? std::filesystem::temp_directory_path() / ("road_benchmark." + std::to_string(getpid()))
+                             : options.work;
+    std::filesystem::create_directories(work);
+    const cpu_set_t all = firstCpus(0);
+    const cpu_set_t two = firstCpus(2);
+    std::cout << "road_benchmark: " << options.frames << " frames per size after a warm-up frame, " << CPU_COUNT(&all)
+              << " usable CPUs\n";
+
+    const QuorImageSdk::Types::UUID platforms[] = {QuorImageSdk::Platform::cudaPlatformId()};
+    const Result loading =
+        QuorImageSdk::initialize(platforms, 1, SharedPtr<QuorImageSdk::ILogger>(), QIS_PLUGIN_FOLDER);
+    if (!loading.isSuccess()) {
+        throw loading;
+    }
+    for (const Size& size : options.sizes) {
+        const std::filesystem::path clip = work / size.text();
+        runProgram(
+            {QIS_MAKE_SYNTHETIC_CLIP, clip.string(), "gen3", std::to_string(size.width), std::to_string(size.height)},
+            all);
+        const RoadFigures road = measureRoad(clip, options.frames);
+        std::cout << "\n" << size.width << " x " << size.height << ": CPU ms per frame\n";
+        for (const std::string& stage : road.stages) {
+            std::cout << "  " << std::left << std::setw(18) << stage << std::right << std::setw(10) << std::fixed
+                      << std::setprecision(1) << road.cpuMsPerFrame.at(stage) << '\n';
+        }
+        std::cout << "  " << std::left << std::setw(18) << "total" << std::right << std::setw(10)
+                  << road.totalCpuMsPerFrame << "   (wall " << road.wallMsPerFrame << " ms per frame)\n";
+
+        const std::string picture = (work / (size.text() + ".png")).string();
+        for (const auto& [label, cpus] : {std::pair{"all CPUs", all}, std::pair{"2 CPUs", two}}) {
+            ChildRun best;
+            for (int r = 0; r < options.runs; ++r) {
+                const ChildRun child = runProgram({QIS_DEVELOP_CLIP, clip.string(), picture}, cpus);
+                if (r == 0 || child.wallSeconds < best.wallSeconds) {
+                    best = child;
+                }
+            }
+            std::cout << "  develop_clip on " << std::left << std::setw(9) << label << std::right << "wall "
+                      << std::setw(8) << std::setprecision(3) << best.wallSeconds << " s, CPU " << std::setw(8)
+                      << best.cpuSeconds << " s\n";
+        }
+    }
+    QuorImageSdk::uninitialize();
+    if (options.work.empty()) {
+        std::filesystem::remove_all(work);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--help") {
+            return usage(std::cout, 0);
+        }
+        if (arg == "--frames" && hasValue && parseCount(argv[i + 1], options.frames)) {
+            ++i;
+        } else if (arg == "--runs" && hasValue && parseCount(argv[i + 1], options.runs)) {
+            ++i;
+        } else if (arg == "--sizes" && hasValue && parseSizes(argv[i + 1], options.sizes)) {
+            ++i;
+        } else if (arg == "--work" && hasValue) {
+            options.work = argv[++i];
+        } else {
+            return usage(std::cerr, 2);
+        }
+    }
+    try {
+        return run(options);
+    } catch (const Result& failure) {
+        std::cerr << "road_benchmark: " << failure << '\n';
+    } catch (const std::exception& failure) {
+        std::cerr << "road_benchmark: " << failure.what() << '\n';
+    }
+    return 1;
+}
