@@ -29,10 +29,10 @@ DebayerMethod toDebayerMethod(std::string_view name);
 // What the debayer derives from a 16-bit Bayer or monochrome picture descriptor and its
 // parameters: the method in effect, the geometry and overscan, the maximum signal value of the
 // clip's image core and the proxy weight tables. Built by the factory to validate and by the
-// renderer to render; immutable afterwards. Every failure is thrown as Result: code 7 for an odd
-// size, a pixel format other than a 16-bit Bayer or monochrome one and missing parameters; code 8
-// for a method the material does not allow and for input no output path can render; code 6 for a
-// missing or unusable maxSampleValue; code 1 for a missing property and a failed image-core call.
+// renderer to render; immutable afterwards. Every failure is thrown as Result: ResultCodeInvalidValue for an odd
+// size, a pixel format other than a 16-bit Bayer or monochrome one and missing parameters; ResultCodeInvalidState
+// for a method the material does not allow and for input no output path can render; ResultCodeInvalidFormat for a
+// missing or unusable maxSampleValue; ResultCodeUnknownError for a missing property and a failed image-core call.
 class DebayerConfig final : public TransformConfigBase {
 public:
     DebayerConfig(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& metadata,

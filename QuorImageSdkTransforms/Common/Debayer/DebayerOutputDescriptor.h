@@ -8,7 +8,7 @@ namespace QuorImageSdkTransforms::Common::Debayer {
 
 // The descriptor of the debayered picture: a clone of the configuration's input descriptor with
 // the float pixel format, the maximum signal value, and the geometry without the overscan (or, for
-// the proxy path, the quarter-size display window). Throws Result 1 for a missing property.
+// the proxy path, the quarter-size display window). Throws ResultCodeUnknownError for a missing property.
 QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> buildOutputDescriptor(const DebayerConfig& config);
 
 } // namespace QuorImageSdkTransforms::Common::Debayer

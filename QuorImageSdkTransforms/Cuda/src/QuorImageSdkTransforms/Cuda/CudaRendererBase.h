@@ -56,7 +56,7 @@ public:
     // 0: the output is the input block.
     uint64_t getOutputBufferSize() override { return 0; }
     uint64_t getExtraBufferSize() final { return 0; }
-    // Result 10 with the row's text: the renderer keeps no state from frame to frame.
+    // ResultCodeOperationNotSupported with the row's text: the renderer keeps no state from frame to frame.
     void resetTemporalState() override
     {
         throw QuorImageSdk::Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
@@ -70,7 +70,7 @@ protected:
     // The renderer's own steps for a new configuration, before it replaces the current one.
     virtual void onConfigure(Config&) {}
 
-    // The configuration; Result 8 with the row's text before configure has built one. Instances
+    // The configuration; ResultCodeInvalidState with the row's text before configure has built one. Instances
     // configure their renderer before any other call; a direct caller may not.
     Config& config() const
     {

@@ -16,7 +16,7 @@
 
 namespace QuorImageSdkTransforms::Cuda {
 
-// The queue as a CUDA queue; Result 5 with the transform's queue message for any other queue.
+// The queue as a CUDA queue; ResultCodeInvalidArgument with the transform's queue message for any other queue.
 ICudaCommandQueueProvider& requireCudaQueue(QuorImageSdk::Platform::ICommandQueueProvider* queue,
                                             const Common::TransformTraits& traits);
 
@@ -35,12 +35,12 @@ PitchedOutput allocatePitchedOutput(QuorImageSdk::Platform::IMemoryAllocator& al
                                     uint64_t height);
 
 // The output frame's metadata: a clone of the input frame's with "pitch" set to pitch (an
-// unsigned 32-bit value). Result 7 for a pitch that does not fit.
+// unsigned 32-bit value). ResultCodeInvalidValue for a pitch that does not fit.
 QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>
 cloneFrameMetadataWithPitch(const QuorImageSdk::Metadata::IMetaElement& input, uint64_t pitch);
 
 // Checks the launch just made on this thread: a launch error is taken off the thread and thrown
-// as Result 1 "Failure running <label> cuda kernel: <error name>.".
+// as ResultCodeUnknownError "Failure running <label> cuda kernel: <error name>.".
 void checkKernelLaunch(const char* label);
 
 } // namespace QuorImageSdkTransforms::Cuda

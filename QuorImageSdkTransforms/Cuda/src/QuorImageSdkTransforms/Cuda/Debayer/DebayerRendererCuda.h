@@ -24,7 +24,7 @@ public:
 
 private:
     // Selects the path: the monochrome conversion for monochrome input, the proxy for
-    // "proxy4x4". Result 10 for a method without a path.
+    // "proxy4x4". ResultCodeOperationNotSupported for a method without a path.
     void onConfigure(Common::Debayer::DebayerConfig& config) override;
     uint32_t channelCount() const;
     void stageProxyWeights(const Common::Debayer::DebayerConfig& config,

@@ -33,15 +33,16 @@ public:
     // yet (a first frame, or a frame after a first one that failed before); returns true then and
     // on every first frame, false otherwise.
     bool updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool firstFrame) override;
-    // Reads the frame's "internal" values (Result 7 without them) and checks that the input block
-    // holds the base image and, for a full reconstruction, the detail planes at an even byte
-    // offset (Result 7) before anything is launched. The first frame that gets that far fetches the dithering data; until
-    // one has stored it, every frame tries again. Launch failures are thrown as Result 1.
+    // Reads the frame's "internal" values (ResultCodeInvalidValue without them) and checks that
+    // the input block holds the base image and, for a full reconstruction, the detail planes at
+    // an even byte offset (ResultCodeInvalidValue) before anything is launched. The first frame
+    // that gets that far fetches the dithering data; until one has stored it, every frame tries
+    // again. Launch failures are thrown as ResultCodeUnknownError.
     void renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator& intermediateAllocator,
                       BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive& keepAlive) override;
 
 private:
-    // Result 7 "Unsupported filter kernels" for reconstruction kernels the tables or the
+    // ResultCodeInvalidValue "Unsupported filter kernels" for reconstruction kernels the tables or the
     // reconstruction kernels cannot take. A new configuration starts with new tables and
     // dithering data on the device.
     void onConfigure(Common::QuorcoreReconstruction::QuorcoreReconstructionConfig& config) override;

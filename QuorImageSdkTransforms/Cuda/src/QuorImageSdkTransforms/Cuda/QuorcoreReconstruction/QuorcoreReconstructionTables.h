@@ -15,7 +15,7 @@ namespace QuorImageSdkTransforms::Cuda::QuorcoreReconstruction {
 // phase multiplies the sample `offset` positions before the current one, and returns that
 // offset. The phase positions follow from ratio (whose numerator must be the table's two
 // phases) and the red kernel's first filtering position; the red kernel's first row gives the
-// number of taps T for all three. Throws Result 7 "Unsupported filter kernels", before writing
+// number of taps T for all three. Throws ResultCodeInvalidValue "Unsupported filter kernels", before writing
 // anything, when a kernel has not exactly two rows, a row has fewer than T taps, the placed taps
 // would pass the table's last column or the position is not finite.
 int buildPolyphaseTable(PolyphaseTable& table, const QuorImageSdk::Types::Rational& ratio,
@@ -31,7 +31,7 @@ struct ReconstructionTables {
     int highPassOffset = 0;
 };
 
-// The tables of the configuration's low- and high-pass kernels for ratio 2/1. Throws Result 7
+// The tables of the configuration's low- and high-pass kernels for ratio 2/1. Throws ResultCodeInvalidValue
 // "Unsupported filter kernels" for kernels buildPolyphaseTable refuses and for a shape other
 // than those the reconstruction kernels are built for (isSupportedFilterShape).
 ReconstructionTables buildReconstructionTables(const Common::QuorcoreReconstruction::QuorcoreBandKernels& lowPass,

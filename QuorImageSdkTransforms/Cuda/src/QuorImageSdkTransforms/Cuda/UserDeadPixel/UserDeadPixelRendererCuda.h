@@ -10,13 +10,13 @@ namespace QuorImageSdkTransforms::Cuda::UserDeadPixel {
 // stages the correction records, the first render uploads them; a configuration without records
 // passes frames through without touching the queue. The output is the input block with the
 // input frame's metadata. Without a configuration (configure refused absent parameters) the
-// frame operations throw Result 8.
+// frame operations throw ResultCodeInvalidState.
 class UserDeadPixelRendererCuda final
     : public CudaRendererBase<Common::UserDeadPixel::UserDeadPixelConfig, Common::TransformKind::UserDeadPixel> {
 public:
     UserDeadPixelRendererCuda() = default;
 
-    // Result 8 for null parameters.
+    // ResultCodeInvalidState for null parameters.
     QuorImageSdk::Result configure(MetaElementPtr inputDescriptor, MetaElementPtr parameters) override;
     bool updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool firstFrame) override;
     void renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator& intermediateAllocator,
