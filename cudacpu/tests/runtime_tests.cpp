@@ -195,9 +195,11 @@ TEST_F(RuntimeTest, AThreadFailingWhileOthersWaitAtABarrierFailsTheLaunch)
     }
 }
 
+// The threads after the failing one are those after it in index order.
 TEST_F(RuntimeTest, AThreadFailingInAPlainLoopFailsTheLaunchAndEndsItsBlock)
 {
     for (const bool compiledIn : {true, false}) {
+        cudacpu::testing::setThreadOrder(cudacpu::testing::ThreadOrder::Forward);
         DeviceBuffer<int> marks(std::vector<int>(128, 0));
         int* out = marks.get();
         int failing = 40;
