@@ -24,7 +24,7 @@ __global__ void overwriteReadSlotKernel(const int* in, int* out)
     slots[t] = in[i];
     __syncthreads();
     const int v = slots[(t + 1) % blockDim.x];
-    slots[t] = v * 2;
+    slots[t] = v + 1000;
     out[i] = v;
 }
 
