@@ -51,6 +51,7 @@ inline uint3 threadIndexOf(unsigned thread, const dim3& size)
     return uint3{thread % size.x, thread / size.x % size.y, thread / (size.x * size.y)};
 }
 
+// The plain loop in another thread order, out of the way of the usual one.
 template <class Call>
 [[gnu::noinline]] unsigned runThreadLoopInOrder(const ThreadLoop& loop, const Call& call)
 {
