@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the dev build (AddressSanitizer and UndefinedBehaviorSanitizer,
 # CPU stand-in for CUDA), then the tsan build (ThreadSanitizer) so that data races stay caught, then the
-# stand-in's tests and the benchmark programs in the release build, then the nvcc build.
+# stand-in's tests and the benchmark programs in the release build, the kernel tests there in two
+# more thread orders, then the nvcc build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +27,12 @@ ctest --preset tsan -j "$jobs"
 # keep compiling; they are run by hand.
 cmake --preset release
 cmake --build --preset release -j "$jobs" --target cudacpu_tests cudacpu_benchmark drudecoder_benchmark \
-  camera_image_core_table_read_benchmark road_benchmark
+  camera_image_core_table_read_benchmark road_benchmark gputransforms_tests drudecoder_tests examples_road_tests
 ctest --test-dir build/release/cudacpu -j "$jobs"
+# A GPU runs a block's threads between two barriers in any order; the runs above use index order.
+# The kernel tests (the stand-in's, the transforms' kernels and renderers, the decoder's CUDA path
+# and the development road) run once more with each block's threads in reverse and in a shuffled
+# order, so that a missing barrier fails here.
+ctest --preset thread-order-reverse -j "$jobs"
+ctest --preset thread-order-shuffle -j "$jobs"
 bash scripts/test-cuda.sh

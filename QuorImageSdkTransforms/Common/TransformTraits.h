@@ -72,6 +72,8 @@ struct TransformTraits {
     const char* kernelLabel;
     // ResultCodeOperationNotSupported from resetTemporalState; null for the renderer that supports it.
     const char* resetTemporalStateMessage;
+    // Code 8 from the renderer's operations that need its configuration before configure.
+    const char* notConfiguredMessage;
 };
 
 const TransformTraits& transformTraits(TransformKind kind);

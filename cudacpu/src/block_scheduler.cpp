@@ -2,6 +2,8 @@
 
 #include "block_modes.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace cudacpu::detail {
@@ -26,6 +28,9 @@ constexpr unsigned kNoThread = ~0u;
 // The index of main among the contexts.
 constexpr unsigned kMain = 0;
 constexpr std::size_t kSharedAlignment = 64;
+// What each block's dynamic shared memory holds when it starts: a read of a byte no thread of the
+// block wrote gives the same value every run (NaN as float or double, -1 as a signed integer).
+constexpr unsigned char kSharedFill = 0xFF;
 // Whether a thread arriving at __syncthreads() parks with nothing on its stack but its return
 // address: the usual arrival in cudacpu_sync_threads(), any other with its bookkeeping on the park
 // stack. Sanitizers must see every stack switch, so their builds wait at barriers through the
@@ -91,6 +96,11 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
     // bytes may be touched, as on a device, so sanitizers are told that the rest is out of bounds.
     unpoisonMemory(m_shared.get(), job.sharedMem);
     poisonMemory(m_shared.get() + job.sharedMem, m_sharedCapacity - job.sharedMem);
+    if (job.sharedMem != 0)
+        std::memset(m_shared.get(), kSharedFill, job.sharedMem);
+    m_order = nullptr;
+    if (job.order.kind != ThreadOrderKind::Forward) [[unlikely]]
+        prepareOrder(blockIndex);
     t_exec.blockIndex = blockIndex;
     t_exec.blockSize = job.block;
     t_exec.gridSize = job.grid;
@@ -125,8 +135,25 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
     return !m_failed;
 }
 
-// From here on the block keeps the state of every thread, starting with `first`: the threads
-// before it have returned.
+// Lists the threads of the block in the order they run, and the position of each.
+void BlockScheduler::prepareOrder(uint3 blockIndex)
+{
+    if (m_threadCount > m_orderCapacity) {
+        m_orderLists = std::make_unique_for_overwrite<unsigned[]>(std::size_t{m_threadCount} * 2);
+        m_orderCapacity = m_threadCount;
+    }
+    unsigned* order = m_orderLists.get();
+    m_position = order + m_orderCapacity;
+    const dim3 g = m_job->grid;
+    const std::uint64_t block = blockIndex.x + std::uint64_t{g.x} * (blockIndex.y + std::uint64_t{g.y} * blockIndex.z);
+    orderThreads(m_job->order, block, order, m_threadCount);
+    for (unsigned p = 0; p < m_threadCount; ++p)
+        m_position[order[p]] = p;
+    m_order = order;
+}
+
+// From here on the block keeps the state of every thread, starting with the one at position
+// `first` of the order they start in: the threads before it have returned.
 void BlockScheduler::trackFrom(unsigned first)
 {
     m_tracking = true;
@@ -144,10 +171,24 @@ void BlockScheduler::trackFrom(unsigned first)
         m_threads.resize(m_threadCount);
         m_calls.resize(m_threadCount);
     }
-    for (unsigned t = 0; t < first; ++t)
-        m_threads[t].wait = Wait::Exited;
     const unsigned warpCount = (m_threadCount + 31) / 32;
     m_warps.assign(warpCount, WarpState{});
+    if (m_order != nullptr) {
+        // Threads not yet started wait for nothing, so that loops over all threads may skip them.
+        std::fill_n(m_threads.begin(), m_threadCount, ThreadState{});
+        for (unsigned w = 0; w < warpCount; ++w) {
+            const unsigned lanes = std::min(32u, m_threadCount - w * 32);
+            m_warps[w].alive = lanes == 32 ? ~0u : bit(lanes) - 1;
+        }
+        for (unsigned p = 0; p < first; ++p) {
+            const unsigned t = m_order[p];
+            m_threads[t].wait = Wait::Exited;
+            m_warps[t / 32].alive &= ~bit(t % 32);
+        }
+        return;
+    }
+    for (unsigned t = 0; t < first; ++t)
+        m_threads[t].wait = Wait::Exited;
     for (unsigned w = 0; w < warpCount; ++w) {
         const unsigned lanes = std::min(32u, m_threadCount - w * 32);
         unsigned alive = lanes == 32 ? ~0u : bit(lanes) - 1;
@@ -169,9 +210,10 @@ void BlockScheduler::trackThread(unsigned thread, unsigned runner, uint3 index)
 void BlockScheduler::fallBack()
 {
     const unsigned t = m_sync.currentThread;
-    trackFrom(t);
+    const unsigned position = m_order != nullptr ? m_position[t] : t;
+    trackFrom(position);
     trackThread(t, m_sync.current, t_exec.threadIndex);
-    m_nextThread = t + 1;
+    m_nextThread = position + 1;
     m_nextIndex = t_exec.threadIndex;
     advanceThreadIndex(m_nextIndex, m_job->block);
 }
@@ -276,7 +318,7 @@ void BlockScheduler::runThreads(unsigned runner)
         // The plain loop, compiled with the kernel: thread and index live in registers;
         // fallBack() publishes them. It stops after a thread once the block tracks its threads
         // or has failed; a thread that throws stops it too.
-        const ThreadLoop loop{m_threadCount, size, &m_sync.currentThread, &m_tracking, &m_sync.aborted};
+        const ThreadLoop loop{m_threadCount, size, &m_sync.currentThread, &m_tracking, &m_sync.aborted, m_order};
         unsigned last = m_threadCount;
         try {
             last = m_job->loop(closure, loop);
@@ -295,9 +337,14 @@ void BlockScheduler::runThreads(unsigned runner)
         threadExited(last);
     }
     while (!m_sync.aborted && m_nextThread < m_threadCount) {
-        const unsigned t = m_nextThread++;
-        const uint3 index = m_nextIndex;
-        advanceThreadIndex(m_nextIndex, size);
+        unsigned t = m_nextThread++;
+        uint3 index = m_nextIndex;
+        if (m_order != nullptr) {
+            t = m_order[t];
+            index = threadIndexOf(t, size);
+        } else {
+            advanceThreadIndex(m_nextIndex, size);
+        }
         m_sync.currentThread = t;
         t_exec.threadIndex = index;
         trackThread(t, runner, index);
@@ -361,8 +408,7 @@ void BlockScheduler::threadExited(unsigned t)
     m_sync.atBarrier[m_sync.arrived++] = m_sync.current;
     if (m_sync.arrived != m_sync.alive)
         return false;
-    releaseBarrier();
-    return true;
+    return releaseBarrier();
 }
 
 int BlockScheduler::barrier(int predicate, BarrierReduce reduce)
@@ -426,13 +472,16 @@ ParkPlan BlockScheduler::planSync(void* scheduler) noexcept
 }
 
 // Every thread at the barrier may go on; the one that completed it, if it is running, goes first.
-void BlockScheduler::releaseBarrier()
+// With another thread order they go on in that order. True when the running thread goes on now.
+bool BlockScheduler::releaseBarrier()
 {
     m_lastArrived = m_sync.arrived;
     m_lastTrue = m_barrierTrue;
     m_barrierTrue = 0;
     unsigned waiting = m_sync.arrived;
     m_sync.arrived = 0;
+    if (m_order != nullptr) [[unlikely]]
+        return releaseInOrder(m_sync.atBarrier, waiting);
     if (m_sync.atBarrier[waiting - 1] == m_sync.current)
         --waiting;
     if (m_sync.runHead == m_sync.runTail) {
@@ -444,6 +493,20 @@ void BlockScheduler::releaseBarrier()
         for (unsigned i = 0; i < waiting; ++i)
             enqueue(m_sync.atBarrier[i]);
     }
+    return true;
+}
+
+// Queues the runners of threads released together in the thread order. The running thread, when
+// among them, goes on now if it comes first and otherwise waits its turn; true when it goes on.
+bool BlockScheduler::releaseInOrder(unsigned* runners, unsigned count)
+{
+    std::sort(runners, runners + count, [this](unsigned a, unsigned b) {
+        return m_position[m_contexts[a].thread] < m_position[m_contexts[b].thread];
+    });
+    const bool goesOn = count == 0 || runners[0] == m_sync.current;
+    for (unsigned i = goesOn ? 1 : 0; i < count; ++i)
+        enqueue(runners[i]);
+    return goesOn;
 }
 
 unsigned long long BlockScheduler::warpExchange(WarpOp op, unsigned mask, unsigned long long value, int param,
@@ -511,6 +574,17 @@ bool BlockScheduler::tryReleaseWarp(unsigned warp, unsigned lane)
         }
     }
     w.waiting &= ~lanes;
+    if (m_order != nullptr) [[unlikely]] {
+        unsigned runners[32];
+        unsigned count = 0;
+        for (unsigned l = 0; l < 32; ++l) {
+            if (lanes & bit(l)) {
+                m_threads[base + l].wait = Wait::None;
+                runners[count++] = m_threads[base + l].runner;
+            }
+        }
+        return releaseInOrder(runners, count);
+    }
     for (unsigned l = 0; l < 32; ++l) {
         if (lanes & bit(l))
             queue(base + l);
@@ -541,21 +615,31 @@ unsigned BlockScheduler::activeMask(const void* site)
 bool BlockScheduler::releaseActiveMasks()
 {
     bool released = false;
-    for (unsigned t = 0; t < m_nextThread; ++t) {
+    // Threads not yet started wait for nothing (all of them with another thread order).
+    const unsigned started = m_order != nullptr ? m_threadCount : m_nextThread;
+    for (unsigned t = 0; t < started; ++t) {
         if (m_threads[t].wait != Wait::ActiveMask)
             continue;
         const unsigned base = t / 32 * 32;
         unsigned lanes = 0;
-        for (unsigned u = base; u < std::min(base + 32, m_nextThread); ++u) {
+        for (unsigned u = base; u < std::min(base + 32, started); ++u) {
             if (m_threads[u].wait == Wait::ActiveMask && m_calls[u].site == m_calls[t].site)
                 lanes |= bit(u - base);
         }
+        unsigned runners[32];
+        unsigned count = 0;
         for (unsigned l = 0; l < 32; ++l) {
             if (lanes & bit(l)) {
                 m_calls[base + l].result = lanes;
-                queue(base + l);
+                m_threads[base + l].wait = Wait::None;
+                runners[count++] = m_threads[base + l].runner;
             }
         }
+        if (m_order != nullptr)
+            releaseInOrder(runners, count);
+        else
+            for (unsigned i = 0; i < count; ++i)
+                enqueue(runners[i]);
         released = true;
     }
     return released;
@@ -578,7 +662,8 @@ void BlockScheduler::abortBlock()
     m_sync.arrived = 0;
     if (!m_tracking)
         return;
-    for (unsigned t = 0; t < m_nextThread; ++t) {
+    const unsigned started = m_order != nullptr ? m_threadCount : m_nextThread;
+    for (unsigned t = 0; t < started; ++t) {
         if (m_threads[t].wait == Wait::Warp || m_threads[t].wait == Wait::ActiveMask) {
             m_threads[t].wait = Wait::None;
             wake(m_threads[t].runner);

@@ -8,6 +8,11 @@
 // and the threads after it start on further runners. Threads run in the same order in both cases,
 // so a block computes the same either way.
 //
+// Threads start in index order, and those a barrier or warp operation releases go on in the order
+// they arrived, the one that completed it first. Another thread order (thread_order.h) lists the
+// threads of each block in the order they start; threads released together then go on in that
+// order too, the one that completed the meeting point included.
+//
 // The fibers ("runners") belong to the OS thread and are kept from block to block, so a block
 // starts no fiber of its own. A thread that has to wait hands the OS thread straight to the next
 // runner that can go on; the thread's own OS-level context ("main") runs only when no runner can.
@@ -29,6 +34,7 @@
 #include "fiber_stacks.h"
 #include "sanitizer_fibers.h"
 #include "sync_state.h"
+#include "thread_order.h"
 #include <cuda_runtime.h>
 
 namespace cudacpu::detail {
@@ -40,6 +46,7 @@ struct KernelJob {
     dim3 grid;
     dim3 block;
     std::size_t sharedMem;
+    ThreadOrder order;
 };
 
 class BlockScheduler {
@@ -119,7 +126,9 @@ private:
     void trackThread(unsigned thread, unsigned runner, uint3 index);
     void fallBack();
     void threadExited(unsigned thread);
-    void releaseBarrier();
+    bool releaseBarrier();
+    bool releaseInOrder(unsigned* runners, unsigned count);
+    void prepareOrder(uint3 blockIndex);
     bool tryReleaseWarp(unsigned warp, unsigned lane);
     void releaseWaitingWarps(unsigned warp);
     bool releaseActiveMasks();
@@ -144,10 +153,17 @@ private:
     std::unique_ptr<unsigned char[], AlignedDelete> m_shared;
     std::size_t m_sharedCapacity = 0;
 
+    // With a thread order other than index order: the threads in the order they start, and the
+    // position of each in it (room for m_orderCapacity each); null otherwise.
+    const unsigned* m_order = nullptr;
+    unsigned* m_position = nullptr;
+    std::unique_ptr<unsigned[]> m_orderLists;
+    unsigned m_orderCapacity = 0;
+
     const KernelJob* m_job = nullptr;
     unsigned m_threadCount = 0;
-    unsigned m_nextThread = 0;
-    uint3 m_nextIndex{0, 0, 0}; // index of m_nextThread
+    unsigned m_nextThread = 0;  // threads started: the next to start is at this position
+    uint3 m_nextIndex{0, 0, 0}; // index of m_nextThread in index order
     unsigned m_inFlight = 0;    // threads started and not yet returned
     unsigned m_from = 0;        // the context that switched to the current one
     unsigned m_barrierTrue = 0;

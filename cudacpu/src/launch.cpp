@@ -106,7 +106,8 @@ cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sh
         auto s = resolveStream(stream);
         if (!s)
             return cudaErrorInvalidResourceHandle;
-        auto job = std::make_shared<KernelJob>(KernelJob{thunk, loop, std::move(closure), grid, block, sharedMem});
+        auto job = std::make_shared<KernelJob>(
+            KernelJob{thunk, loop, std::move(closure), grid, block, sharedMem, threadOrder()});
         const int device = s->device();
         submit(s, [job, device] {
             if (stickyError(device) == cudaSuccess)

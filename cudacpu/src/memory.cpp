@@ -1,4 +1,5 @@
 // Allocation and release of device memory, pinned host memory and arrays.
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -38,6 +39,9 @@ cudaError_t allocateDevice(void** out, std::size_t size, AllocationKind kind)
     void* p = allocateAligned(size);
     if (p == nullptr)
         return cudaErrorMemoryAllocation;
+#if defined(CUDACPU_FILL_ALLOCATIONS)
+    std::memset(p, 0xFF, size);
+#endif
     trackAllocation({static_cast<unsigned char*>(p), size, kind, device, 0});
     *out = p;
     return cudaSuccess;

@@ -5,6 +5,7 @@
 #include "devices.h"
 #include "memory_registry.h"
 #include "streams.h"
+#include "thread_order.h"
 #include "worker_pool.h"
 
 namespace cudacpu::testing {
@@ -18,6 +19,7 @@ void reset()
     detail::clearStickyErrors();
     detail::clearFreeLogEntries();
     detail::resetBlockModes();
+    detail::resetThreadOrder();
     detail::clearLastError();
     detail::setCurrentDevice(0);
 }

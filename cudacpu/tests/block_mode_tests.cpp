@@ -91,6 +91,7 @@ TEST_F(BlockModeTest, WarpOperationsFallBackToFibers)
 
 // The threads that returned before the first one reached the barrier count as returned, and the
 // threads after it run in the order they would on fibers throughout.
+// The threads before the first to wait are those before it in index order.
 TEST_F(BlockModeTest, ThreadsThatReturnedBeforeTheFallbackCountAsReturned)
 {
     const int blocks = 3, blockSize = 96;
@@ -98,6 +99,7 @@ TEST_F(BlockModeTest, ThreadsThatReturnedBeforeTheFallbackCountAsReturned)
         std::vector<std::vector<int>> orders;
         for (BlockMode mode : {BlockMode::Automatic, BlockMode::Fibers}) {
             cudacpu::testing::reset();
+            cudacpu::testing::setThreadOrder(cudacpu::testing::ThreadOrder::Forward);
             cudacpu::testing::setBlockMode(mode);
             DeviceBuffer<int> counts(std::vector<int>(blocks, -1)), tickets(std::vector<int>(blocks, 0));
             DeviceBuffer<int> order(std::vector<int>(blocks * blockSize, -1));

@@ -195,9 +195,11 @@ TEST_F(RuntimeTest, AThreadFailingWhileOthersWaitAtABarrierFailsTheLaunch)
     }
 }
 
+// The threads after the failing one are those after it in index order.
 TEST_F(RuntimeTest, AThreadFailingInAPlainLoopFailsTheLaunchAndEndsItsBlock)
 {
     for (const bool compiledIn : {true, false}) {
+        cudacpu::testing::setThreadOrder(cudacpu::testing::ThreadOrder::Forward);
         DeviceBuffer<int> marks(std::vector<int>(128, 0));
         int* out = marks.get();
         int failing = 40;
@@ -360,6 +362,31 @@ TEST_F(RuntimeTest, PitchAndPinnedHostAllocations)
     EXPECT_EQ(cudaErrorInvalidValue, cudaHostAlloc(&host, 16, 0x40));
     EXPECT_CUDA_OK(cudaFreeHost(host));
     EXPECT_EQ(0u, cudacpu::testing::liveAllocations(0));
+}
+
+// Test builds fill fresh device memory, so that a read of bytes nothing wrote shows.
+TEST_F(RuntimeTest, FreshDeviceAllocationsHoldTheFillPattern)
+{
+#if !defined(CUDACPU_FILL_ALLOCATIONS)
+    GTEST_SKIP() << "built without CUDACPU_FILL_ALLOCATIONS";
+#endif
+    const std::vector<unsigned char> filled(4096, 0xFF);
+    std::vector<unsigned char> host(filled.size());
+    for (int round = 0; round < 2; ++round) {
+        // The second round gets memory the first wrote zeros to and freed, as an allocator may.
+        void* p = nullptr;
+        ASSERT_CUDA_OK(cudaMalloc(&p, host.size()));
+        ASSERT_CUDA_OK(cudaMemcpy(host.data(), p, host.size(), cudaMemcpyDeviceToHost));
+        EXPECT_EQ(filled, host) << "round " << round;
+        ASSERT_CUDA_OK(cudaMemset(p, 0, host.size()));
+        EXPECT_CUDA_OK(cudaFree(p));
+    }
+    void* pitched = nullptr;
+    size_t pitch = 0;
+    ASSERT_CUDA_OK(cudaMallocPitch(&pitched, &pitch, 1000, 4));
+    ASSERT_CUDA_OK(cudaMemcpy(host.data(), pitched, pitch * 4, cudaMemcpyDeviceToHost));
+    EXPECT_EQ(filled, host);
+    EXPECT_CUDA_OK(cudaFree(pitched));
 }
 
 } // namespace

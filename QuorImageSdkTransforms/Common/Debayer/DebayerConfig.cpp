@@ -33,9 +33,9 @@ bool isBayerUshort(std::string_view pixelFormat)
            pixelFormat == metaValuePixelFormatBayerBggrUshort() || pixelFormat == metaValuePixelFormatBayerRggbUshort();
 }
 
-bool isAllowedForGen3(std::string_view method)
+bool isAllowedForGen3(DebayerMethod method)
 {
-    return method == debayerMethodVemo7Hw() || method == debayerMethodVemo7Sw() || method == debayerMethodProxy4x4();
+    return method == DebayerMethod::Vemo7Hw || method == DebayerMethod::Vemo7Sw || method == DebayerMethod::Proxy4x4;
 }
 
 // An offset rounded toward zero to an even number, so that a proxy block starts on the
@@ -46,6 +46,24 @@ int32_t evenTowardZero(int32_t value)
 }
 
 } // namespace
+
+DebayerMethod toDebayerMethod(std::string_view name)
+{
+    const struct {
+        const char* (*name)();
+        DebayerMethod method;
+    } kMethods[] = {
+        {debayerMethodVemo5Hw, DebayerMethod::Vemo5Hw},   {debayerMethodVemo5Sw, DebayerMethod::Vemo5Sw},
+        {debayerMethodVemo7Hw, DebayerMethod::Vemo7Hw},   {debayerMethodVemo7Sw, DebayerMethod::Vemo7Sw},
+        {debayerMethodProxy4x4, DebayerMethod::Proxy4x4},
+    };
+    for (const auto& known : kMethods) {
+        if (name == known.name()) {
+            return known.method;
+        }
+    }
+    return DebayerMethod::Unsupported;
+}
 
 DebayerConfig::DebayerConfig(QuorImageSdk::SharedPtr<IMetaElement>&& metadata,
                              QuorImageSdk::SharedPtr<IMetaElement>&& parameters)
@@ -77,7 +95,8 @@ DebayerConfig::DebayerConfig(QuorImageSdk::SharedPtr<IMetaElement>&& metadata,
     if (!params->getPropertyAs(debayerKeyDebayerMethod(), m_debayerMethod)) {
         m_debayerMethod = gen3 ? debayerMethodVemo7Sw() : debayerMethodVemo5Sw();
     }
-    if (gen3 && !isAllowedForGen3(m_debayerMethod)) {
+    m_method = toDebayerMethod(m_debayerMethod);
+    if (gen3 && !isAllowedForGen3(m_method)) {
         fail(QuorImageSdk::ResultCodeInvalidState,
              "DebayerMethod '" + m_debayerMethod + "' is not allowed for processing model '" + model + "'.");
     }
@@ -129,7 +148,7 @@ DebayerConfig::DebayerConfig(QuorImageSdk::SharedPtr<IMetaElement>&& metadata,
         fail(QuorImageSdk::ResultCodeInvalidFormat, "Missing property 'maxSampleValue' in DebayerConfig");
     }
     unsigned maxSignalValue = 0;
-    const int signalType = m_debayerMethod == debayerMethodVemo7Sw() ? kSignalTypeVemo7Sw : kSignalTypeOthers;
+    const int signalType = m_method == DebayerMethod::Vemo7Sw ? kSignalTypeVemo7Sw : kSignalTypeOthers;
     checkCoreResult(
         m_cicManager.getCameraImageCore()->getMaximumSignalValue(signalType, maxSampleValue, maxSignalValue),
         "DebayerConfig: getMaximumSignalValue failed");
@@ -140,7 +159,7 @@ DebayerConfig::DebayerConfig(QuorImageSdk::SharedPtr<IMetaElement>&& metadata,
 
 bool DebayerConfig::isProxy() const
 {
-    return m_debayerMethod == debayerMethodProxy4x4();
+    return m_method == DebayerMethod::Proxy4x4;
 }
 
 } // namespace QuorImageSdkTransforms::Common::Debayer

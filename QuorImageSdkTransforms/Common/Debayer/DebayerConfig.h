@@ -8,22 +8,39 @@
 #include "QuorImageSdkTransforms/Common/TransformConfigBase.h"
 
 #include <string>
+#include <string_view>
 
 namespace QuorImageSdkTransforms::Common::Debayer {
+
+// The demosaicing methods a "debayerMethod" parameter names; Unsupported for any other text, which
+// the configuration keeps (the renderer refuses it).
+enum class DebayerMethod {
+    Vemo5Hw,
+    Vemo5Sw,
+    Vemo7Hw,
+    Vemo7Sw,
+    Proxy4x4,
+    Unsupported,
+};
+
+// The method a parameter text names.
+DebayerMethod toDebayerMethod(std::string_view name);
 
 // What the debayer derives from a 16-bit Bayer or monochrome picture descriptor and its
 // parameters: the method in effect, the geometry and overscan, the maximum signal value of the
 // clip's image core and the proxy weight tables. Built by the factory to validate and by the
-// renderer to render; immutable afterwards. Every failure is thrown as Result: code 7 for an odd
-// size, a pixel format other than a 16-bit Bayer or monochrome one and missing parameters; code 8
-// for a method the material does not allow and for input no output path can render; code 6 for a
-// missing or unusable maxSampleValue; code 1 for a missing property and a failed image-core call.
+// renderer to render; immutable afterwards. Every failure is thrown as Result: ResultCodeInvalidValue for an odd
+// size, a pixel format other than a 16-bit Bayer or monochrome one and missing parameters; ResultCodeInvalidState
+// for a method the material does not allow and for input no output path can render; ResultCodeInvalidFormat for a
+// missing or unusable maxSampleValue; ResultCodeUnknownError for a missing property and a failed image-core call.
 class DebayerConfig final : public TransformConfigBase {
 public:
     DebayerConfig(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& metadata,
                   QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& parameters);
 
+    // The method's parameter text, as given or defaulted.
     const std::string& getDebayerMethod() const noexcept { return m_debayerMethod; }
+    DebayerMethod getMethod() const noexcept { return m_method; }
     bool isProxy() const;
     bool isMonochrome() const noexcept { return m_isMonochrome; }
     // The geometry, maximum signal value, pattern and detail gains the launch functions read.
@@ -33,6 +50,7 @@ public:
 
 private:
     std::string m_debayerMethod;
+    DebayerMethod m_method = DebayerMethod::Unsupported;
     DebayerLaunchConfig m_launch;
     DebayerProxyWeights m_proxyWeights;
     bool m_isMonochrome = false;

@@ -63,7 +63,8 @@ void DebayerFactory::preCheck(const IMetaElement& metadata)
 void DebayerFactory::adjustParameters(IMetaElement& merged)
 {
     std::string_view method;
-    const bool proxy = merged.getPropertyAs(debayerKeyDebayerMethod(), method) && method == debayerMethodProxy4x4();
+    const bool proxy =
+        merged.getPropertyAs(debayerKeyDebayerMethod(), method) && toDebayerMethod(method) == DebayerMethod::Proxy4x4;
     merged.setPropertyAs(debayerKeyRequiredHorizontalOverscan(), uint32_t{proxy ? 0u : 6u});
     merged.setPropertyAs(debayerKeyRequiredVerticalOverscan(), uint32_t{proxy ? 0u : 6u});
     merged.setPropertyAs(debayerKeyRequiredStoredWidthAlignment(), uint32_t{proxy ? 4u : 2u});

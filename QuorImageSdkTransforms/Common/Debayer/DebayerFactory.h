@@ -13,7 +13,7 @@ public:
 
 protected:
     MetaElementPtr describeOutput(const MetaElementPtr& metadata, const MetaElementPtr& parameters) override;
-    // Result 8 when the stored picture does not hold the required overscan around the display
+    // ResultCodeInvalidState when the stored picture does not hold the required overscan around the display
     // window.
     void preCheck(const QuorImageSdk::Metadata::IMetaElement& metadata) override;
     // Sets the overscan and alignment keys: 0, 0, 4, 4 for "proxy4x4", else 6, 6, 2, 2.

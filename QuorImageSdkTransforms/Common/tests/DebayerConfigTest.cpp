@@ -19,6 +19,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QuorImageSdkTransforms::Common::Debayer {
@@ -115,6 +116,23 @@ TEST(DebayerConfig, TheMethodFollowsTheMaterialAndChoosesTheSignalType)
         EXPECT_EQ(requests.seen, (std::vector<std::pair<int, unsigned>>{{c.signalType, 4500u}}));
         EXPECT_EQ(config.getLaunchConfig().maxSignalValue, 1000 + c.signalType);
     }
+}
+
+TEST(DebayerConfig, EachMethodNameParsesToItsOwnMethod)
+{
+    const std::pair<const char*, DebayerMethod> cases[] = {
+        {"vemo5Hw", DebayerMethod::Vemo5Hw},      {"vemo5Sw", DebayerMethod::Vemo5Sw},
+        {"vemo7Hw", DebayerMethod::Vemo7Hw},      {"vemo7Sw", DebayerMethod::Vemo7Sw},
+        {"proxy4x4", DebayerMethod::Proxy4x4},    {"Proxy4x4", DebayerMethod::Unsupported},
+        {"vemo7Sw ", DebayerMethod::Unsupported}, {"", DebayerMethod::Unsupported},
+    };
+    for (const auto& [name, method] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(toDebayerMethod(name), method);
+    }
+    // The configuration keeps the parsed method beside the text it was given.
+    EXPECT_EQ(makeConfig(debayerInput(gen2Clip()), parameters("vemo5Hw")).getMethod(), DebayerMethod::Vemo5Hw);
+    EXPECT_EQ(makeConfig(debayerInput(gen2Clip()), parameters("foo")).getMethod(), DebayerMethod::Unsupported);
 }
 
 TEST(DebayerConfig, TheRealCoresLimitTheSignalByType)

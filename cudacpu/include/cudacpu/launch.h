@@ -21,14 +21,16 @@ using KernelThunk = void (*)(const void* closure);
 // What the plain loop over a block's threads shares with the block scheduler, which runs a block
 // that way until a thread waits at a barrier or a warp operation.
 struct ThreadLoop {
-    unsigned count = 0;             // threads of the block
-    dim3 size;                      // the block's shape
-    unsigned* current = nullptr;    // the thread running now, read by the scheduler
-    const bool* tracking = nullptr; // set once the block has turned into tracked fibers
-    const bool* aborted = nullptr;  // set once the block has failed
+    unsigned count = 0;              // threads of the block
+    dim3 size;                       // the block's shape
+    unsigned* current = nullptr;     // the thread running now, read by the scheduler
+    const bool* tracking = nullptr;  // set once the block has turned into tracked fibers
+    const bool* aborted = nullptr;   // set once the block has failed
+    const unsigned* order = nullptr; // the threads in the order they run, or null for index order
 };
-// Runs the block's threads in order, from the first, until all have returned or `tracking` or
-// `aborted` is set after a thread; returns the thread that returned last, or count.
+// Runs the block's threads in order, from the first (or as `order` lists them), until all have
+// returned or `tracking` or `aborted` is set after a thread; returns the thread that returned
+// last, or count.
 using KernelLoop = unsigned (*)(const void* closure, const ThreadLoop& loop);
 
 // The index of the thread after the one at `index`, in a block of `size`.
@@ -43,9 +45,32 @@ inline void advanceThreadIndex(uint3& index, const dim3& size)
     }
 }
 
+// The index of thread `thread` in a block of `size`.
+inline uint3 threadIndexOf(unsigned thread, const dim3& size)
+{
+    return uint3{thread % size.x, thread / size.x % size.y, thread / (size.x * size.y)};
+}
+
+// The plain loop in another thread order, out of the way of the usual one.
+template <class Call>
+[[gnu::noinline]] unsigned runThreadLoopInOrder(const ThreadLoop& loop, const Call& call)
+{
+    for (unsigned i = 0; i < loop.count; ++i) {
+        const unsigned t = loop.order[i];
+        *loop.current = t;
+        t_exec.threadIndex = threadIndexOf(t, loop.size);
+        call();
+        if (*loop.tracking || *loop.aborted)
+            return t;
+    }
+    return loop.count;
+}
+
 template <class Call>
 unsigned runThreadLoop(const ThreadLoop& loop, const Call& call)
 {
+    if (loop.order != nullptr) [[unlikely]]
+        return runThreadLoopInOrder(loop, call);
     uint3 index{0, 0, 0};
     for (unsigned t = 0; t < loop.count; ++t) {
         *loop.current = t;

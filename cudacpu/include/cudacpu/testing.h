@@ -57,11 +57,17 @@ struct BlockCounts {
 // Blocks run since the last reset().
 BlockCounts blockCounts();
 
+// The order in which each block's threads start and go on after barriers and warp operations, for
+// launches made from now on: index order, its reverse, or a permutation per block drawn from `seed`
+// and the block's index. The start setting comes from CUDACPU_THREAD_ORDER.
+enum class ThreadOrder { Forward, Reverse, Shuffle };
+void setThreadOrder(ThreadOrder order, std::uint64_t seed = 0);
+
 // The worker threads that run the blocks of launches (starting them if they have not started).
 unsigned workerThreads();
 
 // Back to the start state: resumes paused streams, waits for queued work, restores one default
-// device and the automatic block mode, clears sticky errors, pending injected faults, the free log,
+// device, the automatic block mode and the start thread order, clears sticky errors, pending injected faults, the free log,
 // the block counts and this thread's last error and current device. Live allocations stay live.
 void reset();
 

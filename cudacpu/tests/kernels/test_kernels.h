@@ -52,6 +52,17 @@ cudaError_t reverseFlaggedBlocks(const int* in, const int* flags, int* out, int 
 // __syncthreads_count(1), whose result thread `firstWaiting` writes to counts[block].
 cudaError_t lateBarrier(int* counts, int* tickets, int* order, int blocks, int blockSize, int firstWaiting,
                         cudaStream_t stream);
+// Kernels whose result depends on the order a block's threads run in, each through dynamic shared
+// memory of `blockSize` ints:
+enum class Race {
+    ReadNeighbour,     // out[t] = the slot thread t + 1 writes, read with no barrier between
+    OverwriteReadSlot, // after a barrier, out[t] = slot t + 1, which thread t + 1 then overwrites
+    ReadAfterShuffle   // after a warp shuffle, out[t] = the slot lane t ^ 1 writes (blockSize % 32 == 0)
+};
+cudaError_t racyBlocks(Race race, const int* in, int* out, int blocks, int blockSize, cudaStream_t stream);
+// totals[b] = {sum, count of odd values, count of values above `threshold`} of block b's values,
+// through warp shuffles, ballots, barriers and __syncthreads_count. blockSize is a multiple of 32.
+cudaError_t blockTotals(const int* in, int* totals, int blocks, int blockSize, int threshold, cudaStream_t stream);
 // Launches scalePixels with an explicit configuration, to test the configuration checks.
 cudaError_t scaleWithConfig(float* data, dim3 grid, dim3 block, size_t sharedBytes, cudaStream_t stream);
 

@@ -10,28 +10,13 @@
 #include "QuorImageSdkTransforms/Cuda/ICudaCommandQueueProvider.h"
 
 #include <cstdint>
-#include <memory>
-#include <string>
 
-// The steps every CUDA renderer takes around its kernels: make sure it was configured, accept
-// only a CUDA queue, allocate a pitched output block, describe the output frame, and check each
-// launch.
+// The steps every CUDA renderer takes around its kernels: accept only a CUDA queue, allocate a
+// pitched output block, describe the output frame, and check each launch.
 
 namespace QuorImageSdkTransforms::Cuda {
 
-// The configuration that configure built; Result 8 "<renderer> is not configured." before that.
-// Instances configure their renderer before any other call; a direct caller may not.
-template <class Config>
-Config& requireConfigured(const std::unique_ptr<Config>& config, const char* renderer)
-{
-    if (!config) {
-        throw QuorImageSdk::Result(QuorImageSdk::ResultCodeInvalidState,
-                                   (std::string(renderer) + " is not configured.").c_str());
-    }
-    return *config;
-}
-
-// The queue as a CUDA queue; Result 5 with the transform's queue message for any other queue.
+// The queue as a CUDA queue; ResultCodeInvalidArgument with the transform's queue message for any other queue.
 ICudaCommandQueueProvider& requireCudaQueue(QuorImageSdk::Platform::ICommandQueueProvider* queue,
                                             const Common::TransformTraits& traits);
 
@@ -50,12 +35,12 @@ PitchedOutput allocatePitchedOutput(QuorImageSdk::Platform::IMemoryAllocator& al
                                     uint64_t height);
 
 // The output frame's metadata: a clone of the input frame's with "pitch" set to pitch (an
-// unsigned 32-bit value). Result 7 for a pitch that does not fit.
+// unsigned 32-bit value). ResultCodeInvalidValue for a pitch that does not fit.
 QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>
 cloneFrameMetadataWithPitch(const QuorImageSdk::Metadata::IMetaElement& input, uint64_t pitch);
 
 // Checks the launch just made on this thread: a launch error is taken off the thread and thrown
-// as Result 1 "Failure running <label> cuda kernel: <error name>.".
+// as ResultCodeUnknownError "Failure running <label> cuda kernel: <error name>.".
 void checkKernelLaunch(const char* label);
 
 } // namespace QuorImageSdkTransforms::Cuda

@@ -3,7 +3,6 @@
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Types/Result.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
-#include "QuorImageSdkTransforms/Common/TransformTraits.h"
 #include "QuorImageSdkTransforms/Cuda/CudaComputeDevice.h"
 #include "QuorImageSdkTransforms/Cuda/CudaTextureLutDevice.h"
 #include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
@@ -21,11 +20,6 @@ using QuorImageSdk::SharedPtr;
 using QuorImageSdk::Metadata::IMetaElement;
 
 namespace {
-
-const Common::TransformTraits& traits()
-{
-    return Common::transformTraits(Common::TransformKind::AfaScaler);
-}
 
 // The block caches of the renoise staging allocator and of the renoise textures.
 constexpr size_t kRenoiseCacheBytes = 8 * 1024 * 1024;
@@ -63,16 +57,9 @@ cudaTextureObject_t textureOf(Common::LutStore<float>& store, QuorImageSdk::Plat
 AfaScalerRendererCuda::AfaScalerRendererCuda() = default;
 AfaScalerRendererCuda::~AfaScalerRendererCuda() = default;
 
-Result AfaScalerRendererCuda::configure(SharedPtr<IMetaElement> inputDescriptor, SharedPtr<IMetaElement> parameters)
+void AfaScalerRendererCuda::onConfigure(AfaScalerConfig&)
 {
-    m_config = std::make_unique<AfaScalerConfig>(std::move(inputDescriptor), std::move(parameters), true);
     m_banksToStage = true;
-    return Result::success();
-}
-
-Common::InputAccessPolicy AfaScalerRendererCuda::getInputAccessPolicy()
-{
-    return traits().accessPolicy;
 }
 
 uint64_t AfaScalerRendererCuda::getIntermediateBufferSize()
@@ -92,11 +79,6 @@ uint64_t AfaScalerRendererCuda::getOutputBufferSize()
     }
     return uint64_t(static_cast<uint32_t>(m_config->getOutputWidth())) *
            static_cast<uint32_t>(m_config->getOutputHeight()) * channelCount() * sizeof(float);
-}
-
-uint64_t AfaScalerRendererCuda::getExtraBufferSize()
-{
-    return 0;
 }
 
 void AfaScalerRendererCuda::setUpLutDevices(QuorImageSdk::Platform::ICommandQueueProvider& queue)
@@ -134,10 +116,9 @@ void AfaScalerRendererCuda::setUpLutDevices(QuorImageSdk::Platform::ICommandQueu
     m_bankDevice = std::move(bankDevice);
 }
 
-bool AfaScalerRendererCuda::updateFrame(const SharedPtr<IMetaElement>& frameMetadata,
-                                        QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame)
+bool AfaScalerRendererCuda::updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool firstFrame)
 {
-    requireConfigured(m_config, "AfaRenderer");
+    config();
     setUpLutDevices(*queue);
     bool staged = false;
     if (m_banksToStage) {
@@ -159,15 +140,11 @@ bool AfaScalerRendererCuda::updateFrame(const SharedPtr<IMetaElement>& frameMeta
     return lumaRenoise || renoisePatch || firstFrame || noiseSigma || staged;
 }
 
-void AfaScalerRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                                         QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                         QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                                         QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
-                                         SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                                         SharedPtr<IMetaElement>& outputMetadata,
-                                         std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+void AfaScalerRendererCuda::renderSample(Sample input, Queue* queue, Allocator& outputAllocator,
+                                         Allocator& intermediateAllocator, BlockPtr& outMemBlock,
+                                         MetaElementPtr& outputMetadata, KeepAlive& keepAlive)
 {
-    requireConfigured(m_config, "AfaRenderer");
+    config();
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());
     const bool twoStage = m_config->isTwoStage();
     const uint32_t channels = channelCount();
@@ -228,11 +205,6 @@ void AfaScalerRendererCuda::launchStage(const AfaScaler_data& stage, StageBankSt
                       bank(VTextureChroma), m_config->getRgbToYcbcr(), m_config->getYcbcrToRgb(), stream);
     }
     checkKernelLaunch(traits().kernelLabel);
-}
-
-void AfaScalerRendererCuda::resetTemporalState()
-{
-    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
 }
 
 uint32_t AfaScalerRendererCuda::channelCount() const

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "QuorImageSdkTransforms/Common/AfaScaler/AfaScalerConfig.h"
-#include "QuorImageSdkTransforms/Common/ITransformRenderer.h"
 #include "QuorImageSdkTransforms/Common/LutStore.h"
 #include "QuorImageSdkTransforms/Cuda/CudaBufferLutDevice.h"
+#include "QuorImageSdkTransforms/Cuda/CudaRendererBase.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/AfaScaler/AfaScalerLaunch.h"
 
 #include <array>
@@ -16,36 +16,26 @@ namespace QuorImageSdkTransforms::Cuda::AfaScaler {
 // staged on the first frame after each configure and uploaded by the frame that renders next; the
 // renoise tables of third-generation material are staged whenever the image core has changed
 // them (the patch once per configuration) and read by the kernels as textures.
-class AfaScalerRendererCuda final : public Common::ITransformRenderer {
+class AfaScalerRendererCuda final
+    : public CudaRendererBase<Common::AfaScaler::AfaScalerConfig, Common::TransformKind::AfaScaler> {
 public:
     AfaScalerRendererCuda();
     ~AfaScalerRendererCuda() override;
 
-    // Builds the configuration; the banks of the new configuration replace the staged ones at the
-    // next updateFrame, on the devices already set up.
-    QuorImageSdk::Result configure(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> inputDescriptor,
-                                   QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> parameters) override;
-    Common::InputAccessPolicy getInputAccessPolicy() override;
     // The intermediate image of two stages, else 0.
     uint64_t getIntermediateBufferSize() override;
     uint64_t getOutputBufferSize() override;
-    uint64_t getExtraBufferSize() override;
     // True when later frames must wait for what this frame uploads: on the first frame, after a
     // configure, and when a renoise table was staged.
-    bool updateFrame(const QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& frameMetadata,
-                     QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame) override;
-    void renderSample(QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                      QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                      QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                      QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
-                      QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                      QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& outputMetadata,
-                      std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) override;
-    void resetTemporalState() override;
+    bool updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool firstFrame) override;
+    void renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator& intermediateAllocator,
+                      BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive& keepAlive) override;
 
 private:
+    // The banks of the new configuration replace the staged ones at the next updateFrame, on the
+    // devices already set up.
+    void onConfigure(Common::AfaScaler::AfaScalerConfig& config) override;
     using StageBankStores = Common::AfaScaler::AfaScalerConfig::StageBankStores;
-    using KeepAlive = std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>;
 
     void setUpLutDevices(QuorImageSdk::Platform::ICommandQueueProvider& queue);
     void launchStage(const Common::AfaScaler::AfaScaler_data& stage, StageBankStores& banks,
@@ -54,7 +44,6 @@ private:
 
     // Pinned host memory staging the renoise tables.
     QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryAllocator> m_hostAllocator;
-    std::unique_ptr<Common::AfaScaler::AfaScalerConfig> m_config;
     RenoiseLuts m_renoiseLuts;
     // The device of the bank stores, whose host allocator stages the banks.
     std::shared_ptr<CudaBufferLutDevice> m_bankDevice;

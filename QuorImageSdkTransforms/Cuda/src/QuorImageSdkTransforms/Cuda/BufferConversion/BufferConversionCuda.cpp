@@ -1,7 +1,6 @@
 #include "QuorImageSdkTransforms/Cuda/BufferConversion/BufferConversionCuda.h"
 
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
-#include "QuorImageSdkTransforms/Common/TransformTraits.h"
 #include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/BufferConversionKernels.h"
 
@@ -10,38 +9,15 @@
 namespace QuorImageSdkTransforms::Cuda::BufferConversion {
 
 using Common::BufferConversion::ConversionKernel;
-using QuorImageSdk::Result;
 using QuorImageSdk::SharedPtr;
 using QuorImageSdk::Metadata::IMetaElement;
 
 namespace {
 
-const Common::TransformTraits& traits()
-{
-    return Common::transformTraits(Common::TransformKind::BufferConversion);
-}
-
 // Converted values are 16-bit codes of full scale 65535.
 constexpr float kScale = 65535.0f;
 
 } // namespace
-
-Result BufferConversionCuda::configure(SharedPtr<IMetaElement> inputDescriptor, SharedPtr<IMetaElement> parameters)
-{
-    m_config = std::make_unique<Common::BufferConversion::BufferConversionConfig>(std::move(inputDescriptor),
-                                                                                  std::move(parameters), true);
-    return Result::success();
-}
-
-Common::InputAccessPolicy BufferConversionCuda::getInputAccessPolicy()
-{
-    return traits().accessPolicy;
-}
-
-uint64_t BufferConversionCuda::getIntermediateBufferSize()
-{
-    return 0;
-}
 
 uint64_t BufferConversionCuda::getOutputBufferSize()
 {
@@ -51,26 +27,15 @@ uint64_t BufferConversionCuda::getOutputBufferSize()
     return m_config->outputRowBytes() * m_config->rowCount();
 }
 
-uint64_t BufferConversionCuda::getExtraBufferSize()
-{
-    return 0;
-}
-
-bool BufferConversionCuda::updateFrame(const SharedPtr<IMetaElement>&, QuorImageSdk::Platform::ICommandQueueProvider*,
-                                       bool)
+bool BufferConversionCuda::updateFrame(const MetaElementPtr&, Queue*, bool)
 {
     return false;
 }
 
-void BufferConversionCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                                        QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                        QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                                        QuorImageSdk::Platform::IMemoryAllocator&,
-                                        SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                                        SharedPtr<IMetaElement>& outputMetadata,
-                                        std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>&)
+void BufferConversionCuda::renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator&,
+                                        BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive&)
 {
-    requireConfigured(m_config, "BufferConversionRenderer");
+    config();
     const cudaStream_t stream = requireCudaQueue(queue, traits()).getStream();
     const void* in = input->getBuffer()->data();
     PitchedOutput output = allocatePitchedOutput(outputAllocator, m_config->outputRowBytes(), m_config->rowCount());
@@ -116,11 +81,6 @@ void BufferConversionCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyn
     checkKernelLaunch(traits().kernelLabel);
     outputMetadata = std::move(frameMetadata);
     outMemBlock = std::move(output.block);
-}
-
-void BufferConversionCuda::resetTemporalState()
-{
-    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::BufferConversion

@@ -1,7 +1,6 @@
 #include "QuorImageSdkTransforms/Cuda/BufferScaler/BufferScalerCuda.h"
 
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
-#include "QuorImageSdkTransforms/Common/TransformTraits.h"
 #include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/BufferScalerKernel.h"
 
@@ -9,60 +8,18 @@
 
 namespace QuorImageSdkTransforms::Cuda::BufferScaler {
 
-using QuorImageSdk::Result;
 using QuorImageSdk::SharedPtr;
 using QuorImageSdk::Metadata::IMetaElement;
 
-namespace {
-
-const Common::TransformTraits& traits()
-{
-    return Common::transformTraits(Common::TransformKind::BufferScaler);
-}
-
-} // namespace
-
-Result BufferScalerCuda::configure(SharedPtr<IMetaElement> inputDescriptor, SharedPtr<IMetaElement> parameters)
-{
-    m_config =
-        std::make_unique<Common::BufferScaler::BufferScalerConfig>(std::move(inputDescriptor), std::move(parameters));
-    return Result::success();
-}
-
-Common::InputAccessPolicy BufferScalerCuda::getInputAccessPolicy()
-{
-    return traits().accessPolicy;
-}
-
-uint64_t BufferScalerCuda::getIntermediateBufferSize()
-{
-    return 0;
-}
-
-uint64_t BufferScalerCuda::getOutputBufferSize()
-{
-    return 0;
-}
-
-uint64_t BufferScalerCuda::getExtraBufferSize()
-{
-    return 0;
-}
-
-bool BufferScalerCuda::updateFrame(const SharedPtr<IMetaElement>&, QuorImageSdk::Platform::ICommandQueueProvider*, bool)
+bool BufferScalerCuda::updateFrame(const MetaElementPtr&, Queue*, bool)
 {
     return false;
 }
 
-void BufferScalerCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                                    QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                    QuorImageSdk::Platform::IMemoryAllocator&,
-                                    QuorImageSdk::Platform::IMemoryAllocator&,
-                                    SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                                    SharedPtr<IMetaElement>& outputMetadata,
-                                    std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>&)
+void BufferScalerCuda::renderSample(Sample input, Queue* queue, Allocator&, Allocator&, BlockPtr& outMemBlock,
+                                    MetaElementPtr& outputMetadata, KeepAlive&)
 {
-    requireConfigured(m_config, "BufferScalerRenderer");
+    config();
     const cudaStream_t stream = requireCudaQueue(queue, traits()).getStream();
     SharedPtr<QuorImageSdk::Platform::IMemoryBlock> block = input->getBuffer();
     SharedPtr<IMetaElement> metadata = input->getMetadata();
@@ -73,11 +30,6 @@ void BufferScalerCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSam
     checkKernelLaunch(traits().kernelLabel);
     outMemBlock = std::move(block);
     outputMetadata = std::move(metadata);
-}
-
-void BufferScalerCuda::resetTemporalState()
-{
-    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::BufferScaler

@@ -2,8 +2,6 @@
 
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdkTransforms/Common/Debayer/DebayerOutputDescriptor.h"
-#include "QuorImageSdkTransforms/Common/TransformTraits.h"
-#include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Cuda/CudaBufferLutDevice.h"
 #include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
 
@@ -17,34 +15,27 @@ using QuorImageSdk::Metadata::IMetaElement;
 
 namespace {
 
-const Common::TransformTraits& traits()
-{
-    return Common::transformTraits(Common::TransformKind::Debayer);
-}
-
 // The launch function of a configuration; null for the proxy, whose launch takes the tables.
 DebayerLaunch selectLaunch(const Common::Debayer::DebayerConfig& config)
 {
     if (config.isMonochrome()) {
         return &launchU16toF32;
     }
-    const std::string& method = config.getDebayerMethod();
-    if (method == Common::debayerMethodVemo5Sw()) {
+    switch (config.getMethod()) {
+    case Common::Debayer::DebayerMethod::Vemo5Sw:
         return &launchVemo5Sw;
-    }
-    if (method == Common::debayerMethodVemo5Hw()) {
+    case Common::Debayer::DebayerMethod::Vemo5Hw:
         return &launchVemo5Hw;
-    }
-    if (method == Common::debayerMethodVemo7Hw()) {
+    case Common::Debayer::DebayerMethod::Vemo7Hw:
         return &launchVemo7Hw;
-    }
-    if (method == Common::debayerMethodVemo7Sw()) {
+    case Common::Debayer::DebayerMethod::Vemo7Sw:
         return &launchVemo7Sw;
-    }
-    if (config.isProxy()) {
+    case Common::Debayer::DebayerMethod::Proxy4x4:
         return nullptr;
+    case Common::Debayer::DebayerMethod::Unsupported:
+        break;
     }
-    const std::string message = "Unsupported debayer method: '" + method + "'.";
+    const std::string message = "Unsupported debayer method: '" + config.getDebayerMethod() + "'.";
     throw Result(QuorImageSdk::ResultCodeOperationNotSupported, message.c_str());
 }
 
@@ -53,15 +44,13 @@ DebayerLaunch selectLaunch(const Common::Debayer::DebayerConfig& config)
 DebayerRendererCuda::DebayerRendererCuda() = default;
 DebayerRendererCuda::~DebayerRendererCuda() = default;
 
-Result DebayerRendererCuda::configure(SharedPtr<IMetaElement> inputDescriptor, SharedPtr<IMetaElement> parameters)
+void DebayerRendererCuda::onConfigure(Common::Debayer::DebayerConfig& config)
 {
-    auto config = std::make_unique<Common::Debayer::DebayerConfig>(std::move(inputDescriptor), std::move(parameters));
-    const SharedPtr<IMetaElement> output = Common::Debayer::buildOutputDescriptor(*config);
+    const SharedPtr<IMetaElement> output = Common::Debayer::buildOutputDescriptor(config);
     const auto outputHeight = output->getRequiredPropertyAs<uint32_t>(QuorImageSdk::Metadata::metaKeyStoredHeight());
     const auto outputWidth = output->getRequiredPropertyAs<uint32_t>(QuorImageSdk::Metadata::metaKeyStoredWidth());
-    const DebayerLaunch launch = selectLaunch(*config);
+    const DebayerLaunch launch = selectLaunch(config);
     // Nothing changes unless the whole configuration succeeded.
-    m_config = std::move(config);
     m_outputHeight = outputHeight;
     m_outputWidth = outputWidth;
     m_launch = launch;
@@ -70,17 +59,6 @@ Result DebayerRendererCuda::configure(SharedPtr<IMetaElement> inputDescriptor, S
     m_proxyRed = {};
     m_proxyGreen = {};
     m_proxyBlue = {};
-    return Result::success();
-}
-
-Common::InputAccessPolicy DebayerRendererCuda::getInputAccessPolicy()
-{
-    return traits().accessPolicy;
-}
-
-uint64_t DebayerRendererCuda::getIntermediateBufferSize()
-{
-    return 0;
 }
 
 uint64_t DebayerRendererCuda::getOutputBufferSize()
@@ -88,15 +66,9 @@ uint64_t DebayerRendererCuda::getOutputBufferSize()
     return uint64_t{m_outputWidth} * m_outputHeight * channelCount() * sizeof(float);
 }
 
-uint64_t DebayerRendererCuda::getExtraBufferSize()
+bool DebayerRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool)
 {
-    return 0;
-}
-
-bool DebayerRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
-                                      QuorImageSdk::Platform::ICommandQueueProvider* queue, bool)
-{
-    const Common::Debayer::DebayerConfig& config = requireConfigured(m_config, "DebayerRenderer");
+    const Common::Debayer::DebayerConfig& config = this->config();
     if (!m_proxyRed.getDevice()) {
         stageProxyWeights(config, queue);
     }
@@ -127,15 +99,10 @@ void DebayerRendererCuda::stageProxyWeights(const Common::Debayer::DebayerConfig
     m_proxyBlue = std::move(blue);
 }
 
-void DebayerRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                                       QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                       QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                                       QuorImageSdk::Platform::IMemoryAllocator&,
-                                       SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                                       SharedPtr<IMetaElement>& outputMetadata,
-                                       std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+void DebayerRendererCuda::renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator&,
+                                       BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive& keepAlive)
 {
-    const Common::Debayer::DebayerConfig& config = requireConfigured(m_config, "DebayerRenderer");
+    const Common::Debayer::DebayerConfig& config = this->config();
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());
     PitchedOutput output = allocatePitchedOutput(
         outputAllocator, uint64_t{m_outputWidth} * channelCount() * sizeof(float), m_outputHeight);
@@ -157,11 +124,6 @@ void DebayerRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsync
 
     outputMetadata = cloneFrameMetadataWithPitch(*metadata, output.pitch);
     outMemBlock = std::move(output.block);
-}
-
-void DebayerRendererCuda::resetTemporalState()
-{
-    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
 }
 
 uint32_t DebayerRendererCuda::channelCount() const

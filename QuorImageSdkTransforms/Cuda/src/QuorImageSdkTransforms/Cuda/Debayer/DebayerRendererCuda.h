@@ -1,11 +1,9 @@
 #pragma once
 
 #include "QuorImageSdkTransforms/Common/Debayer/DebayerConfig.h"
-#include "QuorImageSdkTransforms/Common/ITransformRenderer.h"
 #include "QuorImageSdkTransforms/Common/LutStore.h"
+#include "QuorImageSdkTransforms/Cuda/CudaRendererBase.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/Debayer/DebayerLaunch.h"
-
-#include <memory>
 
 namespace QuorImageSdkTransforms::Cuda::Debayer {
 
@@ -13,38 +11,27 @@ namespace QuorImageSdkTransforms::Cuda::Debayer {
 // float per pixel for monochrome input, else three interleaved (red, green, blue). The path is
 // chosen by configure; the proxy weight tables are staged on the first frame after configure and
 // uploaded on the first proxy frame.
-class DebayerRendererCuda final : public Common::ITransformRenderer {
+class DebayerRendererCuda final
+    : public CudaRendererBase<Common::Debayer::DebayerConfig, Common::TransformKind::Debayer> {
 public:
     DebayerRendererCuda();
     ~DebayerRendererCuda() override;
 
-    // Builds the configuration and selects the path: the monochrome conversion for monochrome
-    // input, the proxy for "proxy4x4". Result 10 for a method without a path.
-    QuorImageSdk::Result configure(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> inputDescriptor,
-                                   QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> parameters) override;
-    Common::InputAccessPolicy getInputAccessPolicy() override;
-    uint64_t getIntermediateBufferSize() override;
     uint64_t getOutputBufferSize() override;
-    uint64_t getExtraBufferSize() override;
-    bool updateFrame(const QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& frameMetadata,
-                     QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame) override;
-    void renderSample(QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                      QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                      QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                      QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
-                      QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                      QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& outputMetadata,
-                      std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) override;
-    void resetTemporalState() override;
+    bool updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool firstFrame) override;
+    void renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator& intermediateAllocator,
+                      BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive& keepAlive) override;
 
 private:
+    // Selects the path: the monochrome conversion for monochrome input, the proxy for
+    // "proxy4x4". ResultCodeOperationNotSupported for a method without a path.
+    void onConfigure(Common::Debayer::DebayerConfig& config) override;
     uint32_t channelCount() const;
     void stageProxyWeights(const Common::Debayer::DebayerConfig& config,
                            QuorImageSdk::Platform::ICommandQueueProvider* queue);
 
     // Null for the proxy path, whose launch takes the tables.
     DebayerLaunch m_launch = nullptr;
-    std::unique_ptr<Common::Debayer::DebayerConfig> m_config;
     uint32_t m_outputHeight = 0;
     uint32_t m_outputWidth = 0;
     Common::LutStore<float> m_proxyRed;

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "QuorImageSdkTransforms/Common/Denoise/DenoiseConfig.h"
-#include "QuorImageSdkTransforms/Common/ITransformRenderer.h"
+#include "QuorImageSdkTransforms/Common/LutStore.h"
+#include "QuorImageSdkTransforms/Cuda/CudaBufferLutDevice.h"
+#include "QuorImageSdkTransforms/Cuda/CudaRendererBase.h"
+
+#include <cuda_runtime.h>
 
 #include <memory>
 
@@ -12,34 +16,35 @@ namespace QuorImageSdkTransforms::Cuda::Denoise {
 // first frame after construction or a reset only primes the previous frame with the input, which
 // is also its output. An event recorded after each copy orders it before the next frame's
 // kernel, whatever queue that frame comes on.
-class DenoiseRendererCuda final : public Common::ITransformRenderer {
+class DenoiseRendererCuda final
+    : public CudaRendererBase<Common::Denoise::DenoiseConfig, Common::TransformKind::Denoise> {
 public:
-    DenoiseRendererCuda();
+    DenoiseRendererCuda() = default;
     ~DenoiseRendererCuda() override;
 
-    QuorImageSdk::Result configure(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> inputDescriptor,
-                                   QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> parameters) override;
-    Common::InputAccessPolicy getInputAccessPolicy() override;
     // One picture each: the previous frame and the output.
     uint64_t getIntermediateBufferSize() override;
     uint64_t getOutputBufferSize() override;
-    uint64_t getExtraBufferSize() override;
     // Creates the LUT device on the first call; returns firstFrame.
-    bool updateFrame(const QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& frameMetadata,
-                     QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame) override;
-    void renderSample(QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                      QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                      QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                      QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
-                      QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                      QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& outputMetadata,
-                      std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) override;
+    bool updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool firstFrame) override;
+    void renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator& intermediateAllocator,
+                      BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive& keepAlive) override;
     // Forgets the previous frame; the tables and the configuration stay.
     void resetTemporalState() override;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    // Hands the new configuration the table stores of its mode.
+    void onConfigure(Common::Denoise::DenoiseConfig& config) override;
+    uint64_t pictureSize() const;
+
+    std::shared_ptr<CudaBufferLutDevice> m_lutDevice;
+    Common::LutStore<int16_t> m_noiseLutStore;
+    Common::LutStore<float> m_sarn2NoiseLutStore;
+    Common::LutStore<int32_t> m_sarn2WeightStore;
+    QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock> m_previousFrame;
+    uint64_t m_previousFramePitch = 0;
+    uint64_t m_previousFrameOffset = 0;
+    cudaEvent_t m_frameEvent = nullptr;
 };
 
 } // namespace QuorImageSdkTransforms::Cuda::Denoise

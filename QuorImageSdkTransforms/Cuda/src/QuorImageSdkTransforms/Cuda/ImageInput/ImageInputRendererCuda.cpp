@@ -3,7 +3,6 @@
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Types/Result.h"
 #include "QuorImageSdkTransforms/Common/ImageInput/ImageInputOutputDescriptor.h"
-#include "QuorImageSdkTransforms/Common/TransformTraits.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/ImageInputKernels.h"
 
 #include <cstdint>
@@ -15,15 +14,9 @@ namespace QuorImageSdkTransforms::Cuda::ImageInput {
 using Common::ImageInput::CropPadWindow;
 using QuorImageSdk::Result;
 using QuorImageSdk::SharedPtr;
-using QuorImageSdk::Metadata::IMetaElement;
 namespace Meta = QuorImageSdk::Metadata;
 
 namespace {
-
-const Common::TransformTraits& traits()
-{
-    return Common::transformTraits(Common::TransformKind::ImageInput);
-}
 
 // How the crop's samples are stored, and where column cropX0 of a row starts.
 struct SourceLayout {
@@ -94,19 +87,11 @@ const uint8_t* cropSource(const QuorImageSdk::Transform::IAsyncSample& input, ui
 
 } // namespace
 
-Result ImageInputRendererCuda::configure(SharedPtr<IMetaElement> inputDescriptor, SharedPtr<IMetaElement> parameters)
+void ImageInputRendererCuda::onConfigure(Common::ImageInput::ImageInputConfig&)
 {
-    m_config =
-        std::make_unique<Common::ImageInput::ImageInputConfig>(std::move(inputDescriptor), std::move(parameters));
     // Kernels stored for an earlier configuration may be of another binning size.
     m_lutDevice.reset();
     m_binningKernelStores = {};
-    return Result::success();
-}
-
-Common::InputAccessPolicy ImageInputRendererCuda::getInputAccessPolicy()
-{
-    return traits().accessPolicy;
 }
 
 uint64_t ImageInputRendererCuda::getIntermediateBufferSize()
@@ -132,13 +117,7 @@ uint64_t ImageInputRendererCuda::getOutputBufferSize()
     return uint64_t{window.width()} * window.height() * 2;
 }
 
-uint64_t ImageInputRendererCuda::getExtraBufferSize()
-{
-    return 0;
-}
-
-bool ImageInputRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
-                                         QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame)
+bool ImageInputRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool firstFrame)
 {
     if (m_config && m_config->getBinningSettings().enabled && !m_lutDevice) {
         prepareBinningKernels(queue);
@@ -161,15 +140,11 @@ void ImageInputRendererCuda::prepareBinningKernels(QuorImageSdk::Platform::IComm
     m_lutDevice = std::move(device);
 }
 
-void ImageInputRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                                          QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                          QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                                          QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
-                                          SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                                          SharedPtr<IMetaElement>& outputMetadata,
-                                          std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+void ImageInputRendererCuda::renderSample(Sample input, Queue* queue, Allocator& outputAllocator,
+                                          Allocator& intermediateAllocator, BlockPtr& outMemBlock,
+                                          MetaElementPtr& outputMetadata, KeepAlive& keepAlive)
 {
-    const Common::ImageInput::ImageInputConfig& config = requireConfigured(m_config, "ImageInputRenderer");
+    const Common::ImageInput::ImageInputConfig& config = this->config();
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());
     PitchedOutput output = config.getBinningSettings().enabled
                                ? renderBinned(*input, cudaQueue, outputAllocator, intermediateAllocator, keepAlive)
@@ -234,11 +209,6 @@ PitchedOutput ImageInputRendererCuda::renderBinned(const QuorImageSdk::Transform
                              window.padRight, queue.getStream());
     checkKernelLaunch(traits().kernelLabel);
     return output;
-}
-
-void ImageInputRendererCuda::resetTemporalState()
-{
-    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::ImageInput

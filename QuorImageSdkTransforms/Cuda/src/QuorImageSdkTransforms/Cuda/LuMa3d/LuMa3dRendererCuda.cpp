@@ -2,7 +2,6 @@
 
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Types/UInt16Array.h"
-#include "QuorImageSdkTransforms/Common/TransformTraits.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
 #include "QuorImageSdkTransforms/Cuda/TextureMemBlock.h"
@@ -22,11 +21,6 @@ using QuorImageSdk::SharedPtr;
 using QuorImageSdk::Metadata::IMetaElement;
 
 namespace {
-
-const Common::TransformTraits& traits()
-{
-    return Common::transformTraits(Common::TransformKind::LuMa3d);
-}
 
 // The cube's triples (red slowest, blue fastest, 0 to 65535 for 0 to 1) as four-float texels.
 std::vector<float4> cubeTexels(const QuorImageSdk::Types::UInt16Array& data)
@@ -49,36 +43,13 @@ const float* deviceTable(Common::LutStore<float>& store, QuorImageSdk::Platform:
 
 } // namespace
 
-Result LuMa3dRendererCuda::configure(SharedPtr<IMetaElement> inputDescriptor, SharedPtr<IMetaElement> parameters)
+void LuMa3dRendererCuda::onConfigure(Common::LuMa3d::LuMa3dConfig&)
 {
-    m_config = std::make_unique<Common::LuMa3d::LuMa3dConfig>(std::move(inputDescriptor), std::move(parameters));
     // Tables staged for an earlier configuration are not this one's.
     m_tables.reset();
-    return Result::success();
 }
 
-Common::InputAccessPolicy LuMa3dRendererCuda::getInputAccessPolicy()
-{
-    return traits().accessPolicy;
-}
-
-uint64_t LuMa3dRendererCuda::getIntermediateBufferSize()
-{
-    return 0;
-}
-
-uint64_t LuMa3dRendererCuda::getOutputBufferSize()
-{
-    return 0;
-}
-
-uint64_t LuMa3dRendererCuda::getExtraBufferSize()
-{
-    return 0;
-}
-
-bool LuMa3dRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
-                                     QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame)
+bool LuMa3dRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool firstFrame)
 {
     if (!m_tables) {
         setUpTables(queue);
@@ -88,7 +59,7 @@ bool LuMa3dRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
 
 void LuMa3dRendererCuda::setUpTables(QuorImageSdk::Platform::ICommandQueueProvider* queue)
 {
-    Common::LuMa3d::LuMa3dConfig& config = requireConfigured(m_config, "LuMa3dRenderer");
+    Common::LuMa3d::LuMa3dConfig& config = this->config();
     // Everything is built aside first, so that a failure leaves no half-staged tables behind
     // and the next frame tries again.
     auto tables = std::make_unique<Tables>();
@@ -115,15 +86,10 @@ void LuMa3dRendererCuda::setUpTables(QuorImageSdk::Platform::ICommandQueueProvid
     m_tables = std::move(tables);
 }
 
-void LuMa3dRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                                      QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                      QuorImageSdk::Platform::IMemoryAllocator&,
-                                      QuorImageSdk::Platform::IMemoryAllocator&,
-                                      SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                                      SharedPtr<IMetaElement>& outputMetadata,
-                                      std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+void LuMa3dRendererCuda::renderSample(Sample input, Queue* queue, Allocator&, Allocator&, BlockPtr& outMemBlock,
+                                      MetaElementPtr& outputMetadata, KeepAlive& keepAlive)
 {
-    const IMetaElement& descriptor = *requireConfigured(m_config, "LuMa3dRenderer").getMetadata();
+    const IMetaElement& descriptor = *config().getMetadata();
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());
     // The stage flags and the tables come from the table setup of updateFrame; a frame without
     // them would go through none of its stages or read tables that are not there.
@@ -174,11 +140,6 @@ void LuMa3dRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncS
     checkKernelLaunch(traits().kernelLabel);
     outMemBlock = std::move(block);
     outputMetadata = std::move(metadata);
-}
-
-void LuMa3dRendererCuda::resetTemporalState()
-{
-    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::LuMa3d

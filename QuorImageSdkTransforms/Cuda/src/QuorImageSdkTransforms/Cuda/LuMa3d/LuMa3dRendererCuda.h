@@ -1,9 +1,9 @@
 #pragma once
 
-#include "QuorImageSdkTransforms/Common/ITransformRenderer.h"
 #include "QuorImageSdkTransforms/Common/LuMa3d/LuMa3dConfig.h"
 #include "QuorImageSdkTransforms/Common/LutStore.h"
 #include "QuorImageSdkTransforms/Cuda/CudaBufferLutDevice.h"
+#include "QuorImageSdkTransforms/Cuda/CudaRendererBase.h"
 #include "QuorImageSdkTransforms/Cuda/CudaTextureLutDevice.h"
 
 #include <cuda_runtime.h>
@@ -16,26 +16,13 @@ namespace QuorImageSdkTransforms::Cuda::LuMa3d {
 // stages the tables (the 1D LUTs in device memory, the 3D LUT as a 3D texture of four-float
 // texels); the first render uploads them. The output is the input block with the input
 // frame's metadata.
-class LuMa3dRendererCuda final : public Common::ITransformRenderer {
+class LuMa3dRendererCuda final : public CudaRendererBase<Common::LuMa3d::LuMa3dConfig, Common::TransformKind::LuMa3d> {
 public:
     LuMa3dRendererCuda() = default;
 
-    QuorImageSdk::Result configure(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> inputDescriptor,
-                                   QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> parameters) override;
-    Common::InputAccessPolicy getInputAccessPolicy() override;
-    uint64_t getIntermediateBufferSize() override;
-    uint64_t getOutputBufferSize() override;
-    uint64_t getExtraBufferSize() override;
-    bool updateFrame(const QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& frameMetadata,
-                     QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame) override;
-    void renderSample(QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                      QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                      QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                      QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
-                      QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                      QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& outputMetadata,
-                      std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) override;
-    void resetTemporalState() override;
+    bool updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool firstFrame) override;
+    void renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator& intermediateAllocator,
+                      BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive& keepAlive) override;
 
 private:
     // The tables of one configuration, bound to their devices.
@@ -48,10 +35,10 @@ private:
         Common::LutStore<float> lut1dBlueStore;
     };
 
+    void onConfigure(Common::LuMa3d::LuMa3dConfig& config) override;
     // Binds the stores to devices of queue and stages the configuration's tables.
     void setUpTables(QuorImageSdk::Platform::ICommandQueueProvider* queue);
 
-    std::unique_ptr<Common::LuMa3d::LuMa3dConfig> m_config;
     std::unique_ptr<Tables> m_tables;
 };
 

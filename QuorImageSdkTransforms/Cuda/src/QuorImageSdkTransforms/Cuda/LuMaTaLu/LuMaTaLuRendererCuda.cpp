@@ -2,7 +2,6 @@
 
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
-#include "QuorImageSdkTransforms/Common/TransformTraits.h"
 #include "QuorImageSdkTransforms/Cuda/CudaComputeDevice.h"
 #include "QuorImageSdkTransforms/Cuda/CudaTextureLutDevice.h"
 #include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
@@ -27,11 +26,6 @@ namespace {
 // keep up to 8 MiB of released blocks.
 constexpr size_t kCacheBytes = 8388608;
 
-const Common::TransformTraits& traits()
-{
-    return Common::transformTraits(Common::TransformKind::LuMaTaLu);
-}
-
 cudaTextureObject_t textureOf(Common::LutStore<float>& store, QuorImageSdk::Platform::ICommandQueueProvider& queue,
                               Common::LutStore<float>::KeepAlive& keepAlive)
 {
@@ -52,32 +46,6 @@ int toInt(uint64_t value, const char* what)
 LuMaTaLuRendererCuda::LuMaTaLuRendererCuda() = default;
 
 LuMaTaLuRendererCuda::~LuMaTaLuRendererCuda() = default;
-
-Result LuMaTaLuRendererCuda::configure(SharedPtr<IMetaElement> inputDescriptor, SharedPtr<IMetaElement> parameters)
-{
-    m_config = std::make_unique<LuMaTaLuConfig>(std::move(inputDescriptor), std::move(parameters), true);
-    return Result::success();
-}
-
-Common::InputAccessPolicy LuMaTaLuRendererCuda::getInputAccessPolicy()
-{
-    return 0;
-}
-
-uint64_t LuMaTaLuRendererCuda::getIntermediateBufferSize()
-{
-    return 0;
-}
-
-uint64_t LuMaTaLuRendererCuda::getOutputBufferSize()
-{
-    return 0;
-}
-
-uint64_t LuMaTaLuRendererCuda::getExtraBufferSize()
-{
-    return 0;
-}
 
 void LuMaTaLuRendererCuda::setUpLutDevice(QuorImageSdk::Platform::ICommandQueueProvider* queue)
 {
@@ -103,8 +71,7 @@ void LuMaTaLuRendererCuda::setUpLutDevice(QuorImageSdk::Platform::ICommandQueueP
     }
 }
 
-bool LuMaTaLuRendererCuda::updateFrame(const SharedPtr<IMetaElement>& frameMetadata,
-                                       QuorImageSdk::Platform::ICommandQueueProvider* queue, bool)
+bool LuMaTaLuRendererCuda::updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool)
 {
     LuMaTaLuConfig& configuration = config();
     setUpLutDevice(queue);
@@ -120,13 +87,8 @@ bool LuMaTaLuRendererCuda::updateFrame(const SharedPtr<IMetaElement>& frameMetad
     return output || input;
 }
 
-void LuMaTaLuRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                                        QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                        QuorImageSdk::Platform::IMemoryAllocator&,
-                                        QuorImageSdk::Platform::IMemoryAllocator&,
-                                        SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                                        SharedPtr<IMetaElement>& outputMetadata,
-                                        std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+void LuMaTaLuRendererCuda::renderSample(Sample input, Queue* queue, Allocator&, Allocator&, BlockPtr& outMemBlock,
+                                        MetaElementPtr& outputMetadata, KeepAlive& keepAlive)
 {
     LuMaTaLuConfig& configuration = config();
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());
@@ -185,16 +147,6 @@ void LuMaTaLuRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyn
     }
     checkKernelLaunch(traits().kernelLabel);
     outMemBlock = block;
-}
-
-void LuMaTaLuRendererCuda::resetTemporalState()
-{
-    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
-}
-
-LuMaTaLuConfig& LuMaTaLuRendererCuda::config() const
-{
-    return requireConfigured(m_config, "LuMaTaLuRenderer");
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::LuMaTaLu

@@ -2,9 +2,9 @@
 
 #include "QuorImageSdk/Platform/IMemoryAllocator.h"
 #include "QuorImageSdkTransforms/Common/ILutDevice.h"
-#include "QuorImageSdkTransforms/Common/ITransformRenderer.h"
 #include "QuorImageSdkTransforms/Common/LuMaTaLu/LuMaTaLuConfig.h"
 #include "QuorImageSdkTransforms/Common/LutStore.h"
+#include "QuorImageSdkTransforms/Cuda/CudaRendererBase.h"
 
 #include <array>
 #include <memory>
@@ -14,40 +14,24 @@ namespace QuorImageSdkTransforms::Cuda::LuMaTaLu {
 // The CUDA renderer of the LuMaTaLu transform. Per frame it hands the frame to the image core,
 // stages every table the configuration reports changed, and rewrites the frame in place with the
 // monochrome kernel or the colour kernel instance the configuration selects.
-class LuMaTaLuRendererCuda final : public Common::ITransformRenderer {
+class LuMaTaLuRendererCuda final
+    : public CudaRendererBase<Common::LuMaTaLu::LuMaTaLuConfig, Common::TransformKind::LuMaTaLu> {
 public:
     LuMaTaLuRendererCuda();
     ~LuMaTaLuRendererCuda() override;
 
-    QuorImageSdk::Result configure(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> inputDescriptor,
-                                   QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> parameters) override;
-    // 0: in place.
-    Common::InputAccessPolicy getInputAccessPolicy() override;
-    uint64_t getIntermediateBufferSize() override;
-    uint64_t getOutputBufferSize() override;
-    uint64_t getExtraBufferSize() override;
     // True when a table was stored for this frame, so that a later frame waits for its upload.
-    bool updateFrame(const QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& frameMetadata,
-                     QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame) override;
+    bool updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool firstFrame) override;
     // The output block is the input block.
-    void renderSample(QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                      QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                      QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                      QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
-                      QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                      QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& outputMetadata,
-                      std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) override;
-    // Result 10: the renderer keeps no state from frame to frame.
-    void resetTemporalState() override;
+    void renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator& intermediateAllocator,
+                      BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive& keepAlive) override;
 
 private:
     // Creates the host allocator and the LUT device for the queue's device once.
     void setUpLutDevice(QuorImageSdk::Platform::ICommandQueueProvider* queue);
-    Common::LuMaTaLu::LuMaTaLuConfig& config() const;
 
     float m_tbccDesaturation = 0.0f;
     QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> m_frameMetadata;
-    std::unique_ptr<Common::LuMaTaLu::LuMaTaLuConfig> m_config;
     QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryAllocator> m_hostAllocator;
     std::shared_ptr<Common::ILutDevice> m_lutDevice;
     std::array<Common::LutStore<float>, 3> m_inputLuts;

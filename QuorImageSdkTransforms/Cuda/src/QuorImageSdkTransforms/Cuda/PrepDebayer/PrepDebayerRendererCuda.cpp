@@ -2,7 +2,6 @@
 
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
-#include "QuorImageSdkTransforms/Common/TransformTraits.h"
 #include "QuorImageSdkTransforms/Cuda/CudaComputeDevice.h"
 #include "QuorImageSdkTransforms/Cuda/CudaTextureLutDevice.h"
 #include "QuorImageSdkTransforms/Cuda/PrepDebayer/PrepDebayerGains.h"
@@ -26,11 +25,6 @@ namespace {
 
 // The pinned host memory that stages the tables keeps up to 16 MiB of released blocks.
 constexpr size_t kHostCacheBytes = 16777216;
-
-const Common::TransformTraits& traits()
-{
-    return Common::transformTraits(Common::TransformKind::PrepDebayer);
-}
 
 // The kernel's pattern value of a Bayer pixel format; -1 for any other format.
 int bayerPattern(const std::string& pixelFormat)
@@ -72,20 +66,9 @@ PrepDebayerRendererCuda::PrepDebayerRendererCuda() = default;
 
 PrepDebayerRendererCuda::~PrepDebayerRendererCuda() = default;
 
-Result PrepDebayerRendererCuda::configure(SharedPtr<IMetaElement> inputDescriptor, SharedPtr<IMetaElement> parameters)
-{
-    m_config = std::make_unique<PrepDebayerConfig>(std::move(inputDescriptor), std::move(parameters), true);
-    return Result::success();
-}
-
 Common::InputAccessPolicy PrepDebayerRendererCuda::getInputAccessPolicy()
 {
     return m_config && m_config->isXtcEnabled() ? 1 : 0;
-}
-
-uint64_t PrepDebayerRendererCuda::getIntermediateBufferSize()
-{
-    return 0;
 }
 
 uint64_t PrepDebayerRendererCuda::getOutputBufferSize()
@@ -98,13 +81,7 @@ uint64_t PrepDebayerRendererCuda::getOutputBufferSize()
            descriptor.getRequiredPropertyAs<uint32_t>(Meta::metaKeyStoredHeight()) * 2;
 }
 
-uint64_t PrepDebayerRendererCuda::getExtraBufferSize()
-{
-    return 0;
-}
-
-bool PrepDebayerRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
-                                          QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame)
+bool PrepDebayerRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool firstFrame)
 {
     PrepDebayerConfig& configuration = config();
     // Not only on a first push: a first push that failed before its tables were stored, or a new
@@ -153,13 +130,8 @@ bool PrepDebayerRendererCuda::hasPendingTables() const
            m_xtcUpperGreenTable.hasPendingTable() || m_xtcLowerGreenTable.hasPendingTable();
 }
 
-void PrepDebayerRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                                           QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                           QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                                           QuorImageSdk::Platform::IMemoryAllocator&,
-                                           SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                                           SharedPtr<IMetaElement>& outputMetadata,
-                                           std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+void PrepDebayerRendererCuda::renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator&,
+                                           BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive& keepAlive)
 {
     PrepDebayerConfig& configuration = config();
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());
@@ -218,16 +190,6 @@ void PrepDebayerRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IA
     launchApplyPrepDeBayerXTC(pattern, xtc, frame, gains, tables, static_cast<int>(configuration.getMaxSignalValue()),
                               cudaQueue.getStream());
     checkKernelLaunch(traits().kernelLabel);
-}
-
-void PrepDebayerRendererCuda::resetTemporalState()
-{
-    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
-}
-
-PrepDebayerConfig& PrepDebayerRendererCuda::config() const
-{
-    return requireConfigured(m_config, "PrepDebayerRenderer");
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::PrepDebayer

@@ -2,9 +2,9 @@
 
 #include "QuorImageSdk/Platform/IMemoryAllocator.h"
 #include "QuorImageSdkTransforms/Common/ILutDevice.h"
-#include "QuorImageSdkTransforms/Common/ITransformRenderer.h"
 #include "QuorImageSdkTransforms/Common/LutStore.h"
 #include "QuorImageSdkTransforms/Common/PrepDebayer/PrepDebayerConfig.h"
+#include "QuorImageSdkTransforms/Cuda/CudaRendererBase.h"
 
 #include <memory>
 
@@ -14,41 +14,28 @@ namespace QuorImageSdkTransforms::Cuda::PrepDebayer {
 // texture memory whenever the configuration has not stored them yet, and per frame launches the
 // per-quad kernel: in place without the crosstalk correction, into a new pitched block with it
 // (the correction reads neighbouring quads).
-class PrepDebayerRendererCuda final : public Common::ITransformRenderer {
+class PrepDebayerRendererCuda final
+    : public CudaRendererBase<Common::PrepDebayer::PrepDebayerConfig, Common::TransformKind::PrepDebayer> {
 public:
     PrepDebayerRendererCuda();
     ~PrepDebayerRendererCuda() override;
 
-    QuorImageSdk::Result configure(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> inputDescriptor,
-                                   QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> parameters) override;
     // 1 with the crosstalk correction, 0 (in place) without.
     Common::InputAccessPolicy getInputAccessPolicy() override;
-    uint64_t getIntermediateBufferSize() override;
     // storedWidth x storedHeight x 2 with the crosstalk correction, else 0.
     uint64_t getOutputBufferSize() override;
-    uint64_t getExtraBufferSize() override;
     // Stages the tables on a first push and whenever the configuration has not stored them (a
     // first push that failed, a new configuration); true while staged tables wait for the
     // upload of this frame.
-    bool updateFrame(const QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& frameMetadata,
-                     QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame) override;
-    void renderSample(QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                      QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                      QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
-                      QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
-                      QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                      QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& outputMetadata,
-                      std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive) override;
-    // Result 10: the renderer keeps no state from frame to frame.
-    void resetTemporalState() override;
+    bool updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool firstFrame) override;
+    void renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator& intermediateAllocator,
+                      BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive& keepAlive) override;
 
 private:
     // Creates the host allocator and the LUT devices for the queue's device once.
     void setUpLutDevices(QuorImageSdk::Platform::ICommandQueueProvider* queue);
     bool hasPendingTables() const;
-    Common::PrepDebayer::PrepDebayerConfig& config() const;
 
-    std::unique_ptr<Common::PrepDebayer::PrepDebayerConfig> m_config;
     QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryAllocator> m_hostAllocator;
     std::shared_ptr<Common::ILutDevice> m_floatLutDevice;
     std::shared_ptr<Common::ILutDevice> m_shortLutDevice;

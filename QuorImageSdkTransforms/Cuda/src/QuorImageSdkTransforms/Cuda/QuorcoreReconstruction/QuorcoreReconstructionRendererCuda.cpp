@@ -3,11 +3,6 @@
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Types/Result.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
-#include "QuorImageSdkTransforms/Common/LutStore.h"
-#include "QuorImageSdkTransforms/Common/QuorcoreReconstruction/QuorcoreReconstructionConfig.h"
-#include "QuorImageSdkTransforms/Common/TransformTraits.h"
-#include "QuorImageSdkTransforms/Cuda/CudaBufferLutDevice.h"
-#include "QuorImageSdkTransforms/Cuda/QuorcoreReconstruction/QuorcoreReconstructionTables.h"
 #include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/QuorcoreReconstructionKernels.h"
 
@@ -29,7 +24,6 @@ using QuorImageSdk::Platform::IMemoryAllocator;
 using QuorImageSdk::Platform::IMemoryBlock;
 namespace Meta = QuorImageSdk::Metadata;
 
-using CoreNoiseEntry = camera_image_core::ColorPoint<int16_t>;
 // The kernels read the image core's noise entries as they are stored.
 static_assert(sizeof(CoreNoiseEntry) == sizeof(NoiseEntry) && offsetof(CoreNoiseEntry, red) == 0 &&
               offsetof(CoreNoiseEntry, green) == 2 && offsetof(CoreNoiseEntry, blue) == 4);
@@ -46,11 +40,6 @@ constexpr uint64_t kRgbFloatBytes = 12;
 // the kernels get valid pointers; dithering is off then.
 constexpr CoreNoiseEntry kNoisePlaceholder{1, 2, 3};
 constexpr uint16_t kLineOffsetPlaceholder = 42;
-
-const Common::TransformTraits& traits()
-{
-    return Common::transformTraits(Common::TransformKind::QuorcoreReconstruction);
-}
 
 [[noreturn]] void refuseFrame(const std::string& message)
 {
@@ -90,130 +79,75 @@ uint32_t entryCount(const std::vector<size_t>& dims)
 
 } // namespace
 
-struct QuorcoreReconstructionRendererCuda::Impl {
-    ReconstructionTables tables;
-    std::unique_ptr<QuorcoreReconstructionConfig> config;
-    // Set once the stores are set up and the weights staged; null until then.
-    std::shared_ptr<CudaBufferLutDevice> lutDevice;
-    Common::LutStore<CoreNoiseEntry> noiseStore;
-    Common::LutStore<uint16_t> lineOffsetStore;
-    Common::LutStore<float> weightStore;
-    // Until the dithering data of a first frame is stored.
-    bool firstRender = true;
-
-    ~Impl()
-    {
-        noiseStore = {};
-        lineOffsetStore = {};
-        weightStore = {};
-        lutDevice.reset();
-    }
-
-    QuorcoreReconstructionConfig& requireConfig() const
-    {
-        return requireConfigured(config, "QuorcoreReconstruction: the renderer");
-    }
-
-    // Sets up the stores on a device of the queue and stages the hyperplane weights of the
-    // configuration's tightness; nothing is kept when a step fails.
-    void setUpDevice(QuorImageSdk::Platform::ICommandQueueProvider* queue)
-    {
-        QuorcoreReconstructionConfig& configuration = requireConfig();
-        auto device = std::make_shared<CudaBufferLutDevice>(requireCudaQueue(queue, traits()), 0);
-        const float tightness = configuration.hyperplaneTightness();
-        const float radius = hyperplaneWeightRadius(tightness);
-        Common::LutStore<CoreNoiseEntry> noise;
-        Common::LutStore<uint16_t> lineOffsets;
-        Common::LutStore<float> weights;
-        noise.setUp(device);
-        lineOffsets.setUp(device);
-        weights.setUp(device);
-        weights.store(hyperplaneWeightTable(tightness, radius), {kHyperplaneWeightCount}, device->getHostAllocator());
-        configuration.setHyperplaneWeightRadius(radius);
-        noiseStore = std::move(noise);
-        lineOffsetStore = std::move(lineOffsets);
-        weightStore = std::move(weights);
-        lutDevice = std::move(device);
-    }
-
-    // Fetches the dithering data for the frame's sigma and saturation and stages it; the first
-    // render is over once both tables are staged.
-    void loadDithering(float ditherSigma, float ditherSaturation)
-    {
-        QuorcoreReconstructionConfig& configuration = requireConfig();
-        configuration.updateDithering(ditherSigma, ditherSaturation);
-        IMemoryAllocator* host = lutDevice->getHostAllocator();
-        stageOrPlaceholder(noiseStore, configuration.inverseDitheringNoise(), kNoisePlaceholder, host);
-        stageOrPlaceholder(lineOffsetStore, configuration.ditheringLineOffsets(), kLineOffsetPlaceholder, host);
-        firstRender = false;
-    }
-};
-
-QuorcoreReconstructionRendererCuda::QuorcoreReconstructionRendererCuda()
-    : m_impl(std::make_unique<Impl>())
+void QuorcoreReconstructionRendererCuda::onConfigure(QuorcoreReconstructionConfig& config)
 {
+    ReconstructionTables tables = buildReconstructionTables(config.lowPassKernels(), config.highPassKernels());
+    m_weightStore = {};
+    m_lineOffsetStore = {};
+    m_noiseStore = {};
+    m_lutDevice.reset();
+    m_tables = tables;
+    m_firstRender = true;
 }
 
-QuorcoreReconstructionRendererCuda::~QuorcoreReconstructionRendererCuda() = default;
-
-Result QuorcoreReconstructionRendererCuda::configure(SharedPtr<IMetaElement> inputDescriptor,
-                                                     SharedPtr<IMetaElement> parameters)
+void QuorcoreReconstructionRendererCuda::setUpDevice(QuorImageSdk::Platform::ICommandQueueProvider* queue)
 {
-    auto impl = std::make_unique<Impl>();
-    impl->config =
-        std::make_unique<QuorcoreReconstructionConfig>(std::move(inputDescriptor), std::move(parameters), true);
-    impl->tables = buildReconstructionTables(impl->config->lowPassKernels(), impl->config->highPassKernels());
-    m_impl = std::move(impl);
-    return Result::success();
+    QuorcoreReconstructionConfig& configuration = config();
+    auto device = std::make_shared<CudaBufferLutDevice>(requireCudaQueue(queue, traits()), 0);
+    const float tightness = configuration.hyperplaneTightness();
+    const float radius = hyperplaneWeightRadius(tightness);
+    Common::LutStore<CoreNoiseEntry> noise;
+    Common::LutStore<uint16_t> lineOffsets;
+    Common::LutStore<float> weights;
+    noise.setUp(device);
+    lineOffsets.setUp(device);
+    weights.setUp(device);
+    weights.store(hyperplaneWeightTable(tightness, radius), {kHyperplaneWeightCount}, device->getHostAllocator());
+    configuration.setHyperplaneWeightRadius(radius);
+    m_noiseStore = std::move(noise);
+    m_lineOffsetStore = std::move(lineOffsets);
+    m_weightStore = std::move(weights);
+    m_lutDevice = std::move(device);
 }
 
-Common::InputAccessPolicy QuorcoreReconstructionRendererCuda::getInputAccessPolicy()
+void QuorcoreReconstructionRendererCuda::loadDithering(float ditherSigma, float ditherSaturation)
 {
-    return traits().accessPolicy;
-}
-
-uint64_t QuorcoreReconstructionRendererCuda::getIntermediateBufferSize()
-{
-    return 0;
+    QuorcoreReconstructionConfig& configuration = config();
+    configuration.updateDithering(ditherSigma, ditherSaturation);
+    IMemoryAllocator* host = m_lutDevice->getHostAllocator();
+    stageOrPlaceholder(m_noiseStore, configuration.inverseDitheringNoise(), kNoisePlaceholder, host);
+    stageOrPlaceholder(m_lineOffsetStore, configuration.ditheringLineOffsets(), kLineOffsetPlaceholder, host);
+    m_firstRender = false;
 }
 
 uint64_t QuorcoreReconstructionRendererCuda::getOutputBufferSize()
 {
-    if (!m_impl->config) {
+    if (!m_config) {
         return 0;
     }
-    const QuorcoreReconstructionWindow& window = m_impl->config->window();
+    const QuorcoreReconstructionWindow& window = m_config->window();
     return static_cast<uint64_t>(window.outputWidth()) * static_cast<uint64_t>(window.outputHeight()) * kRgbFloatBytes;
 }
 
-uint64_t QuorcoreReconstructionRendererCuda::getExtraBufferSize()
-{
-    return 0;
-}
-
-bool QuorcoreReconstructionRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
-                                                     QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                                     bool firstFrame)
+bool QuorcoreReconstructionRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool firstFrame)
 {
     // Not only on a first frame: one that failed before the weights were set up must not leave
     // later frames without them.
-    if (!m_impl->lutDevice) {
-        m_impl->setUpDevice(queue);
+    if (!m_lutDevice) {
+        setUpDevice(queue);
         return true;
     }
     return firstFrame;
 }
 
-void QuorcoreReconstructionRendererCuda::renderSample(
-    SharedPtr<QuorImageSdk::Transform::IAsyncSample> input, QuorImageSdk::Platform::ICommandQueueProvider* queue,
-    IMemoryAllocator& outputAllocator, IMemoryAllocator& intermediateAllocator, SharedPtr<IMemoryBlock>& outMemBlock,
-    SharedPtr<IMetaElement>& outputMetadata, std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+void QuorcoreReconstructionRendererCuda::renderSample(Sample input, Queue* queue, Allocator& outputAllocator,
+                                                      Allocator& intermediateAllocator, BlockPtr& outMemBlock,
+                                                      MetaElementPtr& outputMetadata, KeepAlive& keepAlive)
 {
-    Impl& impl = *m_impl;
-    QuorcoreReconstructionConfig& config = impl.requireConfig();
+    QuorcoreReconstructionConfig& config = this->config();
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());
     const cudaStream_t stream = cudaQueue.getStream();
-    if (!impl.lutDevice) {
+    if (!m_lutDevice) {
         throw Result(QuorImageSdk::ResultCodeInvalidState,
                      "QuorcoreReconstruction: updateFrame must precede renderSample.");
     }
@@ -232,7 +166,7 @@ void QuorcoreReconstructionRendererCuda::renderSample(
     }
     float ditherSigma = 0.0f;
     float ditherSaturation = 0.0f;
-    if (impl.firstRender) {
+    if (m_firstRender) {
         ditherSigma = internal.getRequiredPropertyAs<float>(Meta::metaKeyDitherSigma());
         ditherSaturation = internal.getRequiredPropertyAs<float>(Meta::metaKeyDitherSaturation());
     }
@@ -272,11 +206,11 @@ void QuorcoreReconstructionRendererCuda::renderSample(
     SharedPtr<IMetaElement> outMetadata =
         config.createOutputFrameMetadata(*frameMetadata, static_cast<uint32_t>(outputPitch));
 
-    if (impl.firstRender) {
-        impl.loadDithering(ditherSigma, ditherSaturation);
+    if (m_firstRender) {
+        loadDithering(ditherSigma, ditherSaturation);
     }
     const std::vector<uint16_t>& lookup = config.ditheringLineOffsetIndexLookup();
-    const DitherParams dither{entryCount(impl.noiseStore.getDims()), entryCount(impl.lineOffsetStore.getDims()),
+    const DitherParams dither{entryCount(m_noiseStore.getDims()), entryCount(m_lineOffsetStore.getDims()),
                               lineOffsetSeed < lookup.size() ? lookup[lineOffsetSeed] : 0u, frameOffset};
 
     const auto* inputData = static_cast<const unsigned char*>(inputBlock->data());
@@ -284,9 +218,8 @@ void QuorcoreReconstructionRendererCuda::renderSample(
     auto* outputData = static_cast<float*>(output.data());
     const char* label = traits().kernelLabel;
     if (proxy) {
-        const auto* lineOffsets =
-            static_cast<const uint16_t*>(impl.lineOffsetStore.getDeviceData(cudaQueue, keepAlive));
-        const auto* noise = static_cast<const NoiseEntry*>(impl.noiseStore.getDeviceData(cudaQueue, keepAlive));
+        const auto* lineOffsets = static_cast<const uint16_t*>(m_lineOffsetStore.getDeviceData(cudaQueue, keepAlive));
+        const auto* noise = static_cast<const NoiseEntry*>(m_noiseStore.getDeviceData(cudaQueue, keepAlive));
         launchDitherCrop(base, outputData, noise, lineOffsets, static_cast<int>(width * kBasePixelBytes), outputPitch,
                          window.srcLeft, window.srcTop, window.srcRight, window.srcBottom, window.padLeft,
                          window.padTop, dither, config.ditheringEnabled(), static_cast<int>(width),
@@ -321,8 +254,8 @@ void QuorcoreReconstructionRendererCuda::renderSample(
         reconstruct.weightCount = kHyperplaneWeightCount;
         reconstruct.weightRadius = config.hyperplaneWeightRadius();
         reconstruct.detailScale = detailScale;
-        std::memcpy(reconstruct.highPassTable, impl.tables.highPassTable, sizeof(reconstruct.highPassTable));
-        std::memcpy(reconstruct.lowPassTable, impl.tables.lowPassTable, sizeof(reconstruct.lowPassTable));
+        std::memcpy(reconstruct.highPassTable, m_tables.highPassTable, sizeof(reconstruct.highPassTable));
+        std::memcpy(reconstruct.lowPassTable, m_tables.lowPassTable, sizeof(reconstruct.lowPassTable));
 
         // LL, LH, HL and HH; the frame's keep-alive list holds them until its work is done.
         float* bands[4] = {};
@@ -336,17 +269,15 @@ void QuorcoreReconstructionRendererCuda::renderSample(
         for (uint64_t k = 0; k < 3; ++k) {
             planes[k] = reinterpret_cast<const int16_t*>(inputData + detailOffset + k * basePixels * kDetailBytes);
         }
-        const auto* lineOffsets =
-            static_cast<const uint16_t*>(impl.lineOffsetStore.getDeviceData(cudaQueue, keepAlive));
-        const auto* noise = static_cast<const NoiseEntry*>(impl.noiseStore.getDeviceData(cudaQueue, keepAlive));
+        const auto* lineOffsets = static_cast<const uint16_t*>(m_lineOffsetStore.getDeviceData(cudaQueue, keepAlive));
+        const auto* noise = static_cast<const NoiseEntry*>(m_noiseStore.getDeviceData(cudaQueue, keepAlive));
         launchDitherDecompose(planes[0], planes[1], planes[2], base, bands[0], bands[1], bands[2], bands[3], noise,
                               lineOffsets, decompose, config.ditheringEnabled(), stream);
         checkKernelLaunch(label);
-        const auto* weights = static_cast<const float*>(impl.weightStore.getDeviceData(cudaQueue, keepAlive));
+        const auto* weights = static_cast<const float*>(m_weightStore.getDeviceData(cudaQueue, keepAlive));
         launchDitherReconstruct(planes[0], planes[1], planes[2], bands[0], bands[1], bands[2], bands[3], weights,
-                                outputData, reconstruct, impl.tables.lowPassTaps, impl.tables.lowPassOffset,
-                                impl.tables.highPassTaps, impl.tables.highPassOffset, config.ditheringEnabled(),
-                                stream);
+                                outputData, reconstruct, m_tables.lowPassTaps, m_tables.lowPassOffset,
+                                m_tables.highPassTaps, m_tables.highPassOffset, config.ditheringEnabled(), stream);
         checkKernelLaunch(label);
     }
 
@@ -363,11 +294,6 @@ void QuorcoreReconstructionRendererCuda::renderSample(
     }
     outMemBlock = std::move(output.block);
     outputMetadata = std::move(outMetadata);
-}
-
-void QuorcoreReconstructionRendererCuda::resetTemporalState()
-{
-    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::QuorcoreReconstruction

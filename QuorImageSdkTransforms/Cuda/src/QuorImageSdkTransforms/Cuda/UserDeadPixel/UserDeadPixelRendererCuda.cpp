@@ -1,7 +1,6 @@
 #include "QuorImageSdkTransforms/Cuda/UserDeadPixel/UserDeadPixelRendererCuda.h"
 
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
-#include "QuorImageSdkTransforms/Common/TransformTraits.h"
 #include "QuorImageSdkTransforms/Cuda/CudaBufferLutDevice.h"
 #include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/UserDeadPixelKernel.h"
@@ -19,11 +18,6 @@ using QuorImageSdk::Metadata::IMetaElement;
 
 namespace {
 
-const Common::TransformTraits& traits()
-{
-    return Common::transformTraits(Common::TransformKind::UserDeadPixel);
-}
-
 constexpr size_t kRecordElements = sizeof(UserDeadPixelStruct) / sizeof(uint16_t);
 
 } // namespace
@@ -34,39 +28,16 @@ Result UserDeadPixelRendererCuda::configure(SharedPtr<IMetaElement> inputDescrip
         return Result(QuorImageSdk::ResultCodeInvalidState,
                       "UserDeadPixelRendererCuda requires non-empty parameters for initialization.");
     }
-    m_config = std::make_unique<UserDeadPixelConfig>(std::move(inputDescriptor), std::move(parameters));
+    return CudaRendererBase::configure(std::move(inputDescriptor), std::move(parameters));
+}
+
+void UserDeadPixelRendererCuda::onConfigure(UserDeadPixelConfig&)
+{
     // Records staged for an earlier configuration are not this one's.
     m_recordStore = Common::LutStore<uint16_t>();
-    return Result::success();
 }
 
-Common::InputAccessPolicy UserDeadPixelRendererCuda::getInputAccessPolicy()
-{
-    return traits().accessPolicy;
-}
-
-uint64_t UserDeadPixelRendererCuda::getIntermediateBufferSize()
-{
-    return 0;
-}
-
-uint64_t UserDeadPixelRendererCuda::getOutputBufferSize()
-{
-    return 0;
-}
-
-uint64_t UserDeadPixelRendererCuda::getExtraBufferSize()
-{
-    return 0;
-}
-
-const UserDeadPixelConfig& UserDeadPixelRendererCuda::config() const
-{
-    return requireConfigured(m_config, "UserDeadPixelRendererCuda");
-}
-
-bool UserDeadPixelRendererCuda::updateFrame(const SharedPtr<IMetaElement>&,
-                                            QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame)
+bool UserDeadPixelRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool firstFrame)
 {
     prepareRecords(queue);
     return firstFrame;
@@ -87,13 +58,8 @@ void UserDeadPixelRendererCuda::prepareRecords(QuorImageSdk::Platform::ICommandQ
     m_recordStore = std::move(store);
 }
 
-void UserDeadPixelRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::IAsyncSample> input,
-                                             QuorImageSdk::Platform::ICommandQueueProvider* queue,
-                                             QuorImageSdk::Platform::IMemoryAllocator&,
-                                             QuorImageSdk::Platform::IMemoryAllocator&,
-                                             SharedPtr<QuorImageSdk::Platform::IMemoryBlock>& outMemBlock,
-                                             SharedPtr<IMetaElement>& outputMetadata,
-                                             std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>& keepAlive)
+void UserDeadPixelRendererCuda::renderSample(Sample input, Queue* queue, Allocator&, Allocator&, BlockPtr& outMemBlock,
+                                             MetaElementPtr& outputMetadata, KeepAlive& keepAlive)
 {
     const UserDeadPixelConfig& records = config();
     SharedPtr<IMetaElement> metadata = input->getMetadata();
@@ -107,11 +73,6 @@ void UserDeadPixelRendererCuda::renderSample(SharedPtr<QuorImageSdk::Transform::
     }
     outMemBlock = std::move(block);
     outputMetadata = std::move(metadata);
-}
-
-void UserDeadPixelRendererCuda::resetTemporalState()
-{
-    throw Result(QuorImageSdk::ResultCodeOperationNotSupported, traits().resetTemporalStateMessage);
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::UserDeadPixel
