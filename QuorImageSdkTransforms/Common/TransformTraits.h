@@ -72,7 +72,7 @@ struct TransformTraits {
     const char* kernelLabel;
     // ResultCodeOperationNotSupported from resetTemporalState; null for the renderer that supports it.
     const char* resetTemporalStateMessage;
-    // Code 8 from the renderer's operations that need its configuration before configure.
+    // ResultCodeInvalidState from the renderer's operations that need its configuration before configure.
     const char* notConfiguredMessage;
 };
 
