@@ -7,8 +7,9 @@
 namespace QuorImageSdkTransforms::Common {
 
 // Layout rules of the pixel formats a picture track descriptor names in its pixelFormat. Every
-// format has one plane. Errors are thrown as Result: 1 for a missing or mistyped property, 6
-// for an unknown format, layout or plane index, 7 for a pitch beyond 32 bits.
+// format has one plane. Errors are thrown as Result: ResultCodeUnknownError for a missing or
+// mistyped property, ResultCodeInvalidFormat for an unknown format, layout or plane index,
+// ResultCodeInvalidValue for a pitch beyond 32 bits.
 
 // The order of a Bayer mosaic, or no colour filter at all.
 enum CfaPattern : uint32_t {

@@ -1,5 +1,5 @@
 // Renderers called before configure: the frame operations that need the configuration refuse
-// with Result 8 instead of reaching for one that is not there, and the sizes are 0.
+// with ResultCodeInvalidState instead of reaching for one that is not there, and the sizes are 0.
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Cuda/AfaScaler/AfaScalerRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/BufferConversion/BufferConversionCuda.h"
