@@ -52,45 +52,72 @@ TEST(IntrinsicsTest, FloatHelpers)
     EXPECT_EQ(-0x1p-46f, __fmaf_rn(1.0f + 0x1p-23f, 1.0f - 0x1p-23f, -1.0f));
 }
 
-// The inlined fminf/fmaxf give what the C library's functions give, bit for bit: a NaN operand
-// yields the other operand, equal zeros of either sign the second. The compiler may swap the
-// operands of fminf and fmaxf calls, so for those +0 and -0 are both right; the bodies are checked
-// exactly. Operands come from volatile memory so that nothing is folded at compile time.
-TEST(IntrinsicsTest, InlineMinMaxMatchTheLibrary)
+// The minimum and maximum of floats and doubles as a GPU computes them, checked in both operand
+// orders: a NaN operand yields the other, two NaNs give NaN, and -0 orders below +0. Operands come
+// from volatile memory so that nothing is folded at compile time; the folded calls must agree.
+template <class T>
+struct MinMaxRow {
+    T a;
+    T b;
+    T min;
+    T max;
+};
+
+template <class T>
+bool sameValue(T expected, T actual)
 {
-    // Through volatile pointers the library's own functions run.
-    float (*volatile libraryMin)(float, float) = &::fminf;
-    float (*volatile libraryMax)(float, float) = &::fmaxf;
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    volatile float values[] = {nan, -nan, 0.0f, -0.0f, 1.0f, -1.0f, inf, -inf, 0x1p-149f, -0x1p-149f, 3.5f};
-    const auto same = [](float expected, float actual) {
-        return std::isnan(expected) ? std::isnan(actual) : __float_as_int(expected) == __float_as_int(actual);
+    return std::isnan(expected) ? std::isnan(actual)
+                                : expected == actual && std::signbit(expected) == std::signbit(actual);
+}
+
+template <class T>
+void expectMinMaxTable(T (*minimum)(T, T), T (*maximum)(T, T), T denormal)
+{
+    const T nan = std::numeric_limits<T>::quiet_NaN();
+    const T inf = std::numeric_limits<T>::infinity();
+    const T zero = 0;
+    const MinMaxRow<T> rows[] = {
+        {zero, -zero, -zero, zero},
+        {zero, zero, zero, zero},
+        {-zero, -zero, -zero, -zero},
+        {T(1), T(-1), T(-1), T(1)},
+        {T(2), T(2), T(2), T(2)},
+        {nan, T(3), T(3), T(3)},
+        {-nan, T(-3), T(-3), T(-3)},
+        {nan, nan, nan, nan},
+        {nan, -zero, -zero, -zero},
+        {inf, -inf, -inf, inf},
+        {inf, nan, inf, inf},
+        {zero, denormal, zero, denormal},
+        {-denormal, denormal, -denormal, denormal},
+        {-zero, -denormal, -denormal, -zero},
     };
-    const auto sameUpToZeroSign = [&](float expected, float actual) {
-        return same(expected, actual) || (expected == 0.0f && actual == 0.0f);
-    };
-    for (const volatile float& x : values) {
-        for (const volatile float& y : values) {
-            const float a = x;
-            const float b = y;
+    for (const MinMaxRow<T>& row : rows) {
+        for (const bool swapped : {false, true}) {
+            volatile T first = swapped ? row.b : row.a;
+            volatile T second = swapped ? row.a : row.b;
+            const T a = first;
+            const T b = second;
             SCOPED_TRACE(::testing::Message() << a << ", " << b);
-            EXPECT_TRUE(same(libraryMin(a, b), cudacpu::detail::minOfFloats(a, b)));
-            EXPECT_TRUE(same(libraryMax(a, b), cudacpu::detail::maxOfFloats(a, b)));
-            EXPECT_TRUE(sameUpToZeroSign(libraryMin(a, b), fminf(a, b)));
-            EXPECT_TRUE(sameUpToZeroSign(libraryMax(a, b), fmaxf(a, b)));
-            EXPECT_TRUE(sameUpToZeroSign(libraryMin(a, b), min(a, b)));
-            EXPECT_TRUE(sameUpToZeroSign(libraryMax(a, b), max(a, b)));
+            EXPECT_TRUE(sameValue(row.min, minimum(a, b)));
+            EXPECT_TRUE(sameValue(row.max, maximum(a, b)));
+            EXPECT_TRUE(sameValue(row.min, min(a, b)));
+            EXPECT_TRUE(sameValue(row.max, max(a, b)));
         }
     }
-    // The rule spelled out.
-    volatile float two = 2.0f;
-    volatile float notANumber = nan;
-    EXPECT_EQ(2.0f, fminf(notANumber, two));
-    EXPECT_EQ(2.0f, fmaxf(two, notANumber));
-    EXPECT_EQ(2.0f, min(two, notANumber));
-    EXPECT_EQ(static_cast<int>(0x80000000u), __float_as_int(cudacpu::detail::minOfFloats(0.0f, -0.0f)));
-    EXPECT_EQ(0, __float_as_int(cudacpu::detail::maxOfFloats(-0.0f, 0.0f)));
+}
+
+TEST(IntrinsicsTest, MinimumAndMaximumAreCommutativeWithNegativeZeroBelowPositiveZero)
+{
+    expectMinMaxTable<float>([](float a, float b) { return fminf(a, b); }, [](float a, float b) { return fmaxf(a, b); },
+                             0x1p-149f);
+    expectMinMaxTable<double>([](double a, double b) { return fmin(a, b); },
+                              [](double a, double b) { return fmax(a, b); }, 0x1p-1074);
+    // A call the compiler folds gives what a run-time call gives.
+    EXPECT_TRUE(std::signbit(fminf(0.0f, -0.0f)));
+    EXPECT_TRUE(std::signbit(fminf(-0.0f, 0.0f)));
+    EXPECT_FALSE(std::signbit(fmaxf(0.0f, -0.0f)));
+    EXPECT_FALSE(std::signbit(fmaxf(-0.0f, 0.0f)));
 }
 
 TEST(IntrinsicsTest, IntegerBitOperations)

@@ -395,29 +395,58 @@ inline double __longlong_as_double(long long x)
     return std::bit_cast<double>(x);
 }
 
-// fminf and fmaxf as the device language has them: a NaN operand yields the other. In a baseline
-// x86-64 build the C library's are calls; the definitions below are for inlining only (gnu_inline),
-// so an address taken still refers to the library's. Equal operands (+0 and -0) give the second,
-// as the C library's do on x86-64, so that results do not depend on whether a call was inlined
-// (the compiler takes both functions as commutative and may swap the operands of a call either way).
+// fminf and fmaxf as the device language has them: a NaN operand yields the other (two NaNs give
+// NaN), and -0 orders below +0, so that both are commutative: the minimum of +0 and -0 is -0 and the
+// maximum +0, in either order, as a GPU computes them and as the compiler folds a constant call. In
+// a baseline x86-64 build the C library's are calls, which give the second of two equal operands;
+// the definitions below are for inlining only (gnu_inline), so an address taken still refers to the
+// library's. fmin and fmax of doubles follow the same rule.
 namespace cudacpu::detail {
-inline float minOfFloats(float a, float b)
+template <class T>
+inline T minimumOf(T a, T b)
 {
-    return (a < b || b != b) ? a : b;
+    if (b != b) {
+        return a;
+    }
+    if (a != a) {
+        return b;
+    }
+    if (a == b) {
+        return std::signbit(a) ? a : b;
+    }
+    return a < b ? a : b;
 }
-inline float maxOfFloats(float a, float b)
+template <class T>
+inline T maximumOf(T a, T b)
 {
-    return (a > b || b != b) ? a : b;
+    if (b != b) {
+        return a;
+    }
+    if (a != a) {
+        return b;
+    }
+    if (a == b) {
+        return std::signbit(a) ? b : a;
+    }
+    return a > b ? a : b;
 }
 } // namespace cudacpu::detail
 extern "C" {
 extern inline __attribute__((gnu_inline, always_inline)) float fminf(float a, float b) noexcept
 {
-    return cudacpu::detail::minOfFloats(a, b);
+    return cudacpu::detail::minimumOf(a, b);
 }
 extern inline __attribute__((gnu_inline, always_inline)) float fmaxf(float a, float b) noexcept
 {
-    return cudacpu::detail::maxOfFloats(a, b);
+    return cudacpu::detail::maximumOf(a, b);
+}
+extern inline __attribute__((gnu_inline, always_inline)) double fmin(double a, double b) noexcept
+{
+    return cudacpu::detail::minimumOf(a, b);
+}
+extern inline __attribute__((gnu_inline, always_inline)) double fmax(double a, double b) noexcept
+{
+    return cudacpu::detail::maximumOf(a, b);
 }
 }
 
@@ -456,11 +485,11 @@ inline float max(float a, float b)
 }
 inline double min(double a, double b)
 {
-    return std::fmin(a, b);
+    return fmin(a, b);
 }
 inline double max(double a, double b)
 {
-    return std::fmax(a, b);
+    return fmax(a, b);
 }
 
 // Read-only cached load.

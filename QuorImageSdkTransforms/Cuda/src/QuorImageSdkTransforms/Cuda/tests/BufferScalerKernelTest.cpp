@@ -50,10 +50,15 @@ TEST_F(BufferScalerKernelTest, ValuesOfBothCurves)
         float telu3;
         float other;
     };
+    // -0 comes out +0: the clamp's maximum orders -0 below +0, as a GPU's does.
     const Case cases[] = {
-        {65535.0f, 1.0f, 1.0f},          {70000.0f, 1.0f, 70000.0f * 1.5259022e-05f},
-        {80000.0f, 1.0f, 1.1499999762f}, {-5.0f, 0.0f, 0.0f},
-        {nan, 1.0f, 1.1499999762f},      {32767.5f, 32767.5f * kScale, 32767.5f * kScale},
+        {65535.0f, 1.0f, 1.0f},
+        {70000.0f, 1.0f, 70000.0f * 1.5259022e-05f},
+        {80000.0f, 1.0f, 1.1499999762f},
+        {-5.0f, 0.0f, 0.0f},
+        {nan, 1.0f, 1.1499999762f},
+        {32767.5f, 32767.5f * kScale, 32767.5f * kScale},
+        {-0.0f, 0.0f, 0.0f},
     };
     std::vector<float> inputs;
     for (const Case& c : cases) {
