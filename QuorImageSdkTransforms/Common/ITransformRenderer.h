@@ -46,7 +46,8 @@ public:
     virtual uint64_t getExtraBufferSize() = 0;
 
     // Slot 7: prepares the frame described by frameMetadata on queue; returns true when device
-    // resources (tables, textures) were uploaded for this frame.
+    // resources (tables, textures) are uploaded for this frame: whenever resources its render reads
+    // are still pending, whichever call staged them and whatever firstFrame says.
     virtual bool updateFrame(const QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>& frameMetadata,
                              QuorImageSdk::Platform::ICommandQueueProvider* queue, bool firstFrame) = 0;
 

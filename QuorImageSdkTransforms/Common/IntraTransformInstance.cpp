@@ -179,9 +179,12 @@ Result IntraTransformInstance::pushLocked(const SharedPtr<IAsyncSample>& input, 
     const bool uploaded = m_renderer->updateFrame(input->getMetadata(), queue, firstFrame);
 
     if (m_resourceFuture && m_resourceQueue != queue) {
-        // Later work on this queue waits for the upload made on the other one; a failure here
-        // is not the frame's.
-        m_tools->waitForFuture(queue, m_resourceFuture.get());
+        // Later work on this queue waits for the upload made on the other one. A failure to order
+        // the queue is not the frame's: the frame then waits for the upload here instead, so that
+        // it never reads tables still on their way.
+        if (!m_tools->waitForFuture(queue, m_resourceFuture.get()).isSuccess()) {
+            m_resourceFuture->wait();
+        }
     }
 
     SharedPtr<IMemoryBlock> outBlock;

@@ -116,11 +116,10 @@ void AfaScalerRendererCuda::setUpLutDevices(QuorImageSdk::Platform::ICommandQueu
     m_bankDevice = std::move(bankDevice);
 }
 
-bool AfaScalerRendererCuda::updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool firstFrame)
+bool AfaScalerRendererCuda::updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool)
 {
     config();
     setUpLutDevices(*queue);
-    bool staged = false;
     if (m_banksToStage) {
         QuorImageSdk::Platform::IMemoryAllocator* bankAllocator = m_bankDevice->getHostAllocator();
         m_config->storeFilterBanks(m_stageBanks[0], 0, bankAllocator);
@@ -128,16 +127,30 @@ bool AfaScalerRendererCuda::updateFrame(const MetaElementPtr& frameMetadata, Que
             m_config->storeFilterBanks(m_stageBanks[1], 1, bankAllocator);
         }
         m_banksToStage = false;
-        staged = true;
     }
     m_config->updateFrameParameters(*frameMetadata);
-    if (!m_config->isGen3()) {
-        return firstFrame || staged;
+    if (m_config->isGen3()) {
+        m_config->uploadYcbcrRenoiseLut(m_lumaRenoiseLutStore, m_hostAllocator.get());
+        m_config->uploadRenoisePatch(m_renoisePatchStore, m_hostAllocator.get());
+        m_config->uploadScalerNoiseLuts(m_noiseSigmaLutStore, m_hostAllocator.get());
     }
-    const bool lumaRenoise = m_config->uploadYcbcrRenoiseLut(m_lumaRenoiseLutStore, m_hostAllocator.get());
-    const bool renoisePatch = m_config->uploadRenoisePatch(m_renoisePatchStore, m_hostAllocator.get());
-    const bool noiseSigma = m_config->uploadScalerNoiseLuts(m_noiseSigmaLutStore, m_hostAllocator.get());
-    return lumaRenoise || renoisePatch || firstFrame || noiseSigma || staged;
+    return hasPendingTables();
+}
+
+bool AfaScalerRendererCuda::hasPendingTables() const
+{
+    // A monochrome picture reads the luma banks of a stage only, the stores before the chroma ones.
+    const size_t banksRead = m_config->isMonochrome() ? HTextureChroma : m_stageBanks[0].size();
+    const size_t stagesRead = m_config->isTwoStage() ? 2 : 1;
+    for (size_t stage = 0; stage < stagesRead; ++stage) {
+        for (size_t bank = 0; bank < banksRead; ++bank) {
+            if (m_stageBanks[stage][bank].hasPendingTable()) {
+                return true;
+            }
+        }
+    }
+    return m_lumaRenoiseLutStore.hasPendingTable() || m_renoisePatchStore.hasPendingTable() ||
+           m_noiseSigmaLutStore.hasPendingTable();
 }
 
 void AfaScalerRendererCuda::renderSample(Sample input, Queue* queue, Allocator& outputAllocator,

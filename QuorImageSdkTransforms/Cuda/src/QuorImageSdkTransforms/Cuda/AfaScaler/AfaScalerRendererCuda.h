@@ -25,8 +25,9 @@ public:
     // The intermediate image of two stages, else 0.
     uint64_t getIntermediateBufferSize() override;
     uint64_t getOutputBufferSize() override;
-    // True when later frames must wait for what this frame uploads: on the first frame, after a
-    // configure, and when a renoise table was staged.
+    // True when later frames must wait for what this frame uploads: while a bank or renoise table
+    // the render reads waits for its upload (after a configure, when a renoise table was staged,
+    // and after a push that was refused before uploading them).
     bool updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool firstFrame) override;
     void renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator& intermediateAllocator,
                       BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive& keepAlive) override;
@@ -38,6 +39,8 @@ private:
     using StageBankStores = Common::AfaScaler::AfaScalerConfig::StageBankStores;
 
     void setUpLutDevices(QuorImageSdk::Platform::ICommandQueueProvider& queue);
+    // Whether a table the render reads is still to be uploaded.
+    bool hasPendingTables() const;
     void launchStage(const Common::AfaScaler::AfaScaler_data& stage, StageBankStores& banks,
                      QuorImageSdk::Platform::ICommandQueueProvider& queue, cudaStream_t stream, KeepAlive& keepAlive);
     uint32_t channelCount() const;

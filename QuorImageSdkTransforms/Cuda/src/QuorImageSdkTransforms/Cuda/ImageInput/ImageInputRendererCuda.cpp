@@ -5,6 +5,7 @@
 #include "QuorImageSdkTransforms/Common/ImageInput/ImageInputOutputDescriptor.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/ImageInputKernels.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -117,12 +118,14 @@ uint64_t ImageInputRendererCuda::getOutputBufferSize()
     return uint64_t{window.width()} * window.height() * 2;
 }
 
-bool ImageInputRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool firstFrame)
+bool ImageInputRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool)
 {
     if (m_config && m_config->getBinningSettings().enabled && !m_lutDevice) {
         prepareBinningKernels(queue);
     }
-    return firstFrame;
+    // The binned render uploads what is pending, also after a refused push that stored it.
+    return std::any_of(m_binningKernelStores.begin(), m_binningKernelStores.end(),
+                       [](const Common::LutStore<float>& store) { return store.hasPendingTable(); });
 }
 
 void ImageInputRendererCuda::prepareBinningKernels(QuorImageSdk::Platform::ICommandQueueProvider* queue)

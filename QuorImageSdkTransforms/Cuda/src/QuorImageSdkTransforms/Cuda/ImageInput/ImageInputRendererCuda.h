@@ -22,6 +22,7 @@ public:
 
     uint64_t getIntermediateBufferSize() override;
     uint64_t getOutputBufferSize() override;
+    // True while binning kernels wait for their upload, which this frame's render makes.
     bool updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool firstFrame) override;
     void renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator& intermediateAllocator,
                       BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive& keepAlive) override;

@@ -49,12 +49,15 @@ void LuMa3dRendererCuda::onConfigure(Common::LuMa3d::LuMa3dConfig&)
     m_tables.reset();
 }
 
-bool LuMa3dRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool firstFrame)
+bool LuMa3dRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool)
 {
     if (!m_tables) {
         setUpTables(queue);
     }
-    return firstFrame;
+    // Every staged table is one the render reads, and it stays pending until a render has
+    // uploaded it, also when the push that staged it was refused.
+    return m_tables->lut3dStore.hasPendingTable() || m_tables->lut1dRedStore.hasPendingTable() ||
+           m_tables->lut1dGreenStore.hasPendingTable() || m_tables->lut1dBlueStore.hasPendingTable();
 }
 
 void LuMa3dRendererCuda::setUpTables(QuorImageSdk::Platform::ICommandQueueProvider* queue)

@@ -20,6 +20,7 @@ class LuMa3dRendererCuda final : public CudaRendererBase<Common::LuMa3d::LuMa3dC
 public:
     LuMa3dRendererCuda() = default;
 
+    // True while staged tables wait for their upload, which this frame's render makes.
     bool updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool firstFrame) override;
     void renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator& intermediateAllocator,
                       BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive& keepAlive) override;

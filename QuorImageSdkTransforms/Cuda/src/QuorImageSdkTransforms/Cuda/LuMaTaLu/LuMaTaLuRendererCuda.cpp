@@ -78,13 +78,21 @@ bool LuMaTaLuRendererCuda::updateFrame(const MetaElementPtr& frameMetadata, Queu
     m_frameMetadata = configuration.prepareFrameMetadata(frameMetadata);
     configuration.updateImageCoreFrame(*m_frameMetadata, *frameMetadata);
     QuorImageSdk::Platform::IMemoryAllocator* host = m_hostAllocator.get();
-    const bool output = configuration.updateOutputLut(m_outputLut, host);
-    const bool input = configuration.updateInputLuts({&m_inputLuts[0], &m_inputLuts[1], &m_inputLuts[2]}, host);
+    configuration.updateOutputLut(m_outputLut, host);
+    configuration.updateInputLuts({&m_inputLuts[0], &m_inputLuts[1], &m_inputLuts[2]}, host);
     if (configuration.usesTbcc()) {
-        const bool tbcc = configuration.updateTbcc(m_tbccDesaturation, m_tbccRedTable, m_tbccGreenTable, host);
-        return output || input || tbcc;
+        configuration.updateTbcc(m_tbccDesaturation, m_tbccRedTable, m_tbccGreenTable, host);
     }
-    return output || input;
+    return hasPendingTables();
+}
+
+bool LuMaTaLuRendererCuda::hasPendingTables() const
+{
+    const LuMaTaLuConfig& configuration = config();
+    const bool rgbInputLuts = configuration.getInputLutLimit() != 0;
+    return m_inputLuts[0].hasPendingTable() || m_outputLut.hasPendingTable() ||
+           (rgbInputLuts && (m_inputLuts[1].hasPendingTable() || m_inputLuts[2].hasPendingTable())) ||
+           (configuration.usesTbcc() && (m_tbccRedTable.hasPendingTable() || m_tbccGreenTable.hasPendingTable()));
 }
 
 void LuMaTaLuRendererCuda::renderSample(Sample input, Queue* queue, Allocator&, Allocator&, BlockPtr& outMemBlock,

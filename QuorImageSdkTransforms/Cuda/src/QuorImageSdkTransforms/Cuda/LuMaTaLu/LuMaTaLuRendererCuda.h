@@ -20,7 +20,8 @@ public:
     LuMaTaLuRendererCuda();
     ~LuMaTaLuRendererCuda() override;
 
-    // True when a table was stored for this frame, so that a later frame waits for its upload.
+    // True while a table the render reads waits for its upload (stored for this frame, or for an
+    // earlier one whose push was refused), so that a later frame waits for the upload.
     bool updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool firstFrame) override;
     // The output block is the input block.
     void renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator& intermediateAllocator,
@@ -29,6 +30,8 @@ public:
 private:
     // Creates the host allocator and the LUT device for the queue's device once.
     void setUpLutDevice(QuorImageSdk::Platform::ICommandQueueProvider* queue);
+    // Whether a table the render reads is still to be uploaded.
+    bool hasPendingTables() const;
 
     float m_tbccDesaturation = 0.0f;
     QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> m_frameMetadata;

@@ -129,15 +129,18 @@ uint64_t QuorcoreReconstructionRendererCuda::getOutputBufferSize()
     return static_cast<uint64_t>(window.outputWidth()) * static_cast<uint64_t>(window.outputHeight()) * kRgbFloatBytes;
 }
 
-bool QuorcoreReconstructionRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool firstFrame)
+bool QuorcoreReconstructionRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool)
 {
     // Not only on a first frame: one that failed before the weights were set up must not leave
     // later frames without them.
     if (!m_lutDevice) {
         setUpDevice(queue);
-        return true;
     }
-    return firstFrame;
+    // A render uploads the tables it reads that are pending, and the dithering data it stages
+    // until one has; a refused push leaves them for the next.
+    const bool proxy = config().proxyMode() != Meta::metaValueProxyModeNone();
+    return m_firstRender || m_noiseStore.hasPendingTable() || m_lineOffsetStore.hasPendingTable() ||
+           (!proxy && m_weightStore.hasPendingTable());
 }
 
 void QuorcoreReconstructionRendererCuda::renderSample(Sample input, Queue* queue, Allocator& outputAllocator,

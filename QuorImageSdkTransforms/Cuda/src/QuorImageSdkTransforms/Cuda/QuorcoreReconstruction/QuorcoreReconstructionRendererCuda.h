@@ -30,8 +30,9 @@ public:
     // Output width x height x 3 floats.
     uint64_t getOutputBufferSize() override;
     // Sets up the device tables and stages the hyperplane weights whenever they are not set up
-    // yet (a first frame, or a frame after a first one that failed before); returns true then and
-    // on every first frame, false otherwise.
+    // yet (a first frame, or a frame after a first one that failed before). Returns true when this
+    // frame's render will upload: while the dithering data is still to be stored, or a table the
+    // render reads (the weights only in a full reconstruction) waits for its upload.
     bool updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool firstFrame) override;
     // Reads the frame's "internal" values (ResultCodeInvalidValue without them) and checks that
     // the input block holds the base image and, for a full reconstruction, the detail planes at

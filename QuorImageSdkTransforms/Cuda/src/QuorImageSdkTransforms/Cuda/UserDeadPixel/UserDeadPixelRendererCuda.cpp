@@ -37,10 +37,11 @@ void UserDeadPixelRendererCuda::onConfigure(UserDeadPixelConfig&)
     m_recordStore = Common::LutStore<uint16_t>();
 }
 
-bool UserDeadPixelRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool firstFrame)
+bool UserDeadPixelRendererCuda::updateFrame(const MetaElementPtr&, Queue* queue, bool)
 {
     prepareRecords(queue);
-    return firstFrame;
+    // The records go up with the next render, also when the push that staged them was refused.
+    return m_recordStore.hasPendingTable();
 }
 
 void UserDeadPixelRendererCuda::prepareRecords(QuorImageSdk::Platform::ICommandQueueProvider* queue)

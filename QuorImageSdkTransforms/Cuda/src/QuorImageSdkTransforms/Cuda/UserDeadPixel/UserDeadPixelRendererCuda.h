@@ -18,6 +18,7 @@ public:
 
     // ResultCodeInvalidState for null parameters.
     QuorImageSdk::Result configure(MetaElementPtr inputDescriptor, MetaElementPtr parameters) override;
+    // True while the records wait for their upload, which this frame's render makes.
     bool updateFrame(const MetaElementPtr& frameMetadata, Queue* queue, bool firstFrame) override;
     void renderSample(Sample input, Queue* queue, Allocator& outputAllocator, Allocator& intermediateAllocator,
                       BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive& keepAlive) override;

@@ -251,7 +251,7 @@ TEST_F(AfaScalerRendererTest, ThirdGenerationTablesAreStagedWhenTheCoreChangesTh
 }
 
 #if defined(CUDACPU_STANDIN)
-TEST_F(AfaScalerRendererTest, AFrameOnAnotherQueueWaitsForTheTableUpload)
+TEST_F(AfaScalerRendererTest, AFrameOnAnotherQueueWaitsForTheTableUploadAlsoAfterARefusedFirstFrame)
 {
     // Filter banks and, on third-generation material, the renoise and noise tables.
     const std::vector<float> input = randomValues(100 * 60, 0.0f, 60000.0f, 24);
@@ -266,9 +266,15 @@ TEST_F(AfaScalerRendererTest, AFrameOnAnotherQueueWaitsForTheTableUpload)
         EXPECT_CUDA_OK(cudaMemcpy(block->data(), input.data(), input.size() * 4, cudaMemcpyHostToDevice));
         return makeSample(3, frameWith("800", 400), block);
     };
+    c.makeRefusedInput = [&] {
+        const SharedPtr<IAsyncSample> frame = c.makeInput(0);
+        cudacpu::testing::failNextCall("cudaMalloc", cudaErrorMemoryAllocation);
+        return frame;
+    };
     c.rowBytes = 50 * 4;
     c.rows = 30;
     expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
+    expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
 }
 #endif
 

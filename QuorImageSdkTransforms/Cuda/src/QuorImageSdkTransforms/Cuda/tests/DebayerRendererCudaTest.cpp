@@ -315,7 +315,7 @@ TEST_F(DebayerRendererCudaTest, AFailedLaunchIsReportedAsADebayerKernelFailure)
               (Failure{1, "Failure running Debayer cuda kernel: cudaErrorLaunchOutOfResources."}));
 }
 
-TEST_F(DebayerRendererCudaTest, AProxyFrameOnAnotherQueueWaitsForTheWeightUpload)
+TEST_F(DebayerRendererCudaTest, AProxyFrameOnAnotherQueueWaitsForTheWeightUploadAlsoAfterARefusedFirstFrame)
 {
     const DebayerPicture picture{.pixelFormat = "bayer/rggb/ushort",
                                  .storedWidth = 8,
@@ -328,9 +328,15 @@ TEST_F(DebayerRendererCudaTest, AProxyFrameOnAnotherQueueWaitsForTheWeightUpload
     TwoQueueCase c;
     c.makeInstance = [&] { return instanceOf(configured(picture, "proxy4x4"), picture); };
     c.makeInput = [&](int) { return frameOf(samples, 8); };
+    c.makeRefusedInput = [&] {
+        const SharedPtr<IAsyncSample> frame = frameOf(samples, 8);
+        cudacpu::testing::failNextCall("cudaMalloc", cudaErrorMemoryAllocation);
+        return frame;
+    };
     c.rowBytes = 2 * 3 * 4;
     c.rows = 2;
     expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
+    expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
 }
 
 TEST_F(DebayerRendererCudaTest, TablesThatFailedToStageAreStagedOnTheNextFrame)

@@ -5,6 +5,7 @@
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "RawPictureDescriptor.h"
 #include "TransformTestDoubles.h"
+#include "TwoQueueUpload.h"
 
 #include <functional>
 
@@ -214,7 +215,7 @@ TEST_F(ImageInputRendererTest, TwelveBitUnpackingRefusesRowsOffFourByteBoundarie
     const std::vector<uint8_t> packed(16 * 4 * 3 / 2, 0x5A);
     const SharedPtr<IAsyncSample> input = storedFrame(packed.data(), packed.size());
     input->getMetadata()->setPropertyAs(Meta::metaKeyPitch(), uint64_t{24});
-    ASSERT_TRUE(renderer->updateFrame(input->getMetadata(), m_queue.get(), true));
+    renderer->updateFrame(input->getMetadata(), m_queue.get(), true);
     OddPitchAllocator oddPitch(*m_allocator);
     SharedPtr<IMemoryBlock> block;
     SharedPtr<IMetaElement> metadata;
@@ -261,6 +262,25 @@ TEST_F(ImageInputRendererTest, AFailedUnpackLaunchIsReported)
               (Failure{1, "Failure running ImageInput cuda kernel: cudaErrorLaunchOutOfResources."}));
     EXPECT_EQ(cudaGetLastError(), cudaSuccess);
 }
+
+TEST_F(ImageInputRendererTest, ABinnedFrameOnAnotherQueueWaitsForTheKernelUploadAfterARefusedFirstFrame)
+{
+    const auto descriptor = rawPictureDescriptor(reverse12bit({16, 8, 0, 0, 16, 8}));
+    const auto parameters = withBinning(imageInputParameters(2, 2), 2);
+    const std::vector<uint8_t> packed =
+        packReverse12bit(storedSamples(16, 8, [](size_t x, size_t y) { return uint16_t(100 * y + 7 * x); }));
+    TwoQueueCase c;
+    c.makeInstance = [&] { return instance(descriptor, parameters); };
+    c.makeInput = [&](int) { return storedFrame(packed.data(), packed.size()); };
+    c.makeRefusedInput = [&] {
+        const SharedPtr<IAsyncSample> frame = c.makeInput(0);
+        cudacpu::testing::failNextCall("cudaMalloc", cudaErrorMemoryAllocation);
+        return frame;
+    };
+    c.rowBytes = 12 * 2;
+    c.rows = 8;
+    expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
+}
 #endif
 
 TEST_F(ImageInputRendererTest, ReportsItsBuffersAndRefusesATemporalReset)
@@ -275,8 +295,8 @@ TEST_F(ImageInputRendererTest, ReportsItsBuffersAndRefusesATemporalReset)
     EXPECT_EQ(direct->getOutputBufferSize(), 4012u * 3012 * 2);
     EXPECT_EQ(direct->getInputAccessPolicy(), 1);
     EXPECT_EQ(direct->getExtraBufferSize(), 0u);
-    EXPECT_TRUE(direct->updateFrame({}, m_queue.get(), true));
-    EXPECT_FALSE(direct->updateFrame({}, m_queue.get(), false));
+    EXPECT_FALSE(direct->updateFrame({}, m_queue.get(), true)) << "nothing to upload";
+    EXPECT_TRUE(binned->updateFrame({}, m_queue.get(), false)) << "the binning kernels wait for their upload";
     EXPECT_EQ(thrownFailure([&] { direct->resetTemporalState(); }),
               (Failure{10, "ImageInputRenderer doesn't support resetTemporalState()."}));
 }

@@ -5,6 +5,7 @@
 #include "TransformTestDoubles.h"
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace QuorImageSdkTransforms::Common {
@@ -61,6 +62,31 @@ TEST_F(IntraTransformInstanceTest, AQueueWaitsForTheResourceUploadOfAnotherQueue
     cudacpu::testing::resumeStream(asCudaStream(uploadQueue));
     EXPECT_EQ(laterFuture->wait(), TaskStatus::Done);
     EXPECT_EQ(uploadFuture->wait(), TaskStatus::Done);
+}
+
+TEST_F(IntraTransformInstanceTest, WhenTheQueueCannotWaitThePushWaitsForTheUploadAndSucceeds)
+{
+    m_probe->uploads = true;
+    auto instance = makeInstance();
+    auto uploadQueue = makeQueue();
+    auto otherQueue = makeQueue();
+    cudacpu::testing::pauseStream(asCudaStream(uploadQueue));
+    SharedPtr<IAsyncSample> uploaded;
+    ASSERT_TRUE(push(*instance, frame(0), uploaded, uploadQueue.get()).isSuccess());
+    m_probe->uploads = false;
+
+    const SharedPtr<IAsyncSample> input = frame(1);
+    cudacpu::testing::failNextCall("cudaStreamWaitEvent", cudaErrorInvalidResourceHandle);
+    SharedPtr<IAsyncSample> later;
+    std::future<Result> pushed =
+        std::async(std::launch::async, [&] { return push(*instance, input, later, otherQueue.get()); });
+    EXPECT_EQ(pushed.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+        << "the push renders only once the upload is done";
+    cudacpu::testing::resumeStream(asCudaStream(uploadQueue));
+    const Result result = pushed.get();
+    ASSERT_TRUE(result.isSuccess()) << "the failed wait is not the frame's: " << result.getMessage();
+    EXPECT_EQ(m_probe->renders, 2);
+    EXPECT_EQ(later->getTaskFuture()->wait(), TaskStatus::Done);
 }
 
 TEST_F(IntraTransformInstanceTest, WithoutAnUploadAnotherQueueDoesNotWait)

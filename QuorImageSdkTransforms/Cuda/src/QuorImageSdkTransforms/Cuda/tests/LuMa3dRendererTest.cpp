@@ -179,7 +179,7 @@ protected:
         SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, frame.size() * sizeof(float));
         EXPECT_CUDA_OK(cudaMemcpy(block->data(), frame.data(), frame.size() * sizeof(float), cudaMemcpyHostToDevice));
         const SharedPtr<IAsyncSample> input = makeSample(0, frameMetadata(pitch), block);
-        EXPECT_TRUE(renderer.updateFrame(input->getMetadata(), m_queue.get(), true));
+        renderer.updateFrame(input->getMetadata(), m_queue.get(), true);
         SharedPtr<IMemoryBlock> outBlock;
         SharedPtr<IMetaElement> outMetadata;
         std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>> keepAlive;
@@ -268,7 +268,7 @@ TEST_F(LuMa3dRendererTest, EveryCombinationOfStagesMatchesTheReference)
 }
 
 #if defined(CUDACPU_STANDIN)
-TEST_F(LuMa3dRendererTest, AFrameOnAnotherQueueWaitsForTheTableUpload)
+TEST_F(LuMa3dRendererTest, AFrameOnAnotherQueueWaitsForTheTableUploadAlsoAfterARefusedFirstFrame)
 {
     std::mt19937 random(11);
     Pipeline p;
@@ -298,9 +298,15 @@ TEST_F(LuMa3dRendererTest, AFrameOnAnotherQueueWaitsForTheTableUpload)
         EXPECT_CUDA_OK(cudaMemcpy(block->data(), frame.data(), frame.size() * sizeof(float), cudaMemcpyHostToDevice));
         return makeSample(0, frameMetadata(kWidth * 12), block);
     };
+    c.makeRefusedInput = [&] {
+        const SharedPtr<IAsyncSample> frame = c.makeInput(0);
+        cudacpu::testing::failNextCall("cudaMalloc", cudaErrorMemoryAllocation);
+        return frame;
+    };
     c.rowBytes = kWidth * 12;
     c.rows = kHeight;
     expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
+    expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
 }
 #endif
 
@@ -415,7 +421,7 @@ TEST_F(LuMa3dRendererTest, WorksInPlaceAndRefusesWhatItCannotRender)
                   renderer.renderSample(input, &cpuQueue, *m_allocator, *m_allocator, block, metadata, keepAlive);
               }),
               (Failure{5, "Invalid 'processingQueueProvider' type."}));
-    EXPECT_FALSE(renderer.updateFrame(input->getMetadata(), m_queue.get(), false));
+    renderer.updateFrame(input->getMetadata(), m_queue.get(), false);
     EXPECT_EQ(thrownFailure([&] {
                   renderer.renderSample(input, m_queue.get(), *m_allocator, *m_allocator, block, metadata, keepAlive);
               }),

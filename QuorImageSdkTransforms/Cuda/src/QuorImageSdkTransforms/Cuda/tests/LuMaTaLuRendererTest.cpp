@@ -342,7 +342,7 @@ TEST_F(LuMaTaLuRendererTest, AColourTemperatureChangeStagesTheCorrectionTablesAg
 }
 
 #if defined(CUDACPU_STANDIN)
-TEST_F(LuMaTaLuRendererTest, AFrameOnAnotherQueueWaitsForTheTableUpload)
+TEST_F(LuMaTaLuRendererTest, AFrameOnAnotherQueueWaitsForTheTableUploadAlsoAfterARefusedFirstFrame)
 {
     const DebayeredClip clip = gen3DebayeredClip();
     TwoQueueCase c;
@@ -351,9 +351,15 @@ TEST_F(LuMaTaLuRendererTest, AFrameOnAnotherQueueWaitsForTheTableUpload)
             configured(clip, "Telu4"), std::make_shared<TransformPlatformToolsCuda>(), debayeredDescriptor(clip), 9));
     };
     c.makeInput = [&](int) { return sample(clip); };
+    c.makeRefusedInput = [&] {
+        const SharedPtr<IAsyncSample> frame = sample(clip);
+        cudacpu::testing::failNextCall("cudaMalloc", cudaErrorMemoryAllocation);
+        return frame;
+    };
     c.rowBytes = uint64_t{12} * clip.width;
     c.rows = clip.height;
     expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
+    expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
 }
 
 TEST_F(LuMaTaLuRendererTest, AFailedLaunchIsReported)

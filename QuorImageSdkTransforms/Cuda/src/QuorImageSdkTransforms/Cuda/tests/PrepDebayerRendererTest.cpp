@@ -246,7 +246,7 @@ TEST_F(PrepDebayerRendererTest, RefusesForeignQueuesAndTemporalResets)
 }
 
 #if defined(CUDACPU_STANDIN)
-TEST_F(PrepDebayerRendererTest, AFrameOnAnotherQueueWaitsForTheTableUpload)
+TEST_F(PrepDebayerRendererTest, AFrameOnAnotherQueueWaitsForTheTableUploadAlsoAfterARefusedFirstFrame)
 {
     // In place without crosstalk tables; into a new block with them.
     for (const BayerClip& clip : {uncorrectedClip(), BayerClip{}}) {
@@ -258,9 +258,15 @@ TEST_F(PrepDebayerRendererTest, AFrameOnAnotherQueueWaitsForTheTableUpload)
                 configured(clip), std::make_shared<TransformPlatformToolsCuda>(), bayerDescriptor(clip), 40));
         };
         c.makeInput = [&](int) { return sample(clip, frame); };
+        c.makeRefusedInput = [&] {
+            const SharedPtr<IAsyncSample> input = sample(clip, frame);
+            cudacpu::testing::failNextCall("cudaMalloc", cudaErrorMemoryAllocation);
+            return input;
+        };
         c.rowBytes = uint64_t{2} * clip.width;
         c.rows = clip.height;
         expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
+        expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
     }
 }
 #endif

@@ -457,15 +457,20 @@ TEST_F(QuorcoreRendererTest, AProxyFrameRunsOnlyTheCropAndAHorizontalOverscanOnl
     EXPECT_EQ(image[3 * (72 * 5 + 71)], plain[3 * (70 * 5 + 68)]) << "the last column mirrors base column 68";
 }
 
-TEST_F(QuorcoreRendererTest, AFrameOnAnotherQueueWaitsForTheTableUpload)
+TEST_F(QuorcoreRendererTest, AFrameOnAnotherQueueWaitsForTheTableUploadAlsoAfterARefusedFirstFrame)
 {
     const FrameValues values;
+    // Refused by the render before anything is uploaded: detail planes at an odd byte.
+    FrameValues oddOffset = values;
+    ++oddOffset.detailOffset;
     TwoQueueCase c;
     c.makeInstance = [&] { return instance(clip(), parameters(0, 0)); };
     c.makeInput = [&](int) { return quorcoreFrame(quorcoreFrameMetadata(values), values); };
+    c.makeRefusedInput = [&] { return quorcoreFrame(quorcoreFrameMetadata(oddOffset), oddOffset); };
     c.rowBytes = 140 * 12;
     c.rows = 80;
     expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
+    expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
 }
 
 TEST_F(QuorcoreRendererTest, AFailedLaunchIsReported)
@@ -510,7 +515,7 @@ TEST_F(QuorcoreRendererTest, HalfAndQuarterBaseFramesCropTheReducedBaseImage)
     }
 }
 
-TEST_F(QuorcoreRendererTest, ReportsItsBuffersAndUploadsOnTheFirstFrame)
+TEST_F(QuorcoreRendererTest, ReportsItsBuffersAndItsUploadsUntilARenderMadeThem)
 {
     QuorcoreReconstructionRendererCuda renderer;
     ASSERT_TRUE(renderer.configure(clip({140, 80, 2, 2, 136, 76}), parameters(4, 4)).isSuccess());
@@ -518,9 +523,16 @@ TEST_F(QuorcoreRendererTest, ReportsItsBuffersAndUploadsOnTheFirstFrame)
     EXPECT_EQ(renderer.getIntermediateBufferSize(), 0u);
     EXPECT_EQ(renderer.getOutputBufferSize(), 144u * 84 * 12);
     EXPECT_EQ(renderer.getExtraBufferSize(), 0u);
+    // Until a render has uploaded the weights and the dithering data, whatever the first-frame flag.
     EXPECT_TRUE(renderer.updateFrame({}, m_queue.get(), true));
-    EXPECT_TRUE(renderer.updateFrame({}, m_queue.get(), true));
-    EXPECT_FALSE(renderer.updateFrame({}, m_queue.get(), false));
+    EXPECT_TRUE(renderer.updateFrame({}, m_queue.get(), false));
+    const FrameValues values;
+    SharedPtr<IMemoryBlock> block;
+    SharedPtr<IMetaElement> metadata;
+    std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>> keepAlive;
+    renderer.renderSample(quorcoreFrame(quorcoreFrameMetadata(values), values), m_queue.get(), *m_allocator,
+                          *m_allocator, block, metadata, keepAlive);
+    EXPECT_FALSE(renderer.updateFrame({}, m_queue.get(), true)) << "everything is uploaded";
     ForeignQueue foreign;
     QuorcoreReconstructionRendererCuda unconnected;
     ASSERT_TRUE(unconnected.configure(clip(), parameters(0, 0)).isSuccess());

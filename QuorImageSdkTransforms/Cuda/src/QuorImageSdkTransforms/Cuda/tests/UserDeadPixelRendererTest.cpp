@@ -10,6 +10,7 @@
 #include "QuorImageSdkTransforms/Cuda/kernels/UserDeadPixelKernel.h"
 #include "RawPictureDescriptor.h"
 #include "TransformTestDoubles.h"
+#include "TwoQueueUpload.h"
 #include "UserDeadPixelTestParameters.h"
 
 #include <cstdlib>
@@ -64,11 +65,12 @@ protected:
     }
 
     // Runs one frame through the renderer and waits for it; the output must be the input's own.
-    void render(UserDeadPixelRendererCuda& renderer, const SharedPtr<IAsyncSample>& input,
+    // Returns what updateFrame reported: whether the frame uploads the records.
+    bool render(UserDeadPixelRendererCuda& renderer, const SharedPtr<IAsyncSample>& input,
                 ICommandQueueProvider* queue = nullptr)
     {
         queue = queue ? queue : m_queue.get();
-        EXPECT_TRUE(renderer.updateFrame(input->getMetadata(), queue, true));
+        const bool uploads = renderer.updateFrame(input->getMetadata(), queue, true);
         SharedPtr<IMemoryBlock> block;
         SharedPtr<IMetaElement> metadata;
         KeepAlive keepAlive;
@@ -76,6 +78,7 @@ protected:
         EXPECT_EQ(block.get(), input->getBuffer().get());
         EXPECT_EQ(metadata.get(), input->getMetadata().get());
         EXPECT_CUDA_OK(cudaStreamSynchronize(asCudaStream(m_queue)));
+        return uploads;
     }
 };
 
@@ -136,7 +139,7 @@ TEST_F(UserDeadPixelRendererTest, ManyRecordsMatchTheReference)
         expected[record.y * 128 + record.x] = referenceCorrection(image, 128, record);
     }
     const SharedPtr<IAsyncSample> input = makeSample(0, frameMetadata(256), upload(image));
-    render(renderer, input);
+    EXPECT_TRUE(render(renderer, input));
     EXPECT_EQ(download(*input->getBuffer(), image.size()), expected);
 #if defined(CUDACPU_STANDIN)
     const cudacpu::testing::BlockCounts blocks = cudacpu::testing::blockCounts();
@@ -145,7 +148,7 @@ TEST_F(UserDeadPixelRendererTest, ManyRecordsMatchTheReference)
 
     // Later frames use the records uploaded with the first.
     const SharedPtr<IAsyncSample> second = makeSample(1, frameMetadata(256), upload(image));
-    render(renderer, second);
+    EXPECT_FALSE(render(renderer, second)) << "nothing left to upload";
     EXPECT_EQ(download(*second->getBuffer(), image.size()), expected);
 }
 
@@ -159,7 +162,7 @@ TEST_F(UserDeadPixelRendererTest, WithoutRecordsFramesPassUntouched)
     const Samples image(32, 513);
     const SharedPtr<IAsyncSample> input = makeSample(0, frameMetadata(16), upload(image));
     ForeignQueue cpuQueue;
-    render(renderer, input, &cpuQueue);
+    EXPECT_FALSE(render(renderer, input, &cpuQueue)) << "nothing to upload";
     EXPECT_EQ(download(*input->getBuffer(), image.size()), image);
 }
 
@@ -238,6 +241,34 @@ TEST_F(UserDeadPixelRendererTest, AFailedLaunchIsReported)
               }),
               (Failure{1, "Failure running UserPixel cuda kernel: cudaErrorInvalidConfiguration."}));
     EXPECT_EQ(cudaGetLastError(), cudaSuccess);
+}
+
+TEST_F(UserDeadPixelRendererTest, AFrameOnAnotherQueueWaitsForTheRecordUploadAfterARefusedFirstFrame)
+{
+    const DeadPixelPicture picture{"bayer/grbg/ushort", 16, 8, 0, 0, 16, 8, 0, 0};
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> values(0, 65535);
+    Samples image(16 * 8);
+    for (uint16_t& sample : image) {
+        sample = static_cast<uint16_t>(values(random));
+    }
+    TwoQueueCase c;
+    c.makeInstance = [&] {
+        auto renderer = std::make_unique<UserDeadPixelRendererCuda>();
+        EXPECT_TRUE(renderer->configure(deadPixelDescriptor(picture), deadPixelParameters({{3, 1}, {9, 4}, {12, 6}}))
+                        .isSuccess());
+        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+            std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), deadPixelDescriptor(picture), 9));
+    };
+    c.makeInput = [&](int frame) { return makeSample(frame, frameMetadata(32), upload(image)); };
+    c.makeRefusedInput = [&] {
+        const SharedPtr<IAsyncSample> frame = c.makeInput(0);
+        cudacpu::testing::failNextCall("cudaMalloc", cudaErrorMemoryAllocation);
+        return frame;
+    };
+    c.rowBytes = 32;
+    c.rows = 8;
+    expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
 }
 #endif
 
