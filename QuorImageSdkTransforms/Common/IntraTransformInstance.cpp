@@ -190,7 +190,18 @@ Result IntraTransformInstance::pushLocked(const SharedPtr<IAsyncSample>& input, 
     SharedPtr<IMemoryBlock> outBlock;
     SharedPtr<IMetaElement> outMetadata;
     std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>> keepAlive;
-    m_renderer->renderSample(input, queue, outputWrapper, intermediateWrapper, outBlock, outMetadata, keepAlive);
+    try {
+        m_renderer->renderSample(input, queue, outputWrapper, intermediateWrapper, outBlock, outMetadata, keepAlive);
+    } catch (...) {
+        if (uploaded) {
+            // A render refused part-way may have enqueued some of its uploads on this queue; the
+            // tables they fill are no longer pending, so later frames on other queues wait for
+            // this queue instead.
+            m_resourceQueue = queue;
+            m_resourceFuture = m_tools->createSampleFuture(queue);
+        }
+        throw;
+    }
     if (!outBlock) {
         return Result(QuorImageSdk::ResultCodeInvalidValue, "renderSample() has to set outMemBlock");
     }

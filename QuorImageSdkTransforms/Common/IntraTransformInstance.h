@@ -21,7 +21,8 @@ const QuorImageSdk::Types::UUID& transformInstanceInterfaceId();
 // renderer's keep-alive list and every block the renderer allocated alive until the GPU work is
 // done. When the renderer uploaded device resources for a frame pushed on
 // another queue, the queue first waits on that frame's future; when the queue cannot be made to
-// wait, the push waits for that future on the host before rendering.
+// wait, the push waits for that future on the host before rendering. A render refused after its
+// updateFrame reported uploads leaves its queue to be waited for in the same way.
 class IntraTransformInstance final : public QuorImageSdk::Transform::ITransformInstance {
 public:
     // Fixes the required input size (and row bytes, rows and sample size) from the descriptor's

@@ -2,6 +2,7 @@
 // ordering of queues after a resource upload and the CUDA platform it reports.
 #include "QuorImageSdkTransforms/Common/IntraTransformInstance.h"
 #include "CudaPlatformTestSupport.h"
+#include "QuorImageSdkTransforms/Common/MemoryAllocatorWrapper.h"
 #include "TransformTestDoubles.h"
 
 #include <chrono>
@@ -62,6 +63,32 @@ TEST_F(IntraTransformInstanceTest, AQueueWaitsForTheResourceUploadOfAnotherQueue
     cudacpu::testing::resumeStream(asCudaStream(uploadQueue));
     EXPECT_EQ(laterFuture->wait(), TaskStatus::Done);
     EXPECT_EQ(uploadFuture->wait(), TaskStatus::Done);
+}
+
+TEST_F(IntraTransformInstanceTest, AQueueWaitsForTheUploadsOfARenderRefusedOnAnotherQueue)
+{
+    // The refused render may have enqueued part of its uploads before it failed.
+    m_probe->uploads = true;
+    m_probe->renderThrows = true;
+    auto instance = makeInstance();
+    auto uploadQueue = makeQueue();
+    auto otherQueue = makeQueue();
+    cudacpu::testing::pauseStream(asCudaStream(uploadQueue));
+    // Freeing device memory waits for the device: the refused frame's input and the output its
+    // render allocated stay alive until the queue is resumed.
+    const SharedPtr<IAsyncSample> refusedInput = frame(0);
+    MemoryAllocatorWrapper keptBlocks(*m_allocator);
+    SharedPtr<IAsyncSample> refused;
+    ASSERT_FALSE(instance->push(refusedInput, uploadQueue.get(), keptBlocks, keptBlocks, refused).isSuccess());
+
+    m_probe->uploads = false;
+    m_probe->renderThrows = false;
+    SharedPtr<IAsyncSample> later;
+    ASSERT_TRUE(push(*instance, frame(1), later, otherQueue.get()).isSuccess());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(later->getTaskFuture()->getStatus(), TaskStatus::Queued);
+    cudacpu::testing::resumeStream(asCudaStream(uploadQueue));
+    EXPECT_EQ(later->getTaskFuture()->wait(), TaskStatus::Done);
 }
 
 TEST_F(IntraTransformInstanceTest, WhenTheQueueCannotWaitThePushWaitsForTheUploadAndSucceeds)
