@@ -7,6 +7,7 @@
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "quor/cicCameraImageCore.h"
 
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +47,17 @@ int32_t evenTowardZero(int32_t value)
 }
 
 } // namespace
+
+int32_t readNonNegativeGeometry(const IMetaElement& descriptor, const char* key)
+{
+    const auto value = descriptor.getRequiredPropertyAs<int32_t>(key);
+    if (value < 0) {
+        std::string name(key);
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        fail(QuorImageSdk::ResultCodeInvalidState, name + " '" + std::to_string(value) + "' is negative.");
+    }
+    return value;
+}
 
 DebayerMethod toDebayerMethod(std::string_view name)
 {
@@ -127,8 +139,8 @@ DebayerConfig::DebayerConfig(QuorImageSdk::SharedPtr<IMetaElement>&& metadata,
 
     m_launch.storedWidth = descriptor.getRequiredPropertyAs<int32_t>(metaKeyStoredWidth());
     m_launch.storedHeight = descriptor.getRequiredPropertyAs<int32_t>(metaKeyStoredHeight());
-    m_launch.displayWidth = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayWidth());
-    m_launch.displayHeight = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayHeight());
+    m_launch.displayWidth = readNonNegativeGeometry(descriptor, metaKeyDisplayWidth());
+    m_launch.displayHeight = readNonNegativeGeometry(descriptor, metaKeyDisplayHeight());
 
     m_launch.sharpnessRed = params->getRequiredPropertyAs<uint32_t>(debayerKeyVemo5SwSharpnessRed());
     m_launch.sharpnessGreen = params->getRequiredPropertyAs<uint32_t>(debayerKeyVemo5SwSharpnessGreen());
