@@ -164,6 +164,12 @@ DebayerConfig::DebayerConfig(QuorImageSdk::SharedPtr<IMetaElement>&& metadata,
     checkCoreResult(
         m_cicManager.getCameraImageCore()->getMaximumSignalValue(signalType, maxSampleValue, maxSignalValue),
         "DebayerConfig: getMaximumSignalValue failed");
+    // Every interpolation is clamped to the maximum signal value: at 0 the whole frame is black.
+    if (maxSignalValue == 0) {
+        const std::string message = "maxSampleValue '" + std::to_string(maxSampleValue) + "' of '" + model +
+                                    "' gives the maximum signal value 0, which clamps every sample to 0.";
+        fail(QuorImageSdk::ResultCodeInvalidState, message);
+    }
     m_launch.maxSignalValue = static_cast<int32_t>(maxSignalValue);
 
     m_proxyWeights = makeDebayerProxyWeights(pattern);

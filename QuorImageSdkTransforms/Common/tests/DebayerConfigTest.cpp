@@ -143,6 +143,9 @@ TEST(DebayerConfig, TheRealCoresLimitTheSignalByType)
     EXPECT_EQ(vemo7Hw.getLaunchConfig().maxSignalValue, 4083);
     const auto gen2 = makeConfig(debayerInput(gen2Clip(), {.maxSampleValue = 3000}), parameters());
     EXPECT_EQ(gen2.getLaunchConfig().maxSignalValue, 4095);
+    // The earlier cores answer 4095 whatever the descriptor says, so 0 leaves them a signal.
+    const auto gen2Zero = makeConfig(debayerInput(gen2Clip(), {.maxSampleValue = 0}), parameters());
+    EXPECT_EQ(gen2Zero.getLaunchConfig().maxSignalValue, 4095);
 }
 
 TEST(DebayerConfig, GeometryAndOverscanReachTheLaunchConfig)
@@ -290,6 +293,18 @@ TEST(DebayerConfig, InputThatCannotBeDebayeredIsRefused)
          negativeHeight,
          parameters("proxy4x4"),
          {8, "DisplayHeight '-2147483647' is negative."}},
+        // The third-generation core limits the signal to the maximum sample value: 0 would clamp
+        // every interpolated sample to 0.
+        {"a third-generation maxSampleValue of 0",
+         debayerInput(gen3Clip(p4m1Mxnd()), {.maxSampleValue = 0}),
+         parameters(),
+         {8, "maxSampleValue '0' of 'ImageProcessingGen3' gives the maximum signal value 0, which clamps every "
+             "sample to 0."}},
+        {"a third-generation maxSampleValue of 0 for vemo7Hw",
+         debayerInput(gen3Clip(p4m1Mxnd()), {.maxSampleValue = 0}),
+         parameters("vemo7Hw"),
+         {8, "maxSampleValue '0' of 'ImageProcessingGen3' gives the maximum signal value 0, which clamps every "
+             "sample to 0."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -84,6 +84,9 @@ TEST(DebayerFactory, ADescriptorNoOutputCanBeFormedFromBecomesTheStatus)
     belowTheRange->setPropertyAs(QuorImageSdk::Metadata::metaKeySampledHeight(), int32_t{-2147483647});
     const std::pair<SharedPtr<IMetaElement>, std::string> cases[] = {
         {belowTheRange, "SampledHeight '-2147483647' is negative."},
+        {debayerInput(gen3Clip(p4m1Mxnd()), {.maxSampleValue = 0}),
+         "maxSampleValue '0' of 'ImageProcessingGen3' gives the maximum signal value 0, which clamps every sample to "
+         "0."},
     };
     for (const auto& [descriptor, failure] : cases) {
         SCOPED_TRACE(failure);
