@@ -10,6 +10,8 @@
 #include "quor3Sdk/cicQuor3SDKImageCore.h"
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -138,6 +140,40 @@ NoiseLuts readNoiseLuts(camera_image_core::Quor3SDKImageCore& core, unsigned nod
     return luts;
 }
 
+std::string sizeText(int64_t width, int64_t height)
+{
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// Whether a display window along one axis can be scaled: it starts inside the stored picture and
+// reaches past the far edge no farther than the kernels' mirror at that edge brings it back (its
+// last sample at most 2 x stored - 2, the mirror of the first). A debayer's overscan cut can
+// leave the window a few samples past that edge; beyond the mirror the kernels read zeros, and a
+// window that starts outside would be made of mirrored samples only. In 64 bits, so that no sum
+// wraps.
+bool scalableSpan(int64_t offset, int64_t size, int64_t stored)
+{
+    return offset >= 0 && offset < stored && offset + size <= 2 * stored - 1;
+}
+
+// The display window the first stage takes its phase origin from; ResultCodeInvalidState when it
+// lies outside the stored picture.
+void checkDisplayWindow(const IMetaElement& descriptor)
+{
+    const int64_t storedWidth = descriptor.getRequiredPropertyAs<int32_t>(metaKeyStoredWidth());
+    const int64_t storedHeight = descriptor.getRequiredPropertyAs<int32_t>(metaKeyStoredHeight());
+    const int64_t x = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayXOffset());
+    const int64_t y = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayYOffset());
+    const int64_t width = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayWidth());
+    const int64_t height = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayHeight());
+    if (!scalableSpan(x, width, storedWidth) || !scalableSpan(y, height, storedHeight)) {
+        const std::string message = "AfaScaler: the display window of " + sizeText(width, height) + " at (" +
+                                    std::to_string(x) + ", " + std::to_string(y) +
+                                    ") lies outside the stored picture of " + sizeText(storedWidth, storedHeight) + ".";
+        throw Result(QuorImageSdk::ResultCodeInvalidState, message.c_str());
+    }
+}
+
 } // namespace
 
 AfaScalerConfig::AfaScalerConfig(MetaElementPtr&& metadata, MetaElementPtr&& parameters, bool forRendering)
@@ -183,6 +219,7 @@ AfaScalerConfig::AfaScalerConfig(MetaElementPtr&& metadata, MetaElementPtr&& par
     if (m_outputWidth < 1 || m_outputHeight < 1) {
         throw Result(QuorImageSdk::ResultCodeInvalidValue, "Scaler: Output dimensions must be >0");
     }
+    checkDisplayWindow(descriptor);
     readOptional(*params, afaScalerKeyApplyVFlip(), m_applyVFlip);
     readOptional(*params, afaScalerKeyApplyHFlop(), m_applyHFlop);
     readOptional(*params, afaScalerKeyDisableTexture(), m_disableTexture);
