@@ -83,8 +83,8 @@ DebayerConfig::DebayerConfig(QuorImageSdk::SharedPtr<IMetaElement>&& metadata,
 {
     const IMetaElement& descriptor = requireMetadata(TransformKind::Debayer);
 
-    const auto storedHeight = descriptor.getRequiredPropertyAs<uint32_t>(metaKeyStoredHeight());
-    const auto storedWidth = descriptor.getRequiredPropertyAs<uint32_t>(metaKeyStoredWidth());
+    const int32_t storedHeight = readNonNegativeGeometry(descriptor, metaKeyStoredHeight());
+    const int32_t storedWidth = readNonNegativeGeometry(descriptor, metaKeyStoredWidth());
     if (storedHeight % 2 != 0 || storedWidth % 2 != 0) {
         fail(QuorImageSdk::ResultCodeInvalidValue, "Height & Width of image must be even for debayer to work!");
     }
@@ -137,8 +137,8 @@ DebayerConfig::DebayerConfig(QuorImageSdk::SharedPtr<IMetaElement>&& metadata,
         m_launch.overscanY = params->getRequiredPropertyAs<int32_t>(debayerKeyRequiredVerticalOverscan());
     }
 
-    m_launch.storedWidth = descriptor.getRequiredPropertyAs<int32_t>(metaKeyStoredWidth());
-    m_launch.storedHeight = descriptor.getRequiredPropertyAs<int32_t>(metaKeyStoredHeight());
+    m_launch.storedWidth = storedWidth;
+    m_launch.storedHeight = storedHeight;
     m_launch.displayWidth = readNonNegativeGeometry(descriptor, metaKeyDisplayWidth());
     m_launch.displayHeight = readNonNegativeGeometry(descriptor, metaKeyDisplayHeight());
 

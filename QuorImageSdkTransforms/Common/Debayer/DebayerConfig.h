@@ -35,9 +35,9 @@ int32_t readNonNegativeGeometry(const QuorImageSdk::Metadata::IMetaElement& desc
 // clip's image core and the proxy weight tables. Built by the factory to validate and by the
 // renderer to render; immutable afterwards. Every failure is thrown as Result: ResultCodeInvalidValue for an odd
 // size, a pixel format other than a 16-bit Bayer or monochrome one and missing parameters; ResultCodeInvalidState
-// for a method the material does not allow, for input no output path can render, for a negative display size or
-// offset and for a maximum signal value of 0; ResultCodeInvalidFormat for a missing or unusable maxSampleValue;
-// ResultCodeUnknownError for a missing property and a failed image-core call.
+// for a method the material does not allow, for input no output path can render, for a negative stored or
+// display size or offset and for a maximum signal value of 0; ResultCodeInvalidFormat for a missing or unusable
+// maxSampleValue; ResultCodeUnknownError for a missing property and a failed image-core call.
 class DebayerConfig final : public TransformConfigBase {
 public:
     DebayerConfig(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& metadata,

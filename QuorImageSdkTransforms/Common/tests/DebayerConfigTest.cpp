@@ -230,6 +230,8 @@ TEST(DebayerConfig, InputThatCannotBeDebayeredIsRefused)
     negativeMaximum->setPropertyAs(QuorImageSdk::Metadata::metaKeyMaxSampleValue(), -1);
     auto unknownModel = debayerInput(gen2Clip());
     unknownModel->setPropertyAs(QuorImageSdk::Metadata::metaKeyImageProcessingModel(), "ImageProcessingGen4");
+    auto negativeStoredHeight = debayerInput(gen2Clip());
+    negativeStoredHeight->setPropertyAs(QuorImageSdk::Metadata::metaKeyStoredHeight(), int32_t{-2});
     auto negativeWidth = debayerInput(gen2Clip());
     negativeWidth->setPropertyAs(QuorImageSdk::Metadata::metaKeyDisplayWidth(), int32_t{-4});
     auto negativeHeight = debayerInput(gen2Clip());
@@ -288,6 +290,7 @@ TEST(DebayerConfig, InputThatCannotBeDebayeredIsRefused)
          unknownModel,
          parameters(),
          {7, "Unknown processing model ImageProcessingGen4"}},
+        {"a negative stored height", negativeStoredHeight, parameters(), {8, "StoredHeight '-2' is negative."}},
         {"a negative display width", negativeWidth, parameters(), {8, "DisplayWidth '-4' is negative."}},
         {"a negative display height",
          negativeHeight,
