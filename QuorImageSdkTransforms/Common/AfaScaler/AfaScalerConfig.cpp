@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -156,8 +157,9 @@ bool scalableSpan(int64_t offset, int64_t size, int64_t stored)
     return offset >= 0 && offset < stored && offset + size <= 2 * stored - 1;
 }
 
-// The display window the first stage takes its phase origin from; ResultCodeInvalidState when it
-// lies outside the stored picture.
+// The display window the first stage takes its phase origin from, and the renoise origin (the
+// display offsets less the optional crop offsets); ResultCodeInvalidState when the window lies
+// outside the stored picture or the origin does not fit the stage record's 32 bits.
 void checkDisplayWindow(const IMetaElement& descriptor)
 {
     const int64_t storedWidth = descriptor.getRequiredPropertyAs<int32_t>(metaKeyStoredWidth());
@@ -170,6 +172,21 @@ void checkDisplayWindow(const IMetaElement& descriptor)
         const std::string message = "AfaScaler: the display window of " + sizeText(width, height) + " at (" +
                                     std::to_string(x) + ", " + std::to_string(y) +
                                     ") lies outside the stored picture of " + sizeText(storedWidth, storedHeight) + ".";
+        throw Result(QuorImageSdk::ResultCodeInvalidState, message.c_str());
+    }
+    int32_t cropOffsetX = 0;
+    int32_t cropOffsetY = 0;
+    readOptional(descriptor, metaKeyCropOffsetX(), cropOffsetX);
+    readOptional(descriptor, metaKeyCropOffsetY(), cropOffsetY);
+    const int64_t originX = x - cropOffsetX;
+    const int64_t originY = y - cropOffsetY;
+    const auto fits = [](int64_t value) {
+        return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
+    };
+    if (!fits(originX) || !fits(originY)) {
+        const std::string message = "AfaScaler: the renoise origin (" + std::to_string(originX) + ", " +
+                                    std::to_string(originY) +
+                                    "), the display offsets less the crop offsets, does not fit in 32 bits.";
         throw Result(QuorImageSdk::ResultCodeInvalidState, message.c_str());
     }
 }
@@ -307,8 +324,6 @@ void AfaScalerConfig::computeStages()
     const auto displayYOffset = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayYOffset());
     m_first.windowWidth = displayWidth;
     m_first.windowHeight = displayHeight;
-    m_first.windowX = displayXOffset;
-    m_first.windowY = displayYOffset;
     int32_t cropOffsetX = 0;
     int32_t cropOffsetY = 0;
     readOptional(descriptor, metaKeyCropOffsetX(), cropOffsetX);
@@ -341,8 +356,9 @@ void AfaScalerConfig::computeStages()
     // the first output sample. Not wrapped: any wrap would move the picture by what it removes.
     m_first.phaseX = (Rational(displayXOffset, 1) + centreOffset(x.first)).toFloat();
     m_first.phaseY = (Rational(displayYOffset, 1) + centreOffset(y.first)).toFloat();
-    m_first.windowX -= cropOffsetX;
-    m_first.windowY -= cropOffsetY;
+    // The configuration checked that both differences fit.
+    m_first.windowX = static_cast<int32_t>(int64_t{displayXOffset} - cropOffsetX);
+    m_first.windowY = static_cast<int32_t>(int64_t{displayYOffset} - cropOffsetY);
     m_first.toYcbcr = m_first.adaptive;
 
     if (!m_twoStage) {

@@ -25,8 +25,8 @@ namespace QuorImageSdkTransforms::Common::AfaScaler {
 // first stage's texture and smooth banks from the core's adaptive main scaler and every other
 // bank from its linear second-stage scaler; other material takes one linear bank from its
 // cores' down-scaler for every role. Every failure is thrown as a Result; a display window that
-// does not start inside the stored picture, or ends past the kernels' mirror of it, is refused
-// with ResultCodeInvalidState.
+// does not start inside the stored picture, or ends past the kernels' mirror of it, and crop
+// offsets that move the renoise origin out of 32 bits are refused with ResultCodeInvalidState.
 class AfaScalerConfig final : public TransformConfigBase {
 public:
     using MetaElementPtr = QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>;

@@ -207,6 +207,20 @@ TEST(AfaScalerConfig, TheDisplayWindowStartsInsideTheStoredPictureAndEndsWithinI
     }
 }
 
+TEST(AfaScalerConfig, TheRenoiseOriginFitsTheStageRecord)
+{
+    // The renoise origin is the display offset less the crop offset, kept in 32 bits.
+    const auto cropped = [](int32_t cropOffsetX) {
+        auto picture = afaGen2Picture(afaPictureMembers({112, 64, 4, 0, 112, 64}));
+        picture->setPropertyAs("cropOffsetX", cropOffsetX);
+        return picture;
+    };
+    EXPECT_EQ(thrownFailure([&] { build(cropped(-2147483643), afaParameters(56, 32), false); }), Failure{});
+    EXPECT_EQ(thrownFailure([&] { build(cropped(-2147483644), afaParameters(56, 32), false); }),
+              (Failure{8, "AfaScaler: the renoise origin (2147483648, 0), the display offsets less the crop offsets, "
+                          "does not fit in 32 bits."}));
+}
+
 TEST(AfaScalerConfig, ADownscaleAboveTwoSplitsIntoTwoStagesOnAThirdGenerationCore)
 {
     auto parameters = afaParameters(1920, 1080);

@@ -95,6 +95,8 @@ int main(int argc, char** argv)
                         .setInt32(TargetParameters, 0, "outputDisplayWidth", 36)
                         .text());
     texts.push_back(input("gen3/AfaScaler").setInt32(TargetDescriptor, 0, "displayXOffset", 2147483647).text());
+    // A crop offset whose difference from the display offset, the renoise origin, left 32 bits.
+    texts.push_back(input("gen3/AfaScaler").setInt32(TargetDescriptor, 0, "cropOffsetX", -2147483647).text());
 
     std::vector<std::string_view> views(texts.begin(), texts.end());
     return TestSupport::writeSeeds(folder, views);
