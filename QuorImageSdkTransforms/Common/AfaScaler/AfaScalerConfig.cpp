@@ -10,6 +10,9 @@
 #include "quor3Sdk/cicQuor3SDKImageCore.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -138,6 +141,56 @@ NoiseLuts readNoiseLuts(camera_image_core::Quor3SDKImageCore& core, unsigned nod
     return luts;
 }
 
+std::string sizeText(int64_t width, int64_t height)
+{
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// Whether a display window along one axis can be scaled: it starts inside the stored picture and
+// reaches past the far edge no farther than the kernels' mirror at that edge brings it back (its
+// last sample at most 2 x stored - 2, the mirror of the first). A debayer's overscan cut can
+// leave the window a few samples past that edge; beyond the mirror the kernels read zeros, and a
+// window that starts outside would be made of mirrored samples only. In 64 bits, so that no sum
+// wraps.
+bool scalableSpan(int64_t offset, int64_t size, int64_t stored)
+{
+    return offset >= 0 && offset < stored && offset + size <= 2 * stored - 1;
+}
+
+// The display window the first stage takes its phase origin from, and the renoise origin (the
+// display offsets less the optional crop offsets); ResultCodeInvalidState when the window lies
+// outside the stored picture or the origin does not fit the stage record's 32 bits.
+void checkDisplayWindow(const IMetaElement& descriptor)
+{
+    const int64_t storedWidth = descriptor.getRequiredPropertyAs<int32_t>(metaKeyStoredWidth());
+    const int64_t storedHeight = descriptor.getRequiredPropertyAs<int32_t>(metaKeyStoredHeight());
+    const int64_t x = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayXOffset());
+    const int64_t y = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayYOffset());
+    const int64_t width = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayWidth());
+    const int64_t height = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayHeight());
+    if (!scalableSpan(x, width, storedWidth) || !scalableSpan(y, height, storedHeight)) {
+        const std::string message = "AfaScaler: the display window of " + sizeText(width, height) + " at (" +
+                                    std::to_string(x) + ", " + std::to_string(y) +
+                                    ") lies outside the stored picture of " + sizeText(storedWidth, storedHeight) + ".";
+        throw Result(QuorImageSdk::ResultCodeInvalidState, message.c_str());
+    }
+    int32_t cropOffsetX = 0;
+    int32_t cropOffsetY = 0;
+    readOptional(descriptor, metaKeyCropOffsetX(), cropOffsetX);
+    readOptional(descriptor, metaKeyCropOffsetY(), cropOffsetY);
+    const int64_t originX = x - cropOffsetX;
+    const int64_t originY = y - cropOffsetY;
+    const auto fits = [](int64_t value) {
+        return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
+    };
+    if (!fits(originX) || !fits(originY)) {
+        const std::string message = "AfaScaler: the renoise origin (" + std::to_string(originX) + ", " +
+                                    std::to_string(originY) +
+                                    "), the display offsets less the crop offsets, does not fit in 32 bits.";
+        throw Result(QuorImageSdk::ResultCodeInvalidState, message.c_str());
+    }
+}
+
 } // namespace
 
 AfaScalerConfig::AfaScalerConfig(MetaElementPtr&& metadata, MetaElementPtr&& parameters, bool forRendering)
@@ -183,6 +236,7 @@ AfaScalerConfig::AfaScalerConfig(MetaElementPtr&& metadata, MetaElementPtr&& par
     if (m_outputWidth < 1 || m_outputHeight < 1) {
         throw Result(QuorImageSdk::ResultCodeInvalidValue, "Scaler: Output dimensions must be >0");
     }
+    checkDisplayWindow(descriptor);
     readOptional(*params, afaScalerKeyApplyVFlip(), m_applyVFlip);
     readOptional(*params, afaScalerKeyApplyHFlop(), m_applyHFlop);
     readOptional(*params, afaScalerKeyDisableTexture(), m_disableTexture);
@@ -270,8 +324,6 @@ void AfaScalerConfig::computeStages()
     const auto displayYOffset = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayYOffset());
     m_first.windowWidth = displayWidth;
     m_first.windowHeight = displayHeight;
-    m_first.windowX = displayXOffset;
-    m_first.windowY = displayYOffset;
     int32_t cropOffsetX = 0;
     int32_t cropOffsetY = 0;
     readOptional(descriptor, metaKeyCropOffsetX(), cropOffsetX);
@@ -304,8 +356,9 @@ void AfaScalerConfig::computeStages()
     // the first output sample. Not wrapped: any wrap would move the picture by what it removes.
     m_first.phaseX = (Rational(displayXOffset, 1) + centreOffset(x.first)).toFloat();
     m_first.phaseY = (Rational(displayYOffset, 1) + centreOffset(y.first)).toFloat();
-    m_first.windowX -= cropOffsetX;
-    m_first.windowY -= cropOffsetY;
+    // The configuration checked that both differences fit.
+    m_first.windowX = static_cast<int32_t>(int64_t{displayXOffset} - cropOffsetX);
+    m_first.windowY = static_cast<int32_t>(int64_t{displayYOffset} - cropOffsetY);
     m_first.toYcbcr = m_first.adaptive;
 
     if (!m_twoStage) {

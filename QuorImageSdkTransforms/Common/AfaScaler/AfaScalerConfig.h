@@ -24,7 +24,9 @@ namespace QuorImageSdkTransforms::Common::AfaScaler {
 // of ratio 2 on that axis and a second stage for the rest. Third-generation material takes the
 // first stage's texture and smooth banks from the core's adaptive main scaler and every other
 // bank from its linear second-stage scaler; other material takes one linear bank from its
-// cores' down-scaler for every role. Every failure is thrown as a Result.
+// cores' down-scaler for every role. Every failure is thrown as a Result; a display window that
+// does not start inside the stored picture, or ends past the kernels' mirror of it, and crop
+// offsets that move the renoise origin out of 32 bits are refused with ResultCodeInvalidState.
 class AfaScalerConfig final : public TransformConfigBase {
 public:
     using MetaElementPtr = QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>;

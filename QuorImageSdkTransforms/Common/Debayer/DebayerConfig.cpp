@@ -7,6 +7,7 @@
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "quor/cicCameraImageCore.h"
 
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,6 +48,17 @@ int32_t evenTowardZero(int32_t value)
 
 } // namespace
 
+int32_t readNonNegativeGeometry(const IMetaElement& descriptor, const char* key)
+{
+    const auto value = descriptor.getRequiredPropertyAs<int32_t>(key);
+    if (value < 0) {
+        std::string name(key);
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        fail(QuorImageSdk::ResultCodeInvalidState, name + " '" + std::to_string(value) + "' is negative.");
+    }
+    return value;
+}
+
 DebayerMethod toDebayerMethod(std::string_view name)
 {
     const struct {
@@ -71,8 +83,8 @@ DebayerConfig::DebayerConfig(QuorImageSdk::SharedPtr<IMetaElement>&& metadata,
 {
     const IMetaElement& descriptor = requireMetadata(TransformKind::Debayer);
 
-    const auto storedHeight = descriptor.getRequiredPropertyAs<uint32_t>(metaKeyStoredHeight());
-    const auto storedWidth = descriptor.getRequiredPropertyAs<uint32_t>(metaKeyStoredWidth());
+    const int32_t storedHeight = readNonNegativeGeometry(descriptor, metaKeyStoredHeight());
+    const int32_t storedWidth = readNonNegativeGeometry(descriptor, metaKeyStoredWidth());
     if (storedHeight % 2 != 0 || storedWidth % 2 != 0) {
         fail(QuorImageSdk::ResultCodeInvalidValue, "Height & Width of image must be even for debayer to work!");
     }
@@ -125,10 +137,10 @@ DebayerConfig::DebayerConfig(QuorImageSdk::SharedPtr<IMetaElement>&& metadata,
         m_launch.overscanY = params->getRequiredPropertyAs<int32_t>(debayerKeyRequiredVerticalOverscan());
     }
 
-    m_launch.storedWidth = descriptor.getRequiredPropertyAs<int32_t>(metaKeyStoredWidth());
-    m_launch.storedHeight = descriptor.getRequiredPropertyAs<int32_t>(metaKeyStoredHeight());
-    m_launch.displayWidth = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayWidth());
-    m_launch.displayHeight = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayHeight());
+    m_launch.storedWidth = storedWidth;
+    m_launch.storedHeight = storedHeight;
+    m_launch.displayWidth = readNonNegativeGeometry(descriptor, metaKeyDisplayWidth());
+    m_launch.displayHeight = readNonNegativeGeometry(descriptor, metaKeyDisplayHeight());
 
     m_launch.sharpnessRed = params->getRequiredPropertyAs<uint32_t>(debayerKeyVemo5SwSharpnessRed());
     m_launch.sharpnessGreen = params->getRequiredPropertyAs<uint32_t>(debayerKeyVemo5SwSharpnessGreen());
@@ -152,6 +164,12 @@ DebayerConfig::DebayerConfig(QuorImageSdk::SharedPtr<IMetaElement>&& metadata,
     checkCoreResult(
         m_cicManager.getCameraImageCore()->getMaximumSignalValue(signalType, maxSampleValue, maxSignalValue),
         "DebayerConfig: getMaximumSignalValue failed");
+    // Every interpolation is clamped to the maximum signal value: at 0 the whole frame is black.
+    if (maxSignalValue == 0) {
+        const std::string message = "maxSampleValue '" + std::to_string(maxSampleValue) + "' of '" + model +
+                                    "' gives the maximum signal value 0, which clamps every sample to 0.";
+        fail(QuorImageSdk::ResultCodeInvalidState, message);
+    }
     m_launch.maxSignalValue = static_cast<int32_t>(maxSignalValue);
 
     m_proxyWeights = makeDebayerProxyWeights(pattern);

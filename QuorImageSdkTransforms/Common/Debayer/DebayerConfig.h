@@ -26,13 +26,18 @@ enum class DebayerMethod {
 // The method a parameter text names.
 DebayerMethod toDebayerMethod(std::string_view name);
 
+// A size or offset of the input descriptor (signed 32-bit, required) that the configuration or
+// its output descriptor computes with: ResultCodeInvalidState naming it when it is negative.
+int32_t readNonNegativeGeometry(const QuorImageSdk::Metadata::IMetaElement& descriptor, const char* key);
+
 // What the debayer derives from a 16-bit Bayer or monochrome picture descriptor and its
 // parameters: the method in effect, the geometry and overscan, the maximum signal value of the
 // clip's image core and the proxy weight tables. Built by the factory to validate and by the
 // renderer to render; immutable afterwards. Every failure is thrown as Result: ResultCodeInvalidValue for an odd
 // size, a pixel format other than a 16-bit Bayer or monochrome one and missing parameters; ResultCodeInvalidState
-// for a method the material does not allow and for input no output path can render; ResultCodeInvalidFormat for a
-// missing or unusable maxSampleValue; ResultCodeUnknownError for a missing property and a failed image-core call.
+// for a method the material does not allow, for input no output path can render, for a negative stored or
+// display size or offset and for a maximum signal value of 0; ResultCodeInvalidFormat for a missing or unusable
+// maxSampleValue; ResultCodeUnknownError for a missing property and a failed image-core call.
 class DebayerConfig final : public TransformConfigBase {
 public:
     DebayerConfig(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& metadata,

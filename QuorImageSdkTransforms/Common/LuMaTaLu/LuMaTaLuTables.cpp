@@ -196,15 +196,17 @@ bool LuMaTaLuConfig::storeInverseDliLuts(std::array<LutStore<float>*, 3> stores,
 uint32_t LuMaTaLuConfig::checkedOutputLutLimit() const
 {
     const uint32_t limit = maximumSignalValue(static_cast<int>(kNodeTbcc), m_maxSignalValue);
-    // The kernels clamp every channel to [0, limit] before the output LUT: a limit of 0 turns
-    // every frame black, one past the table reads beyond it.
+    // The kernels clamp every channel, black offset included, to [0, limit] before the output
+    // LUT: a limit at or below the black offset turns every frame black, one past the table reads
+    // beyond it.
+    const auto lowest = static_cast<uint32_t>(kBlackOffset) + 1;
     const uint32_t lastIndex = (m_isTelu4 ? kTelu4OutputLutSize : kTelu3OutputLutSize) - 1;
-    if (limit == 0 || limit > lastIndex) {
+    if (limit < lowest || limit > lastIndex) {
         const std::string message =
             "maxSampleValue '" + std::to_string(m_maxSampleValue) + "' of '" +
             getMetadata()->getRequiredPropertyAs<std::string>(QuorImageSdk::Metadata::metaKeyImageProcessingModel()) +
-            "' gives the output LUT limit " + std::to_string(limit) + ", outside [1; " + std::to_string(lastIndex) +
-            "].";
+            "' gives the output LUT limit " + std::to_string(limit) + ", outside [" + std::to_string(lowest) + "; " +
+            std::to_string(lastIndex) + "].";
         throw Result(QuorImageSdk::ResultCodeInvalidState, message.c_str());
     }
     return limit;

@@ -10,6 +10,7 @@
 #include "quor2Sdk/cicQuor2SDKImageCore.h"
 #include "quor3Sdk/cicQuor3SDKImageCore.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -59,8 +60,8 @@ PrepDebayerConfig::PrepDebayerConfig(MetaElementPtr&& metadata, MetaElementPtr&&
     : TransformConfigBase(std::move(metadata), std::move(parameters))
 {
     const IMetaElement& descriptor = requireMetadata(TransformKind::PrepDebayer);
-    m_gen3 = descriptor.getRequiredPropertyAs<std::string>(Meta::metaKeyImageProcessingModel()) ==
-             Meta::metaValueImageProcessingGen3();
+    const auto model = descriptor.getRequiredPropertyAs<std::string>(Meta::metaKeyImageProcessingModel());
+    m_gen3 = model == Meta::metaValueImageProcessingGen3();
 
     bool overrideTelu4 = false;
     std::string transferCurve;
@@ -75,8 +76,15 @@ PrepDebayerConfig::PrepDebayerConfig(MetaElementPtr&& metadata, MetaElementPtr&&
     }
     m_cicManager.init(descriptor, overrideTelu4);
 
-    m_maxSignalValue =
-        maximumSignalValue(kNodeQlutDecode, descriptor.getRequiredPropertyAs<uint32_t>(Meta::metaKeyMaxSampleValue()));
+    const auto maxSampleValue = descriptor.getRequiredPropertyAs<uint32_t>(Meta::metaKeyMaxSampleValue());
+    m_maxSignalValue = maximumSignalValue(kNodeQlutDecode, maxSampleValue);
+    // The kernel clamps every white-balanced sample to the maximum signal value: at 0 every frame
+    // would be the output LUT's first entry.
+    if (m_maxSignalValue == 0) {
+        const std::string message = "maxSampleValue '" + std::to_string(maxSampleValue) + "' of '" + model +
+                                    "' gives the maximum signal value 0, which clamps every sample to 0.";
+        throw Result(QuorImageSdk::ResultCodeInvalidState, message.c_str());
+    }
 
     if (forRendering) {
         const auto dataSet =

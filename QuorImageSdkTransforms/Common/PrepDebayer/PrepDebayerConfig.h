@@ -25,8 +25,8 @@ public:
 
     // Builds the image core for the descriptor (the second-generation one for any clip whose
     // parameters ask for "Telu4"; a Gen3 clip takes no other transfer curve: ResultCodeInvalidState) and reads
-    // the maximum signal value. forRendering: the renderer's configuration, which alone may
-    // enable the crosstalk correction.
+    // the maximum signal value (ResultCodeInvalidState when it is 0). forRendering: the renderer's configuration,
+    // which alone may enable the crosstalk correction.
     PrepDebayerConfig(MetaElementPtr&& metadata, MetaElementPtr&& parameters, bool forRendering);
 
     uint32_t getMaxSignalValue() const { return m_maxSignalValue; }

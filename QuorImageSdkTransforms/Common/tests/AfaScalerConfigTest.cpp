@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace QuorImageSdkTransforms::Common::AfaScaler {
@@ -157,6 +158,67 @@ TEST(AfaScalerConfig, RefusesWhatItCannotScale)
     for (const auto& c : cases) {
         EXPECT_EQ(thrownFailure([&] { build(c.picture, c.parameters, false); }), c.failure) << c.name;
     }
+}
+
+TEST(AfaScalerConfig, TheDisplayWindowStartsInsideTheStoredPictureAndEndsWithinItsMirror)
+{
+    // A 112 x 64 picture; the kernels mirror column 112 + k to 110 - k, so a window may end at
+    // column 222 (the mirror of column 0) but not past it.
+    struct Case {
+        const char* name;
+        AfaGeometry window;
+        std::string failure; // empty: accepted
+    };
+    const std::string outside = "AfaScaler: the display window of ";
+    const Case cases[] = {
+        {"the whole picture", {112, 64, 0, 0, 112, 64}, ""},
+        {"four columns and rows past the far edges, as a debayer's overscan cut leaves it",
+         {112, 64, 4, 4, 112, 64},
+         ""},
+        {"ending on the mirror of the first column and row", {112, 64, 100, 50, 123, 77}, ""},
+        {"one column past that mirror",
+         {112, 64, 100, 0, 124, 64},
+         outside + "124 x 64 at (100, 0) lies outside the stored picture of 112 x 64."},
+        {"one row past that mirror",
+         {112, 64, 0, 50, 112, 78},
+         outside + "112 x 78 at (0, 50) lies outside the stored picture of 112 x 64."},
+        {"starting at the stored width",
+         {112, 64, 112, 0, 56, 64},
+         outside + "56 x 64 at (112, 0) lies outside the stored picture of 112 x 64."},
+        {"starting before the first row",
+         {112, 64, 0, -1, 112, 64},
+         outside + "112 x 64 at (0, -1) lies outside the stored picture of 112 x 64."},
+        {"an offset of 2^30",
+         {112, 64, 1073741824, 0, 112, 64},
+         outside + "112 x 64 at (1073741824, 0) lies outside the stored picture of 112 x 64."},
+        {"an offset whose sum with the width leaves 32 bits",
+         {112, 64, 2147483647, 0, 112, 64},
+         outside + "112 x 64 at (2147483647, 0) lies outside the stored picture of 112 x 64."},
+        {"an offset far beyond the mirror",
+         {112, 64, 1000000, 0, 112, 64},
+         outside + "112 x 64 at (1000000, 0) lies outside the stored picture of 112 x 64."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The output size is given, so that the window alone decides.
+        const Failure failure =
+            thrownFailure([&] { build(afaGen2Picture(afaPictureMembers(c.window)), afaParameters(56, 32), false); });
+        EXPECT_EQ(failure, c.failure.empty() ? Failure{} : (Failure{8, c.failure}));
+    }
+}
+
+TEST(AfaScalerConfig, TheRenoiseOriginFitsTheStageRecord)
+{
+    // The renoise origin is the display offset less the crop offset, kept in 32 bits.
+    const auto cropped = [](int32_t cropOffsetX) {
+        auto picture = afaGen2Picture(afaPictureMembers({112, 64, 4, 0, 112, 64}));
+        picture->setPropertyAs("cropOffsetX", cropOffsetX);
+        return picture;
+    };
+    EXPECT_EQ(thrownFailure([&] { build(cropped(-2147483643), afaParameters(56, 32), false); }), Failure{});
+    EXPECT_EQ(thrownFailure([&] { build(cropped(-2147483644), afaParameters(56, 32), false); }),
+              (Failure{8, "AfaScaler: the renoise origin (2147483648, 0), the display offsets less the crop offsets, "
+                          "does not fit in 32 bits."}));
 }
 
 TEST(AfaScalerConfig, ADownscaleAboveTwoSplitsIntoTwoStagesOnAThirdGenerationCore)

@@ -143,6 +143,9 @@ TEST(DebayerConfig, TheRealCoresLimitTheSignalByType)
     EXPECT_EQ(vemo7Hw.getLaunchConfig().maxSignalValue, 4083);
     const auto gen2 = makeConfig(debayerInput(gen2Clip(), {.maxSampleValue = 3000}), parameters());
     EXPECT_EQ(gen2.getLaunchConfig().maxSignalValue, 4095);
+    // The earlier cores answer 4095 whatever the descriptor says, so 0 leaves them a signal.
+    const auto gen2Zero = makeConfig(debayerInput(gen2Clip(), {.maxSampleValue = 0}), parameters());
+    EXPECT_EQ(gen2Zero.getLaunchConfig().maxSignalValue, 4095);
 }
 
 TEST(DebayerConfig, GeometryAndOverscanReachTheLaunchConfig)
@@ -227,6 +230,12 @@ TEST(DebayerConfig, InputThatCannotBeDebayeredIsRefused)
     negativeMaximum->setPropertyAs(QuorImageSdk::Metadata::metaKeyMaxSampleValue(), -1);
     auto unknownModel = debayerInput(gen2Clip());
     unknownModel->setPropertyAs(QuorImageSdk::Metadata::metaKeyImageProcessingModel(), "ImageProcessingGen4");
+    auto negativeStoredHeight = debayerInput(gen2Clip());
+    negativeStoredHeight->setPropertyAs(QuorImageSdk::Metadata::metaKeyStoredHeight(), int32_t{-2});
+    auto negativeWidth = debayerInput(gen2Clip());
+    negativeWidth->setPropertyAs(QuorImageSdk::Metadata::metaKeyDisplayWidth(), int32_t{-4});
+    auto negativeHeight = debayerInput(gen2Clip());
+    negativeHeight->setPropertyAs(QuorImageSdk::Metadata::metaKeyDisplayHeight(), int32_t{-2147483647});
 
     struct Case {
         const char* name;
@@ -281,6 +290,24 @@ TEST(DebayerConfig, InputThatCannotBeDebayeredIsRefused)
          unknownModel,
          parameters(),
          {7, "Unknown processing model ImageProcessingGen4"}},
+        {"a negative stored height", negativeStoredHeight, parameters(), {8, "StoredHeight '-2' is negative."}},
+        {"a negative display width", negativeWidth, parameters(), {8, "DisplayWidth '-4' is negative."}},
+        {"a negative display height",
+         negativeHeight,
+         parameters("proxy4x4"),
+         {8, "DisplayHeight '-2147483647' is negative."}},
+        // The third-generation core limits the signal to the maximum sample value: 0 would clamp
+        // every interpolated sample to 0.
+        {"a third-generation maxSampleValue of 0",
+         debayerInput(gen3Clip(p4m1Mxnd()), {.maxSampleValue = 0}),
+         parameters(),
+         {8, "maxSampleValue '0' of 'ImageProcessingGen3' gives the maximum signal value 0, which clamps every "
+             "sample to 0."}},
+        {"a third-generation maxSampleValue of 0 for vemo7Hw",
+         debayerInput(gen3Clip(p4m1Mxnd()), {.maxSampleValue = 0}),
+         parameters("vemo7Hw"),
+         {8, "maxSampleValue '0' of 'ImageProcessingGen3' gives the maximum signal value 0, which clamps every "
+             "sample to 0."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,6 +364,54 @@ TEST(DebayerOutputDescriptor, TheOverscanIsCutOffOrTheProxyIsAQuarterOfTheDispla
     const auto monochrome = buildOutputDescriptor(
         makeConfig(debayerInput(gen2Clip(), {.pixelFormat = "monochrome/ushort"}), effectiveParameters("vemo7Hw")));
     EXPECT_EQ(monochrome->getRequiredPropertyAs<std::string>(Meta::metaKeyPixelFormat()), "monochrome/float");
+
+    // A quarter of the largest even display width fits once it is formed in 64 bits.
+    const auto widest = buildOutputDescriptor(
+        makeConfig(debayerInput(gen2Clip(), {.storedWidth = 2147483646, .displayWidth = 2147483646}),
+                   effectiveParameters("proxy4x4")));
+    EXPECT_EQ(property(*widest, Meta::metaKeyStoredWidth()), 536870912);
+    EXPECT_EQ(property(*widest, Meta::metaKeyDisplayWidth()), 536870912);
+}
+
+TEST(DebayerOutputDescriptor, NegativeInputGeometryAndOutputBeyond32BitsAreRefused)
+{
+    namespace Meta = QuorImageSdk::Metadata;
+    const auto with = [](const char* key, int32_t value) {
+        auto descriptor = debayerInput(gen2Clip());
+        descriptor->setPropertyAs(key, value);
+        return descriptor;
+    };
+    auto hugeOverscan = effectiveParameters("vemo5Sw");
+    hugeOverscan->setPropertyAs(debayerKeyRequiredHorizontalOverscan(), int32_t{2147483647});
+    struct Case {
+        const char* name;
+        SharedPtr<IMetaElement> descriptor;
+        SharedPtr<IMetaElement> params;
+        Failure failure;
+    };
+    const Case cases[] = {
+        {"a sampled height that the overscan took below the int range",
+         with(Meta::metaKeySampledHeight(), -2147483647),
+         effectiveParameters("vemo5Sw"),
+         {8, "SampledHeight '-2147483647' is negative."}},
+        {"a negative sampled width",
+         with(Meta::metaKeySampledWidth(), -1),
+         effectiveParameters("vemo7Hw"),
+         {8, "SampledWidth '-1' is negative."}},
+        {"a negative display x offset",
+         with(Meta::metaKeyDisplayXOffset(), -2),
+         effectiveParameters("vemo5Sw"),
+         {8, "DisplayXOffset '-2' is negative."}},
+        {"an overscan that leaves a width below the int range",
+         debayerInput(gen2Clip()),
+         hugeOverscan,
+         {8, "Debayer: the output storedWidth " + std::to_string(4096 - 2 * int64_t{2147483647}) +
+                 " does not fit in 32 bits."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(thrownFailure([&] { buildOutputDescriptor(makeConfig(c.descriptor, c.params)); }), c.failure);
+    }
 }
 
 } // namespace

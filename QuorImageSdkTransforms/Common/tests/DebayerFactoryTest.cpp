@@ -13,6 +13,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 namespace QuorImageSdkTransforms::Common::Debayer {
 namespace {
@@ -75,6 +76,25 @@ TEST(DebayerFactory, TheDisplayWindowMustLeaveRoomForTheOverscan)
     ASSERT_TRUE(proxy->setParameters(methodParameters("proxy4x4")).isSuccess());
     EXPECT_TRUE(proxy->setMetadata(debayerInput(gen2Clip(), {.displayXOffset = 0, .displayWidth = 4096})).isSuccess());
     EXPECT_TRUE(proxy->isValid());
+}
+
+TEST(DebayerFactory, ADescriptorNoOutputCanBeFormedFromBecomesTheStatus)
+{
+    auto belowTheRange = debayerInput(gen2Clip());
+    belowTheRange->setPropertyAs(QuorImageSdk::Metadata::metaKeySampledHeight(), int32_t{-2147483647});
+    const std::pair<SharedPtr<IMetaElement>, std::string> cases[] = {
+        {belowTheRange, "SampledHeight '-2147483647' is negative."},
+        {debayerInput(gen3Clip(p4m1Mxnd()), {.maxSampleValue = 0}),
+         "maxSampleValue '0' of 'ImageProcessingGen3' gives the maximum signal value 0, which clamps every sample to "
+         "0."},
+    };
+    for (const auto& [descriptor, failure] : cases) {
+        SCOPED_TRACE(failure);
+        const FactoryPtr factory = makeFactory();
+        EXPECT_TRUE(factory->setMetadata(descriptor).isSuccess());
+        EXPECT_FALSE(factory->isValid());
+        EXPECT_EQ(failureOf(factory->getStatus()), (Failure{8, failure}));
+    }
 }
 
 TEST(DebayerFactory, AnOddSizeIsReturnedAndLeavesTheStatus)

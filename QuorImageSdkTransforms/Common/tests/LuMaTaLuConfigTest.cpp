@@ -186,6 +186,10 @@ TEST(LuMaTaLuConfig, DescriptorAndParameterChecks)
     mono.pixelFormat = "monochrome/float";
     DebayeredClip pastTheLogCurve = gen3DebayeredClip();
     pastTheLogCurve.maxSampleValue = 65503;
+    DebayeredClip gen3Black = gen3DebayeredClip();
+    gen3Black.maxSampleValue = 0;
+    DebayeredClip gen2Zero;
+    gen2Zero.maxSampleValue = 0;
     const auto telu4 = parametersWith(luMaTaLuKeyTransferCurveOverride(), "Telu4");
     struct Case {
         const char* name;
@@ -212,8 +216,17 @@ TEST(LuMaTaLuConfig, DescriptorAndParameterChecks)
          pastTheLogCurve,
          telu4,
          true,
-         {8, "maxSampleValue '65503' of 'ImageProcessingGen3' gives the output LUT limit 0, outside [1; 262143]."}},
+         {8, "maxSampleValue '65503' of 'ImageProcessingGen3' gives the output LUT limit 0, outside [257; 262143]."}},
+        // Code 0 of the log curve is its black level: every sample would be clamped below the
+        // black offset.
+        {"a Gen3 maximum sample of 0",
+         gen3Black,
+         telu4,
+         true,
+         {8, "maxSampleValue '0' of 'ImageProcessingGen3' gives the output LUT limit 230, outside [257; 262143]."}},
         {"a Gen3 maximum sample on the log curve", gen3DebayeredClip(), telu4, true, {}},
+        // The earlier cores give the full output LUT whatever the maximum sample.
+        {"a maximum sample of 0 on an earlier core", gen2Zero, telu4, true, {}},
         {"monochrome with an input LUT",
          mono,
          parametersWith(luMaTaLuKeyInputLut(), "vemo5sw_out"),

@@ -333,18 +333,22 @@ TEST_F(ScriptedCoreTest, AnInverseDliValueThatIsNotANumberIsRefusedBeforeAnyTabl
     EXPECT_TRUE(stores.updateInputLuts(config));
 }
 
-TEST_F(ScriptedCoreTest, AnOutputLutLimitPastTheTableIsRefused)
+TEST_F(ScriptedCoreTest, TheOutputLutLimitLiesAboveTheBlackOffsetAndInsideTheTable)
 {
     // The scripted core answers every maximum-signal request with the same value.
-    m_script->maximumSignal = 262144;
-    EXPECT_EQ(thrownFailure([] { renderingConfig(gen3DebayeredClip(), nullptr, "Telu4"); }),
-              (Failure{8, "maxSampleValue '5118' of 'ImageProcessingGen3' gives the output LUT limit 262144, outside "
-                          "[1; 262143]."}));
-    m_script->maximumSignal = 262143;
-    LuMaTaLuConfig config = renderingConfig(gen3DebayeredClip(), nullptr, "Telu4");
-    HostStores stores;
-    EXPECT_TRUE(stores.updateOutputLut(config));
-    EXPECT_EQ(config.getOutputLutLimit(), 262143u);
+    for (const uint32_t limit : {256u, 262144u}) {
+        m_script->maximumSignal = limit;
+        EXPECT_EQ(thrownFailure([] { renderingConfig(gen3DebayeredClip(), nullptr, "Telu4"); }),
+                  (Failure{8, "maxSampleValue '5118' of 'ImageProcessingGen3' gives the output LUT limit " +
+                                  std::to_string(limit) + ", outside [257; 262143]."}));
+    }
+    for (const uint32_t limit : {257u, 262143u}) {
+        m_script->maximumSignal = limit;
+        LuMaTaLuConfig config = renderingConfig(gen3DebayeredClip(), nullptr, "Telu4");
+        HostStores stores;
+        EXPECT_TRUE(stores.updateOutputLut(config));
+        EXPECT_EQ(config.getOutputLutLimit(), limit);
+    }
 }
 
 TEST_F(ScriptedCoreTest, FailingGettersAreReportedWithTheirLabels)

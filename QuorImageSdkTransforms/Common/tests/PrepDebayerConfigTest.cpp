@@ -131,6 +131,13 @@ TEST(PrepDebayerConfig, RealCoresDecodeTheMaximumCode)
     EXPECT_EQ(makeConfig(clip).getMaxSignalValue(), 65503u);
     clip.maxSampleValue = 4096;
     EXPECT_EQ(makeConfig(clip).getMaxSignalValue(), 65599u);
+    // Code 0 decodes to 0, to which the kernel would clamp every sample.
+    for (BayerClip zero : {BayerClip{}, gen3BayerClip()}) {
+        zero.maxSampleValue = 0;
+        EXPECT_EQ(thrownFailure([&] { makeConfig(zero, {}, false); }),
+                  (Failure{8, "maxSampleValue '0' of '" + zero.model +
+                                  "' gives the maximum signal value 0, which clamps every sample to 0."}));
+    }
 }
 
 TEST(PrepDebayerConfig, OnlyARenderingConfigurationOfTheCrosstalkSensorsCorrects)

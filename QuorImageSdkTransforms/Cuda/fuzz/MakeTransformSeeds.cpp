@@ -1,7 +1,8 @@
 // Writes the seed corpus of the transform fuzz target: every stage template unchanged (one push,
 // and two pushes with the stream length of the template), then the reproducers of the faults the
 // target has found: creation failures that escaped the interface, frame pitches that the block
-// or the kernels cannot take, and a 3D-LUT length that wrapped.
+// or the kernels cannot take, a 3D-LUT length that wrapped, descriptor geometry that overflowed
+// 32 bits, and display windows outside the picture that reached the kernels.
 #include "SeedCorpus.h"
 #include "TransformFuzzInput.h"
 #include "TransformTemplates.h"
@@ -76,6 +77,26 @@ int main(int argc, char** argv)
                         .inElement("lut3d")
                         .setEmptyUInt16Array(TargetParameters, 0, "data")
                         .text());
+
+    // Descriptor values that overflowed 32-bit output geometry: a sampled height far below 0, and
+    // the proxy's quarter of a display width at the top of the range.
+    texts.push_back(input("gen3/Debayer").setInt32(TargetDescriptor, 0, "sampledHeight", -2147483647).text());
+    texts.push_back(input("gen3/Debayer")
+                        .setText(TargetParameters, 0, "debayerMethod", "proxy4x4")
+                        .setInt32(TargetDescriptor, 0, "storedWidth", 2147483646)
+                        .setInt32(TargetDescriptor, 0, "displayWidth", 2147483646)
+                        .text());
+
+    // Display offsets far beyond the stored picture, which reached the scale kernel's positions:
+    // at 2^30 (with a ratio of 16/9) they lost the precision the shared span was sized by, at the
+    // top of the int range the last tap's column overflowed.
+    texts.push_back(input("gen3/AfaScaler")
+                        .setInt32(TargetDescriptor, 0, "displayXOffset", 1073741824)
+                        .setInt32(TargetParameters, 0, "outputDisplayWidth", 36)
+                        .text());
+    texts.push_back(input("gen3/AfaScaler").setInt32(TargetDescriptor, 0, "displayXOffset", 2147483647).text());
+    // A crop offset whose difference from the display offset, the renoise origin, left 32 bits.
+    texts.push_back(input("gen3/AfaScaler").setInt32(TargetDescriptor, 0, "cropOffsetX", -2147483647).text());
 
     std::vector<std::string_view> views(texts.begin(), texts.end());
     return TestSupport::writeSeeds(folder, views);

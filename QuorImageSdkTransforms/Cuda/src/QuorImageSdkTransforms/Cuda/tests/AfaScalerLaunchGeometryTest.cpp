@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace QuorImageSdkTransforms::Cuda::AfaScaler {
 namespace {
 
@@ -53,6 +55,42 @@ TEST(AfaScalerLaunchGeometry, AHugeRatioIsDirectWithoutOverflow)
     const ScaleLaunchGeometry geometry = monoLaunchGeometry(stage(1.0e9f));
     EXPECT_FALSE(geometry.sharedSpan);
     EXPECT_EQ(geometry.sharedBytes, 0u);
+}
+
+TEST(AfaScalerLaunchGeometry, TheSharedSpanHoldsTheTapsOfEveryBlockAtAnyPhase)
+{
+    // The kernel caches the columns from its first thread's centre - 4 to its last thread's
+    // centre + 4, computed in float from x x ratioX + phaseX; the launch sizes the cache from the
+    // ratio alone. Far from the origin the float positions lose the precision that sizing relies
+    // on (a display offset of 2^30 at 16/9 overflowed the cache by 13 columns).
+    const float ratios[] = {16.0f / 9.0f, 2.0f, 1.5f, 1.0f, 0.5f, 15.8f, 10.3f};
+    const float phases[] = {0.5f, 4000.25f, 1048576.4f, 4194000.5f, 16777216.0f, 1073741824.0f};
+    for (const bool color : {false, true}) {
+        const unsigned blockWidth = color ? kColorBlockWidth : kMonoBlockWidth;
+        const unsigned bytesPerColumn = color ? 12 : 4;
+        for (const float ratio : ratios) {
+            for (const float phase : phases) {
+                SCOPED_TRACE(std::string(color ? "colour" : "mono") + " ratio " + std::to_string(ratio) + " phase " +
+                             std::to_string(phase));
+                AfaScaler_data data = stage(ratio, 200, 16);
+                data.phaseX = phase;
+                const ScaleLaunchGeometry geometry = color ? colorLaunchGeometry(data) : monoLaunchGeometry(data);
+                if (!geometry.sharedSpan) {
+                    continue;
+                }
+                for (unsigned block = 0; block < geometry.grid.x; ++block) {
+                    const auto centre = [&](unsigned x) {
+                        return samplePosition(static_cast<float>(x) * data.ratioX + data.phaseX).centre;
+                    };
+                    const int64_t columns =
+                        int64_t{centre(block * blockWidth + blockWidth - 1)} - centre(block * blockWidth) + 9;
+                    ASSERT_LE(columns * bytesPerColumn, int64_t(geometry.sharedBytes)) << "block " << block;
+                }
+            }
+        }
+    }
+    // Close to the origin the shared variant is kept.
+    EXPECT_TRUE(monoLaunchGeometry(stage(16.0f / 9.0f, 200, 16)).sharedSpan);
 }
 
 TEST(AfaScalerLaunchGeometry, TilesOf64RowsAndOfTheBlockWidth)
