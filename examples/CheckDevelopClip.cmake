@@ -1,6 +1,6 @@
 # Runs the example host on a small synthetic clip and on a DRU frame, and checks that each run
-# writes a PNG and reports every stage of the road, and how both programs answer --help and unknown
-# options.
+# writes a PNG and reports every stage of the road, how both programs answer --help and unknown
+# options, and that they refuse numbers that are not whole numbers in range.
 #   -DMAKER=make_synthetic_clip -DHOST=develop_clip -DWRITER=dru_write_sample_frame -DWORK=folder
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -60,5 +60,40 @@ endforeach()
 foreach(name --help --no-such-option)
   if(EXISTS "${WORK}/${name}")
     message(FATAL_ERROR "an option was taken for a name: ${WORK}/${name} was written")
+  endif()
+endforeach()
+
+# develop_clip's help says what the options take and what the exit status means; the maker's says
+# its default and largest size.
+execute_process(COMMAND "${HOST}" --help OUTPUT_VARIABLE output)
+foreach(fact "--size WxH .* from 1 to 16384" "--dru FILE .* without the dead-pixel stage" "Exit status: 0 .* 1 .* 2 ")
+  if(NOT output MATCHES "${fact}")
+    message(FATAL_ERROR "develop_clip --help does not say '${fact}':\n${output}")
+  endif()
+endforeach()
+execute_process(COMMAND "${MAKER}" --help OUTPUT_VARIABLE output)
+if(NOT output MATCHES "160 x 96 by default" OR NOT output MATCHES "16384 x 16384")
+  message(FATAL_ERROR "make_synthetic_clip --help does not give the default and largest size:\n${output}")
+endif()
+
+# A number is decimal digits alone and in range: one that would wrap around 32 bits, a sign, a
+# fraction or trailing letters is refused with the usage and a line naming the value (exit 2), and
+# nothing is written.
+function(expect_refused wrong)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 2 OR NOT errors MATCHES "^usage: [^\n]*\n(.*\n)?[a-z_]+: ${wrong}\n$")
+    message(FATAL_ERROR "${ARGN} gave ${status}:\n${output}\n${errors}")
+  endif()
+endfunction()
+expect_refused("--size takes .*'4294967456x96'" "${HOST}" --size 4294967456x96 "${WORK}/clip" "${WORK}/wrong.png")
+expect_refused("--size takes .*'-4294967136x96'" "${HOST}" --size -4294967136x96 "${WORK}/clip" "${WORK}/wrong.png")
+expect_refused("--size takes .*'160x96abc'" "${HOST}" --size 160x96abc "${WORK}/clip" "${WORK}/wrong.png")
+expect_refused("DISPLAY_WIDTH .*'4294967360'" "${MAKER}" "${WORK}/wrong" gen3 4294967360 32)
+expect_refused("DISPLAY_WIDTH .*'64abc'" "${MAKER}" "${WORK}/wrong" gen3 64abc 32)
+expect_refused("DISPLAY_WIDTH .*'64\\.9'" "${MAKER}" "${WORK}/wrong" gen3 64.9 32)
+expect_refused("DISPLAY_HEIGHT .*'\\+32'" "${MAKER}" "${WORK}/wrong" gen3 64 +32)
+foreach(name wrong.png wrong)
+  if(EXISTS "${WORK}/${name}")
+    message(FATAL_ERROR "a refused command wrote ${WORK}/${name}")
   endif()
 endforeach()

@@ -1,21 +1,12 @@
 // Develops the first frame of a synthetic clip (a folder written by make_synthetic_clip) with the
 // plug-in module's transforms and writes the picture as a 16-bit RGB PNG. Prints each stage's
-// output format, size and time.
-//
-// develop_clip [--log] [--size WIDTHxHEIGHT] [--dru FILE] [--plugins FOLDER] CLIP_FOLDER OUTPUT.png
-//
-//   --help     prints this usage (an unknown option prints it too, and exits with 2)
-//   --log      keeps the log signal (identity 1D LUTs in LuMa3d) instead of a viewing curve
-//   --size     the output size (AfaScaler); the clip's display size by default
-//   --dru      develops a DRU frame instead of the clip's RAW frame: it is decoded on the CPU to
-//              16-bit samples and handed to ImageInput as "Unpacked LSB 16bit", with the clip's
-//              camera metadata and the frame's size as stored and display size
-//   --plugins  the plug-in folder; the build's own by default
+// output format, size and time. `develop_clip --help` (kHelp below) says what each option does.
 //
 // Loading a module runs its code: give only a plug-in folder you trust.
 
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
+#include "WholeNumber.h"
 #include "holva_dru.h"
 #include "road/ClipFolder.h"
 #include "road/CudaSession.h"
@@ -24,15 +15,12 @@
 #include "road/RoadBuilder.h"
 #include "road/RoadParameters.h"
 
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -61,27 +49,51 @@ public:
     }
 };
 
+constexpr uint32_t kLargestSide = 16384;
+
+// WIDTHxHEIGHT, each side a whole number from 1 to kLargestSide.
 bool parseSize(const std::string& text, uint32_t& width, uint32_t& height)
 {
-    unsigned w = 0;
-    unsigned h = 0;
-    char x = 0;
-    char rest = 0;
-    if (std::sscanf(text.c_str(), "%u%c%u%c", &w, &x, &h, &rest) != 3 || x != 'x' || w == 0 || h == 0 || w > 16384 ||
-        h > 16384) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) {
         return false;
     }
-    width = w;
-    height = h;
+    const auto w = Examples::parseWholeNumber(std::string_view(text).substr(0, x), 1, kLargestSide);
+    const auto h = Examples::parseWholeNumber(std::string_view(text).substr(x + 1), 1, kLargestSide);
+    if (!w || !h) {
+        return false;
+    }
+    width = *w;
+    height = *h;
     return true;
 }
 
 constexpr const char* kUsage =
     "usage: develop_clip [--log] [--size WIDTHxHEIGHT] [--dru FILE] [--plugins FOLDER] CLIP_FOLDER OUTPUT.png\n";
 
+constexpr const char* kHelp =
+    "\n"
+    "Develops the first frame of CLIP_FOLDER (a clip that make_synthetic_clip wrote) with the plug-in module's\n"
+    "transforms and writes it to OUTPUT.png as a 16-bit RGB PNG, printing each stage's output format, size and\n"
+    "time. An earlier OUTPUT.png is replaced only once the new picture is completely written.\n"
+    "\n"
+    "  --log             keep the log signal (identity 1D LUTs in LuMa3d); without it LuMa3d applies a viewing curve\n"
+    "  --size WxH        the output size in pixels, each side from 1 to 16384; by default the clip's display size\n"
+    "                    (with --dru, the DRU frame's size)\n"
+    "  --dru FILE        develop the DRU frame in FILE instead of the clip's RAW frame: it is decoded on the CPU to\n"
+    "                    16-bit samples and developed whole (its stored frame is the display), with the clip's\n"
+    "                    camera metadata and without the dead-pixel stage (UserDeadPixel)\n"
+    "  --plugins FOLDER  the plug-in folder; by default the build's own, " QIS_PLUGIN_FOLDER "\n"
+    "                    (loading a module runs its code: give only a folder you trust)\n"
+    "  --help, -h        print this help\n"
+    "\n"
+    "Exit status: 0 when the picture was written; 1 when the clip, the DRU frame or the module could not be used\n"
+    "or the picture not written (the reason on standard error); 2 for a wrong command line.\n";
+
 enum class Parsed { Run, Help, Wrong };
 
-Parsed parseOptions(int argc, char** argv, Options& options)
+// A wrong value leaves a line in `problem` saying which it is and what it must be.
+Parsed parseOptions(int argc, char** argv, Options& options, std::string& problem)
 {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
@@ -93,7 +105,10 @@ Parsed parseOptions(int argc, char** argv, Options& options)
         if (arg == "--log") {
             options.log = true;
         } else if (arg == "--size" && hasValue) {
-            if (!parseSize(argv[++i], options.width, options.height)) {
+            const std::string size = argv[++i];
+            if (!parseSize(size, options.width, options.height)) {
+                problem = "--size takes WIDTHxHEIGHT, each a whole number from 1 to " + std::to_string(kLargestSide) +
+                          ", not '" + size + "'";
                 return Parsed::Wrong;
             }
         } else if (arg == "--dru" && hasValue) {
@@ -114,19 +129,10 @@ Parsed parseOptions(int argc, char** argv, Options& options)
     return Parsed::Run;
 }
 
-std::vector<uint8_t> readFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // Replaces the clip's RAW frame by a decoded DRU frame, fed as unpacked 16-bit samples.
 void useDruFrame(Road::Clip& clip, const std::string& path)
 {
-    const std::vector<uint8_t> encoded = readFile(path);
+    const std::vector<uint8_t> encoded = Road::readFileBytes(path);
     holva_dru_decode_ctx* context = nullptr;
     holva_dru_error error =
         holva_dru_decode_ctx_new(&context, encoded.data(), encoded.size(), HOLVA_DRU_IMAGE_16BIT, 1);
@@ -220,12 +226,16 @@ void develop(const Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    switch (parseOptions(argc, argv, options)) {
+    std::string problem;
+    switch (parseOptions(argc, argv, options, problem)) {
     case Parsed::Help:
-        std::cout << kUsage;
+        std::cout << kUsage << kHelp;
         return 0;
     case Parsed::Wrong:
         std::cerr << kUsage;
+        if (!problem.empty()) {
+            std::cerr << "develop_clip: " << problem << '\n';
+        }
         return 2;
     case Parsed::Run:
         break;

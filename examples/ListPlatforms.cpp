@@ -1,6 +1,7 @@
-// Brings the SDK up with a plug-in folder (the first argument, else the build's plug-in
-// folder), prints the compute platforms with their devices and the registered transforms,
-// and shuts the SDK down. Loading a module runs its code: give only a folder you trust.
+// Brings the SDK up with a plug-in folder (the argument, else the build's plug-in folder), prints
+// the compute platforms with their devices and the registered transforms, and shuts the SDK down.
+// Exits with 1 when no module could be loaded from the folder. Loading a module runs its code: give
+// only a folder you trust.
 
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
@@ -71,18 +72,42 @@ void printTransforms(const Transform::ITransformRegistry& registry)
     }
 }
 
+constexpr const char* kUsage =
+    "usage: list_platforms [PLUGIN_FOLDER]\n"
+    "  Brings the SDK up with the plug-in modules of PLUGIN_FOLDER and lists the compute platforms with their\n"
+    "  devices and the registered transform factories. PLUGIN_FOLDER is by default the build's own:\n"
+    "  " QIS_PLUGIN_FOLDER "\n"
+    "  Loading a module runs its code: give only a folder you trust.\n"
+    "  Exit status: 0 when a module was loaded, 1 when none could be (the log on standard error says why),\n"
+    "  2 for a wrong command line.\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The program takes one folder and no option: --help asks for the usage; anything else that
+    // looks like an option, or a second argument, is refused rather than taken for a folder.
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if ((arg.size() > 1 && arg[0] == '-') || i > 1) {
+            std::cerr << kUsage;
+            return 2;
+        }
+    }
     const char* folder = argc > 1 ? argv[1] : QIS_PLUGIN_FOLDER;
     // Keeps the listing and the log lines on the standard error stream in order.
     std::cout << std::unitbuf;
     ConsoleLogger logger;
+    bool loaded = false;
     try {
         std::cout << "Plug-in folder: " << folder << '\n';
         Result loading = initialize(nullptr, 0, SharedPtr<ILogger>(&logger), folder);
-        if (!loading.isSuccess()) {
+        loaded = loading.isSuccess();
+        if (!loaded) {
             // The SDK is up with its own CPU platform; the log says why each module was refused.
             std::cout << "No plug-in module was loaded (" << loading << ")\n";
         }
@@ -93,5 +118,5 @@ int main(int argc, char** argv)
         return 1;
     }
     uninitialize();
-    return 0;
+    return loaded ? 0 : 1;
 }

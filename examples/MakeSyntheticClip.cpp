@@ -13,12 +13,15 @@
 
 #include "QuorImageSdk/Metadata/MetadataXml.h"
 #include "SyntheticClip.h"
+#include "WholeNumber.h"
 
+#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,10 +35,15 @@ using SyntheticClip::ClipGeometry;
 
 void writeFile(const std::filesystem::path& path, const void* data, size_t size)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!file) {
-        throw std::runtime_error("cannot write " + path.string());
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool written = file && std::fwrite(data, 1, size, file) == size;
+    int error = errno;
+    if (file && std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(error));
     }
 }
 
@@ -45,13 +53,35 @@ void writeXml(const std::filesystem::path& path, const IMetaElement& element)
     writeFile(path, text.c_str(), text.size());
 }
 
-// Prints the usage to standard output for --help (exit 0), else to standard error (exit 2).
-int usage(bool asked = false)
+constexpr uint32_t kLargestSide = 16384;
+
+// Prints the usage to standard output for --help (exit 0), else to standard error (exit 2), with
+// the line that says which value is wrong, if any.
+int usage(bool asked = false, const std::string& problem = {})
 {
     (asked ? std::cout : std::cerr)
         << "usage: make_synthetic_clip FOLDER [gen3|gen2] [DISPLAY_WIDTH DISPLAY_HEIGHT]\n"
-           "  the display size is at least 64 x 32, its width a multiple of 8 and its height even\n";
+           "  gen3 (the default) is a third-generation clip (Telu4), gen2 one of a first-generation camera (Telu3)\n"
+           "  the display size is 160 x 96 by default, from 64 x 32 to 16384 x 16384, its width a multiple of 8 and\n"
+           "  its height even; the stored frame adds 48 columns and 40 rows around it\n";
+    if (!problem.empty()) {
+        std::cerr << "make_synthetic_clip: " << problem << '\n';
+    }
     return asked ? 0 : 2;
+}
+
+// A display side: a whole number from lowest to kLargestSide, a multiple of step; else empty, with
+// the line that says why in `problem`.
+std::optional<uint32_t> parseSide(const char* text, const char* name, uint32_t lowest, uint32_t step,
+                                  std::string& problem)
+{
+    const std::optional<uint32_t> side = Examples::parseWholeNumber(text, lowest, kLargestSide);
+    if (!side || *side % step != 0) {
+        problem = std::string(name) + " is a whole number from " + std::to_string(lowest) + " to " +
+                  std::to_string(kLargestSide) + (step == 8 ? ", a multiple of 8" : ", even") + ", not '" + text + "'";
+        return std::nullopt;
+    }
+    return side;
 }
 
 } // namespace
@@ -78,12 +108,15 @@ int main(int argc, char** argv)
     }
     ClipGeometry clip;
     if (argc == 5) {
-        clip.displayWidth = std::atoi(argv[3]);
-        clip.displayHeight = std::atoi(argv[4]);
-        if (clip.displayWidth < 64 || clip.displayHeight < 32 || clip.displayWidth % 8 != 0 ||
-            clip.displayHeight % 2 != 0 || clip.displayWidth > 16384 || clip.displayHeight > 16384) {
-            return usage();
+        std::string problem;
+        const std::optional<uint32_t> width = parseSide(argv[3], "DISPLAY_WIDTH", 64, 8, problem);
+        const std::optional<uint32_t> height =
+            width ? parseSide(argv[4], "DISPLAY_HEIGHT", 32, 2, problem) : std::nullopt;
+        if (!height) {
+            return usage(false, problem);
         }
+        clip.displayWidth = static_cast<int>(*width);
+        clip.displayHeight = static_cast<int>(*height);
     }
     try {
         const std::filesystem::path folder(argv[1]);

@@ -17,7 +17,12 @@ struct Clip {
     std::vector<uint8_t> raw;
 };
 
-// Throws a Result for a missing or unreadable file.
+// Throws a Result that names the file for a missing, unreadable or malformed file, and for a RAW
+// frame whose size is not the descriptor's "storedHeight" rows of the frame's "pitch" bytes.
 Clip readClip(const std::filesystem::path& folder);
+
+// The bytes of a file. Throws a Result that names the file and says why it cannot be read (no such
+// file, a folder, too large to hold in memory).
+std::vector<uint8_t> readFileBytes(const std::filesystem::path& path);
 
 } // namespace Road

@@ -1,13 +1,14 @@
 #include "PngFile.h"
 
+#include "FileReplacement.h"
+
 #include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <functional>
-#include <memory>
+#include <exception>
+#include <limits>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
@@ -15,6 +16,7 @@ namespace Road {
 namespace {
 
 constexpr uint8_t kFilterUp = 2;
+constexpr size_t kMaxChunkBytes = 0x7fffffff;
 
 void putBigEndian32(std::vector<uint8_t>& out, uint32_t value)
 {
@@ -23,11 +25,9 @@ void putBigEndian32(std::vector<uint8_t>& out, uint32_t value)
     }
 }
 
+// One chunk of at most kMaxChunkBytes bytes of data.
 void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, size_t size)
 {
-    if (size > 0x7fffffffu) {
-        throw std::runtime_error("a PNG chunk holds at most 2^31 - 1 bytes");
-    }
     putBigEndian32(out, static_cast<uint32_t>(size));
     const size_t start = out.size();
     out.insert(out.end(), type, type + 4);
@@ -40,19 +40,54 @@ void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
     putBigEndian32(out, static_cast<uint32_t>(crc));
 }
 
+// Part of the zlib stream in IDAT chunks of at most chunkBytes bytes each.
+void putImageData(std::vector<uint8_t>& out, const uint8_t* data, size_t size, size_t chunkBytes)
+{
+    do {
+        const size_t part = std::min(size, chunkBytes);
+        putChunk(out, "IDAT", data, part);
+        data += part;
+        size -= part;
+    } while (size > 0);
+}
+
 // One strip of rows: the filtered rows deflated, and their Adler-32 and length for the stream's
-// checksum.
+// checksum; or why it could not be compressed.
 struct Strip {
     std::vector<uint8_t> deflated;
     uLong adler = 1;
     size_t length = 0;
-    bool failed = false;
+    std::exception_ptr failure;
+};
+
+// A raw deflate stream at zlib's fastest level, ended however the strip leaves.
+class Deflater {
+public:
+    Deflater()
+    {
+        const int status = deflateInit2(&m_stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        if (status == Z_MEM_ERROR) {
+            throw std::bad_alloc();
+        }
+        if (status != Z_OK) {
+            throw std::runtime_error("zlib could not compress the picture");
+        }
+    }
+    ~Deflater() { deflateEnd(&m_stream); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    z_stream& stream() { return m_stream; }
+
+private:
+    z_stream m_stream{};
 };
 
 // Filters and deflates rows [begin, end). A strip that is not the last ends with a sync flush (an
 // empty stored block that leaves the stream on a byte boundary); the last finishes the stream.
+// Each deflate call gets at most maxOutput bytes of the output, which may outgrow 32 bits.
 void compressStrip(const uint8_t* first, size_t pitch, uint32_t width, uint32_t begin, uint32_t end, bool last,
-                   Strip& strip)
+                   size_t maxOutput, Strip& strip)
 {
     const size_t samples = static_cast<size_t>(width) * 3;
     const size_t rowBytes = 1 + samples * 2;
@@ -66,15 +101,11 @@ void compressStrip(const uint8_t* first, size_t pitch, uint32_t width, uint32_t 
             above[i + 1] = source[i];
         }
     }
-    z_stream z{};
-    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        strip.failed = true;
-        return;
-    }
+    Deflater deflater;
+    z_stream& z = deflater.stream();
     strip.deflated.resize(deflateBound(&z, static_cast<uLong>(rowBytes * (end - begin))) + 64);
-    z.next_out = strip.deflated.data();
-    z.avail_out = static_cast<uInt>(strip.deflated.size());
-    for (uint32_t y = begin; y < end && !strip.failed; ++y) {
+    size_t produced = 0;
+    for (uint32_t y = begin; y < end; ++y) {
         const auto* source = first + static_cast<size_t>(y) * pitch;
         for (size_t i = 0; i < samples * 2; i += 2) {
             current[i] = source[i + 1];
@@ -91,16 +122,16 @@ void compressStrip(const uint8_t* first, size_t pitch, uint32_t width, uint32_t 
         z.avail_in = static_cast<uInt>(rowBytes);
         const int flush = y + 1 < end ? Z_NO_FLUSH : (last ? Z_FINISH : Z_SYNC_FLUSH);
         for (;;) {
-            if (z.avail_out == 0) {
-                const size_t used = strip.deflated.size();
-                strip.deflated.resize(used * 2);
-                z.next_out = strip.deflated.data() + used;
-                z.avail_out = static_cast<uInt>(strip.deflated.size() - used);
+            if (produced == strip.deflated.size()) {
+                strip.deflated.resize(produced * 2);
             }
+            z.next_out = strip.deflated.data() + produced;
+            const auto given = static_cast<uInt>(std::min(strip.deflated.size() - produced, maxOutput));
+            z.avail_out = given;
             const int status = deflate(&z, flush);
+            produced += given - z.avail_out;
             if (status == Z_STREAM_ERROR) {
-                strip.failed = true;
-                break;
+                throw std::runtime_error("zlib could not compress the picture");
             }
             // Done when the stream has ended, or else when the input is taken and everything is out.
             if (flush == Z_FINISH ? status == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0)) {
@@ -108,8 +139,62 @@ void compressStrip(const uint8_t* first, size_t pitch, uint32_t width, uint32_t 
             }
         }
     }
-    strip.deflated.resize(strip.deflated.size() - z.avail_out);
-    deflateEnd(&z);
+    strip.deflated.resize(produced);
+}
+
+// Compresses the strips, all but the last on threads of their own and the last on the calling
+// thread, which also takes over the strips whose thread could not start. Returns once every started
+// thread has ended; a strip's failure is left in the strip.
+void compressStrips(const uint8_t* first, size_t pitch, uint32_t width, uint32_t height, const PngEncoderSeams& seams,
+                    std::vector<Strip>& strips)
+{
+    const auto count = static_cast<unsigned>(strips.size());
+    const size_t maxOutput = std::clamp<size_t>(seams.deflateOutputBytes, 1, std::numeric_limits<uInt>::max());
+    const auto compress = [&](unsigned s) {
+        try {
+            if (seams.compressingStrip) {
+                seams.compressingStrip(s);
+            }
+            const auto begin = static_cast<uint32_t>(uint64_t{height} * s / count);
+            const auto end = static_cast<uint32_t>(uint64_t{height} * (s + 1) / count);
+            compressStrip(first, pitch, width, begin, end, s + 1 == count, maxOutput, strips[s]);
+        } catch (...) {
+            strips[s].failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    unsigned s = 0;
+    try {
+        threads.reserve(count - 1);
+        for (; s + 1 < count; ++s) {
+            if (seams.startingThread) {
+                seams.startingThread(s);
+            }
+            threads.emplace_back(compress, s);
+        }
+    } catch (...) {
+        // No thread (std::system_error) or no memory for one: fewer threads do the work.
+    }
+    for (; s < count; ++s) {
+        compress(s);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+void throwFirstFailure(const std::vector<Strip>& strips)
+{
+    for (const Strip& strip : strips) {
+        if (!strip.failure) {
+            continue;
+        }
+        try {
+            std::rethrow_exception(strip.failure);
+        } catch (const std::bad_alloc&) {
+            throw std::runtime_error("not enough memory to compress the picture");
+        }
+    }
 }
 
 } // namespace
@@ -125,29 +210,16 @@ unsigned usableCpuCount()
 }
 
 std::vector<uint8_t> encodePng16Rgb(const uint8_t* first, size_t pitch, uint32_t width, uint32_t height,
-                                    unsigned strips)
+                                    unsigned strips, const PngEncoderSeams& seams)
 {
     if (width == 0 || height == 0 || width > 0x7fffffffu / 6 || height > 0x7fffffffu) {
         throw std::runtime_error("a PNG picture is 1 to 2^31 - 1 pixels wide and high");
     }
-    strips = std::clamp(strips, 1u, height);
-    std::vector<Strip> parts(strips);
-    {
-        std::vector<std::thread> threads;
-        for (unsigned s = 0; s < strips; ++s) {
-            const auto begin = static_cast<uint32_t>(uint64_t{height} * s / strips);
-            const auto end = static_cast<uint32_t>(uint64_t{height} * (s + 1) / strips);
-            const bool last = s + 1 == strips;
-            if (last) {
-                compressStrip(first, pitch, width, begin, end, true, parts[s]);
-            } else {
-                threads.emplace_back(compressStrip, first, pitch, width, begin, end, false, std::ref(parts[s]));
-            }
-        }
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
-    }
+    std::vector<Strip> parts(std::clamp(strips, 1u, height));
+    compressStrips(first, pitch, width, height, seams, parts);
+    throwFirstFailure(parts);
+
+    const size_t chunkBytes = std::clamp<size_t>(seams.chunkBytes, 1, kMaxChunkBytes);
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::vector<uint8_t> header;
     putBigEndian32(header, width);
@@ -157,18 +229,15 @@ std::vector<uint8_t> encodePng16Rgb(const uint8_t* first, size_t pitch, uint32_t
     // The zlib stream: its header (deflate, 32 KiB window, fastest), the strips, the Adler-32 of
     // all filtered rows.
     const uint8_t zlibHeader[] = {0x78, 0x01};
-    putChunk(out, "IDAT", zlibHeader, sizeof zlibHeader);
+    putImageData(out, zlibHeader, sizeof zlibHeader, chunkBytes);
     uLong adler = 1;
     for (const Strip& strip : parts) {
-        if (strip.failed) {
-            throw std::runtime_error("zlib could not compress the picture");
-        }
-        putChunk(out, "IDAT", strip.deflated.data(), strip.deflated.size());
+        putImageData(out, strip.deflated.data(), strip.deflated.size(), chunkBytes);
         adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.length));
     }
     std::vector<uint8_t> trailer;
     putBigEndian32(trailer, static_cast<uint32_t>(adler));
-    putChunk(out, "IDAT", trailer.data(), trailer.size());
+    putImageData(out, trailer.data(), trailer.size(), chunkBytes);
     putChunk(out, "IEND", nullptr, 0);
     return out;
 }
@@ -176,11 +245,7 @@ std::vector<uint8_t> encodePng16Rgb(const uint8_t* first, size_t pitch, uint32_t
 void writePng16Rgb(const std::string& path, const uint8_t* first, size_t pitch, uint32_t width, uint32_t height)
 {
     const std::vector<uint8_t> bytes = encodePng16Rgb(first, pitch, width, height, usableCpuCount());
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
-        std::fflush(file.get()) != 0) {
-        throw std::runtime_error("cannot write " + path);
-    }
+    replaceFile(path, bytes.data(), bytes.size());
 }
 
 } // namespace Road

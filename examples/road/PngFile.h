@@ -1,27 +1,45 @@
 // Writes 16-bit RGB pictures as PNG files, fast rather than small: every row is filtered with "Up"
 // (less the row above) and the rows are compressed with zlib's fastest level in strips, one strip
 // per thread, each strip a run of deflate blocks ending on a byte boundary so that the strips join
-// into one zlib stream.
+// into one zlib stream, carried in as many IDAT chunks as the format's chunk size asks.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace Road {
 
+// The limits the encoder works within and where a failure can be made to happen, for the tests:
+// the defaults are the format's and zlib's limits; small ones take a small picture through the
+// paths of a picture of gigabytes.
+struct PngEncoderSeams {
+    // The most data one chunk holds (the format's 2^31 - 1 bytes).
+    size_t chunkBytes = 0x7fffffff;
+    // The most output space one deflate call is given (zlib counts it in 32 bits).
+    size_t deflateOutputBytes = 0xffffffff;
+    // Called before the thread of a strip starts, and by each strip before it compresses (on the
+    // thread that compresses it); either may throw.
+    std::function<void(unsigned strip)> startingThread;
+    std::function<void(unsigned strip)> compressingStrip;
+};
+
 // The PNG bytes of a width x height picture whose rows start `pitch` bytes apart at `first`, each
 // row width x 3 samples of 16 bits in the machine's byte order (R, G, B). The rows are compressed
-// in `strips` strips on as many threads (at least one strip, at most one per row).
+// in `strips` strips (at least one, at most one per row), all but the last on threads of their
+// own; when a thread cannot start, the calling thread compresses the strips left. Throws
+// std::runtime_error when a strip fails (memory or zlib), once every started thread has ended.
 std::vector<uint8_t> encodePng16Rgb(const uint8_t* first, size_t pitch, uint32_t width, uint32_t height,
-                                    unsigned strips);
+                                    unsigned strips, const PngEncoderSeams& seams = {});
 
 // The CPUs this process may run on, at least 1: the threads worth compressing on.
 unsigned usableCpuCount();
 
-// Writes encodePng16Rgb's bytes (with a strip per usable CPU) to a file; throws std::runtime_error
-// when it cannot be written.
+// Writes encodePng16Rgb's bytes (with a strip per usable CPU) to a file, through a temporary file
+// beside it (see FileReplacement.h); throws std::runtime_error naming the file and the reason when
+// it cannot be written, leaving an earlier file of that name as it was.
 void writePng16Rgb(const std::string& path, const uint8_t* first, size_t pitch, uint32_t width, uint32_t height);
 
 } // namespace Road

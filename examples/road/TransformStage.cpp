@@ -5,6 +5,7 @@
 #include "QuorImageSdk/Transform/Sample.h"
 
 #include <chrono>
+#include <string>
 #include <utility>
 
 namespace Road {
@@ -53,8 +54,11 @@ TransformStage::TransformStage(std::string name, const char* transformId, const 
         check(factory->setParameters(parameters));
     }
     if (!factory->isValid()) {
+        // The stage's name leads the reason, unless the transform's message already starts with it.
         const Result status = factory->getStatus();
-        throw Result(status.getCode(), (m_name + ": " + status.getMessage()).c_str());
+        const std::string prefix = m_name + ": ";
+        const std::string message = status.getMessage();
+        throw Result(status.getCode(), (message.starts_with(prefix) ? message : prefix + message).c_str());
     }
     check(factory->getOutputCapability(0, m_output));
     SharedPtr<QuorImageSdk::Transform::ITransformAbstraction> transform;

@@ -389,6 +389,21 @@ TEST_F(DevelopmentRoadTest, PrepDebayerBalancesTheGreyStepsToNeutral)
     }
 }
 
+// A stage that its factory refuses names itself once in the reason, whether or not the transform's
+// message already starts with its name.
+TEST_F(DevelopmentRoadTest, ARefusedStageNamesItselfOnce)
+{
+    const StageOutput& unpacked = run("gen3").outputs.at("ImageInput")[0];
+    MetaElementPtr otherMaterial = unpacked.descriptor->clone(nullptr);
+    otherMaterial->setPropertyAs("imageProcessingModel", "ImageProcessingGen2");
+    try {
+        Road::TransformStage("Denoise", Ids::kDenoise, otherMaterial, MetaElementPtr(), kFrames);
+        ADD_FAILURE() << "Denoise took a second-generation descriptor with a second-generation texture";
+    } catch (const Result& failure) {
+        EXPECT_STREQ(failure.getMessage(), "Denoise: textureGen2 processing needs ImageProcessingGen3 material.");
+    }
+}
+
 // The picture stages' outputs of a clip's first frame, each read before the next stage ran.
 using PictureStagesTest = DevelopmentRoadTest;
 

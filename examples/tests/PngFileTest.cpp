@@ -5,8 +5,20 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,36 +87,250 @@ Decoded decode(const std::vector<uint8_t>& bytes)
     return d;
 }
 
-TEST(PngFileTest, LibpngReadsBackThePictureForEveryStripCount)
+// A width x height picture with padding after each row, its samples in the machine's byte order
+// with the extremes among them, and the samples a reader should find.
+struct Picture {
+    uint32_t width;
+    uint32_t height;
+    size_t pitch;
+    std::vector<uint8_t> bytes;
+    std::vector<uint16_t> expected;
+};
+
+Picture makePicture(uint32_t width, uint32_t height)
 {
-    struct Shape {
-        uint32_t width;
-        uint32_t height;
-    };
-    for (const Shape shape : {Shape{1, 1}, Shape{37, 23}, Shape{300, 64}}) {
-        // Rows with padding after them; samples in the machine's byte order, with the extremes.
-        const size_t pitch = static_cast<size_t>(shape.width) * 6 + 10;
-        std::vector<uint8_t> picture(pitch * shape.height, 0xee);
-        std::vector<uint16_t> expected;
-        for (uint32_t y = 0; y < shape.height; ++y) {
-            for (uint32_t i = 0; i < shape.width * 3; ++i) {
-                const uint32_t k = y * shape.width * 3 + i;
-                const auto value = static_cast<uint16_t>(k % 7 == 0    ? 65535
-                                                         : k % 11 == 0 ? 0
-                                                                       : (k * 2654435761u) >> 16);
-                std::memcpy(&picture[y * pitch + 2 * i], &value, 2);
-                expected.push_back(value);
-            }
-        }
-        for (unsigned strips : {1u, 2u, 5u, 23u, 1000u}) {
-            SCOPED_TRACE(::testing::Message() << shape.width << " x " << shape.height << ", " << strips << " strips");
-            const Decoded d = decode(Road::encodePng16Rgb(picture.data(), pitch, shape.width, shape.height, strips));
-            ASSERT_TRUE(d.ok);
-            EXPECT_EQ(shape.width, d.width);
-            EXPECT_EQ(shape.height, d.height);
-            EXPECT_EQ(expected, d.samples);
+    Picture picture{width, height, static_cast<size_t>(width) * 6 + 10, {}, {}};
+    picture.bytes.assign(picture.pitch * height, 0xee);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t i = 0; i < width * 3; ++i) {
+            const uint32_t k = y * width * 3 + i;
+            const auto value = static_cast<uint16_t>(k % 7 == 0 ? 65535 : k % 11 == 0 ? 0 : (k * 2654435761u) >> 16);
+            std::memcpy(&picture.bytes[y * picture.pitch + 2 * i], &value, 2);
+            picture.expected.push_back(value);
         }
     }
+    return picture;
+}
+
+std::vector<uint8_t> encode(const Picture& picture, unsigned strips, const Road::PngEncoderSeams& seams = {})
+{
+    return Road::encodePng16Rgb(picture.bytes.data(), picture.pitch, picture.width, picture.height, strips, seams);
+}
+
+void expectPicture(const Picture& picture, const std::vector<uint8_t>& png)
+{
+    const Decoded d = decode(png);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(picture.width, d.width);
+    EXPECT_EQ(picture.height, d.height);
+    EXPECT_EQ(picture.expected, d.samples);
+}
+
+// The chunks of a PNG file: type and data length.
+std::vector<std::pair<std::string, uint32_t>> chunksOf(const std::vector<uint8_t>& png)
+{
+    std::vector<std::pair<std::string, uint32_t>> chunks;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length =
+            uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 | uint32_t{png[at + 3]};
+        chunks.emplace_back(
+            std::string(png.begin() + static_cast<ptrdiff_t>(at + 4), png.begin() + static_cast<ptrdiff_t>(at + 8)),
+            length);
+        at += 12 + size_t{length};
+    }
+    return chunks;
+}
+
+TEST(PngFileTest, LibpngReadsBackThePictureForEveryStripCount)
+{
+    for (const Picture& picture : {makePicture(1, 1), makePicture(37, 23), makePicture(300, 64)}) {
+        for (unsigned strips : {1u, 2u, 5u, 23u, 1000u}) {
+            SCOPED_TRACE(::testing::Message()
+                         << picture.width << " x " << picture.height << ", " << strips << " strips");
+            expectPicture(picture, encode(picture, strips));
+        }
+    }
+}
+
+// A strip's data beyond the chunk limit (2^31 - 1 bytes) goes into several IDAT chunks, and a strip
+// beyond what one deflate call can be given (4 GiB) is compressed through several calls: here with
+// both limits made small.
+TEST(PngFileTest, StripsLargerThanTheLimitsGoThroughSeveralChunksAndCalls)
+{
+    const Picture picture = makePicture(300, 64);
+    for (unsigned strips : {1u, 5u}) {
+        for (const size_t limit : {size_t{7}, size_t{1000}}) {
+            SCOPED_TRACE(::testing::Message() << strips << " strips, limits of " << limit << " bytes");
+            Road::PngEncoderSeams seams;
+            seams.chunkBytes = limit;
+            seams.deflateOutputBytes = limit;
+            const std::vector<uint8_t> png = encode(picture, strips, seams);
+            expectPicture(picture, png);
+            size_t imageChunks = 0;
+            for (const auto& [type, length] : chunksOf(png)) {
+                if (type == "IDAT") {
+                    ++imageChunks;
+                    EXPECT_LE(length, limit);
+                }
+            }
+            EXPECT_GT(imageChunks, strips + 2); // the zlib header, a chunk per strip and the checksum, unlimited
+        }
+    }
+}
+
+TEST(PngFileTest, AFailingStripIsAnErrorOfTheCallOnceEveryThreadHasEnded)
+{
+    struct Case {
+        const char* name;
+        unsigned failingStrip;
+        bool outOfMemory;
+        const char* message;
+    };
+    // Strip 4 of 5 is the calling thread's own, which fails while the threads of the others run.
+    const Case cases[] = {
+        {"no memory in a strip thread", 1, true, "not enough memory to compress the picture"},
+        {"no memory in the calling thread's strip", 4, true, "not enough memory to compress the picture"},
+        {"another failure in a strip thread", 2, false, "a failure of strip 2"},
+    };
+    const Picture picture = makePicture(300, 64);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Road::PngEncoderSeams seams;
+        seams.compressingStrip = [&](unsigned strip) {
+            if (strip != c.failingStrip) {
+                return;
+            }
+            if (c.outOfMemory) {
+                throw std::bad_alloc();
+            }
+            throw std::runtime_error("a failure of strip " + std::to_string(strip));
+        };
+        try {
+            encode(picture, 5, seams);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+    }
+}
+
+TEST(PngFileTest, AThreadThatCannotStartLeavesItsStripsToTheCallingThread)
+{
+    const Picture picture = makePicture(300, 64);
+    for (unsigned firstRefused : {0u, 2u}) {
+        SCOPED_TRACE(::testing::Message() << "threads refused from strip " << firstRefused);
+        Road::PngEncoderSeams seams;
+        seams.startingThread = [&](unsigned strip) {
+            if (strip >= firstRefused) {
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            }
+        };
+        expectPicture(picture, encode(picture, 5, seams));
+    }
+}
+
+// Ignores SIGXFSZ and limits the size of the files the process writes, while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_limit);
+        rlimit limit = m_limit;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_limit);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_limit{};
+    void (*m_signal)(int) = nullptr;
+};
+
+class PngWritingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+        folder = std::filesystem::temp_directory_path() / (std::string("examples-png-") + test.name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // Why writing the picture to path failed; empty when it was written.
+    std::string writingFailure(const std::filesystem::path& path) const
+    {
+        try {
+            Road::writePng16Rgb(path.string(), picture.bytes.data(), picture.pitch, picture.width, picture.height);
+            return {};
+        } catch (const std::runtime_error& error) {
+            return error.what();
+        }
+    }
+
+    static std::vector<uint8_t> contents(const std::filesystem::path& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            found.push_back(entry.path().filename().string());
+        }
+        return found;
+    }
+
+    std::filesystem::path folder;
+    Picture picture = makePicture(300, 64); // about 100 KiB as a PNG
+};
+
+TEST_F(PngWritingTest, APictureReplacesAnEarlierFile)
+{
+    const std::filesystem::path path = folder / "out.png";
+    std::ofstream(path) << "an earlier file";
+    EXPECT_EQ(writingFailure(path), "");
+    expectPicture(picture, contents(path));
+    EXPECT_EQ(names(), std::vector<std::string>{"out.png"});
+}
+
+TEST_F(PngWritingTest, APictureWrittenThroughALinkReplacesItsTarget)
+{
+    const std::filesystem::path target = folder / "out.png";
+    const std::filesystem::path link = folder / "link.png";
+    std::ofstream(target) << "an earlier file";
+    std::filesystem::create_symlink("out.png", link);
+    EXPECT_EQ(writingFailure(link), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    expectPicture(picture, contents(target));
+}
+
+TEST_F(PngWritingTest, AWriteThatFailsSaysWhyAndLeavesTheEarlierFileAlone)
+{
+    const std::filesystem::path path = folder / "out.png";
+    std::ofstream(path) << "an earlier file";
+    std::string message;
+    {
+        const FileSizeLimit limit(16 * 1024);
+        message = writingFailure(path);
+    }
+    EXPECT_EQ(message, "cannot write " + path.string() + ": " + std::strerror(EFBIG));
+    const std::vector<uint8_t> earlier = contents(path);
+    EXPECT_TRUE(std::string(earlier.begin(), earlier.end()) == "an earlier file") << "the earlier file was changed";
+    EXPECT_EQ(names(), std::vector<std::string>{"out.png"}); // no temporary file left behind
+
+    const std::filesystem::path missing = folder / "no-such-folder" / "out.png";
+    EXPECT_EQ(writingFailure(missing), "cannot write " + missing.string() + ": " + std::strerror(ENOENT));
 }
 
 } // namespace
