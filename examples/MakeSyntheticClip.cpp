@@ -14,11 +14,9 @@
 #include "QuorImageSdk/Metadata/MetadataXml.h"
 #include "SyntheticClip.h"
 #include "WholeNumber.h"
+#include "road/FileReplacement.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -33,24 +31,10 @@ using QuorImageSdk::SharedPtr;
 using QuorImageSdk::Metadata::IMetaElement;
 using SyntheticClip::ClipGeometry;
 
-void writeFile(const std::filesystem::path& path, const void* data, size_t size)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    bool written = file && std::fwrite(data, 1, size, file) == size;
-    int error = errno;
-    if (file && std::fclose(file) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(error));
-    }
-}
-
 void writeXml(const std::filesystem::path& path, const IMetaElement& element)
 {
     const QuorImageSdk::Types::SdkString text = QuorImageSdk::Metadata::metaElementToXml(element, false);
-    writeFile(path, text.c_str(), text.size());
+    Road::replaceFile(path.string(), reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 constexpr uint32_t kLargestSide = 16384;
@@ -128,7 +112,7 @@ int main(int argc, char** argv)
         writeXml(folder / "descriptor.xml", *descriptor);
         writeXml(folder / "frame.xml", *frame);
         writeXml(folder / "userPixelMask.xml", *SyntheticClip::makePixelMask());
-        writeFile(folder / "frame.raw", mosaic.data(), mosaic.size());
+        Road::replaceFile((folder / "frame.raw").string(), mosaic.data(), mosaic.size());
         std::cout << "wrote a " << generation << " clip of " << clip.storedWidth() << " x " << clip.storedHeight()
                   << " samples to " << folder.string() << '\n';
     } catch (const Result& failure) {
