@@ -1,6 +1,7 @@
 // Error names and descriptions, the per-thread last error, sticky errors and injected faults.
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -75,20 +76,40 @@ const ErrorText* findError(cudaError_t code)
 thread_local cudaError_t t_lastError = cudaSuccess;
 std::array<std::atomic<int>, kMaxDevices> g_sticky{};
 
-std::mutex g_faultMutex;
-std::multimap<std::string, cudaError_t> g_faults;
-std::atomic<bool> g_anyFault{false};
+struct InjectedFault {
+    std::uint64_t callsToPass; // calls of the function that still run before this one fails
+    cudaError_t error;
+};
 
+std::mutex g_faultMutex;
+std::multimap<std::string, InjectedFault> g_faults; // in the order they were asked for
+std::map<std::string, std::uint64_t> g_callCounts;
+std::atomic<bool> g_anyFault{false};
+std::atomic<bool> g_countingCalls{false};
+
+// Every call of `name` brings each of its faults one call closer; the first that is due fails it.
 cudaError_t takeInjectedFault(const char* name)
 {
-    if (!g_anyFault.load(std::memory_order_acquire))
+    const bool counting = g_countingCalls.load(std::memory_order_acquire);
+    if (!counting && !g_anyFault.load(std::memory_order_acquire))
         return cudaSuccess;
     std::lock_guard lock(g_faultMutex);
-    auto it = g_faults.find(name);
-    if (it == g_faults.end())
+    if (counting)
+        ++g_callCounts[name];
+    auto [first, last] = g_faults.equal_range(name);
+    auto due = last;
+    for (auto it = first; it != last; ++it) {
+        if (it->second.callsToPass == 0) {
+            if (due == last)
+                due = it;
+        } else {
+            --it->second.callsToPass;
+        }
+    }
+    if (due == last)
         return cudaSuccess;
-    cudaError_t e = it->second;
-    g_faults.erase(it);
+    cudaError_t e = due->second.error;
+    g_faults.erase(due);
     g_anyFault = !g_faults.empty();
     return e;
 }
@@ -139,6 +160,8 @@ void clearInjectedFaults()
     std::lock_guard lock(g_faultMutex);
     g_faults.clear();
     g_anyFault = false;
+    g_callCounts.clear();
+    g_countingCalls = false;
 }
 
 void clearLastError()
@@ -172,9 +195,29 @@ cudaError_t recordError(cudaError_t error)
 namespace cudacpu::testing {
 void failNextCall(const std::string& function, cudaError_t error)
 {
+    failCall(function, 1, error);
+}
+
+void failCall(const std::string& function, std::uint64_t occurrence, cudaError_t error)
+{
+    if (occurrence == 0)
+        return;
     std::lock_guard lock(detail::g_faultMutex);
-    detail::g_faults.emplace(function, error);
+    detail::g_faults.emplace(function, detail::InjectedFault{occurrence - 1, error});
     detail::g_anyFault = true;
+}
+
+void startCountingCalls()
+{
+    std::lock_guard lock(detail::g_faultMutex);
+    detail::g_callCounts.clear();
+    detail::g_countingCalls = true;
+}
+
+std::map<std::string, std::uint64_t> callCounts()
+{
+    std::lock_guard lock(detail::g_faultMutex);
+    return detail::g_callCounts;
 }
 } // namespace cudacpu::testing
 

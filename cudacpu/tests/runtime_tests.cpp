@@ -1,7 +1,10 @@
 // Devices, errors, fault injection, launch configuration checks and bounds-checked memory.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "gpu_portable.h"
@@ -126,6 +129,33 @@ TEST_F(RuntimeTest, InjectedFaultsFailTheNamedCallOnce)
     EXPECT_EQ(cudaSuccess, cudaGetLastError()) << "an ordinary error is cleared by reading it";
     ASSERT_CUDA_OK(cudaMalloc(&p, 64));
     EXPECT_CUDA_OK(cudaFree(p));
+}
+
+TEST_F(RuntimeTest, AFaultCanBeAimedAtALaterCallAndCallsAreCountedByName)
+{
+    cudacpu::testing::startCountingCalls();
+    cudacpu::testing::failCall("cudaMalloc", 3, cudaErrorMemoryAllocation);
+    cudacpu::testing::failNextCall("cudaMalloc", cudaErrorInvalidValue);
+    void* p[4] = {};
+    EXPECT_EQ(cudaErrorInvalidValue, cudaMalloc(&p[0], 16)) << "the fault due first fails the first call";
+    EXPECT_EQ(cudaSuccess, cudaGetLastError());
+    ASSERT_CUDA_OK(cudaMalloc(&p[1], 16));
+    EXPECT_EQ(cudaErrorMemoryAllocation, cudaMalloc(&p[2], 16)) << "the third call from when it was asked for";
+    EXPECT_EQ(cudaErrorMemoryAllocation, cudaGetLastError());
+    ASSERT_CUDA_OK(cudaMalloc(&p[3], 16)) << "each fault fails one call";
+    EXPECT_CUDA_OK(cudaFree(p[1]));
+    EXPECT_CUDA_OK(cudaFree(p[3]));
+    cudaEvent_t event;
+    ASSERT_CUDA_OK(cudaEventCreateWithFlags(&event, cudaEventDisableTiming));
+    EXPECT_CUDA_OK(cudaEventDestroy(event));
+
+    const std::map<std::string, std::uint64_t> expected{
+        {"cudaMalloc", 4}, {"cudaFree", 2}, {"cudaEventCreateWithFlags", 1}, {"cudaEventDestroy", 1}};
+    EXPECT_EQ(expected, cudacpu::testing::callCounts()) << "failed calls count too";
+    cudacpu::testing::reset();
+    ASSERT_CUDA_OK(cudaMalloc(&p[0], 16));
+    EXPECT_CUDA_OK(cudaFree(p[0]));
+    EXPECT_TRUE(cudacpu::testing::callCounts().empty()) << "reset stops the count";
 }
 
 TEST_F(RuntimeTest, StickyErrorsStayUntilReset)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,15 @@ void setDevices(const std::vector<DeviceSpec>& devices);
 // Makes the next call of the runtime function named `function` (e.g. "cudaMalloc") fail with
 // `error` instead of doing its work. Sticky errors then stay, as they do after a device fault.
 void failNextCall(const std::string& function, cudaError_t error);
+// Makes the `occurrence`-th call from now (1 is the next) of `function` fail with `error`, once;
+// the calls before it run as usual. 0 asks for nothing.
+void failCall(const std::string& function, std::uint64_t occurrence, cudaError_t error);
+
+// Counts the calls of every runtime function that can fail (all but the last-error queries), by
+// name and from every thread, from now until reset(): a test that fails each call of an operation
+// in turn learns how many there are by running it once.
+void startCountingCalls();
+std::map<std::string, std::uint64_t> callCounts();
 
 // Holds back the work of a stream (0 is the legacy default stream of the current device) so
 // that "not ready" states can be observed; resumeStream lets it run again.
@@ -68,7 +78,7 @@ unsigned workerThreads();
 
 // Back to the start state: resumes paused streams, waits for queued work, restores one default
 // device, the automatic block mode and the start thread order, clears sticky errors, pending injected faults, the free log,
-// the block counts and this thread's last error and current device. Live allocations stay live.
+// the block counts, the call counts and this thread's last error and current device. Live allocations stay live.
 void reset();
 
 } // namespace cudacpu::testing
