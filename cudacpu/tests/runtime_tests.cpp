@@ -138,7 +138,7 @@ TEST_F(RuntimeTest, AFaultCanBeAimedAtALaterCallAndCallsAreCountedByName)
     cudacpu::testing::failNextCall("cudaMalloc", cudaErrorInvalidValue);
     void* p[4] = {};
     EXPECT_EQ(cudaErrorInvalidValue, cudaMalloc(&p[0], 16)) << "the fault due first fails the first call";
-    EXPECT_EQ(cudaSuccess, cudaGetLastError());
+    EXPECT_EQ(cudaErrorInvalidValue, cudaGetLastError());
     ASSERT_CUDA_OK(cudaMalloc(&p[1], 16));
     EXPECT_EQ(cudaErrorMemoryAllocation, cudaMalloc(&p[2], 16)) << "the third call from when it was asked for";
     EXPECT_EQ(cudaErrorMemoryAllocation, cudaGetLastError());
