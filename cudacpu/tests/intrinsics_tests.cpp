@@ -1,7 +1,10 @@
 // Integer and float intrinsics of the device language, with the hardware's rounding, saturation
 // and NaN rules.
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +106,14 @@ void expectMinMaxTable(T (*minimum)(T, T), T (*maximum)(T, T), T denormal)
             EXPECT_TRUE(sameValue(row.max, maximum(a, b)));
             EXPECT_TRUE(sameValue(row.min, min(a, b)));
             EXPECT_TRUE(sameValue(row.max, max(a, b)));
+            if constexpr (std::is_same_v<T, float>) {
+                // A float and a double compare as doubles.
+                const double wide = b;
+                EXPECT_TRUE(sameValue<double>(row.min, min(a, wide)));
+                EXPECT_TRUE(sameValue<double>(row.min, min(wide, a)));
+                EXPECT_TRUE(sameValue<double>(row.max, max(a, wide)));
+                EXPECT_TRUE(sameValue<double>(row.max, max(wide, a)));
+            }
         }
     }
 }
@@ -118,6 +129,78 @@ TEST(IntrinsicsTest, MinimumAndMaximumAreCommutativeWithNegativeZeroBelowPositiv
     EXPECT_TRUE(std::signbit(fminf(-0.0f, 0.0f)));
     EXPECT_FALSE(std::signbit(fmaxf(0.0f, -0.0f)));
     EXPECT_FALSE(std::signbit(fmaxf(-0.0f, 0.0f)));
+}
+
+// Whether min/max or fmin/fmax compile for the operand types: a spelling that the stand-in cannot
+// compute as a GPU does must not.
+template <class A, class B>
+concept MinCompiles = requires(A a, B b)
+{
+    min(a, b);
+};
+template <class A, class B>
+concept MaxCompiles = requires(A a, B b)
+{
+    max(a, b);
+};
+template <class A, class B>
+concept FminCompiles = requires(A a, B b)
+{
+    fmin(a, b);
+};
+template <class A, class B>
+concept FmaxCompiles = requires(A a, B b)
+{
+    fmax(a, b);
+};
+template <class A, class B>
+constexpr bool kMinOrMaxCompiles = MinCompiles<A, B> || MaxCompiles<A, B>;
+template <class A, class B>
+constexpr bool kFminOrFmaxCompiles = FminCompiles<A, B> || FmaxCompiles<A, B>;
+
+TEST(IntrinsicsTest, FminAndFmaxOfTwoFloatsDoNotCompile)
+{
+    // They would reach the C library's, which gives the second of two equal operands: fmax(+0.f, -0.f)
+    // was -0. fminf/fmaxf and min/max of floats are the spellings that compute as a GPU does.
+    EXPECT_FALSE((kFminOrFmaxCompiles<float, float>));
+    EXPECT_TRUE((kFminOrFmaxCompiles<double, double>));
+    EXPECT_TRUE((kFminOrFmaxCompiles<float, double>));
+}
+
+// Integer min and max in both operand orders, with the overload's result type.
+template <class R, class A, class B>
+void expectIntegerMinMax(A a, B b, R smaller, R larger)
+{
+    static_assert(std::is_same_v<decltype(min(a, b)), R> && std::is_same_v<decltype(max(b, a)), R>);
+    SCOPED_TRACE(::testing::Message() << a << ", " << b);
+    EXPECT_EQ(smaller, min(a, b));
+    EXPECT_EQ(smaller, min(b, a));
+    EXPECT_EQ(larger, max(a, b));
+    EXPECT_EQ(larger, max(b, a));
+}
+
+TEST(IntrinsicsTest, IntegerMinimumAndMaximumOfEachWidthCompareMixedSignednessAsUnsigned)
+{
+    const int64_t big = 5000000000;
+    expectIntegerMinMax<int>(-7, 3, -7, 3);
+    expectIntegerMinMax<int>(short{-2}, 1, -2, 1);
+    expectIntegerMinMax<unsigned int>(0x80000000u, 0x7fffffffu, 0x7fffffffu, 0x80000000u);
+    expectIntegerMinMax<unsigned int>(-1, 1u, 1u, UINT_MAX);
+    expectIntegerMinMax<int64_t>(big, int64_t{7}, 7, big);
+    expectIntegerMinMax<int64_t>(-big, int64_t{7}, -big, 7);
+    expectIntegerMinMax<unsigned long>(-1L, 1UL, 1UL, ULONG_MAX);
+    expectIntegerMinMax<unsigned long>(ULONG_MAX, 0UL, 0UL, ULONG_MAX);
+    expectIntegerMinMax<long long>(-static_cast<long long>(big), 3LL, -static_cast<long long>(big), 3LL);
+    expectIntegerMinMax<unsigned long long>(-5LL, 3ULL, 3ULL, ULLONG_MAX - 4);
+    expectIntegerMinMax<unsigned long long>(static_cast<unsigned long long>(big), 7ULL, 7ULL,
+                                            static_cast<unsigned long long>(big));
+    // Operands of different widths match no single overload, as under nvcc: max(int64_t{5000000000}, 7)
+    // must not compile rather than take the int overload and give 705032704.
+    EXPECT_FALSE((kMinOrMaxCompiles<int64_t, int>));
+    EXPECT_FALSE((kMinOrMaxCompiles<int, int64_t>));
+    EXPECT_FALSE((kMinOrMaxCompiles<unsigned int, long long>));
+    EXPECT_FALSE((kMinOrMaxCompiles<long, long long>));
+    EXPECT_FALSE((kMinOrMaxCompiles<unsigned long long, float>));
 }
 
 TEST(IntrinsicsTest, IntegerBitOperations)

@@ -450,31 +450,41 @@ extern inline __attribute__((gnu_inline, always_inline)) double fmax(double a, d
 }
 }
 
-// min/max overloads of the device language; floats follow fminf/fmaxf (a NaN operand yields the other).
-inline int min(int a, int b)
-{
-    return a < b ? a : b;
-}
-inline int max(int a, int b)
-{
-    return a > b ? a : b;
-}
-inline unsigned int min(unsigned int a, unsigned int b)
-{
-    return a < b ? a : b;
-}
-inline unsigned int max(unsigned int a, unsigned int b)
-{
-    return a > b ? a : b;
-}
-inline long long min(long long a, long long b)
-{
-    return a < b ? a : b;
-}
-inline long long max(long long a, long long b)
-{
-    return a > b ? a : b;
-}
+// fmin and fmax of two floats cannot follow that rule here: <math.h> brings the standard library's
+// float overloads into the global namespace, which call the C library's, and a declaration of the same
+// signature beside them is refused. The deleted overloads below make such a call ambiguous, so that it
+// does not compile; a kernel writes fminf/fmaxf or min/max. (A kernel calling std::fmin/std::fmax, or
+// ::fmin/::fmax, reaches the library's too: scripts/check-kernel-spellings.sh refuses those spellings.)
+namespace cudacpu::refused {
+float fmin(float, float) = delete;
+float fmax(float, float) = delete;
+} // namespace cudacpu::refused
+using namespace cudacpu::refused;
+
+// min/max overloads of the device language. Integers: int, long and long long with their unsigned
+// forms; a signed and an unsigned operand of one width compare as unsigned. Operands of different
+// widths match no overload better than the others, so such a call is ambiguous and does not compile, as
+// under nvcc. Floats follow fminf/fmaxf (a NaN operand yields the other; -0 orders below +0); a float
+// and a double compare as doubles.
+#define CUDACPU_INTEGER_MIN_MAX(R, A, B)                                                                               \
+    inline R min(A a, B b)                                                                                             \
+    {                                                                                                                  \
+        return static_cast<R>(a) < static_cast<R>(b) ? static_cast<R>(a) : static_cast<R>(b);                          \
+    }                                                                                                                  \
+    inline R max(A a, B b)                                                                                             \
+    {                                                                                                                  \
+        return static_cast<R>(a) > static_cast<R>(b) ? static_cast<R>(a) : static_cast<R>(b);                          \
+    }
+#define CUDACPU_INTEGER_MIN_MAX_OF_WIDTH(S, U)                                                                         \
+    CUDACPU_INTEGER_MIN_MAX(S, S, S)                                                                                   \
+    CUDACPU_INTEGER_MIN_MAX(U, U, U)                                                                                   \
+    CUDACPU_INTEGER_MIN_MAX(U, S, U)                                                                                   \
+    CUDACPU_INTEGER_MIN_MAX(U, U, S)
+CUDACPU_INTEGER_MIN_MAX_OF_WIDTH(int, unsigned int)
+CUDACPU_INTEGER_MIN_MAX_OF_WIDTH(long, unsigned long)
+CUDACPU_INTEGER_MIN_MAX_OF_WIDTH(long long, unsigned long long)
+#undef CUDACPU_INTEGER_MIN_MAX_OF_WIDTH
+#undef CUDACPU_INTEGER_MIN_MAX
 inline float min(float a, float b)
 {
     return fminf(a, b);
@@ -490,6 +500,22 @@ inline double min(double a, double b)
 inline double max(double a, double b)
 {
     return fmax(a, b);
+}
+inline double min(float a, double b)
+{
+    return fmin(static_cast<double>(a), b);
+}
+inline double max(float a, double b)
+{
+    return fmax(static_cast<double>(a), b);
+}
+inline double min(double a, float b)
+{
+    return fmin(a, static_cast<double>(b));
+}
+inline double max(double a, float b)
+{
+    return fmax(a, static_cast<double>(b));
 }
 
 // Read-only cached load.
