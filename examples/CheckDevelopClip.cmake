@@ -1,6 +1,7 @@
 # Runs the example host on a small synthetic clip and on a DRU frame, and checks that each run
-# writes a PNG and reports every stage of the road, how both programs answer --help and unknown
-# options, and that they refuse numbers that are not whole numbers in range.
+# writes a PNG and reports every stage of the road on standard error, how both programs answer
+# --help and wrong command lines, that they refuse numbers that are not whole numbers in range and
+# empty paths, and that inputs far larger than they may be are refused without being read.
 #   -DMAKER=make_synthetic_clip -DHOST=develop_clip -DWRITER=dru_write_sample_frame -DWORK=folder
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -10,7 +11,7 @@ function(run_checked)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${ARGN} failed (${status}):\n${output}\n${errors}")
   endif()
-  set(last_output "${output}" PARENT_SCOPE)
+  set(last_errors "${errors}" PARENT_SCOPE)
 endfunction()
 
 function(check_png path)
@@ -27,33 +28,39 @@ run_checked("${MAKER}" "${WORK}/clip" gen3)
 run_checked("${HOST}" "${WORK}/clip" "${WORK}/developed.png")
 foreach(stage ImageInput UserDeadPixel Denoise PrepDebayer Debayer LuMaTaLu AfaScaler BufferScaler LuMa3d
               BufferConversion)
-  if(NOT last_output MATCHES "${stage} ")
-    message(FATAL_ERROR "the host did not report ${stage}:\n${last_output}")
+  if(NOT last_errors MATCHES "${stage} ")
+    message(FATAL_ERROR "the host did not report ${stage}:\n${last_errors}")
   endif()
 endforeach()
-if(NOT last_output MATCHES "BufferConversion +rgb/ushort/interleaved +160 x 96")
-  message(FATAL_ERROR "the picture is not 160 x 96 16-bit RGB:\n${last_output}")
+if(NOT last_errors MATCHES "BufferConversion +rgb/ushort/interleaved +160 x 96")
+  message(FATAL_ERROR "the picture is not 160 x 96 16-bit RGB:\n${last_errors}")
 endif()
 check_png("${WORK}/developed.png")
 
 run_checked("${WRITER}" "${WORK}/frame.dru" "${WORK}/frame.image")
 run_checked("${HOST}" --log --dru "${WORK}/frame.dru" "${WORK}/clip" "${WORK}/dru.png")
-if(NOT last_output MATCHES "BufferConversion +rgb/ushort/interleaved +40 x 12")
-  message(FATAL_ERROR "the DRU frame did not come out 40 x 12:\n${last_output}")
+if(NOT last_errors MATCHES "BufferConversion +rgb/ushort/interleaved +40 x 12")
+  message(FATAL_ERROR "the DRU frame did not come out 40 x 12:\n${last_errors}")
 endif()
 check_png("${WORK}/dru.png")
 
-# Both programs answer --help with their usage on standard output (exit 0) and refuse an unknown
-# option with it on standard error (exit 2); neither takes an option for a folder or file name.
+# Both programs answer --help with their usage on standard output (exit 0), wherever it stands, and
+# refuse an unknown option with a line naming it and the usage on standard error (exit 2); neither
+# takes an option for a folder or file name.
 foreach(program "${MAKER}" "${HOST}")
   execute_process(COMMAND "${program}" --help WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status
                   OUTPUT_VARIABLE output ERROR_VARIABLE errors)
   if(NOT status EQUAL 0 OR NOT output MATCHES "^usage: ")
     message(FATAL_ERROR "${program} --help gave ${status}:\n${output}\n${errors}")
   endif()
+  execute_process(COMMAND "${program}" --no-such-option "${WORK}/clip" extra -h WORKING_DIRECTORY "${WORK}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0 OR NOT output MATCHES "^usage: .*wherever it stands")
+    message(FATAL_ERROR "${program} with -h last gave ${status}:\n${output}\n${errors}")
+  endif()
   execute_process(COMMAND "${program}" "${WORK}/clip" --no-such-option WORKING_DIRECTORY "${WORK}"
                   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  if(NOT status EQUAL 2 OR NOT errors MATCHES "^usage: ")
+  if(NOT status EQUAL 2 OR NOT errors MATCHES "^[a-z_]+: unknown option '--no-such-option'\nusage: ")
     message(FATAL_ERROR "${program} with an unknown option gave ${status}:\n${output}\n${errors}")
   endif()
 endforeach()
@@ -64,7 +71,7 @@ foreach(name --help --no-such-option)
 endforeach()
 
 # develop_clip's help says what the options take and what the exit status means; the maker's says
-# its default and largest size.
+# its sizes and what its exit status means.
 execute_process(COMMAND "${HOST}" --help OUTPUT_VARIABLE output)
 foreach(fact "--size WxH .* from 1 to 16384" "--dru FILE .* without the dead-pixel stage" "Exit status: 0 .* 1 .* 2 ")
   if(NOT output MATCHES "${fact}")
@@ -72,16 +79,19 @@ foreach(fact "--size WxH .* from 1 to 16384" "--dru FILE .* without the dead-pix
   endif()
 endforeach()
 execute_process(COMMAND "${MAKER}" --help OUTPUT_VARIABLE output)
-if(NOT output MATCHES "160 x 96 by default" OR NOT output MATCHES "16384 x 16384")
-  message(FATAL_ERROR "make_synthetic_clip --help does not give the default and largest size:\n${output}")
-endif()
+foreach(fact "160 x 96 by default, from 64 x 32 to 16384 x 16384, its width a multiple of 8 and\n *its height even"
+             "Exit status: 0 .* 1 .* 2 ")
+  if(NOT output MATCHES "${fact}")
+    message(FATAL_ERROR "make_synthetic_clip --help does not say '${fact}':\n${output}")
+  endif()
+endforeach()
 
 # A number is decimal digits alone and in range: one that would wrap around 32 bits, a sign, a
-# fraction or trailing letters is refused with the usage and a line naming the value (exit 2), and
+# fraction or trailing letters is refused with a line naming the value and the usage (exit 2), and
 # nothing is written.
 function(expect_refused wrong)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  if(NOT status EQUAL 2 OR NOT errors MATCHES "^usage: [^\n]*\n(.*\n)?[a-z_]+: ${wrong}\n$")
+  if(NOT status EQUAL 2 OR NOT errors MATCHES "^[a-z_]+: ${wrong}\nusage: ")
     message(FATAL_ERROR "${ARGN} gave ${status}:\n${output}\n${errors}")
   endif()
 endfunction()
@@ -97,3 +107,82 @@ foreach(name wrong.png wrong)
     message(FATAL_ERROR "a refused command wrote ${WORK}/${name}")
   endif()
 endforeach()
+
+# Every other refusal of a command line names what is wrong in the same way: a missing value, a
+# missing or extra argument, an unknown generation and a negative size.
+expect_refused("--dru needs a value" "${HOST}" "${WORK}/clip" "${WORK}/wrong.png" --dru)
+expect_refused("OUTPUT\\.png is missing" "${HOST}" "${WORK}/clip")
+expect_refused("one argument too many: 'extra'" "${HOST}" "${WORK}/clip" "${WORK}/wrong.png" extra)
+expect_refused("FOLDER is missing" "${MAKER}")
+expect_refused("the generation is gen3 or gen2, not 'gen4'" "${MAKER}" "${WORK}/wrong" gen4)
+expect_refused("DISPLAY_WIDTH .*'-64'" "${MAKER}" "${WORK}/wrong" gen3 -64 32)
+expect_refused("DISPLAY_HEIGHT is missing" "${MAKER}" "${WORK}/wrong" gen3 64)
+expect_refused("one argument too many: 'extra'" "${MAKER}" "${WORK}/wrong" gen3 64 32 extra)
+
+# An empty path or size (an unset variable in a script) is refused as well, rather than taken for
+# an option left out or for the current folder.
+foreach(option --dru --plugins --size)
+  execute_process(COMMAND "${HOST}" ${option} "" "${WORK}/clip" "${WORK}/wrong.png" RESULT_VARIABLE status
+                  OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 2 OR NOT errors MATCHES "^develop_clip: ${option} takes [^\n]*(an empty value|not '')\nusage: ")
+    message(FATAL_ERROR "develop_clip ${option} '' gave ${status}:\n${output}\n${errors}")
+  endif()
+endforeach()
+execute_process(COMMAND "${HOST}" "" "${WORK}/wrong.png" RESULT_VARIABLE status ERROR_VARIABLE errors)
+execute_process(COMMAND "${HOST}" "${WORK}/clip" "" RESULT_VARIABLE second_status ERROR_VARIABLE second_errors)
+if(NOT status EQUAL 2 OR NOT errors MATCHES "^develop_clip: CLIP_FOLDER is an empty path\nusage: "
+   OR NOT second_status EQUAL 2 OR NOT second_errors MATCHES "^develop_clip: OUTPUT\\.png is an empty path\nusage: ")
+  message(FATAL_ERROR "develop_clip with an empty path gave ${status} and ${second_status}:\n${errors}\n${second_errors}")
+endif()
+execute_process(COMMAND "${MAKER}" "" WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status OUTPUT_VARIABLE output
+                ERROR_VARIABLE errors)
+if(NOT status EQUAL 2 OR NOT errors MATCHES "^make_synthetic_clip: FOLDER is an empty path\nusage: ")
+  message(FATAL_ERROR "make_synthetic_clip with an empty folder gave ${status}:\n${output}\n${errors}")
+endif()
+foreach(name wrong.png wrong descriptor.xml)
+  if(EXISTS "${WORK}/${name}")
+    message(FATAL_ERROR "a refused command wrote ${WORK}/${name}")
+  endif()
+endforeach()
+
+# A picture written to standard output is the PNG alone, the one written to a file: the stage lines
+# and the line naming the picture go to standard error.
+execute_process(COMMAND "${HOST}" "${WORK}/clip" /dev/stdout COMMAND cat OUTPUT_FILE "${WORK}/piped.png"
+                RESULTS_VARIABLE statuses ERROR_VARIABLE errors)
+file(SHA256 "${WORK}/developed.png" expected)
+file(SHA256 "${WORK}/piped.png" piped)
+if(NOT statuses STREQUAL "0;0" OR NOT piped STREQUAL expected OR NOT errors MATCHES "BufferConversion .*wrote ")
+  message(FATAL_ERROR "develop_clip CLIP /dev/stdout | cat gave ${statuses}, not the picture alone:\n${errors}")
+endif()
+
+# Inputs far larger than they may be are refused at once, without being read whole (exit 1): a
+# frame file that is a link to /dev/zero, named against the descriptor's size; a DRU frame that is
+# /dev/zero or longer than the largest frame of the geometry its header gives; and, without --size,
+# a DRU frame larger than the largest output.
+function(expect_failed wrong)
+  execute_process(COMMAND ${ARGN} TIMEOUT 60 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 1 OR NOT errors MATCHES "develop_clip: ${wrong}\n")
+    message(FATAL_ERROR "${ARGN} gave ${status}:\n${output}\n${errors}")
+  endif()
+endfunction()
+file(COPY "${WORK}/clip/" DESTINATION "${WORK}/endless")
+file(REMOVE "${WORK}/endless/frame.raw")
+file(CREATE_LINK /dev/zero "${WORK}/endless/frame.raw" SYMBOLIC)
+expect_failed("[^\n]*frame\\.raw holds more than 42432 bytes, but the descriptor's 136 rows of 312 bytes need 42432"
+              "${HOST}" "${WORK}/endless" "${WORK}/wrong.png")
+expect_failed("/dev/zero: File is not Holva DRU" "${HOST}" --dru /dev/zero "${WORK}/clip" "${WORK}/wrong.png")
+string(REPEAT "Z" 5000 padding)
+file(COPY_FILE "${WORK}/frame.dru" "${WORK}/long.dru")
+file(APPEND "${WORK}/long.dru" "${padding}")
+expect_failed("[^\n]*long\\.dru holds more than the 1445 bytes of the largest 40 x 12 DRU frame" "${HOST}" --dru
+              "${WORK}/long.dru" "${WORK}/clip" "${WORK}/wrong.png")
+# The header of a frame of 12-bit planes of 8200 x 1 samples (a 16400 x 2 frame), without its rows.
+execute_process(COMMAND sh -c "printf 'DRU0\\001\\000\\000\\000\\000\\000\\004\\000\\001' > \"$1\"
+                               for plane in 1 2 3 4; do printf 'R\\000\\000\\040\\010\\000\\000\\000\\001\\014' >> \"$1\"; done"
+                        sh "${WORK}/wide.dru")
+file(APPEND "${WORK}/wide.dru" "${padding}")
+expect_failed("[^\n]*wide\\.dru is a 16400 x 2 frame, larger than the largest output of 16384 x 16384: give a smaller one with --size"
+              "${HOST}" --dru "${WORK}/wide.dru" "${WORK}/clip" "${WORK}/wrong.png")
+if(EXISTS "${WORK}/wrong.png")
+  message(FATAL_ERROR "a refused input wrote ${WORK}/wrong.png")
+endif()

@@ -3,22 +3,33 @@
 #                    was loaded, so the program exits with 1 after the listing;
 #   EXPECT=listed  : the CUDA platform is listed with DEVICES device(s);
 #   EXPECT=either  : listed when the machine has a GPU, else refused (the real CUDA runtime).
-# It also answers --help with its usage (exit 0) and refuses an option or a second folder (exit 2),
-# without taking either for a folder.
-foreach(arguments "--help" "--no-such-option" "folder;--no-such-option" "one;two")
+# It also answers --help with its usage (exit 0), wherever it stands, and refuses an option, a
+# second folder or an empty one (exit 2) with a line saying which before the usage, without taking
+# either for a folder.
+foreach(case "--help|0|-" "--no-such-option,--help|0|-" "--no-such-option|2|unknown option '--no-such-option'"
+             "folder,--no-such-option|2|unknown option '--no-such-option'" "one,two|2|one argument too many: 'two'")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 arguments)
+  list(GET case 1 expected)
+  list(GET case 2 line)
+  string(REPLACE "," ";" arguments "${arguments}")
   execute_process(COMMAND "${PROGRAM}" ${arguments} OUTPUT_VARIABLE output ERROR_VARIABLE errors
                   RESULT_VARIABLE status)
-  if(arguments STREQUAL "--help")
-    set(expected 0)
+  if(expected EQUAL 0)
     set(usage "${output}")
+    set(start "^")
   else()
-    set(expected 2)
     set(usage "${errors}")
+    set(start "^list_platforms: ${line}\n")
   endif()
-  if(NOT status EQUAL expected OR NOT usage MATCHES "^usage: list_platforms " OR output MATCHES "Plug-in folder")
+  if(NOT status EQUAL expected OR NOT usage MATCHES "${start}usage: list_platforms " OR output MATCHES "Plug-in folder")
     message(FATAL_ERROR "list_platforms ${arguments} gave ${status}:\n${output}\n${errors}")
   endif()
 endforeach()
+execute_process(COMMAND "${PROGRAM}" "" OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 2 OR NOT errors MATCHES "^list_platforms: PLUGIN_FOLDER is an empty path\nusage: ")
+  message(FATAL_ERROR "list_platforms with an empty folder gave ${status}:\n${output}\n${errors}")
+endif()
 
 execute_process(COMMAND "${PROGRAM}" OUTPUT_VARIABLE listing ERROR_VARIABLE log RESULT_VARIABLE status)
 

@@ -1,6 +1,7 @@
 // Develops the first frame of a synthetic clip (a folder written by make_synthetic_clip) with the
 // plug-in module's transforms and writes the picture as a 16-bit RGB PNG. Prints each stage's
-// output format, size and time. `develop_clip --help` (kHelp below) says what each option does.
+// output format, size and time to standard error, which leaves standard output to the picture when
+// it is written there. `develop_clip --help` (kHelp below) says what each option does.
 //
 // Loading a module runs its code: give only a plug-in folder you trust.
 
@@ -79,73 +80,141 @@ constexpr const char* kHelp =
     "\n"
     "  --log             keep the log signal (identity 1D LUTs in LuMa3d); without it LuMa3d applies a viewing curve\n"
     "  --size WxH        the output size in pixels, each side from 1 to 16384; by default the clip's display size\n"
-    "                    (with --dru, the DRU frame's size)\n"
+    "                    (with --dru, the DRU frame's size, which must then be at most 16384 x 16384)\n"
     "  --dru FILE        develop the DRU frame in FILE instead of the clip's RAW frame: it is decoded on the CPU to\n"
     "                    16-bit samples and developed whole (its stored frame is the display), with the clip's\n"
-    "                    camera metadata and without the dead-pixel stage (UserDeadPixel)\n"
+    "                    camera metadata and without the dead-pixel stage (UserDeadPixel); a FILE longer than the\n"
+    "                    largest frame of the size its header gives is refused\n"
     "  --plugins FOLDER  the plug-in folder; by default the build's own, " QIS_PLUGIN_FOLDER "\n"
     "                    (loading a module runs its code: give only a folder you trust)\n"
-    "  --help, -h        print this help\n"
+    "  --help, -h        print this help and do nothing else, wherever it stands on the command line\n"
+    "\n"
+    "The stage lines and the line naming the written picture go to standard error, the picture alone to\n"
+    "OUTPUT.png (which may be /dev/stdout). A path or a size may not be empty.\n"
     "\n"
     "Exit status: 0 when the picture was written; 1 when the clip, the DRU frame or the module could not be used\n"
     "or the picture not written (the reason on standard error); 2 for a wrong command line.\n";
 
 enum class Parsed { Run, Help, Wrong };
 
-// A wrong value leaves a line in `problem` saying which it is and what it must be.
+// A wrong command line leaves a line in `problem` saying what is wrong with it. --help (or -h)
+// wins wherever it stands, even as the value of an option.
 Parsed parseOptions(int argc, char** argv, Options& options, std::string& problem)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+            return Parsed::Help;
+        }
+    }
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--help" || arg == "-h") {
-            return Parsed::Help;
-        }
         if (arg == "--log") {
             options.log = true;
-        } else if (arg == "--size" && hasValue) {
-            const std::string size = argv[++i];
-            if (!parseSize(size, options.width, options.height)) {
-                problem = "--size takes WIDTHxHEIGHT, each a whole number from 1 to " + std::to_string(kLargestSide) +
-                          ", not '" + size + "'";
+            continue;
+        }
+        if (arg == "--size" || arg == "--dru" || arg == "--plugins") {
+            if (i + 1 == argc) {
+                problem = arg + " needs a value";
                 return Parsed::Wrong;
             }
-        } else if (arg == "--dru" && hasValue) {
-            options.dru = argv[++i];
-        } else if (arg == "--plugins" && hasValue) {
-            options.plugins = argv[++i];
+            const std::string value = argv[++i];
+            if (arg == "--size") {
+                if (!parseSize(value, options.width, options.height)) {
+                    problem = "--size takes WIDTHxHEIGHT, each a whole number from 1 to " +
+                              std::to_string(kLargestSide) + ", not '" + value + "'";
+                    return Parsed::Wrong;
+                }
+            } else if (value.empty()) {
+                // An unset variable in a script, which must not pass for the option's absence.
+                problem = arg + " takes a path, not an empty value";
+                return Parsed::Wrong;
+            } else {
+                (arg == "--dru" ? options.dru : options.plugins) = value;
+            }
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return Parsed::Wrong; // an unknown option, or one without its value
+            problem = "unknown option '" + arg + "'";
+            return Parsed::Wrong;
         } else {
             positional.push_back(arg);
         }
     }
-    if (positional.size() != 2) {
+    const char* const names[] = {"CLIP_FOLDER", "OUTPUT.png"};
+    if (positional.size() > 2) {
+        problem = "one argument too many: '" + positional[2] + "'";
         return Parsed::Wrong;
+    }
+    for (size_t n = 0; n < 2; ++n) {
+        if (n == positional.size()) {
+            problem = std::string(names[n]) + " is missing";
+            return Parsed::Wrong;
+        }
+        if (positional[n].empty()) {
+            problem = std::string(names[n]) + " is an empty path";
+            return Parsed::Wrong;
+        }
     }
     options.clip = positional[0];
     options.png = positional[1];
     return Parsed::Run;
 }
 
-// Replaces the clip's RAW frame by a decoded DRU frame, fed as unpacked 16-bit samples.
-void useDruFrame(Road::Clip& clip, const std::string& path)
+using DruContext = std::unique_ptr<holva_dru_decode_ctx, void (*)(holva_dru_decode_ctx*)>;
+
+// The bytes of a DRU frame read first, which hold its header (the frame's geometry) with room to
+// spare; a file no longer than that is read whole.
+constexpr uint64_t kDruHeadBytes = 4096;
+
+// Parses a DRU frame for 16-bit output, or its first bytes alone (rows missing); throws, naming the
+// file, when the decoder refuses it. Returns the decoder's code: HOLVA_DRU_OK, or
+// HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM for rows that are missing or damaged.
+holva_dru_error parseDru(const std::string& path, const std::vector<uint8_t>& encoded, DruContext& context)
 {
-    const std::vector<uint8_t> encoded = Road::readFileBytes(path);
-    holva_dru_decode_ctx* context = nullptr;
-    holva_dru_error error =
-        holva_dru_decode_ctx_new(&context, encoded.data(), encoded.size(), HOLVA_DRU_IMAGE_16BIT, 1);
-    std::unique_ptr<holva_dru_decode_ctx, void (*)(holva_dru_decode_ctx*)> owner(context, holva_dru_decode_destroy);
+    holva_dru_decode_ctx* parsed = nullptr;
+    const holva_dru_error error =
+        holva_dru_decode_ctx_new(&parsed, encoded.data(), encoded.size(), HOLVA_DRU_IMAGE_16BIT, 1);
+    context = DruContext(parsed, holva_dru_decode_destroy);
+    if (error != HOLVA_DRU_OK && error != HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM) {
+        throw std::runtime_error(path + ": " + holva_dru_strerror(error));
+    }
+    return error;
+}
+
+// Replaces the clip's RAW frame by a decoded DRU frame, fed as unpacked 16-bit samples. The file is
+// read no further than one byte past the largest frame of the geometry its header gives (a frame
+// whose every group is coded raw), so that a longer file is refused without being read whole.
+// Without an output size (`sized`), a frame of more than kLargestSide a side is refused.
+void useDruFrame(Road::Clip& clip, const std::string& path, bool sized)
+{
+    Road::InputFile file(path);
+    std::vector<uint8_t> encoded;
+    file.readUpTo(encoded, kDruHeadBytes);
+    DruContext context(nullptr, holva_dru_decode_destroy);
+    holva_dru_error error = parseDru(path, encoded, context);
     uint32_t width = 0;
     uint32_t height = 0;
-    if (error == HOLVA_DRU_OK) {
-        error = holva_dru_decode_image_size(context, &width, &height);
+    if (holva_dru_decode_image_size(context.get(), &width, &height) != HOLVA_DRU_OK) {
+        throw std::runtime_error(path + ": the DRU frame has no size");
+    }
+    if (!sized && (width > kLargestSide || height > kLargestSide)) {
+        throw std::runtime_error(path + " is a " + std::to_string(width) + " x " + std::to_string(height) +
+                                 " frame, larger than the largest output of " + std::to_string(kLargestSide) + " x " +
+                                 std::to_string(kLargestSide) + ": give a smaller one with --size");
+    }
+    if (encoded.size() > kDruHeadBytes) {
+        const uint64_t largest = holva_dru_decode_cuda_recommended_sizeof_input_buffer(context.get());
+        file.readUpTo(encoded, largest);
+        if (encoded.size() > largest) {
+            throw std::runtime_error(path + " holds more than the " + std::to_string(largest) +
+                                     " bytes of the largest " + std::to_string(width) + " x " + std::to_string(height) +
+                                     " DRU frame");
+        }
+        error = parseDru(path, encoded, context);
     }
     std::vector<uint8_t> image;
     if (error == HOLVA_DRU_OK) {
         image.resize(holva_dru_decode_sizeof_output_buffer(HOLVA_DRU_IMAGE_16BIT, width, height));
-        error = holva_dru_decode_do(context, image.data(), image.size(), 0);
+        error = holva_dru_decode_do(context.get(), image.data(), image.size(), 0);
     }
     if (error != HOLVA_DRU_OK) {
         throw std::runtime_error(path + ": " + holva_dru_strerror(error));
@@ -186,7 +255,7 @@ void develop(const Options& options)
 {
     Road::Clip clip = Road::readClip(options.clip);
     if (!options.dru.empty()) {
-        useDruFrame(clip, options.dru);
+        useDruFrame(clip, options.dru, options.width != 0);
     }
     Road::CudaSession session;
     Road::DevelopmentRoad road(session, [&](int64_t position) {
@@ -207,7 +276,7 @@ void develop(const Options& options)
     uint32_t pitch = 0;
     road.develop(0, [&](const Road::TransformStage& stage, const Road::SamplePtr& output) {
         const auto& descriptor = *stage.output();
-        std::cout << std::left << std::setw(18) << stage.name() << std::setw(24)
+        std::cerr << std::left << std::setw(18) << stage.name() << std::setw(24)
                   << descriptor.getRequiredPropertyAs<std::string>("pixelFormat")
                   << descriptor.getRequiredPropertyAs<uint32_t>("storedWidth") << " x "
                   << descriptor.getRequiredPropertyAs<uint32_t>("storedHeight") << "  " << std::fixed
@@ -218,7 +287,7 @@ void develop(const Options& options)
         }
     });
     writePng(options.png, developed, pitch, *road.output());
-    std::cout << "wrote " << options.png << '\n';
+    std::cerr << "wrote " << options.png << '\n';
 }
 
 } // namespace
@@ -232,10 +301,7 @@ int main(int argc, char** argv)
         std::cout << kUsage << kHelp;
         return 0;
     case Parsed::Wrong:
-        std::cerr << kUsage;
-        if (!problem.empty()) {
-            std::cerr << "develop_clip: " << problem << '\n';
-        }
+        std::cerr << "develop_clip: " << problem << '\n' << kUsage;
         return 2;
     case Parsed::Run:
         break;

@@ -8,6 +8,7 @@
 
 #include <iostream>
 #include <string>
+#include <string_view>
 
 using namespace QuorImageSdk;
 
@@ -78,25 +79,44 @@ constexpr const char* kUsage =
     "  devices and the registered transform factories. PLUGIN_FOLDER is by default the build's own:\n"
     "  " QIS_PLUGIN_FOLDER "\n"
     "  Loading a module runs its code: give only a folder you trust.\n"
+    "  --help, -h prints this usage and does nothing else, wherever it stands on the command line.\n"
     "  Exit status: 0 when a module was loaded, 1 when none could be (the log on standard error says why),\n"
     "  2 for a wrong command line.\n";
+
+// The line that says what is wrong with the command line, empty when nothing is.
+std::string commandLineProblem(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            return "unknown option '" + std::string(argv[i]) + "'";
+        }
+    }
+    if (argc > 2) {
+        return "one argument too many: '" + std::string(argv[2]) + "'";
+    }
+    if (argc == 2 && argv[1][0] == '\0') {
+        return "PLUGIN_FOLDER is an empty path";
+    }
+    return {};
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The program takes one folder and no option: --help asks for the usage; anything else that
-    // looks like an option, or a second argument, is refused rather than taken for a folder.
+    // The program takes one folder and no option: --help asks for the usage wherever it stands;
+    // anything else that looks like an option, a second argument or an empty folder name is refused
+    // rather than taken for a folder.
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
             std::cout << kUsage;
             return 0;
         }
-        if ((arg.size() > 1 && arg[0] == '-') || i > 1) {
-            std::cerr << kUsage;
-            return 2;
-        }
+    }
+    const std::string problem = commandLineProblem(argc, argv);
+    if (!problem.empty()) {
+        std::cerr << "list_platforms: " << problem << '\n' << kUsage;
+        return 2;
     }
     const char* folder = argc > 1 ? argv[1] : QIS_PLUGIN_FOLDER;
     // Keeps the listing and the log lines on the standard error stream in order.

@@ -4,7 +4,7 @@
 // rows of storedWidth x 3 / 2 bytes).
 //
 // make_synthetic_clip FOLDER [gen3|gen2] [DISPLAY_WIDTH DISPLAY_HEIGHT]
-// make_synthetic_clip --help
+// make_synthetic_clip --help (kUsage below)
 //
 // gen3 (the default) is a third-generation clip (Telu4, second-generation texture), gen2 one of
 // a first-generation camera (Telu3, first-generation texture). The display size defaults to
@@ -22,6 +22,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -39,20 +40,14 @@ void writeXml(const std::filesystem::path& path, const IMetaElement& element)
 
 constexpr uint32_t kLargestSide = 16384;
 
-// Prints the usage to standard output for --help (exit 0), else to standard error (exit 2), with
-// the line that says which value is wrong, if any.
-int usage(bool asked = false, const std::string& problem = {})
-{
-    (asked ? std::cout : std::cerr)
-        << "usage: make_synthetic_clip FOLDER [gen3|gen2] [DISPLAY_WIDTH DISPLAY_HEIGHT]\n"
-           "  gen3 (the default) is a third-generation clip (Telu4), gen2 one of a first-generation camera (Telu3)\n"
-           "  the display size is 160 x 96 by default, from 64 x 32 to 16384 x 16384, its width a multiple of 8 and\n"
-           "  its height even; the stored frame adds 48 columns and 40 rows around it\n";
-    if (!problem.empty()) {
-        std::cerr << "make_synthetic_clip: " << problem << '\n';
-    }
-    return asked ? 0 : 2;
-}
+constexpr const char* kUsage =
+    "usage: make_synthetic_clip FOLDER [gen3|gen2] [DISPLAY_WIDTH DISPLAY_HEIGHT]\n"
+    "  gen3 (the default) is a third-generation clip (Telu4), gen2 one of a first-generation camera (Telu3)\n"
+    "  the display size is 160 x 96 by default, from 64 x 32 to 16384 x 16384, its width a multiple of 8 and\n"
+    "  its height even; the stored frame adds 48 columns and 40 rows around it\n"
+    "  --help, -h prints this usage and does nothing else, wherever it stands on the command line\n"
+    "  Exit status: 0 when the clip was written; 1 when it could not be (the reason on standard error); 2 for\n"
+    "  a wrong command line.\n";
 
 // A display side: a whole number from lowest to kLargestSide, a multiple of step; else empty, with
 // the line that says why in `problem`.
@@ -68,40 +63,61 @@ std::optional<uint32_t> parseSide(const char* text, const char* name, uint32_t l
     return side;
 }
 
+// The line that says what is wrong with the command line, empty when nothing is. The program takes
+// no option: anything that looks like one is refused rather than taken for a folder or a generation
+// (where a size goes, it is refused as a size: -64 is a negative width).
+std::string commandLineProblem(int argc, char** argv, ClipGeometry& clip)
+{
+    if (argc < 2) {
+        return "FOLDER is missing";
+    }
+    for (int i = 1; i < argc; ++i) {
+        if ((i < 3 || i > 4) && argv[i][0] == '-' && argv[i][1] != '\0') {
+            return "unknown option '" + std::string(argv[i]) + "'";
+        }
+    }
+    if (argv[1][0] == '\0') {
+        return "FOLDER is an empty path";
+    }
+    if (argc > 2 && std::string_view(argv[2]) != "gen3" && std::string_view(argv[2]) != "gen2") {
+        return "the generation is gen3 or gen2, not '" + std::string(argv[2]) + "'";
+    }
+    if (argc == 4) {
+        return "DISPLAY_HEIGHT is missing";
+    }
+    if (argc > 5) {
+        return "one argument too many: '" + std::string(argv[5]) + "'";
+    }
+    std::string problem;
+    if (argc == 5) {
+        const std::optional<uint32_t> width = parseSide(argv[3], "DISPLAY_WIDTH", 64, 8, problem);
+        const std::optional<uint32_t> height =
+            width ? parseSide(argv[4], "DISPLAY_HEIGHT", 32, 2, problem) : std::nullopt;
+        if (height) {
+            clip.displayWidth = static_cast<int>(*width);
+            clip.displayHeight = static_cast<int>(*height);
+        }
+    }
+    return problem;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The program takes no option: --help asks for the usage, anything else that looks like an
-    // option is refused rather than taken for a folder.
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            return usage(true);
+        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+            std::cout << kUsage;
+            return 0;
         }
-        if (arg.size() > 1 && arg[0] == '-') {
-            return usage();
-        }
-    }
-    if (argc < 2 || argc > 5 || argc == 4) {
-        return usage();
-    }
-    const std::string generation = argc > 2 ? argv[2] : "gen3";
-    if (generation != "gen3" && generation != "gen2") {
-        return usage();
     }
     ClipGeometry clip;
-    if (argc == 5) {
-        std::string problem;
-        const std::optional<uint32_t> width = parseSide(argv[3], "DISPLAY_WIDTH", 64, 8, problem);
-        const std::optional<uint32_t> height =
-            width ? parseSide(argv[4], "DISPLAY_HEIGHT", 32, 2, problem) : std::nullopt;
-        if (!height) {
-            return usage(false, problem);
-        }
-        clip.displayWidth = static_cast<int>(*width);
-        clip.displayHeight = static_cast<int>(*height);
+    const std::string problem = commandLineProblem(argc, argv, clip);
+    if (!problem.empty()) {
+        std::cerr << "make_synthetic_clip: " << problem << '\n' << kUsage;
+        return 2;
     }
+    const std::string generation = argc > 2 ? argv[2] : "gen3";
     try {
         const std::filesystem::path folder(argv[1]);
         std::filesystem::create_directories(folder);

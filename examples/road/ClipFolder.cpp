@@ -1,24 +1,34 @@
 #include "ClipFolder.h"
 
+#include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <new>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 
 namespace Road {
 
 namespace {
 
 using QuorImageSdk::Result;
+using QuorImageSdk::Metadata::IMetaElement;
 
-QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> readXml(const std::filesystem::path& path)
+QuorImageSdk::SharedPtr<IMetaElement> readXml(const std::filesystem::path& path)
 {
-    const std::vector<uint8_t> text = readFileBytes(path);
-    QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> element;
+    const std::vector<uint8_t> text = readFileBytes(path, kLargestMetadataFile);
+    if (text.size() > kLargestMetadataFile) {
+        throw Result(QuorImageSdk::ResultCodeInvalidFormat,
+                     (path.string() + " holds more than the " + std::to_string(kLargestMetadataFile) +
+                      " bytes a metadata file may hold")
+                         .c_str());
+    }
+    QuorImageSdk::SharedPtr<IMetaElement> element;
     const Result read =
         QuorImageSdk::Metadata::metaElementFromXml(reinterpret_cast<const char*>(text.data()), text.size(), element);
     if (!read.isSuccess()) {
@@ -27,24 +37,85 @@ QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> readXml(const std:
     return element;
 }
 
+// Bytes of a stored row of the descriptor's width: 16 bits a sample when unpacked, else those of
+// its essence coding (13 for the 13-bit coding, 12 for the others; the first stage refuses a coding
+// it does not know).
+uint64_t storedRowBytes(const IMetaElement& descriptor)
+{
+    using namespace QuorImageSdk::Metadata;
+    std::string packing;
+    std::string coding;
+    uint64_t bits = 12;
+    if (descriptor.getPropertyAs(metaKeyBitPackingType(), packing) &&
+        packing == metaValueBitPackingUnpackedLsb16bit()) {
+        bits = 16;
+    } else if (descriptor.getPropertyAs(metaKeyPictureEssenceCoding(), coding) &&
+               coding == metaValueEssenceCodingQuorRaw13bit()) {
+        bits = 13;
+    }
+    const uint64_t width = descriptor.getRequiredPropertyAs<uint32_t>(metaKeyStoredWidth());
+    return (width * bits + 7) / 8;
+}
+
+// A file's size for a message about a file that holds more than `limit` bytes: the size of a
+// regular file, else (a device, which may have no end) only that it is more.
+std::string sizeBeyond(const std::filesystem::path& path, uint64_t limit)
+{
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    return error || size <= limit ? "more than " + std::to_string(limit) : std::to_string(size);
+}
+
 } // namespace
 
-std::vector<uint8_t> readFileBytes(const std::filesystem::path& path)
+InputFile::InputFile(const std::filesystem::path& path)
+    : m_path(path)
+    , m_descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    if (m_descriptor < 0) {
         throw Result(QuorImageSdk::ResultCodeNotFound,
-                     ("Cannot read " + path.string() + ": " + std::strerror(errno)).c_str());
+                     ("Cannot read " + m_path.string() + ": " + std::strerror(errno)).c_str());
     }
+}
+
+InputFile::~InputFile()
+{
+    ::close(m_descriptor);
+}
+
+void InputFile::readUpTo(std::vector<uint8_t>& bytes, uint64_t limit)
+{
+    const uint64_t wanted = limit + 1;
     try {
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        while (bytes.size() < wanted) {
+            // Grows the bytes as they come, by as much as they hold (at least 4 KiB), so that a
+            // short file takes little memory and a long one few reads.
+            const size_t held = bytes.size();
+            const auto step = static_cast<size_t>(std::min<uint64_t>(wanted - held, std::max<size_t>(held, 4096)));
+            bytes.resize(held + step);
+            const ssize_t got = ::read(m_descriptor, bytes.data() + held, step);
+            const int error = errno;
+            bytes.resize(held + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+            if (got == 0) {
+                return;
+            }
+            if (got < 0 && error != EINTR) {
+                // A folder opens as a file and fails at the first read.
+                throw Result(QuorImageSdk::ResultCodeNotFound,
+                             ("Cannot read " + m_path.string() + ": " + std::strerror(error)).c_str());
+            }
+        }
     } catch (const std::bad_alloc&) {
-        throw Result(QuorImageSdk::ResultCodeUnknownError, (path.string() + " is too large to hold in memory").c_str());
-    } catch (const std::ios_base::failure& failure) {
-        // A folder opens as a file and fails at the first read.
-        throw Result(QuorImageSdk::ResultCodeNotFound,
-                     ("Cannot read " + path.string() + ": " + failure.code().message()).c_str());
+        throw Result(QuorImageSdk::ResultCodeUnknownError,
+                     (m_path.string() + " is too large to hold in memory").c_str());
     }
+}
+
+std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, uint64_t limit)
+{
+    std::vector<uint8_t> bytes;
+    InputFile(path).readUpTo(bytes, limit);
+    return bytes;
 }
 
 Clip readClip(const std::filesystem::path& folder)
@@ -60,18 +131,30 @@ Clip readClip(const std::filesystem::path& folder)
         throw Result(QuorImageSdk::ResultCodeInvalidFormat, "The frame metadata has no valid \"pitch\".");
     }
     const auto rowPitch = static_cast<uint32_t>(std::stoul(pitch));
+    // The transforms read each stored row from the start of its pitch: a shorter pitch overlaps
+    // the rows (and one of 0 leaves no frame at all).
+    const uint64_t rowBytes = storedRowBytes(*clip.descriptor);
+    if (rowPitch < rowBytes) {
+        throw Result(QuorImageSdk::ResultCodeInvalidFormat,
+                     ("The frame metadata's \"pitch\" of " + std::to_string(rowPitch) +
+                      " bytes is smaller than a stored row of the descriptor's width, " + std::to_string(rowBytes) +
+                      " bytes")
+                         .c_str());
+    }
     clip.frame->setPropertyAs("pitch", rowPitch);
     clip.pixelMask = readXml(folder / "userPixelMask.xml");
-    const std::filesystem::path rawPath = folder / "frame.raw";
-    clip.raw = readFileBytes(rawPath);
     // The transforms read the frame through the descriptor's rows and the pitch: a larger file is
     // another frame's, whose rows would come out as stripes.
+    const std::filesystem::path rawPath = folder / "frame.raw";
     const uint64_t rows = clip.descriptor->getRequiredPropertyAs<uint32_t>("storedHeight");
-    if (clip.raw.size() != rows * rowPitch) {
+    const uint64_t frameBytes = rows * rowPitch;
+    clip.raw = readFileBytes(rawPath, frameBytes);
+    if (clip.raw.size() != frameBytes) {
+        const std::string held =
+            clip.raw.size() > frameBytes ? sizeBeyond(rawPath, frameBytes) : std::to_string(clip.raw.size());
         throw Result(QuorImageSdk::ResultCodeInvalidFormat,
-                     (rawPath.string() + " holds " + std::to_string(clip.raw.size()) + " bytes, but the descriptor's " +
-                      std::to_string(rows) + " rows of " + std::to_string(rowPitch) + " bytes need " +
-                      std::to_string(rows * rowPitch))
+                     (rawPath.string() + " holds " + held + " bytes, but the descriptor's " + std::to_string(rows) +
+                      " rows of " + std::to_string(rowPitch) + " bytes need " + std::to_string(frameBytes))
                          .c_str());
     }
     return clip;

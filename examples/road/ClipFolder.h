@@ -17,12 +17,36 @@ struct Clip {
     std::vector<uint8_t> raw;
 };
 
-// Throws a Result that names the file for a missing, unreadable or malformed file, and for a RAW
-// frame whose size is not the descriptor's "storedHeight" rows of the frame's "pitch" bytes.
+// The most bytes a metadata file of a clip (descriptor, capture set, pixel mask) may hold.
+inline constexpr uint64_t kLargestMetadataFile = 16 * 1024 * 1024;
+
+// Throws a Result that names the file for a missing, unreadable or malformed file, for a metadata
+// file larger than kLargestMetadataFile, for a frame "pitch" smaller than a stored row of the
+// descriptor's width, and for a RAW frame whose size is not the descriptor's "storedHeight" rows of
+// the frame's "pitch" bytes. No file is read further than one byte past the most it may hold.
 Clip readClip(const std::filesystem::path& folder);
 
-// The bytes of a file. Throws a Result that names the file and says why it cannot be read (no such
-// file, a folder, too large to hold in memory).
-std::vector<uint8_t> readFileBytes(const std::filesystem::path& path);
+// A file read from its start and never further than asked, so that a file far larger than its
+// reader expects (a sparse file, a link to /dev/zero) is refused without being read. Throws a
+// Result that names the file and says why it cannot be read (no such file, a folder, too large to
+// hold in memory).
+class InputFile {
+public:
+    explicit InputFile(const std::filesystem::path& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Reads on into `bytes` until they hold `limit` + 1 bytes or the file ends: more than `limit`
+    // bytes say that the file holds more than `limit`.
+    void readUpTo(std::vector<uint8_t>& bytes, uint64_t limit);
+
+private:
+    std::filesystem::path m_path;
+    int m_descriptor;
+};
+
+// The bytes of a file, at most `limit` + 1 of them (see InputFile).
+std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, uint64_t limit);
 
 } // namespace Road

@@ -1,12 +1,13 @@
 // The clip reader of the example host: a copy of the synthetic clip that make_synthetic_clip wrote
 // (a CTest fixture), with one file damaged, is refused with a message that names the file and says
-// what is wrong with it.
+// what is wrong with it, and a file far larger than it may be is refused without being read whole.
 #include "../road/ClipFolder.h"
 #include "QuorImageSdk/Types/Result.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,17 @@ protected:
         std::ofstream(folder / "frame.raw", std::ios::binary | std::ios::trunc) << std::string(size, '\x5a');
     }
 
+    // Writes the fixture's capture set with another pitch.
+    void setPitch(uint32_t pitch) const
+    {
+        std::string text;
+        std::getline(std::ifstream(QIS_CLIP_FOLDER "/gen3/frame.xml"), text, '\0');
+        const std::string written = "<pitch>312</pitch>";
+        ASSERT_NE(text.find(written), std::string::npos) << text;
+        text.replace(text.find(written), written.size(), "<pitch>" + std::to_string(pitch) + "</pitch>");
+        std::ofstream(folder / "frame.xml", std::ios::trunc) << text;
+    }
+
     // Why readClip refused the folder; empty when it read it.
     std::string refusal() const
     {
@@ -143,6 +155,67 @@ TEST_F(ClipFolderTest, AFrameFileOfAnotherSizeIsRefusedWithBothSizes)
     }
     writeRaw(kFrameBytes);
     EXPECT_EQ(refusal(), "");
+}
+
+// The transforms read each stored row (208 samples of 12 bits, 312 bytes) from the start of its
+// pitch: a shorter pitch, even with a frame file of its size, is refused with both sizes.
+TEST_F(ClipFolderTest, APitchShorterThanAStoredRowIsRefusedWithBothSizes)
+{
+    for (const uint32_t pitch : {0u, 311u}) {
+        SCOPED_TRACE(pitch);
+        setPitch(pitch);
+        writeRaw(136 * pitch);
+        EXPECT_EQ(refusal(), "The frame metadata's \"pitch\" of " + std::to_string(pitch) +
+                                 " bytes is smaller than a stored row of the descriptor's width, 312 bytes");
+    }
+    setPitch(320);
+    writeRaw(136 * 320);
+    EXPECT_EQ(refusal(), "");
+}
+
+// A file far larger than it may hold (a sparse file of 20 GiB, a link to /dev/zero) is refused after
+// one byte more than that, with its size or "more than": the memory is capped far below the file,
+// so that reading it whole fails.
+TEST_F(ClipFolderTest, AFileFarLargerThanItMayHoldIsRefusedUnread)
+{
+    struct Case {
+        const char* file;
+        bool endless;
+        std::string expected;
+    };
+    const std::string frameFile = (folder / "frame.raw").string();
+    const std::string needs = " bytes, but the descriptor's 136 rows of 312 bytes need 42432";
+    const std::string metadata =
+        (folder / "descriptor.xml").string() + " holds more than the 16777216 bytes a " + "metadata file may hold";
+    const Case cases[] = {
+        {"frame.raw", false, frameFile + " holds 21474836480" + needs},
+        {"frame.raw", true, frameFile + " holds more than 42432" + needs},
+        {"descriptor.xml", false, metadata},
+        {"descriptor.xml", true, metadata},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.endless ? " linked to /dev/zero" : " of 20 GiB"));
+        const fs::path path = folder / c.file;
+        const fs::path original = fs::path(QIS_CLIP_FOLDER "/gen3") / c.file;
+        fs::remove(path);
+        if (c.endless) {
+            fs::create_symlink("/dev/zero", path);
+        } else {
+            fs::copy_file(original, path);
+            fs::resize_file(path, uint64_t{20} << 30);
+        }
+        g_failAllocationsFrom = 64 * 1024 * 1024;
+        std::string message;
+        try {
+            message = refusal();
+        } catch (const std::bad_alloc&) {
+            message = "std::bad_alloc";
+        }
+        g_failAllocationsFrom = 0;
+        EXPECT_EQ(message, c.expected);
+        fs::remove(path);
+        fs::copy_file(original, path);
+    }
 }
 
 TEST_F(ClipFolderTest, AClipFileThatIsAFolderIsNamed)
