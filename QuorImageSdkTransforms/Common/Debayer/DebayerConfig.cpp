@@ -164,8 +164,10 @@ DebayerConfig::DebayerConfig(QuorImageSdk::SharedPtr<IMetaElement>&& metadata,
     checkCoreResult(
         m_cicManager.getCameraImageCore()->getMaximumSignalValue(signalType, maxSampleValue, maxSignalValue),
         "DebayerConfig: getMaximumSignalValue failed");
-    // Every interpolation is clamped to the maximum signal value: at 0 the whole frame is black.
-    if (maxSignalValue == 0) {
+    // Every demosaiced sample is clamped to the maximum signal value: at 0 the whole frame is
+    // black. The proxy and the monochrome conversion copy or weigh the samples without that clamp,
+    // so their frames do not depend on it.
+    if (maxSignalValue == 0 && !m_isMonochrome && !isProxy()) {
         const std::string message = "maxSampleValue '" + std::to_string(maxSampleValue) + "' of '" + model +
                                     "' gives the maximum signal value 0, which clamps every sample to 0.";
         fail(QuorImageSdk::ResultCodeInvalidState, message);

@@ -36,8 +36,8 @@ int32_t readNonNegativeGeometry(const QuorImageSdk::Metadata::IMetaElement& desc
 // renderer to render; immutable afterwards. Every failure is thrown as Result: ResultCodeInvalidValue for an odd
 // size, a pixel format other than a 16-bit Bayer or monochrome one and missing parameters; ResultCodeInvalidState
 // for a method the material does not allow, for input no output path can render, for a negative stored or
-// display size or offset and for a maximum signal value of 0; ResultCodeInvalidFormat for a missing or unusable
-// maxSampleValue; ResultCodeUnknownError for a missing property and a failed image-core call.
+// display size or offset and for a maximum signal value of 0 on a demosaicing path (the proxy and the monochrome
+// conversion do not clamp to it); ResultCodeInvalidFormat for a missing or unusable maxSampleValue; ResultCodeUnknownError for a missing property and a failed image-core call.
 class DebayerConfig final : public TransformConfigBase {
 public:
     DebayerConfig(QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& metadata,

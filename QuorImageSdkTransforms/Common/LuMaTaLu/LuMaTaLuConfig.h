@@ -76,9 +76,9 @@ private:
     bool storeSingleInputLut(LutStore<float>& store, Allocator* hostAllocator);
     bool storeInverseDliLuts(std::array<LutStore<float>*, 3> stores, Allocator* hostAllocator);
     uint32_t maximumSignalValue(int node, uint32_t value) const;
-    // The maximum signal value after the TBCC node, the highest output LUT position the kernels
-    // read; ResultCodeInvalidState naming the descriptor's "maxSampleValue" and model when it is not above the
-    // black offset or past the output LUT.
+    // The maximum signal value after the TBCC node, the highest output LUT position the colour
+    // kernels read; for colour frames ResultCodeInvalidState naming the descriptor's "maxSampleValue" and model
+    // when it is not above the black offset or past the output LUT.
     uint32_t checkedOutputLutLimit() const;
 
     float m_blackOffset = 256.0f;

@@ -196,9 +196,12 @@ bool LuMaTaLuConfig::storeInverseDliLuts(std::array<LutStore<float>*, 3> stores,
 uint32_t LuMaTaLuConfig::checkedOutputLutLimit() const
 {
     const uint32_t limit = maximumSignalValue(static_cast<int>(kNodeTbcc), m_maxSignalValue);
-    // The kernels clamp every channel, black offset included, to [0, limit] before the output
-    // LUT: a limit at or below the black offset turns every frame black, one past the table reads
-    // beyond it.
+    // The colour kernels clamp every channel, black offset included, to [0, limit] before the
+    // output LUT: a limit at or below the black offset turns every frame black, one past the table
+    // reads beyond it. The monochrome kernel reads neither the limit nor the black offset.
+    if (m_monochrome) {
+        return limit;
+    }
     const auto lowest = static_cast<uint32_t>(kBlackOffset) + 1;
     const uint32_t lastIndex = (m_isTelu4 ? kTelu4OutputLutSize : kTelu3OutputLutSize) - 1;
     if (limit < lowest || limit > lastIndex) {

@@ -315,6 +315,23 @@ TEST(DebayerConfig, InputThatCannotBeDebayeredIsRefused)
     }
 }
 
+TEST(DebayerConfig, TheProxyAndTheMonochromeConversionTakeAMaximumSignalValueOf0)
+{
+    // Only the demosaicing kernels clamp to the maximum signal value (their refusal of 0 is in the
+    // table above); the proxy and the monochrome conversion render the same frame whatever it is.
+    const std::pair<const char*, const char*> paths[] = {
+        {"bayer/rggb/ushort", "proxy4x4"},
+        {"monochrome/ushort", nullptr},
+        {"monochrome/ushort", "vemo7Hw"},
+    };
+    for (const auto& [pixelFormat, method] : paths) {
+        SCOPED_TRACE(std::string(pixelFormat) + " " + (method ? method : "(default)"));
+        const auto config = makeConfig(
+            debayerInput(gen3Clip(p4m1Mxnd()), {.pixelFormat = pixelFormat, .maxSampleValue = 0}), parameters(method));
+        EXPECT_EQ(config.getLaunchConfig().maxSignalValue, 0);
+    }
+}
+
 TEST(DebayerConfig, AFailedSignalRequestNamesTheStepAndTheCode)
 {
     SignalRequests requests;

@@ -190,6 +190,12 @@ TEST(LuMaTaLuConfig, DescriptorAndParameterChecks)
     gen3Black.maxSampleValue = 0;
     DebayeredClip gen2Zero;
     gen2Zero.maxSampleValue = 0;
+    const auto gen3With = [](const char* pixelFormat, uint32_t maxSampleValue) {
+        DebayeredClip clip = gen3DebayeredClip();
+        clip.pixelFormat = pixelFormat;
+        clip.maxSampleValue = maxSampleValue;
+        return clip;
+    };
     const auto telu4 = parametersWith(luMaTaLuKeyTransferCurveOverride(), "Telu4");
     struct Case {
         const char* name;
@@ -225,6 +231,12 @@ TEST(LuMaTaLuConfig, DescriptorAndParameterChecks)
          true,
          {8, "maxSampleValue '0' of 'ImageProcessingGen3' gives the output LUT limit 230, outside [257; 262143]."}},
         {"a Gen3 maximum sample on the log curve", gen3DebayeredClip(), telu4, true, {}},
+        // The monochrome kernel reads neither the limit nor the black offset: any maximum sample
+        // renders the same frame.
+        {"a Gen3 monochrome maximum sample of 0", gen3With("monochrome/float", 0), telu4, true, {}},
+        {"a Gen3 monochrome maximum sample of 1", gen3With("monochrome/float", 1), telu4, true, {}},
+        {"a Gen3 monochrome maximum sample of 256", gen3With("monochrome/float", 256), telu4, true, {}},
+        {"a Gen3 monochrome maximum sample past the log curve", gen3With("monochrome/float", 65503), telu4, true, {}},
         // The earlier cores give the full output LUT whatever the maximum sample.
         {"a maximum sample of 0 on an earlier core", gen2Zero, telu4, true, {}},
         {"monochrome with an input LUT",

@@ -2,6 +2,8 @@
 
 #include "gpu_portable.h"
 
+#include <cstdint>
+
 namespace QuorImageSdkTransforms::Cuda::LuMaTaLu {
 
 namespace {
@@ -146,9 +148,10 @@ ApplyLuMaTaLu_kernel(float3* input, int inputPitch, cudaTextureObject_t inputLut
     reinterpret_cast<float3*>(reinterpret_cast<char*>(output) + static_cast<size_t>(y) * outputPitch)[x] = encoded;
 }
 
+// Formed in 64 bits: a width near the int limit plus a block less one does not fit in an int.
 dim3 gridOf(const LuMaTaLuFrame& frame)
 {
-    return dim3(static_cast<unsigned>((frame.width + kBlockWidth - 1) / kBlockWidth),
+    return dim3(static_cast<unsigned>((int64_t{frame.width} + kBlockWidth - 1) / kBlockWidth),
                 static_cast<unsigned>(frame.height), 1);
 }
 

@@ -3,6 +3,7 @@
 #include "gpu_portable.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace QuorImageSdkTransforms::Cuda::PrepDebayer {
 
@@ -207,8 +208,9 @@ void launchApplyPrepDeBayerXTC(int pattern, bool xtc, const PrepDebayerKernelFra
     if (pattern < 0 || pattern > 3) {
         return;
     }
-    const auto quadsX = static_cast<unsigned int>(frame.width + 1) / 2;
-    const auto quadsY = static_cast<unsigned int>(frame.height + 1) / 2;
+    // Formed in 64 bits: an odd size at the int limit plus one does not fit in an int.
+    const auto quadsX = static_cast<unsigned int>((int64_t{frame.width} + 1) / 2);
+    const auto quadsY = static_cast<unsigned int>((int64_t{frame.height} + 1) / 2);
     const dim3 block(kBlockQuadsX, kBlockQuadsY, 1);
     const dim3 grid((quadsX + kBlockQuadsX - 1) / kBlockQuadsX, (quadsY + kBlockQuadsY - 1) / kBlockQuadsY, 1);
     kLaunchers[pattern][xtc ? 1 : 0](grid, block, frame, whiteBalanceGains, tables, maxSignalValue, stream);

@@ -89,7 +89,9 @@ void launchSarn1Denoise(const DenoiseDimensions& dimensions, const Common::Denoi
                         uint64_t previousPitch, uint16_t* output, uint64_t outputPitch, cudaStream_t stream)
 {
     const dim3 block(kStrip, 1, 1);
-    const dim3 grid((dimensions.width + kStrip - 1) / kStrip, (dimensions.height + kStrip - 1) / kStrip, 1);
+    // Formed in 64 bits: a size near the int limit plus a strip less one does not fit in an int.
+    const dim3 grid(static_cast<unsigned>((int64_t{dimensions.width} + kStrip - 1) / kStrip),
+                    static_cast<unsigned>((int64_t{dimensions.height} + kStrip - 1) / kStrip), 1);
     qis::gpu::launch<SARN1SWKernel>(grid, block, 0, stream, input, inputPitch / 2, previous, previousPitch / 2, output,
                                     outputPitch / 2, dimensions.width, dimensions.height, params->motionThreshold,
                                     noiseLut);

@@ -150,10 +150,12 @@ void launchSarn2(const DenoiseDimensions& dimensions, const Common::Denoise::Sar
                  const uint16_t* previous, uint64_t previousPitch, uint16_t* output, uint64_t outputPitch,
                  cudaStream_t stream)
 {
-    const int quadsX = (dimensions.width + 1) / 2;
-    const int quadsY = (dimensions.height + 1) / 2;
+    // Formed in 64 bits: an odd size at the int limit plus one does not fit in an int.
+    const int64_t quadsX = (int64_t{dimensions.width} + 1) / 2;
+    const int64_t quadsY = (int64_t{dimensions.height} + 1) / 2;
     const dim3 block(kBlockQuadsX, kBlockQuadsY, 1);
-    const dim3 grid((quadsX + kBlockQuadsX - 1) / kBlockQuadsX, (quadsY + kBlockQuadsY - 1) / kBlockQuadsY, 1);
+    const dim3 grid(static_cast<unsigned>((quadsX + kBlockQuadsX - 1) / kBlockQuadsX),
+                    static_cast<unsigned>((quadsY + kBlockQuadsY - 1) / kBlockQuadsY), 1);
     qis::gpu::launch<Kernel>(grid, block, 0, stream, input, inputPitch / 2, previous, previousPitch / 2, output,
                              outputPitch / 2, dimensions.width, dimensions.height, params->ghostPercentageLuminance,
                              params->ghostPercentageColorRedBlue, params->ghostPercentageColorGreen, params->KGainRed,

@@ -121,5 +121,27 @@ TEST(DebayerLaunchGeometry, TheMonochromeConversionHasAThreadPerSample)
     expectDim(geometry.block, 64, 2);
 }
 
+TEST(DebayerLaunchGeometry, TheLargestPictureTheFactoryAcceptsGivesWholeGrids)
+{
+    // A stored size of 2147483646 (2147483634 without the overscan): a size plus a block less one
+    // is past the int32 range, the grids are not.
+    const DemosaicLaunchGeometry demosaic = demosaicLaunchGeometry(picture(2147483646, 2147483646));
+    EXPECT_EQ(demosaic.width, 2147483634);
+    EXPECT_EQ(demosaic.height, 2147483634);
+    EXPECT_EQ(demosaic.rowsPerBlock, 89478486);
+    expectDim(demosaic.grid, 17602325, 24);
+
+    const MonochromeLaunchGeometry monochrome = monochromeLaunchGeometry(picture(2147483646, 2147483646));
+    expectDim(monochrome.grid, 33554432, 1073741817);
+
+    DebayerLaunchConfig display = picture(2147483646, 2147483646, 0);
+    display.displayWidth = 2147483646;
+    display.displayHeight = 2147483646;
+    const ProxyLaunchGeometry proxy = proxyLaunchGeometry(display);
+    EXPECT_EQ(proxy.width, 536870912);
+    EXPECT_EQ(proxy.height, 536870912);
+    expectDim(proxy.grid, 8388608, 134217728);
+}
+
 } // namespace
 } // namespace QuorImageSdkTransforms::Cuda::Debayer

@@ -43,10 +43,11 @@ SharedPtr<IMetaElement> uncompressedInput(const DebayerPicture& picture, const s
     return debayerInput(clip, picture)->clone(QuorImageSdk::Metadata::metaTagUncompressedPictureTrackDescriptor());
 }
 
-std::unique_ptr<DebayerRendererCuda> configured(const DebayerPicture& picture, const char* method)
+std::unique_ptr<DebayerRendererCuda> configured(const DebayerPicture& picture, const char* method,
+                                                const std::string& clip = gen2Clip())
 {
     auto renderer = std::make_unique<DebayerRendererCuda>();
-    const Result configuredResult = renderer->configure(uncompressedInput(picture), methodParameters(method));
+    const Result configuredResult = renderer->configure(uncompressedInput(picture, clip), methodParameters(method));
     EXPECT_TRUE(configuredResult.isSuccess()) << configuredResult.getMessage();
     return renderer;
 }
@@ -94,10 +95,11 @@ protected:
     }
 
     SharedPtr<QuorImageSdk::Transform::ITransformInstance> instanceOf(std::unique_ptr<DebayerRendererCuda> renderer,
-                                                                      const DebayerPicture& picture)
+                                                                      const DebayerPicture& picture,
+                                                                      const std::string& clip = gen2Clip())
     {
         return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
-            std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), uncompressedInput(picture), 91));
+            std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), uncompressedInput(picture, clip), 91));
     }
 
     // The floats of a rendered frame, rows of rowFloats without the pitch's padding.
@@ -186,6 +188,48 @@ TEST_F(DebayerRendererCudaTest, AMonochromeFrameLosesItsOverscan)
     const Result pushed = push(*instance, frameOf(samples, 20), output);
     ASSERT_TRUE(pushed.isSuccess()) << pushed.getMessage();
     EXPECT_EQ(rendered(output, 8, 2), referenceMonochrome(config, samples));
+}
+
+TEST_F(DebayerRendererCudaTest, ProxyAndMonochromeFramesOfAMaximumSignalValueOf0AreRendered)
+{
+    // A third-generation maximum sample of 0 gives the maximum signal value 0, which neither path
+    // clamps to.
+    const std::string clip = gen3Clip(p4m1Mxnd());
+    const DebayerPicture proxyPicture{.pixelFormat = "bayer/rggb/ushort",
+                                      .storedWidth = 8,
+                                      .storedHeight = 8,
+                                      .displayXOffset = 0,
+                                      .displayYOffset = 0,
+                                      .displayWidth = 8,
+                                      .displayHeight = 8,
+                                      .maxSampleValue = 0};
+    const DebayerPicture monochromePicture{.pixelFormat = "monochrome/ushort",
+                                           .storedWidth = 16,
+                                           .storedHeight = 14,
+                                           .displayWidth = 4,
+                                           .displayHeight = 2,
+                                           .maxSampleValue = 0};
+    const struct {
+        const DebayerPicture& picture;
+        const char* method;
+        size_t rowFloats;
+        size_t rows;
+    } cases[] = {{proxyPicture, "proxy4x4", 2 * 3, 2}, {monochromePicture, "vemo7Sw", 4, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        const Common::Debayer::DebayerConfig config(uncompressedInput(c.picture, clip), methodParameters(c.method));
+        ASSERT_EQ(config.getLaunchConfig().maxSignalValue, 0);
+        const std::vector<uint16_t> samples =
+            mosaicSamples(static_cast<int32_t>(c.picture.storedWidth), static_cast<int32_t>(c.picture.storedHeight));
+        const std::vector<float> expected =
+            config.isProxy() ? referenceProxy(config.getLaunchConfig(), config.getProxyWeights(), samples)
+                             : referenceMonochrome(config.getLaunchConfig(), samples);
+        auto instance = instanceOf(configured(c.picture, c.method, clip), c.picture, clip);
+        SharedPtr<IAsyncSample> output;
+        const Result pushed = push(*instance, frameOf(samples, c.picture.storedWidth), output);
+        ASSERT_TRUE(pushed.isSuccess()) << pushed.getMessage();
+        EXPECT_EQ(rendered(output, c.rowFloats, c.rows), expected);
+    }
 }
 
 TEST_F(DebayerRendererCudaTest, Vemo5FramesAreDemosaicedWithTheDetailGainsOfTheParameters)

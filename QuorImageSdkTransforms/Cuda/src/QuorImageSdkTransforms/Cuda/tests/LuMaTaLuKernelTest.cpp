@@ -252,5 +252,26 @@ TEST_F(LuMaTaLuKernelTest, MonochromeSamplesGoThroughBothLutsByTruncatedIndex)
     EXPECT_EQ(buffer.download(), expected);
 }
 
+#if defined(CUDACPU_STANDIN)
+TEST_F(LuMaTaLuKernelTest, AWidthAtTheIntLimitFormsItsGrid)
+{
+    // The runtime refuses the launch, so nothing runs over the frame that is not there; the grid
+    // is formed all the same.
+    LuMaTaLuFrame frame;
+    frame.width = 2147483647;
+    frame.height = 1;
+    for (const bool monochrome : {true, false}) {
+        SCOPED_TRACE(monochrome);
+        cudacpu::testing::failNextCall("cudaLaunchKernel", cudaErrorLaunchOutOfResources);
+        if (monochrome) {
+            launchApplyMonoLuLu(frame, 0, 0, stream());
+        } else {
+            launchApplyLuMaTaLu<true, false, false>(frame, LuMaTaLuTextures{}, LuMaTaLuSettings{}, stream());
+        }
+        EXPECT_EQ(cudaGetLastError(), cudaErrorLaunchOutOfResources);
+    }
+}
+#endif
+
 } // namespace
 } // namespace QuorImageSdkTransforms::Cuda::LuMaTaLu

@@ -17,7 +17,9 @@
 #include "lutFunc/cicQLut.h"
 #include "quor/cicCameraImageCore.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace QuorImageSdkTransforms::Cuda::LuMaTaLu {
@@ -327,6 +329,40 @@ TEST_F(LuMaTaLuRendererTest, MonochromeFramesGoThroughTheQlutDecodingAndTheTelu3
         expected.push_back(curve[static_cast<size_t>(value)] * 65535.0f);
     }
     EXPECT_EQ(contents(*rendered.block, frame.size()), expected);
+}
+
+TEST_F(LuMaTaLuRendererTest, ThirdGenerationMonochromeFramesDoNotDependOnTheMaximumSample)
+{
+    // The monochrome kernel reads neither the output LUT limit nor the black offset, so a maximum
+    // sample whose limit lies at or below the black offset renders what any other one renders.
+    DebayeredClip clip = gen3DebayeredClip();
+    clip.pixelFormat = "monochrome/float";
+    clip.width = 5;
+    clip.height = 2;
+    const std::vector<float> frame = {0.0f, 1.5f, 250.0f, 1024.9f, 2047.0f, 3000.25f, 4095.0f, 4500.0f, 5119.0f, 17.0f};
+    const auto renderWith = [&](uint32_t maxSampleValue) {
+        clip.maxSampleValue = maxSampleValue;
+        LuMaTaLuRendererCuda renderer;
+        const Result configuredResult = renderer.configure(debayeredDescriptor(clip), curveParameters("Telu4"));
+        EXPECT_TRUE(configuredResult.isSuccess()) << configuredResult.getMessage();
+        if (!configuredResult.isSuccess()) {
+            return std::vector<float>{};
+        }
+        SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, frame.size() * 4);
+        EXPECT_CUDA_OK(cudaMemcpy(block->data(), frame.data(), frame.size() * 4, cudaMemcpyHostToDevice));
+        SharedPtr<IMetaElement> metadata = debayeredFrame();
+        metadata->setPropertyAs(Meta::metaKeyPitch(), 4 * clip.width);
+        EXPECT_TRUE(renderer.updateFrame(metadata, m_queue.get(), true));
+        return contents(*render(renderer, makeSample(0, metadata, block)).block, frame.size());
+    };
+    const std::vector<float> expected = renderWith(300);
+    ASSERT_EQ(expected.size(), frame.size());
+    ASSERT_NE(std::adjacent_find(expected.begin(), expected.end(), std::not_equal_to<>()), expected.end())
+        << "the frame is not flat";
+    for (const uint32_t maxSampleValue : {1u, 100u, 200u, 256u}) {
+        SCOPED_TRACE(maxSampleValue);
+        EXPECT_EQ(renderWith(maxSampleValue), expected);
+    }
 }
 
 TEST_F(LuMaTaLuRendererTest, AColourTemperatureChangeStagesTheCorrectionTablesAgain)

@@ -239,5 +239,19 @@ TEST(PrepDebayerGains, GainsBecomeQ24AndOverflowingOnesAreRefused)
     }
 }
 
+#if defined(CUDACPU_STANDIN)
+TEST_F(PrepDebayerKernelTest, SizesAtTheIntLimitFormTheirGrid)
+{
+    // The runtime refuses the launch, so nothing runs over the frame that is not there; the grid
+    // is formed all the same.
+    PrepDebayerKernelFrame frame;
+    frame.width = 2147483647;
+    frame.height = 2147483647;
+    cudacpu::testing::failNextCall("cudaLaunchKernel", cudaErrorLaunchOutOfResources);
+    launchApplyPrepDeBayerXTC(0, false, frame, int4{}, PrepDebayerKernelTables{}, 4095, stream());
+    EXPECT_EQ(cudaGetLastError(), cudaErrorLaunchOutOfResources);
+}
+#endif
+
 } // namespace
 } // namespace QuorImageSdkTransforms::Cuda::PrepDebayer

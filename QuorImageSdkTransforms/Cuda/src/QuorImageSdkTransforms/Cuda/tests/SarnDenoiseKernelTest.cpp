@@ -276,5 +276,22 @@ TEST_F(SarnKernelTest, Sarn2LaunchesNothingWithoutABayerOrder)
     EXPECT_EQ(output.at(3, 2), 0xBEEF);
 }
 
+#if defined(CUDACPU_STANDIN)
+TEST_F(SarnKernelTest, SizesAtTheIntLimitFormTheirGrids)
+{
+    // The runtime refuses each launch, so nothing runs over the frame that is not there; the grid
+    // is formed all the same.
+    const Sarn1KernelParams sarn1{72, 2.5f};
+    const Sarn2KernelParams sarn2{55, 55, 55, 2, 2, 2, 0.5f, 0.06f};
+    const DenoiseDimensions dimensions{2147483647, 2147483647, 2};
+    cudacpu::testing::failNextCall("cudaLaunchKernel", cudaErrorLaunchOutOfResources);
+    launchSarn1Denoise(dimensions, &sarn1, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(cudaGetLastError(), cudaErrorLaunchOutOfResources);
+    cudacpu::testing::failNextCall("cudaLaunchKernel", cudaErrorLaunchOutOfResources);
+    launchSarn2Denoise(dimensions, &sarn2, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(cudaGetLastError(), cudaErrorLaunchOutOfResources);
+}
+#endif
+
 } // namespace
 } // namespace QuorImageSdkTransforms::Cuda::Denoise

@@ -32,6 +32,13 @@ struct DemosaicLaunchGeometry {
 
 inline constexpr int32_t kDemosaicColumnsPerBlock = 122;
 
+// ceil(extent / perBlock), formed in 64 bits: an extent near the int32 limit plus a block less one
+// does not fit in 32 bits.
+inline unsigned blocksFor(int64_t extent, int64_t perBlock)
+{
+    return static_cast<unsigned>((extent + perBlock - 1) / perBlock);
+}
+
 // The float the vemo7 kernels are launched with; they do not read it.
 inline constexpr float kVemo7Parameter = 0.5f;
 
@@ -47,10 +54,9 @@ inline DemosaicLaunchGeometry demosaicLaunchGeometry(const Common::Debayer::Deba
         return geometry;
     }
     // 2 x ceil(height / 48): about 24 strips of an even number of rows.
-    geometry.rowsPerBlock = 2 * ((geometry.height + 47) / 48);
+    geometry.rowsPerBlock = 2 * static_cast<int32_t>(blocksFor(geometry.height, 48));
     geometry.grid =
-        dim3(static_cast<unsigned>((geometry.width + kDemosaicColumnsPerBlock - 1) / kDemosaicColumnsPerBlock),
-             static_cast<unsigned>((geometry.height + geometry.rowsPerBlock - 1) / geometry.rowsPerBlock), 1);
+        dim3(blocksFor(geometry.width, kDemosaicColumnsPerBlock), blocksFor(geometry.height, geometry.rowsPerBlock), 1);
     return geometry;
 }
 
@@ -98,11 +104,10 @@ struct ProxyLaunchGeometry {
 inline ProxyLaunchGeometry proxyLaunchGeometry(const Common::Debayer::DebayerLaunchConfig& config)
 {
     ProxyLaunchGeometry geometry;
-    geometry.width = (config.displayWidth + 3) / 4;
-    geometry.height = (config.displayHeight + 3) / 4;
+    geometry.width = static_cast<int32_t>(blocksFor(config.displayWidth, 4));
+    geometry.height = static_cast<int32_t>(blocksFor(config.displayHeight, 4));
     if (!geometry.empty()) {
-        geometry.grid = dim3(static_cast<unsigned>((geometry.width + 63) / 64),
-                             static_cast<unsigned>((geometry.height + 3) / 4), 1);
+        geometry.grid = dim3(blocksFor(geometry.width, 64), blocksFor(geometry.height, 4), 1);
     }
     return geometry;
 }
@@ -124,8 +129,7 @@ inline MonochromeLaunchGeometry monochromeLaunchGeometry(const Common::Debayer::
     geometry.width = config.storedWidth - 2 * config.overscanX;
     geometry.height = config.storedHeight - 2 * config.overscanY;
     if (!geometry.empty()) {
-        geometry.grid = dim3(static_cast<unsigned>((geometry.width + 63) / 64),
-                             static_cast<unsigned>((geometry.height + 1) / 2), 1);
+        geometry.grid = dim3(blocksFor(geometry.width, 64), blocksFor(geometry.height, 2), 1);
     }
     return geometry;
 }
