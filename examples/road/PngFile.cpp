@@ -1,7 +1,5 @@
 #include "PngFile.h"
 
-#include "FileReplacement.h"
-
 #include <sched.h>
 #include <zlib.h>
 
@@ -242,10 +240,11 @@ std::vector<uint8_t> encodePng16Rgb(const uint8_t* first, size_t pitch, uint32_t
     return out;
 }
 
-void writePng16Rgb(const std::string& path, const uint8_t* first, size_t pitch, uint32_t width, uint32_t height)
+void writePng16Rgb(FileReplacement& file, const uint8_t* first, size_t pitch, uint32_t width, uint32_t height)
 {
     const std::vector<uint8_t> bytes = encodePng16Rgb(first, pitch, width, height, usableCpuCount());
-    replaceFile(path, bytes.data(), bytes.size());
+    file.write(bytes.data(), bytes.size());
+    file.commit();
 }
 
 } // namespace Road

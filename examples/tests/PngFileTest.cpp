@@ -269,7 +269,8 @@ protected:
     std::string writingFailure(const std::filesystem::path& path) const
     {
         try {
-            Road::writePng16Rgb(path.string(), picture.bytes.data(), picture.pitch, picture.width, picture.height);
+            Road::FileReplacement file(path.string());
+            Road::writePng16Rgb(file, picture.bytes.data(), picture.pitch, picture.width, picture.height);
             return {};
         } catch (const std::runtime_error& error) {
             return error.what();
