@@ -186,3 +186,43 @@ expect_failed("[^\n]*wide\\.dru is a 16400 x 2 frame, larger than the largest ou
 if(EXISTS "${WORK}/wrong.png")
   message(FATAL_ERROR "a refused input wrote ${WORK}/wrong.png")
 endif()
+# The output is tried before the development: a missing output folder is reported before any stage
+# runs (exit 1), and nothing is left behind.
+execute_process(COMMAND "${HOST}" "${WORK}/clip" "${WORK}/no-such-folder/out.png" RESULT_VARIABLE status
+                OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 1 OR NOT errors MATCHES "cannot write [^\n]*/no-such-folder/out.png: No such file or directory"
+   OR "${output}${errors}" MATCHES "ImageInput")
+  message(FATAL_ERROR "a missing output folder gave ${status}, after developing:\n${output}\n${errors}")
+endif()
+
+# The files and their contents in a folder, to see what a failed run changed.
+function(folder_state folder result)
+  file(GLOB_RECURSE names LIST_DIRECTORIES false RELATIVE "${folder}" "${folder}/*" "${folder}/.*")
+  list(SORT names)
+  set(state "")
+  foreach(name IN LISTS names)
+    file(SHA256 "${folder}/${name}" hash)
+    string(APPEND state "${name} ${hash}\n")
+  endforeach()
+  set(${result} "${state}" PARENT_SCOPE)
+endfunction()
+
+# A run cut short by a file size limit, with SIGXFSZ ending the process or ignored (the write then
+# fails), leaves what was there before: the earlier picture, the earlier clip whole (no new
+# descriptor beside an earlier frame), and no temporary file.
+run_checked("${MAKER}" "${WORK}/limited/clip" gen3)
+run_checked("${HOST}" "${WORK}/limited/clip" "${WORK}/limited/developed.png")
+folder_state("${WORK}/limited" before)
+foreach(signal_action "" "trap '' XFSZ;")
+  foreach(command "${HOST} ${WORK}/limited/clip ${WORK}/limited/developed.png"
+                  "${MAKER} ${WORK}/limited/clip gen2 1024 512")
+    # 32 blocks of 512 or 1024 bytes: more than a descriptor, less than the picture or the frame.
+    execute_process(COMMAND sh -c "${signal_action} ulimit -f 32; exec ${command}" RESULT_VARIABLE status
+                    OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    folder_state("${WORK}/limited" after)
+    if(status EQUAL 0 OR NOT after STREQUAL before)
+      message(FATAL_ERROR "'${signal_action} ${command}' under a file size limit gave ${status}:\n${output}\n${errors}\n"
+                          "before:\n${before}after:\n${after}")
+    endif()
+  endforeach()
+endforeach()

@@ -237,7 +237,7 @@ void useDruFrame(Road::Clip& clip, const std::string& path, bool sized)
 }
 
 // Writes the display rectangle of a 16-bit interleaved RGB picture as a PNG.
-void writePng(const std::string& path, const std::vector<uint8_t>& pixels, uint32_t pitch,
+void writePng(Road::FileReplacement& file, const std::vector<uint8_t>& pixels, uint32_t pitch,
               const QuorImageSdk::Metadata::IMetaElement& descriptor)
 {
     const auto x0 = static_cast<uint32_t>(descriptor.getRequiredPropertyAs<int32_t>("displayXOffset"));
@@ -248,11 +248,13 @@ void writePng(const std::string& path, const std::vector<uint8_t>& pixels, uint3
         throw std::runtime_error("the picture is smaller than its display rectangle");
     }
     const uint8_t* first = pixels.data() + static_cast<size_t>(y0) * pitch + static_cast<size_t>(x0) * 6;
-    Road::writePng16Rgb(path, first, pitch, width, height);
+    Road::writePng16Rgb(file, first, pitch, width, height);
 }
 
 void develop(const Options& options)
 {
+    // Created first: an output folder that is missing or cannot be written is found before the work.
+    Road::FileReplacement pngFile(options.png);
     Road::Clip clip = Road::readClip(options.clip);
     if (!options.dru.empty()) {
         useDruFrame(clip, options.dru, options.width != 0);
@@ -286,7 +288,7 @@ void develop(const Options& options)
             developed = session.download(*output);
         }
     });
-    writePng(options.png, developed, pitch, *road.output());
+    writePng(pngFile, developed, pitch, *road.output());
     std::cerr << "wrote " << options.png << '\n';
 }
 

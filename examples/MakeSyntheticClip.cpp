@@ -32,10 +32,10 @@ using QuorImageSdk::SharedPtr;
 using QuorImageSdk::Metadata::IMetaElement;
 using SyntheticClip::ClipGeometry;
 
-void writeXml(const std::filesystem::path& path, const IMetaElement& element)
+void writeXml(Road::FileReplacement& file, const IMetaElement& element)
 {
     const QuorImageSdk::Types::SdkString text = QuorImageSdk::Metadata::metaElementToXml(element, false);
-    Road::replaceFile(path.string(), reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    file.write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 constexpr uint32_t kLargestSide = 16384;
@@ -121,14 +121,20 @@ int main(int argc, char** argv)
     try {
         const std::filesystem::path folder(argv[1]);
         std::filesystem::create_directories(folder);
+        // Every file is written before any is replaced, so that a failure leaves an earlier clip whole.
+        Road::FileReplacement files[] = {Road::FileReplacement((folder / "descriptor.xml").string()),
+                                         Road::FileReplacement((folder / "frame.xml").string()),
+                                         Road::FileReplacement((folder / "userPixelMask.xml").string()),
+                                         Road::FileReplacement((folder / "frame.raw").string())};
         const SharedPtr<IMetaElement> descriptor = SyntheticClip::makeDescriptor(clip, generation == "gen3");
         const SharedPtr<IMetaElement> frame = SyntheticClip::makeFrame(clip);
         const std::vector<uint8_t> mosaic =
             SyntheticClip::makeMosaic(clip, SyntheticClip::whiteBalanceGains(*descriptor, *frame));
-        writeXml(folder / "descriptor.xml", *descriptor);
-        writeXml(folder / "frame.xml", *frame);
-        writeXml(folder / "userPixelMask.xml", *SyntheticClip::makePixelMask());
-        Road::replaceFile((folder / "frame.raw").string(), mosaic.data(), mosaic.size());
+        writeXml(files[0], *descriptor);
+        writeXml(files[1], *frame);
+        writeXml(files[2], *SyntheticClip::makePixelMask());
+        files[3].write(mosaic.data(), mosaic.size());
+        Road::commitReplacements(files);
         std::cout << "wrote a " << generation << " clip of " << clip.storedWidth() << " x " << clip.storedHeight()
                   << " samples to " << folder.string() << '\n';
     } catch (const Result& failure) {

@@ -1,7 +1,5 @@
 #include "PngFile.h"
 
-#include "FileReplacement.h"
-
 #include <sched.h>
 #include <zlib.h>
 
@@ -83,9 +81,9 @@ private:
     z_stream m_stream{};
 };
 
-// Filters and deflates rows [begin, end). A strip that is not the last ends with a sync flush (an
-// empty stored block that leaves the stream on a byte boundary); the last finishes the stream.
-// Each deflate call gets at most maxOutput bytes of the output, which may outgrow 32 bits.
+// Filters and deflates rows [begin, end). A strip that is not the last ends on a byte boundary with
+// an empty stored block (a sync flush); the last finishes the stream. Each deflate call gets at
+// most maxOutput bytes of the output, which may outgrow 32 bits.
 void compressStrip(const uint8_t* first, size_t pitch, uint32_t width, uint32_t begin, uint32_t end, bool last,
                    size_t maxOutput, Strip& strip)
 {
@@ -105,6 +103,21 @@ void compressStrip(const uint8_t* first, size_t pitch, uint32_t width, uint32_t 
     z_stream& z = deflater.stream();
     strip.deflated.resize(deflateBound(&z, static_cast<uLong>(rowBytes * (end - begin))) + 64);
     size_t produced = 0;
+    // One deflate call, the output growing as it fills; zlib's status.
+    const auto deflateOnce = [&](int flush) {
+        if (produced == strip.deflated.size()) {
+            strip.deflated.resize(produced * 2);
+        }
+        z.next_out = strip.deflated.data() + produced;
+        const auto given = static_cast<uInt>(std::min(strip.deflated.size() - produced, maxOutput));
+        z.avail_out = given;
+        const int status = deflate(&z, flush);
+        produced += given - z.avail_out;
+        if (status == Z_STREAM_ERROR) {
+            throw std::runtime_error("zlib could not compress the picture");
+        }
+        return status;
+    };
     for (uint32_t y = begin; y < end; ++y) {
         const auto* source = first + static_cast<size_t>(y) * pitch;
         for (size_t i = 0; i < samples * 2; i += 2) {
@@ -120,23 +133,25 @@ void compressStrip(const uint8_t* first, size_t pitch, uint32_t width, uint32_t 
         strip.length += rowBytes;
         z.next_in = row.data();
         z.avail_in = static_cast<uInt>(rowBytes);
-        const int flush = y + 1 < end ? Z_NO_FLUSH : (last ? Z_FINISH : Z_SYNC_FLUSH);
-        for (;;) {
-            if (produced == strip.deflated.size()) {
-                strip.deflated.resize(produced * 2);
+        if (last && y + 1 == end) {
+            while (deflateOnce(Z_FINISH) != Z_STREAM_END) {
             }
-            z.next_out = strip.deflated.data() + produced;
-            const auto given = static_cast<uInt>(std::min(strip.deflated.size() - produced, maxOutput));
-            z.avail_out = given;
-            const int status = deflate(&z, flush);
-            produced += given - z.avail_out;
-            if (status == Z_STREAM_ERROR) {
-                throw std::runtime_error("zlib could not compress the picture");
-            }
-            // Done when the stream has ended, or else when the input is taken and everything is out.
-            if (flush == Z_FINISH ? status == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0)) {
-                break;
-            }
+        } else {
+            // Until the row is taken and nothing is held back for want of space.
+            do {
+                deflateOnce(Z_NO_FLUSH);
+            } while (z.avail_in != 0 || z.avail_out == 0);
+        }
+    }
+    if (!last) {
+        // Z_BLOCK ends the current block and is called until zlib answers that nothing is left to do
+        // (Z_BUF_ERROR): called again, it adds nothing. A single Z_SYNC_FLUSH then adds the empty stored
+        // block, whatever the space: repeated, a sync flush adds another such block each time the space
+        // ends exactly at one, without end when the space is 5 bytes or less.
+        while (deflateOnce(Z_BLOCK) != Z_BUF_ERROR) {
+        }
+        deflateOnce(Z_SYNC_FLUSH);
+        while (deflateOnce(Z_BLOCK) != Z_BUF_ERROR) {
         }
     }
     strip.deflated.resize(produced);
@@ -242,10 +257,11 @@ std::vector<uint8_t> encodePng16Rgb(const uint8_t* first, size_t pitch, uint32_t
     return out;
 }
 
-void writePng16Rgb(const std::string& path, const uint8_t* first, size_t pitch, uint32_t width, uint32_t height)
+void writePng16Rgb(FileReplacement& file, const uint8_t* first, size_t pitch, uint32_t width, uint32_t height)
 {
     const std::vector<uint8_t> bytes = encodePng16Rgb(first, pitch, width, height, usableCpuCount());
-    replaceFile(path, bytes.data(), bytes.size());
+    file.write(bytes.data(), bytes.size());
+    file.commit();
 }
 
 } // namespace Road

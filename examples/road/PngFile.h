@@ -4,10 +4,11 @@
 // into one zlib stream, carried in as many IDAT chunks as the format's chunk size asks.
 #pragma once
 
+#include "FileReplacement.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace Road {
@@ -37,9 +38,9 @@ std::vector<uint8_t> encodePng16Rgb(const uint8_t* first, size_t pitch, uint32_t
 // The CPUs this process may run on, at least 1: the threads worth compressing on.
 unsigned usableCpuCount();
 
-// Writes encodePng16Rgb's bytes (with a strip per usable CPU) to a file, through a temporary file
-// beside it (see FileReplacement.h); throws std::runtime_error naming the file and the reason when
-// it cannot be written, leaving an earlier file of that name as it was.
-void writePng16Rgb(const std::string& path, const uint8_t* first, size_t pitch, uint32_t width, uint32_t height);
+// Writes encodePng16Rgb's bytes (with a strip per usable CPU) into a file's replacement and commits
+// it; throws std::runtime_error naming the file and the reason when it cannot be written, leaving
+// an earlier file of that name as it was.
+void writePng16Rgb(FileReplacement& file, const uint8_t* first, size_t pitch, uint32_t width, uint32_t height);
 
 } // namespace Road

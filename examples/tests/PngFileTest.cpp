@@ -154,12 +154,12 @@ TEST(PngFileTest, LibpngReadsBackThePictureForEveryStripCount)
 
 // A strip's data beyond the chunk limit (2^31 - 1 bytes) goes into several IDAT chunks, and a strip
 // beyond what one deflate call can be given (4 GiB) is compressed through several calls: here with
-// both limits made small.
+// both limits made small, down to a byte, below the 6 bytes that a sync flush's empty block takes.
 TEST(PngFileTest, StripsLargerThanTheLimitsGoThroughSeveralChunksAndCalls)
 {
     const Picture picture = makePicture(300, 64);
     for (unsigned strips : {1u, 5u}) {
-        for (const size_t limit : {size_t{7}, size_t{1000}}) {
+        for (const size_t limit : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}, size_t{7}, size_t{1000}}) {
             SCOPED_TRACE(::testing::Message() << strips << " strips, limits of " << limit << " bytes");
             Road::PngEncoderSeams seams;
             seams.chunkBytes = limit;
@@ -269,7 +269,8 @@ protected:
     std::string writingFailure(const std::filesystem::path& path) const
     {
         try {
-            Road::writePng16Rgb(path.string(), picture.bytes.data(), picture.pitch, picture.width, picture.height);
+            Road::FileReplacement file(path.string());
+            Road::writePng16Rgb(file, picture.bytes.data(), picture.pitch, picture.width, picture.height);
             return {};
         } catch (const std::runtime_error& error) {
             return error.what();
