@@ -24,6 +24,10 @@ std::size_t StackPool::stackSize()
 StackPool::~StackPool()
 {
     for (const FiberStack& s : m_free) {
+        // Frames of threads that never returned leave AddressSanitizer poison on the stack; the
+        // addresses may next hold another thread's stack or thread-local storage, which the
+        // sanitizer does not always clear, so they go back to the system clean.
+        unpoisonStack(s.bottom(), stackSize());
         ::munmap(s.bottom() - pageSize(), stackSize() + pageSize());
     }
 }
