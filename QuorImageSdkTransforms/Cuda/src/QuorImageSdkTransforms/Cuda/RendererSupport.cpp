@@ -19,6 +19,7 @@ ICudaCommandQueueProvider& requireCudaQueue(QuorImageSdk::Platform::ICommandQueu
     if (!cudaQueue) {
         throw Result(QuorImageSdk::ResultCodeInvalidArgument, traits.queueMessage);
     }
+    cudaGetLastError();
     return *cudaQueue;
 }
 
