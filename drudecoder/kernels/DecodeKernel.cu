@@ -325,10 +325,15 @@ cudaError_t launchForType(cudaStream_t stream, const DeviceDecodeJob& job)
 
 int32_t startDecodeKernel(int device, cudaStream_t stream, const DeviceDecodeJob& job)
 {
-    if (cudaSetDevice(device) != cudaSuccess)
+    // The thread's last error is read after the launch: a failure from before it (the caller's, or
+    // a failed device switch) is taken off the thread first, so that the launch is not blamed for it.
+    if (cudaSetDevice(device) != cudaSuccess) {
+        cudaGetLastError();
         return fail(HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, CudaLaunchDetail::SetDevice);
+    }
     if (job.outputType > HOLVA_DRU_IMAGE_14BIT_IN_16)
         return HOLVA_DRU_ERROR_INVALID_ARGUMENTS;
+    cudaGetLastError();
     const cudaError_t launched = launchForType(stream, job);
     const cudaError_t pending = cudaGetLastError();
     if (launched != cudaSuccess || pending != cudaSuccess)

@@ -15,6 +15,14 @@ namespace {
 using Detail = dru::CudaEntryDetail;
 using dru::fail;
 
+// A failed runtime call, reported by its code and detail. The runtime also keeps the error as the
+// thread's last error; it is taken off the thread, so that the caller's next launch does not meet it.
+int32_t runtimeFailure(int32_t code, Detail detail)
+{
+    cudaGetLastError();
+    return fail(code, detail);
+}
+
 bool isAligned4(const void* p)
 {
     return reinterpret_cast<uintptr_t>(p) % 4 == 0;
@@ -53,11 +61,11 @@ int32_t decodeOnDevice(const holva_dru_decode_ctx* ctx, int32_t device, cudaStre
 {
     int count = 0;
     if (cudaGetDeviceCount(&count) != cudaSuccess)
-        return fail(HOLVA_DRU_ERROR_INTERNAL, Detail::DeviceCount);
+        return runtimeFailure(HOLVA_DRU_ERROR_INTERNAL, Detail::DeviceCount);
     if (device < 0 || device >= count)
         return fail(HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, Detail::DeviceIndex);
     if (cudaSetDevice(device) != cudaSuccess)
-        return fail(HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, Detail::SetDevice);
+        return runtimeFailure(HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID, Detail::SetDevice);
     if (stream == nullptr || parameterBuffer == nullptr || deviceInput == nullptr || deviceOutput == nullptr)
         return HOLVA_DRU_ERROR_INVALID_ARGUMENTS;
     uint32_t width = 0;
@@ -73,10 +81,8 @@ int32_t decodeOnDevice(const holva_dru_decode_ctx* ctx, int32_t device, cudaStre
     if (!isAligned4(parameterBuffer))
         return fail(HOLVA_DRU_ERROR_INVALID_ARGUMENTS, Detail::ParameterBufferAlignment);
     unsigned int flags = 0;
-    if (cudaHostGetFlags(&flags, parameterBuffer) != cudaSuccess) {
-        cudaGetLastError(); // the failed query leaves no error behind for the caller
-        return fail(HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID, Detail::ParameterBufferNotPinned);
-    }
+    if (cudaHostGetFlags(&flags, parameterBuffer) != cudaSuccess)
+        return runtimeFailure(HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID, Detail::ParameterBufferNotPinned);
     if ((flags & cudaHostAllocMapped) == 0)
         return fail(HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID, Detail::ParameterBufferNotMapped);
     // The entries are 32-bit offsets, and the row tables are walked only in a sound context.
@@ -102,7 +108,7 @@ int32_t decodeOnDevice(const holva_dru_decode_ctx* ctx, int32_t device, cudaStre
 
     void* entries = nullptr;
     if (cudaHostGetDevicePointer(&entries, parameterBuffer, 0) != cudaSuccess)
-        return fail(HOLVA_DRU_ERROR_INTERNAL, Detail::ParameterDevicePointer);
+        return runtimeFailure(HOLVA_DRU_ERROR_INTERNAL, Detail::ParameterDevicePointer);
 
     const dru::DeviceDecodeJob job{ctx->profile == dru::kProfileHvs0,
                                    ctx->planes[0].bits,
@@ -115,13 +121,17 @@ int32_t decodeOnDevice(const holva_dru_decode_ctx* ctx, int32_t device, cudaStre
                                    static_cast<uint8_t*>(deviceOutput)};
     const int32_t launched = dru::startDecodeKernel(device, stream, job);
     if (launched != HOLVA_DRU_OK) {
-        if (synchronous && cudaStreamSynchronize(stream) == cudaSuccess)
-            cudaGetLastError();
+        // The launch result is the report: whatever the wait meets is taken off the thread too.
+        if (synchronous)
+            cudaStreamSynchronize(stream);
+        cudaGetLastError();
         return launched;
     }
     if (!synchronous)
         return HOLVA_DRU_OK;
-    if (cudaStreamSynchronize(stream) != cudaSuccess || cudaGetLastError() != cudaSuccess)
+    const cudaError_t synchronized = cudaStreamSynchronize(stream);
+    const cudaError_t pending = cudaGetLastError();
+    if (synchronized != cudaSuccess || pending != cudaSuccess)
         return fail(HOLVA_DRU_ERROR_INTERNAL, Detail::Synchronize);
     return HOLVA_DRU_OK;
 }

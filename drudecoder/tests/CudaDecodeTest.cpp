@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -278,6 +279,17 @@ TEST_F(CudaDecode, UnmappedParameterBufferIsRefused)
     EXPECT_EQ(holva_dru_error_detail_code(), detailWord(CudaEntryDetail::ParameterBufferNotMapped));
 }
 
+TEST_F(CudaDecode, AnErrorLeftOnTheThreadBeforeTheDecodeIsNotBlamedOnItsLaunch)
+{
+    const std::vector<uint8_t> frame = FrameBuilder::fromPlanes(makePlanes(16, 2, 12, 5), 12).build().bytes;
+    DeviceDecode d(frame, HOLVA_DRU_IMAGE_16BIT);
+    ASSERT_EQ(cudaSetDevice(-1), cudaErrorInvalidDevice);
+    ASSERT_EQ(cudaPeekAtLastError(), cudaErrorInvalidDevice) << "the caller's error is on the thread";
+    EXPECT_EQ(d.run(), HOLVA_DRU_OK);
+    EXPECT_EQ(d.image(), decodeFrame(frame, HOLVA_DRU_IMAGE_16BIT).image);
+    EXPECT_EQ(cudaGetLastError(), cudaSuccess);
+}
+
 #if defined(CUDACPU_STANDIN)
 
 struct InjectedCase {
@@ -318,6 +330,51 @@ TEST_F(CudaDecode, FailedFlagQueryGives302AndLeavesNoError)
     EXPECT_EQ(d.run(), HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID);
     EXPECT_EQ(holva_dru_error_detail_code(), detailWord(CudaEntryDetail::ParameterBufferNotPinned));
     EXPECT_EQ(cudaGetLastError(), cudaSuccess);
+}
+
+using CudaDecodeFailureSweep = GpuTest;
+
+// Fails each runtime call of a decode in turn, once, in both modes: the decode returns an error code
+// or decodes the right image, leaves no error on the thread, and the next decode works.
+TEST_F(CudaDecodeFailureSweep, EveryRuntimeFailureIsReportedAndTakenOffTheThread)
+{
+    const std::vector<uint8_t> frame = FrameBuilder::fromPlanes(makePlanes(16, 2, 12, 5), 12).build().bytes;
+    const std::vector<uint8_t> expected = decodeFrame(frame, HOLVA_DRU_IMAGE_16BIT).image;
+    for (const bool synchronous : {true, false}) {
+        std::map<std::string, uint64_t> counts;
+        {
+            DeviceDecode d(frame, HOLVA_DRU_IMAGE_16BIT);
+            cudacpu::testing::startCountingCalls();
+            ASSERT_EQ(d.run(synchronous), HOLVA_DRU_OK);
+            counts = cudacpu::testing::callCounts();
+        }
+        ASSERT_TRUE(counts.contains("cudaLaunchKernel"));
+        for (const auto& [function, count] : counts) {
+            for (uint64_t occurrence = 1; occurrence <= count; ++occurrence) {
+                SCOPED_TRACE(function + " #" + std::to_string(occurrence) + (synchronous ? " synchronous" : ""));
+                DeviceDecode d(frame, HOLVA_DRU_IMAGE_16BIT);
+                cudacpu::testing::startCountingCalls();
+                cudacpu::testing::failCall(function, occurrence, cudaErrorInvalidValue);
+                const int32_t result = d.run(synchronous);
+                ASSERT_GE(cudacpu::testing::callCounts()[function], occurrence) << "the failing call was made";
+                EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "the failure is left on the thread";
+                if (result == HOLVA_DRU_OK) {
+                    ASSERT_EQ(cudaStreamSynchronize(d.stream), cudaSuccess);
+                    EXPECT_EQ(d.image(), expected);
+                } else {
+                    EXPECT_TRUE(result == HOLVA_DRU_ERROR_INTERNAL || result == HOLVA_DRU_ERROR_CUDA_DEVICE_INVALID ||
+                                result == HOLVA_DRU_ERROR_CUDA_PARAMETER_BUFFER_INVALID)
+                        << result;
+                }
+                const int32_t next = d.run();
+                EXPECT_EQ(next, HOLVA_DRU_OK) << "the next decode";
+                if (next == HOLVA_DRU_OK) {
+                    EXPECT_EQ(d.image(), expected);
+                }
+                EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess);
+            }
+        }
+    }
 }
 
 TEST_F(CudaDecode, AsynchronousCallReturnsOnceQueued)

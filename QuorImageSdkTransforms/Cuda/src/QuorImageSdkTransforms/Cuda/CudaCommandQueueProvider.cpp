@@ -1,6 +1,7 @@
 #include "QuorImageSdkTransforms/Cuda/CudaCommandQueueProvider.h"
 
 #include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdkTransforms/Cuda/CudaCleanUpCall.h"
 
 namespace QuorImageSdkTransforms::Cuda {
 
@@ -10,10 +11,11 @@ CudaCommandQueueProvider::CudaCommandQueueProvider(cudaStream_t stream, int devi
 {
 }
 
-// The stream is destroyed without selecting its device; a failure leaves nothing to do.
+// The stream is destroyed without selecting its device; a failure leaves nothing to do but to
+// log it.
 CudaCommandQueueProvider::~CudaCommandQueueProvider()
 {
-    cudaStreamDestroy(m_stream);
+    checkCleanUpCall(cudaStreamDestroy(m_stream), "Error destroying cuda stream: ");
 }
 
 void CudaCommandQueueProvider::destroy()

@@ -3,6 +3,7 @@
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Platform/CachedMemoryAllocator.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdkTransforms/Cuda/CudaCleanUpCall.h"
 #include "QuorImageSdkTransforms/Cuda/CudaCommandQueueProvider.h"
 #include "QuorImageSdkTransforms/Cuda/CudaDeviceGuard.h"
 #include "QuorImageSdkTransforms/Cuda/CudaErrorText.h"
@@ -39,7 +40,9 @@ CudaComputeDevice::CudaComputeDevice(int deviceIndex)
 {
     const cudaError_t queried = cudaGetDeviceProperties(&m_properties, deviceIndex);
     if (queried != cudaSuccess) {
-        // Whatever the failed query left is not a name.
+        // Whatever the failed query left is not a name. The failure is logged here: taken off the
+        // thread, so that a later launch check does not report it again.
+        cudaGetLastError();
         m_properties = cudaDeviceProp{};
         QuorImageSdk::logLine(QuorImageSdk::LogLevel::Error, "cudaGetDeviceProperties failed for cuda device '",
                               deviceIndex, "' with error: ", cudaGetErrorName(queried), ".");
@@ -83,7 +86,7 @@ Result CudaComputeDevice::createCommandQueueProvider(SharedPtr<ICommandQueueProv
     try {
         provider = new CudaCommandQueueProvider(stream, m_deviceIndex);
     } catch (...) {
-        cudaStreamDestroy(stream);
+        checkCleanUpCall(cudaStreamDestroy(stream), "Error destroying cuda stream: ");
         throw;
     }
     queue = SharedPtr<ICommandQueueProvider>(provider);

@@ -36,6 +36,7 @@ CudaComputeDeviceManager::CudaComputeDeviceManager()
     int count = 0;
     const cudaError_t counted = cudaGetDeviceCount(&count);
     if (counted != cudaSuccess) {
+        cudaGetLastError();
         throw std::runtime_error(withCudaError("CudaComputeDeviceManager: cuda error: ", counted));
     }
     m_deviceCount = count;

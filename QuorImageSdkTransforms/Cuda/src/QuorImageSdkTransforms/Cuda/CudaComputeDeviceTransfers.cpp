@@ -4,6 +4,7 @@
 #include "QuorImageSdk/Platform/MemoryTransfers.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
+#include "QuorImageSdkTransforms/Cuda/CudaCleanUpCall.h"
 #include "QuorImageSdkTransforms/Cuda/CudaErrorText.h"
 #include "QuorImageSdkTransforms/Cuda/CudaTaskFuture.h"
 #include "QuorImageSdkTransforms/Cuda/ICudaCommandQueueProvider.h"
@@ -85,13 +86,13 @@ Result complete(ICudaCommandQueueProvider& queue, Storage&& storage, SharedPtr<I
         SharedPtr<CudaTaskFuture> recorded(new CudaTaskFuture(queue.getDeviceIndex()));
         const Result result = recorded->record(queue);
         if (!result.isSuccess()) {
-            cudaStreamSynchronize(queue.getStream());
+            checkCleanUpCall(cudaStreamSynchronize(queue.getStream()), "Error waiting for cuda stream: ");
             return result;
         }
         future = makeProxyStorageCudaTaskFuture(std::move(recorded), std::move(storage));
         return Result::success();
     } catch (...) {
-        cudaStreamSynchronize(queue.getStream());
+        checkCleanUpCall(cudaStreamSynchronize(queue.getStream()), "Error waiting for cuda stream: ");
         throw;
     }
 }

@@ -1,5 +1,7 @@
 #include "QuorImageSdkTransforms/Cuda/CudaDeviceGuard.h"
 
+#include "QuorImageSdkTransforms/Cuda/CudaCleanUpCall.h"
+
 #include <cuda_runtime.h>
 
 #include <stdexcept>
@@ -39,7 +41,7 @@ CudaDeviceGuard::CudaDeviceGuard(int wanted)
 CudaDeviceGuard::~CudaDeviceGuard()
 {
     if (m_previous >= 0) {
-        cudaSetDevice(m_previous);
+        checkCleanUpCall(cudaSetDevice(m_previous), "Couldn't restore cuda device: ");
     }
 }
 

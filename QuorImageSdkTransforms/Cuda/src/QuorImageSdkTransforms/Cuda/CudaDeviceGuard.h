@@ -10,7 +10,8 @@ public:
     // Throws std::runtime_error "Couldn't get cuda device: <error name>" when the current device
     // cannot be read and "Couldn't set cuda device: <error name>" when wanted cannot be selected.
     explicit CudaDeviceGuard(int wanted);
-    // Selects the previous device again when the guard switched; a failure there is ignored.
+    // Selects the previous device again when the guard switched; a failure there is logged and
+    // taken off the thread.
     ~CudaDeviceGuard();
 
     CudaDeviceGuard(const CudaDeviceGuard&) = delete;

@@ -63,6 +63,8 @@ Result CudaMemoryAllocator::Impl::free(void* data) noexcept
     guard.reset();
     std::string message = guardFailure;
     if (freed != cudaSuccess) {
+        // Reported by the result: taken off the thread, so that a later launch check does not report it again.
+        cudaGetLastError();
         message += (message.empty() ? "" : "; ") + withCudaError("Error freeing Cuda memory: ", freed);
     }
     return message.empty() ? Result::success() : memoryError(message);

@@ -3,6 +3,7 @@
 #include "QuorImageSdk/Platform/AlignedMemoryBlock.h"
 #include "QuorImageSdk/Platform/HostAllocation.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdkTransforms/Cuda/CudaCleanUpCall.h"
 #include "QuorImageSdkTransforms/Cuda/CudaErrorText.h"
 
 #include <cuda_runtime.h>
@@ -33,6 +34,8 @@ Result CudaPinnedHostMemoryAllocator::Impl::free(void* base) noexcept
 {
     const cudaError_t freed = cudaFreeHost(base);
     if (freed != cudaSuccess) {
+        // Reported by the result: taken off the thread, so that a later launch check does not report it again.
+        cudaGetLastError();
         return Result(ResultCodeMemoryAccessError, withCudaError("Error freeing Cuda host memory: ", freed).c_str());
     }
     return Result::success();
@@ -81,7 +84,7 @@ Result CudaPinnedHostMemoryAllocator::allocateAligned(uint64_t size, uint64_t al
     try {
         created = new PinnedBlock(m_impl->shared_from_this(), base, size, offset);
     } catch (...) {
-        cudaFreeHost(base);
+        checkCleanUpCall(cudaFreeHost(base), "Error freeing Cuda host memory: ");
         throw;
     }
     block = SharedPtr<IMemoryBlock>(created);

@@ -1,5 +1,6 @@
 #include "QuorImageSdkTransforms/Cuda/CudaTaskFuture.h"
 
+#include "QuorImageSdkTransforms/Cuda/CudaCleanUpCall.h"
 #include "QuorImageSdkTransforms/Cuda/CudaDeviceGuard.h"
 #include "QuorImageSdkTransforms/Cuda/CudaErrorText.h"
 
@@ -36,7 +37,7 @@ CudaTaskFuture::CudaTaskFuture(int deviceIndex)
 CudaTaskFuture::~CudaTaskFuture()
 {
     if (m_event) {
-        cudaEventDestroy(m_event);
+        checkCleanUpCall(cudaEventDestroy(m_event), "Error destroying cuda event: ");
     }
 }
 
@@ -65,7 +66,12 @@ TaskStatus CudaTaskFuture::getStatus() const
     if (state == cudaSuccess) {
         return TaskStatus::Done;
     }
-    return state == cudaErrorNotReady ? TaskStatus::Queued : TaskStatus::Failed;
+    if (state == cudaErrorNotReady) {
+        return TaskStatus::Queued;
+    }
+    // The status is the whole report: the error is taken off the thread.
+    cudaGetLastError();
+    return TaskStatus::Failed;
 }
 
 Result CudaTaskFuture::getResult() const
@@ -79,7 +85,12 @@ Result CudaTaskFuture::getResult() const
 
 TaskStatus CudaTaskFuture::wait()
 {
-    return cudaEventSynchronize(m_event) == cudaSuccess ? TaskStatus::Done : TaskStatus::Failed;
+    if (cudaEventSynchronize(m_event) != cudaSuccess) {
+        // The status is the whole report: the error is taken off the thread.
+        cudaGetLastError();
+        return TaskStatus::Failed;
+    }
+    return TaskStatus::Done;
 }
 
 cudaEvent_t CudaTaskFuture::getEvent() const

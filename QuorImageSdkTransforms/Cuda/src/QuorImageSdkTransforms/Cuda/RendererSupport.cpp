@@ -19,6 +19,8 @@ ICudaCommandQueueProvider& requireCudaQueue(QuorImageSdk::Platform::ICommandQueu
     if (!cudaQueue) {
         throw Result(QuorImageSdk::ResultCodeInvalidArgument, traits.queueMessage);
     }
+    // Not this render's: its launch checks read the thread's last error.
+    cudaGetLastError();
     return *cudaQueue;
 }
 

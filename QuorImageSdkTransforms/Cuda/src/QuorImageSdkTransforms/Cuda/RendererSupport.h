@@ -17,6 +17,9 @@
 namespace QuorImageSdkTransforms::Cuda {
 
 // The queue as a CUDA queue; ResultCodeInvalidArgument with the transform's queue message for any other queue.
+// Every render asks for its queue before its launches: an error that an earlier runtime call left on
+// this thread (the caller's, not the render's) is then taken off it, so that the render's launch
+// checks report only what its own launches meet.
 ICudaCommandQueueProvider& requireCudaQueue(QuorImageSdk::Platform::ICommandQueueProvider* queue,
                                             const Common::TransformTraits& traits);
 

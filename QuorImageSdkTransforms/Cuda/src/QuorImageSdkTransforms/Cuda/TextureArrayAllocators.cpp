@@ -2,6 +2,7 @@
 
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
+#include "QuorImageSdkTransforms/Cuda/CudaCleanUpCall.h"
 #include "QuorImageSdkTransforms/Cuda/CudaErrorText.h"
 #include "QuorImageSdkTransforms/Cuda/TextureMemBlock.h"
 
@@ -63,9 +64,9 @@ void storeBlock(uint64_t size, const TextureHandles& handles, SharedPtr<IMemoryB
     try {
         created = new TextureMemBlock(size, handles);
     } catch (...) {
-        cudaDestroyTextureObject(handles.texture);
-        cudaFreeArray(handles.array);
-        cudaFree(handles.linear);
+        checkCleanUpCall(cudaDestroyTextureObject(handles.texture), "Error destroying cuda texture object: ");
+        checkCleanUpCall(cudaFreeArray(handles.array), "Error freeing cuda array: ");
+        checkCleanUpCall(cudaFree(handles.linear), "Error freeing Cuda memory: ");
         throw;
     }
     block = SharedPtr<IMemoryBlock>(created);

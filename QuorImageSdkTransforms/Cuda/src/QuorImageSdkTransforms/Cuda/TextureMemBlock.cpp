@@ -1,6 +1,7 @@
 #include "QuorImageSdkTransforms/Cuda/TextureMemBlock.h"
 
 #include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdkTransforms/Cuda/CudaCleanUpCall.h"
 
 namespace QuorImageSdkTransforms::Cuda {
 
@@ -13,13 +14,13 @@ TextureMemBlock::TextureMemBlock(uint64_t size, const TextureHandles& handles) n
 TextureMemBlock::~TextureMemBlock()
 {
     if (m_handles.texture != 0) {
-        cudaDestroyTextureObject(m_handles.texture);
+        checkCleanUpCall(cudaDestroyTextureObject(m_handles.texture), "Error destroying cuda texture object: ");
     }
     if (m_handles.array != nullptr) {
-        cudaFreeArray(m_handles.array);
+        checkCleanUpCall(cudaFreeArray(m_handles.array), "Error freeing cuda array: ");
     }
     if (m_handles.linear != nullptr) {
-        cudaFree(m_handles.linear);
+        checkCleanUpCall(cudaFree(m_handles.linear), "Error freeing Cuda memory: ");
     }
 }
 

@@ -82,7 +82,12 @@ TransformPlatformToolsCuda::createProxyFuture(const SharedPtr<ITaskFuture>& futu
 bool TransformPlatformToolsCuda::isSupported()
 {
     int count = 0;
-    return cudaGetDeviceCount(&count) == cudaSuccess;
+    if (cudaGetDeviceCount(&count) != cudaSuccess) {
+        // The answer is the whole report: the error is taken off the thread.
+        cudaGetLastError();
+        return false;
+    }
+    return true;
 }
 
 void TransformPlatformToolsCuda::activateDevice(ICommandQueueProvider* queue)

@@ -3,6 +3,7 @@
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Types/Result.h"
 #include "QuorImageSdkTransforms/Common/PixelFormat.h"
+#include "QuorImageSdkTransforms/Cuda/CudaCleanUpCall.h"
 #include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/SarnDenoise.h"
 
@@ -48,7 +49,7 @@ void requirePitchFits32Bits(const char* which, uint64_t pitch)
 DenoiseRendererCuda::~DenoiseRendererCuda()
 {
     if (m_frameEvent) {
-        cudaEventDestroy(m_frameEvent);
+        checkCleanUpCall(cudaEventDestroy(m_frameEvent), "Denoise: error destroying Cuda event: ");
     }
 }
 

@@ -12,6 +12,7 @@
 #include "QuorImageSdkTransforms/Cuda/CudaComputeDevice.h"
 #include "QuorImageSdkTransforms/Cuda/CudaTextureLutDevice.h"
 #include "QuorImageSdkTransforms/Cuda/TextureMemBlock.h"
+#include "TeardownFailures.h"
 #include "TestClips.h"
 #include "TransformTestDoubles.h"
 #include "TwoQueueUpload.h"
@@ -275,6 +276,30 @@ TEST_F(AfaScalerRendererTest, AFrameOnAnotherQueueWaitsForTheTableUploadAlsoAfte
     c.rows = 30;
     expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
     expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
+}
+
+using AfaScalerTeardownFailureSweep = AfaScalerRendererTest;
+
+TEST_F(AfaScalerTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
+{
+    // Filter banks in texture tables, and an output block of its own.
+    const SharedPtr<IMetaElement> picture = afaGen2Picture(afaPictureMembers({16, 8, 0, 0, 16, 8}));
+    const std::vector<float> input = randomValues(16 * 8 * 3, 0.0f, 60000.0f, 24);
+    TwoQueueCase c;
+    c.makeInstance = [&] {
+        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+            configured(picture, 8, 4), std::make_shared<TransformPlatformToolsCuda>(),
+            picture->clone(QuorImageSdk::Metadata::metaTagUncompressedPictureTrackDescriptor()), 7));
+    };
+    c.makeInput = [&](int) {
+        SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, input.size() * 4);
+        EXPECT_CUDA_OK(cudaMemcpy(block->data(), input.data(), input.size() * 4, cudaMemcpyHostToDevice));
+        return makeSample(3, frameWith("800", 16 * 12), block);
+    };
+    c.rowBytes = 8 * 12;
+    c.rows = 4;
+    expectAFailedReleaseLeavesAnotherQueuesPushAlone(c, *m_allocator);
+    expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
 }
 #endif
 

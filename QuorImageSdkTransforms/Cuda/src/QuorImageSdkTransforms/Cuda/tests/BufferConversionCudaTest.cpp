@@ -5,6 +5,7 @@
 #include "CudaPlatformTestSupport.h"
 #include "PictureDescriptors.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
+#include "TeardownFailures.h"
 #include "TransformTestDoubles.h"
 
 #include <vector>
@@ -128,6 +129,22 @@ TEST_F(BufferConversionCudaTest, AFailedLaunchIsReported)
     EXPECT_EQ(pushed.getCode(), 1);
     EXPECT_STREQ(pushed.getMessage(), "Failure running BufferConversion cuda kernel: cudaErrorInvalidConfiguration.");
     EXPECT_EQ(cudaGetLastError(), cudaSuccess);
+}
+
+using BufferConversionTeardownFailureSweep = BufferConversionCudaTest;
+
+TEST_F(BufferConversionTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
+{
+    std::vector<float> values(24);
+    for (size_t i = 0; i < values.size(); ++i) {
+        values[i] = 0.04f * static_cast<float>(i);
+    }
+    TwoQueueCase c;
+    c.makeInstance = [&] { return makeConversionInstance(); };
+    c.makeInput = [&](int) { return rgbFrame(values); };
+    c.rowBytes = 24;
+    c.rows = 2;
+    expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
 }
 #endif
 

@@ -5,6 +5,7 @@
 #include "CudaPlatformTestSupport.h"
 #include "PictureDescriptors.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
+#include "TeardownFailures.h"
 #include "TransformTestDoubles.h"
 
 #include <vector>
@@ -95,6 +96,23 @@ TEST_F(BufferScalerCudaTest, AFailedLaunchIsReported)
     EXPECT_EQ(pushed.getCode(), 1);
     EXPECT_STREQ(pushed.getMessage(), "Failure running BufferScaler cuda kernel: cudaErrorInvalidConfiguration.");
     EXPECT_EQ(cudaGetLastError(), cudaSuccess);
+}
+
+using BufferScalerTeardownFailureSweep = BufferScalerCudaTest;
+
+TEST_F(BufferScalerTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
+{
+    std::vector<float> values(24);
+    for (size_t i = 0; i < values.size(); ++i) {
+        values[i] = 1000.0f * static_cast<float>(i);
+    }
+    TwoQueueCase c;
+    c.makeInstance = [&] { return makeScalerInstance(); };
+    c.makeInput = [&](int) { return rgbFrame(values); };
+    c.rowBytes = 36;
+    c.rows = 2;
+    expectAFailedReleaseLeavesAnotherQueuesPushAlone(c, *m_allocator);
+    expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
 }
 #endif
 

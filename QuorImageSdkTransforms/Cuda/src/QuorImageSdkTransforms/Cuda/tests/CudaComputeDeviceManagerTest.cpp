@@ -194,6 +194,7 @@ TEST_F(CudaComputeDeviceManagerTest, AMachineWithoutDevicesCannotHaveAManager)
     } catch (const std::runtime_error& failure) {
         EXPECT_STREQ(failure.what(), "CudaComputeDeviceManager: cuda error: cudaErrorNoDevice");
     }
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "thrown, so not left on the thread";
 }
 #endif
 

@@ -74,6 +74,7 @@ TEST_F(CudaComputeDeviceTest, ADeviceWithoutACudaDeviceIsMadeButCannotMakeQueues
     EXPECT_EQ(lines[0].level, 1);
     EXPECT_EQ(lines[0].text,
               "[QUOR Image SDK]cudaGetDeviceProperties failed for cuda device '9' with error: cudaErrorInvalidDevice.");
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "logged, so not left on the thread";
 
     SharedPtr<ICommandQueueProvider> queue;
     try {

@@ -40,6 +40,23 @@ TEST_F(CudaDeviceGuardTest, NestedGuardsRestoreInTurn)
     EXPECT_EQ(currentDevice(), 1);
 }
 
+#if defined(CUDACPU_STANDIN)
+TEST_F(CudaDeviceGuardTest, AFailedRestoreIsLoggedAndNotLeftOnTheThread)
+{
+    ASSERT_CUDA_OK(cudaSetDevice(0));
+    TestSupport::CapturingLogger logger;
+    {
+        const CudaDeviceGuard guard(1);
+        cudacpu::testing::failNextCall("cudaSetDevice", cudaErrorInvalidValue);
+    }
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess);
+    const auto lines = logger.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, 2);
+    EXPECT_EQ(lines[0].text, "[QUOR Image SDK]Couldn't restore cuda device: cudaErrorInvalidValue");
+}
+#endif
+
 TEST_F(CudaDeviceGuardTest, RestoresDuringUnwinding)
 {
     ASSERT_CUDA_OK(cudaSetDevice(0));

@@ -75,6 +75,7 @@ TEST_F(CudaTaskFutureTest, ToolsReportTheCudaPlatformAndSupport)
 #if defined(CUDACPU_STANDIN)
     cudacpu::testing::setDeviceCount(0);
     EXPECT_FALSE(m_tools.isSupported());
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "answered, so not left on the thread";
 #endif
 }
 
@@ -100,12 +101,38 @@ TEST_F(CudaTaskFutureTest, AFailingEventReportsFailedAndTheRuntimesLastError)
     SharedPtr<ITaskFuture> future = m_tools.createSampleFuture(queue.get());
     cudacpu::testing::failNextCall("cudaEventQuery", cudaErrorInvalidResourceHandle);
     EXPECT_EQ(future->getStatus(), TaskStatus::Failed);
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "reported, so not left on the thread";
     cudacpu::testing::failNextCall("cudaEventQuery", cudaErrorInvalidResourceHandle);
     const Result failed = future->getResult();
     EXPECT_EQ(failed.getCode(), 1);
     EXPECT_STREQ(failed.getMessage(), "Cuda Error: cudaErrorInvalidResourceHandle");
     cudacpu::testing::failNextCall("cudaEventSynchronize", cudaErrorInvalidResourceHandle);
     EXPECT_EQ(future->wait(), TaskStatus::Failed);
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess);
+}
+
+TEST_F(CudaTaskFutureTest, AFailedReleaseOfAnEventOrAStreamIsLoggedAndNotLeftOnTheThread)
+{
+    const struct {
+        const char* function;
+        const char* line;
+    } cases[] = {
+        {"cudaEventDestroy", "[QUOR Image SDK]Error destroying cuda event: cudaErrorInvalidValue"},
+        {"cudaStreamDestroy", "[QUOR Image SDK]Error destroying cuda stream: cudaErrorInvalidValue"},
+    };
+    for (const auto& c : cases) {
+        TestSupport::CapturingLogger logger;
+        SharedPtr<ICommandQueueProvider> queue = makeQueue(0);
+        SharedPtr<ITaskFuture> future = m_tools.createSampleFuture(queue.get());
+        cudacpu::testing::failNextCall(c.function, cudaErrorInvalidValue);
+        future.reset();
+        queue.reset();
+        EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << c.function;
+        const auto lines = logger.lines();
+        ASSERT_EQ(lines.size(), 1u) << c.function;
+        EXPECT_EQ(lines[0].level, 2);
+        EXPECT_EQ(lines[0].text, c.line);
+    }
 }
 
 TEST_F(CudaTaskFutureTest, SampleFuturesThatCannotBeMadeOrRecordedAreThrown)

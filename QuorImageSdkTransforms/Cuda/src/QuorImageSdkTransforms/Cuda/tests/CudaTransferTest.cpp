@@ -242,6 +242,18 @@ TEST_F(CudaTransferTest, FailuresToIssueAreCode1)
     EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "reported, so not left on the thread";
     EXPECT_FALSE(future);
 }
+
+TEST_F(CudaTransferTest, AnUnrecordedCopyIsWaitedForAndAFailedWaitIsNotLeftOnTheThread)
+{
+    SharedPtr<ITaskFuture> future;
+    cudacpu::testing::failNextCall("cudaEventRecord", cudaErrorInvalidResourceHandle);
+    cudacpu::testing::failNextCall("cudaStreamSynchronize", cudaErrorInvalidValue);
+    const Result copy = m_device->enqueueMemoryTransfer(*m_queue, onHost(8), onDevice(8), future);
+    EXPECT_EQ(copy.getCode(), 1);
+    EXPECT_STREQ(copy.getMessage(), "Error recording cuda event: cudaErrorInvalidResourceHandle");
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess);
+    EXPECT_FALSE(future);
+}
 #endif
 
 } // namespace

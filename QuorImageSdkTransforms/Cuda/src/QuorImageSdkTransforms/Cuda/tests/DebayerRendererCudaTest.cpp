@@ -10,6 +10,7 @@
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Cuda/PluginTransforms.h"
 #include "RecordingPluginHost.h"
+#include "TeardownFailures.h"
 #include "TestClips.h"
 #include "TransformTestDoubles.h"
 #include "TwoQueueUpload.h"
@@ -381,6 +382,26 @@ TEST_F(DebayerRendererCudaTest, AProxyFrameOnAnotherQueueWaitsForTheWeightUpload
     c.rows = 2;
     expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
     expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
+}
+
+using DebayerTeardownFailureSweep = DebayerRendererCudaTest;
+
+TEST_F(DebayerTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
+{
+    const DebayerPicture picture{.pixelFormat = "bayer/rggb/ushort",
+                                 .storedWidth = 8,
+                                 .storedHeight = 8,
+                                 .displayXOffset = 0,
+                                 .displayYOffset = 0,
+                                 .displayWidth = 8,
+                                 .displayHeight = 8};
+    const std::vector<uint16_t> samples = mosaicSamples(8, 8);
+    TwoQueueCase c;
+    c.makeInstance = [&] { return instanceOf(configured(picture, "proxy4x4"), picture); };
+    c.makeInput = [&](int) { return frameOf(samples, 8); };
+    c.rowBytes = 2 * 3 * 4;
+    c.rows = 2;
+    expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
 }
 
 TEST_F(DebayerRendererCudaTest, TablesThatFailedToStageAreStagedOnTheNextFrame)

@@ -10,8 +10,10 @@
 #include "HostLutStores.h"
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
+#include "QuorImageSdkTransforms/Common/IntraTransformInstance.h"
 #include "QuorImageSdkTransforms/Common/TransformTraits.h"
 #include "SarnDenoiseReference.h"
+#include "TeardownFailures.h"
 #include "TestClips.h"
 #include "TransformTestDoubles.h"
 
@@ -388,6 +390,27 @@ TEST_F(DenoiseRendererTest, RuntimeFailuresNameTheirStepAndLeaveTheNextFrameWork
     EXPECT_EQ(renderFailure(*renderer, flatFrame(1000, 5, 3, 1003)),
               (Failure{1, "Denoise: cuda error waiting on event: cudaErrorInvalidValue"}));
     EXPECT_EQ(samplesOf(render(*renderer, flatFrame(1000, 5, 3, 1003))), flatFrame(1000, 5, 3, 1002));
+}
+
+using DenoiseTeardownFailureSweep = DenoiseRendererTest;
+
+TEST_F(DenoiseTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
+{
+    // The renderer's event, previous frame and noise tables. An intra instance around it: a flat
+    // frame denoises to itself, so every push of it gives the same picture.
+    const SharedPtr<IMetaElement> uncompressed =
+        descriptor(DenoiseTextures::Gen1)->clone(QuorImageSdk::Metadata::metaTagUncompressedPictureTrackDescriptor());
+    TwoQueueCase c;
+    c.makeInstance = [&] {
+        auto renderer = std::make_unique<DenoiseRendererCuda>();
+        EXPECT_TRUE(renderer->configure(uncompressed, parameters()).isSuccess());
+        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+            std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), uncompressed->clone(nullptr), 9));
+    };
+    c.makeInput = [&](int) { return sample(flatFrame(1000)); };
+    c.rowBytes = kInputPitch;
+    c.rows = kHeight;
+    expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
 }
 #endif
 

@@ -4,6 +4,7 @@
 
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "RawPictureDescriptor.h"
+#include "TeardownFailures.h"
 #include "TransformTestDoubles.h"
 #include "TwoQueueUpload.h"
 
@@ -280,6 +281,22 @@ TEST_F(ImageInputRendererTest, ABinnedFrameOnAnotherQueueWaitsForTheKernelUpload
     c.rowBytes = 12 * 2;
     c.rows = 8;
     expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
+}
+
+using ImageInputTeardownFailureSweep = ImageInputRendererTest;
+
+TEST_F(ImageInputTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
+{
+    const auto descriptor = rawPictureDescriptor(reverse12bit({16, 8, 0, 0, 16, 8}));
+    const auto parameters = withBinning(imageInputParameters(2, 2), 2);
+    const std::vector<uint8_t> packed =
+        packReverse12bit(storedSamples(16, 8, [](size_t x, size_t y) { return uint16_t(100 * y + 7 * x); }));
+    TwoQueueCase c;
+    c.makeInstance = [&] { return instance(descriptor, parameters); };
+    c.makeInput = [&](int) { return storedFrame(packed.data(), packed.size()); };
+    c.rowBytes = 12 * 2;
+    c.rows = 8;
+    expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
 }
 #endif
 

@@ -12,6 +12,7 @@
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Cuda/LuMaTaLu/LuMaTaLuRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/TransformPlatformToolsCuda.h"
+#include "TeardownFailures.h"
 #include "TransformTestDoubles.h"
 #include "TwoQueueUpload.h"
 #include "lutFunc/cicQLut.h"
@@ -396,6 +397,24 @@ TEST_F(LuMaTaLuRendererTest, AFrameOnAnotherQueueWaitsForTheTableUploadAlsoAfter
     c.rows = clip.height;
     expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
     expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
+}
+
+using LuMaTaLuTeardownFailureSweep = LuMaTaLuRendererTest;
+
+TEST_F(LuMaTaLuTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
+{
+    // Texture tables, in place.
+    const DebayeredClip clip{.width = 4, .height = 2};
+    TwoQueueCase c;
+    c.makeInstance = [&] {
+        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+            configured(clip, "Telu4"), std::make_shared<TransformPlatformToolsCuda>(), debayeredDescriptor(clip), 9));
+    };
+    c.makeInput = [&](int) { return sample(clip); };
+    c.rowBytes = uint64_t{12} * clip.width;
+    c.rows = clip.height;
+    expectAFailedReleaseLeavesAnotherQueuesPushAlone(c, *m_allocator);
+    expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
 }
 
 TEST_F(LuMaTaLuRendererTest, AFailedLaunchIsReported)

@@ -10,6 +10,7 @@
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Cuda/PrepDebayer/PrepDebayerGains.h"
 #include "QuorImageSdkTransforms/Cuda/PrepDebayer/PrepDebayerRendererCuda.h"
+#include "TeardownFailures.h"
 #include "TransformTestDoubles.h"
 #include "TwoQueueUpload.h"
 #include "lutFunc/cicQLut.h"
@@ -267,6 +268,26 @@ TEST_F(PrepDebayerRendererTest, AFrameOnAnotherQueueWaitsForTheTableUploadAlsoAf
         c.rows = clip.height;
         expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
         expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
+    }
+}
+
+using PrepDebayerTeardownFailureSweep = PrepDebayerRendererTest;
+
+TEST_F(PrepDebayerTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
+{
+    // In place without crosstalk tables; into a new block with them.
+    for (const BayerClip& clip : {uncorrectedClip(), BayerClip{}}) {
+        SCOPED_TRACE(clip.dataSet);
+        const std::vector<uint16_t> frame = randomCodes(clip);
+        TwoQueueCase c;
+        c.makeInstance = [&] {
+            return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+                configured(clip), std::make_shared<TransformPlatformToolsCuda>(), bayerDescriptor(clip), 40));
+        };
+        c.makeInput = [&](int) { return sample(clip, frame); };
+        c.rowBytes = uint64_t{2} * clip.width;
+        c.rows = clip.height;
+        expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
     }
 }
 #endif

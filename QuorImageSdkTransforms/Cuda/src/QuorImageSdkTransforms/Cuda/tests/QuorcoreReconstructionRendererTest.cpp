@@ -9,6 +9,7 @@
 #include "QuorImageSdkTransforms/Common/QuorcoreReconstruction/QuorcoreReconstructionConfig.h"
 #include "QuorcoreReconstructionReference.h"
 #include "QuorcoreTestClip.h"
+#include "TeardownFailures.h"
 #include "TransformTestDoubles.h"
 #include "TwoQueueUpload.h"
 
@@ -471,6 +472,22 @@ TEST_F(QuorcoreRendererTest, AFrameOnAnotherQueueWaitsForTheTableUploadAlsoAfter
     c.rows = 80;
     expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
     expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
+}
+
+using QuorcoreReconstructionTeardownFailureSweep = QuorcoreRendererTest;
+
+TEST_F(QuorcoreReconstructionTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
+{
+    const FrameValues values;
+    // Refused by the render before anything is uploaded: detail planes at an odd byte.
+    FrameValues oddOffset = values;
+    ++oddOffset.detailOffset;
+    TwoQueueCase c;
+    c.makeInstance = [&] { return instance(clip(), parameters(0, 0)); };
+    c.makeInput = [&](int) { return quorcoreFrame(quorcoreFrameMetadata(values), values); };
+    c.rowBytes = 140 * 12;
+    c.rows = 80;
+    expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
 }
 
 TEST_F(QuorcoreRendererTest, AFailedLaunchIsReported)

@@ -130,6 +130,19 @@ TEST_F(RendererSupportTest, AQueueOfAnotherPlatformIsRefusedWithTheTransformsMes
               (Failure{5, "Invalid processingQueueProvider type."}));
 }
 
+TEST_F(RendererSupportTest, AnErrorLeftOnTheThreadBeforeTheRenderIsNotBlamedOnItsLaunch)
+{
+    auto instance = makeCopyInstance();
+    const SharedPtr<IAsyncSample> input = numberedFrame();
+    ASSERT_EQ(cudaSetDevice(-1), cudaErrorInvalidDevice);
+    ASSERT_EQ(cudaPeekAtLastError(), cudaErrorInvalidDevice) << "the caller's error is on the thread";
+    SharedPtr<IAsyncSample> output;
+    const Result pushed = push(*instance, input, output);
+    ASSERT_TRUE(pushed.isSuccess()) << pushed.getMessage();
+    EXPECT_EQ(output->getTaskFuture()->wait(), QuorImageSdk::Platform::TaskStatus::Done);
+    EXPECT_EQ(cudaGetLastError(), cudaSuccess);
+}
+
 TEST_F(RendererSupportTest, ABlockOfTooManyThreadsIsReportedAsAKernelFailure)
 {
     EXPECT_EQ(launchFailure(dim3(1025)), "Failure running Debayer cuda kernel: cudaErrorInvalidConfiguration.");

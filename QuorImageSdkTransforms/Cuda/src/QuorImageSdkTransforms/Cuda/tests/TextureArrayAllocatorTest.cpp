@@ -107,6 +107,9 @@ TEST_F(TextureArrayAllocatorTest, FailuresLeaveNothingAllocated)
         {"cudaMalloc3DArray", cudaErrorMemoryAllocation, 3, "Error on cudaMallocArray: " + outOfMemory},
         {"cudaCreateTextureObject", cudaErrorInvalidValue, 3, "Error on cudaCreateTextureObject 3D: " + invalid},
     };
+    // Counted from here: a release failed on purpose in an earlier test of the process leaves its
+    // memory allocated.
+    const size_t before = cudacpu::testing::liveAllocations(0);
     for (const Case& c : cases) {
         SharedPtr<IMemoryBlock> block;
         cudacpu::testing::failNextCall(c.function, c.error);
@@ -117,20 +120,21 @@ TEST_F(TextureArrayAllocatorTest, FailuresLeaveNothingAllocated)
         EXPECT_EQ(failed.getMessage(), c.message);
         EXPECT_FALSE(block);
         EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "reported, so not left on the thread: " << c.function;
-        EXPECT_EQ(cudacpu::testing::liveAllocations(0), 0u) << c.function << " " << c.dimensions;
+        EXPECT_EQ(cudacpu::testing::liveAllocations(0), before) << c.function << " " << c.dimensions;
     }
 }
 
 TEST_F(TextureArrayAllocatorTest, ABlockFreesItsMemoryAfterItsAllocatorIsGone)
 {
+    const size_t before = cudacpu::testing::liveAllocations(0);
     SharedPtr<IMemoryBlock> block;
     {
         Array3dAllocator<float4> allocator(2, 2);
         ASSERT_TRUE(allocator.allocateAligned(128, 2, block).isSuccess());
     }
-    EXPECT_EQ(cudacpu::testing::liveAllocations(0), 1u);
+    EXPECT_EQ(cudacpu::testing::liveAllocations(0), before + 1);
     block.reset();
-    EXPECT_EQ(cudacpu::testing::liveAllocations(0), 0u);
+    EXPECT_EQ(cudacpu::testing::liveAllocations(0), before);
 }
 #endif
 

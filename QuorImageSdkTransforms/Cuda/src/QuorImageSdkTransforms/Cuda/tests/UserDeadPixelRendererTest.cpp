@@ -9,6 +9,7 @@
 #include "QuorImageSdkTransforms/Cuda/ImageInput/ImageInputRendererCuda.h"
 #include "QuorImageSdkTransforms/Cuda/kernels/UserDeadPixelKernel.h"
 #include "RawPictureDescriptor.h"
+#include "TeardownFailures.h"
 #include "TransformTestDoubles.h"
 #include "TwoQueueUpload.h"
 #include "UserDeadPixelTestParameters.h"
@@ -269,6 +270,31 @@ TEST_F(UserDeadPixelRendererTest, AFrameOnAnotherQueueWaitsForTheRecordUploadAft
     c.rowBytes = 32;
     c.rows = 8;
     expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
+}
+
+using UserDeadPixelTeardownFailureSweep = UserDeadPixelRendererTest;
+
+TEST_F(UserDeadPixelTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
+{
+    const DeadPixelPicture picture{"bayer/grbg/ushort", 16, 8, 0, 0, 16, 8, 0, 0};
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> values(0, 65535);
+    Samples image(16 * 8);
+    for (uint16_t& sample : image) {
+        sample = static_cast<uint16_t>(values(random));
+    }
+    TwoQueueCase c;
+    c.makeInstance = [&] {
+        auto renderer = std::make_unique<UserDeadPixelRendererCuda>();
+        EXPECT_TRUE(renderer->configure(deadPixelDescriptor(picture), deadPixelParameters({{3, 1}, {9, 4}, {12, 6}}))
+                        .isSuccess());
+        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+            std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), deadPixelDescriptor(picture), 9));
+    };
+    c.makeInput = [&](int frame) { return makeSample(frame, frameMetadata(32), upload(image)); };
+    c.rowBytes = 32;
+    c.rows = 8;
+    expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
 }
 #endif
 
