@@ -404,7 +404,9 @@ using LuMaTaLuTeardownFailureSweep = LuMaTaLuRendererTest;
 TEST_F(LuMaTaLuTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
 {
     // Texture tables, in place.
-    const DebayeredClip clip{.width = 4, .height = 2};
+    DebayeredClip clip;
+    clip.width = 4;
+    clip.height = 2;
     TwoQueueCase c;
     c.makeInstance = [&] {
         return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
