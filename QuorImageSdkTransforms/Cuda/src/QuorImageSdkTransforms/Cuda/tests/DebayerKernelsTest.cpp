@@ -45,6 +45,7 @@ TEST_F(DebayerKernelsTest, TheProxyFoldsEachBlockAndStaysInsideTheStoredPicture)
         {"inside, touching the right and bottom edges", 20, 14, 4, 2},
         {"past the right and bottom edges", 16, 10, 2, 0},
         {"the whole stored picture", 14, 10, 0, 0},
+        {"at offsets at the end of the 32-bit range", 14, 10, 2147483646, 2147483640},
     };
     for (int32_t pattern = 0; pattern < 4; ++pattern) {
         const DebayerProxyWeights weights = makeDebayerProxyWeights(static_cast<Common::CfaPattern>(pattern));

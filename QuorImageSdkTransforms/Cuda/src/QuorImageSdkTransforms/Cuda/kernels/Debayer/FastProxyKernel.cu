@@ -8,10 +8,11 @@ namespace QuorImageSdkTransforms::Cuda::Debayer {
 namespace {
 
 // A row (column) index past the last of size moves to the last one of the same parity, which
-// holds the same colours of the mosaic. size is at least 2.
-__device__ __forceinline__ int32_t insideSamePhase(int32_t position, int32_t size)
+// holds the same colours of the mosaic. size is at least 2. Positions are formed in 64 bits: a
+// display offset may lie anywhere in the 32-bit range.
+__device__ __forceinline__ int32_t insideSamePhase(int64_t position, int32_t size)
 {
-    return position < size ? position : position - 2 * ((position - size) / 2 + 1);
+    return static_cast<int32_t>(position < size ? position : position - 2 * ((position - size) / 2 + 1));
 }
 
 } // namespace
@@ -28,8 +29,8 @@ __global__ void fastProxyKernel(const uint16_t* input, uint64_t inputPitch, floa
     if (x >= outputWidth || y >= outputHeight) {
         return;
     }
-    const int32_t firstRow = 4 * y + overscanY;
-    const int32_t firstColumn = 4 * x + overscanX;
+    const int64_t firstRow = int64_t{4} * y + overscanY;
+    const int64_t firstColumn = int64_t{4} * x + overscanX;
     float red = 0.0f;
     float green = 0.0f;
     float blue = 0.0f;

@@ -42,11 +42,11 @@ inline std::vector<float> referenceProxy(const QuorImageSdkTransforms::Common::D
                                          const QuorImageSdkTransforms::Common::Debayer::DebayerProxyWeights& weights,
                                          const std::vector<uint16_t>& samples)
 {
-    const auto inside = [](int32_t position, int32_t size) {
-        while (position >= size) {
-            position -= 2;
+    const auto inside = [](int64_t position, int32_t size) {
+        if (position < size) {
+            return static_cast<int32_t>(position);
         }
-        return position;
+        return (position - (size - 1)) % 2 == 0 ? size - 1 : size - 2;
     };
     std::vector<float> output;
     for (int32_t y = 0; y < (config.displayHeight + 3) / 4; ++y) {
@@ -54,8 +54,8 @@ inline std::vector<float> referenceProxy(const QuorImageSdkTransforms::Common::D
             float sums[3] = {0.0f, 0.0f, 0.0f};
             for (int32_t r = 0; r < 4; ++r) {
                 for (int32_t c = 0; c < 4; ++c) {
-                    const int32_t row = inside(4 * y + config.overscanY + r, config.storedHeight);
-                    const int32_t column = inside(4 * x + config.overscanX + c, config.storedWidth);
+                    const int32_t row = inside(int64_t{4} * y + config.overscanY + r, config.storedHeight);
+                    const int32_t column = inside(int64_t{4} * x + config.overscanX + c, config.storedWidth);
                     const float value = samples[static_cast<size_t>(row) * config.storedWidth + column];
                     sums[0] = std::fma(value, weights.red[4 * r + c], sums[0]);
                     sums[1] = std::fma(value, weights.green[4 * r + c], sums[1]);
