@@ -5,6 +5,7 @@
 //
 // Loading a module runs its code: give only a plug-in folder you trust.
 
+#include "HelpOption.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "WholeNumber.h"
@@ -101,10 +102,8 @@ enum class Parsed { Run, Help, Wrong };
 // wins wherever it stands, even as the value of an option.
 Parsed parseOptions(int argc, char** argv, Options& options, std::string& problem)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
-            return Parsed::Help;
-        }
+    if (Examples::asksForHelp(argc, argv)) {
+        return Parsed::Help;
     }
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {

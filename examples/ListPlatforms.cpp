@@ -3,6 +3,7 @@
 // Exits with 1 when no module could be loaded from the folder. Loading a module runs its code: give
 // only a folder you trust.
 
+#include "HelpOption.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 
@@ -107,11 +108,9 @@ int main(int argc, char** argv)
     // The program takes one folder and no option: --help asks for the usage wherever it stands;
     // anything else that looks like an option, a second argument or an empty folder name is refused
     // rather than taken for a folder.
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
-            std::cout << kUsage;
-            return 0;
-        }
+    if (Examples::asksForHelp(argc, argv)) {
+        std::cout << kUsage;
+        return 0;
     }
     const std::string problem = commandLineProblem(argc, argv);
     if (!problem.empty()) {

@@ -11,6 +11,7 @@
 // 160 x 96; the stored frame adds 48 columns and 40 rows around it, the display rectangle
 // starting at (24, 20).
 
+#include "HelpOption.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
 #include "SyntheticClip.h"
 #include "WholeNumber.h"
@@ -105,11 +106,9 @@ std::string commandLineProblem(int argc, char** argv, ClipGeometry& clip)
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
-            std::cout << kUsage;
-            return 0;
-        }
+    if (Examples::asksForHelp(argc, argv)) {
+        std::cout << kUsage;
+        return 0;
     }
     ClipGeometry clip;
     const std::string problem = commandLineProblem(argc, argv, clip);
