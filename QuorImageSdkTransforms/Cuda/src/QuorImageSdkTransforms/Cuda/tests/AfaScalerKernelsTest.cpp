@@ -296,6 +296,32 @@ TEST_F(AfaScalerKernelsTest, SharedSpansJustBelowTheirLimitsStayInsideTheirBytes
     }
 }
 
+TEST_F(AfaScalerKernelsTest, PositionsAtTheTopOfTheIntRangeReachNoTapBeyondIt)
+{
+    // The one-stage record of a window of one sample at offset 2^31 - 2 of a picture 2^31 - 1
+    // samples wide or high, scaled 1:1, which the configuration accepts: its phase origin is that
+    // offset, 2^31 in float, so every centre saturates to the int maximum and the taps and span
+    // ends beyond it must not wrap. Positions that far out rule the shared span out, whichever
+    // variant is asked for. The input here is small, so that every tap lies outside it and reads 0.
+    const struct {
+        int channels;
+        float phaseX;
+        float phaseY;
+    } cases[] = {{1, 2147483646.0f, 0.0f}, {3, 2147483646.0f, 0.0f}, {1, 0.0f, 2147483646.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels at (" + std::to_string(c.phaseX) + ", " +
+                     std::to_string(c.phaseY) + ")");
+        const std::vector<float> input = image(c.channels, 16, 8, 12);
+        const AfaScaler_data data = stage(c.channels, 16, 8, 1, 1, 1.0f, 1.0f, c.phaseX, c.phaseY, {});
+        const std::vector<float> zero(static_cast<size_t>(c.channels), 0.0f);
+        if (c.channels == 1) {
+            EXPECT_EQ(run<1>(data, input, SpanReads::Shared, {}), zero);
+        } else {
+            EXPECT_EQ(run<3>(data, input, SpanReads::Shared, {}), zero);
+        }
+    }
+}
+
 TEST_F(AfaScalerKernelsTest, AUnityBankAtRatioOneReturnsTheInputAndFlipsWriteBottomUp)
 {
     useBanks(TestSupport::unityBanks());

@@ -169,11 +169,15 @@ __device__ __forceinline__ void scaleStage(const AfaScaler_data& data, const Ren
     }
     const BankTaps hTaps{{hSmooth[0], hSmooth[kBanks - 1]}, {hTexture[0], hTexture[kBanks - 1]}};
     const BankTaps vTaps{{sFilterYLuma, sFilterYColor}, {tdFilterYLuma, tdFilterYColor}};
-    if (tx == 0) {
-        xBegin = column.centre - 4;
-    }
-    if (tx == kBlockWidth - 1) {
-        xEnd = column.centre + 4;
+    // Only the shared variant reads the span's ends, and it runs only on grids whose positions stay
+    // below 2^22; in the direct variant a centre may be the int maximum, past which an end would lie.
+    if constexpr (kShared) {
+        if (tx == 0) {
+            xBegin = column.centre - 4;
+        }
+        if (tx == kBlockWidth - 1) {
+            xEnd = column.centre + 4;
+        }
     }
     __syncthreads();
     if (y0 >= yEnd) {
@@ -181,8 +185,9 @@ __device__ __forceinline__ void scaleStage(const AfaScaler_data& data, const Ren
     }
 
     float* localMemoryCache = kShared ? qis::gpu::dynamicShared<float>() : nullptr;
-    // Filters input row `row` horizontally into `filtered`.
-    const auto filterRow = [&](int row, float(&filtered)[kChannels]) {
+    // Filters input row `row` horizontally into `filtered`. Rows and columns are formed in 64 bits:
+    // a centre may be the int maximum, to which positions at and beyond 2^31 saturate.
+    const auto filterRow = [&](int64_t row, float(&filtered)[kChannels]) {
         const int64_t sourceRow = reflectIndex(row, data.inputHeight);
         float samples[kScaleTaps][kChannels];
         if constexpr (kShared) {
@@ -206,7 +211,7 @@ __device__ __forceinline__ void scaleStage(const AfaScaler_data& data, const Ren
         } else {
             for (int t = 0; t < kScaleTaps; ++t) {
                 loadSample<kChannels, kRenoise, kToYcbcr>(data, luts, rgbToYcbcr, sourceRow,
-                                                          reflectIndex(column.centre - 4 + t, data.inputWidth),
+                                                          reflectIndex(int64_t{column.centre} - 4 + t, data.inputWidth),
                                                           samples[t]);
             }
         }
@@ -235,7 +240,7 @@ __device__ __forceinline__ void scaleStage(const AfaScaler_data& data, const Ren
         __syncthreads();
         while (row < source.centre) {
             ++row;
-            filterRow(row + 4, ring[ringPosition]);
+            filterRow(int64_t{row} + 4, ring[ringPosition]);
             ringPosition = ringPosition == kScaleTaps - 1 ? 0 : ringPosition + 1;
         }
         // The ring holds rows centre - 4 .. centre + 4, the oldest at ringPosition.
