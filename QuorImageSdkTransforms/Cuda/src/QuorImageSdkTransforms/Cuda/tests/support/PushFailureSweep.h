@@ -83,7 +83,8 @@ inline Expectations expectedPictures(const PushSweepCase& c, IMemoryAllocator& a
         for (int position = 0; position < kPositions; ++position) {
             SharedPtr<IAsyncSample> output;
             const int used = position == 0 ? 0 : settings;
-            const Result pushed = instance->push(c.makeInput(used, position), queue.get(), allocator, allocator, output);
+            const Result pushed =
+                instance->push(c.makeInput(used, position), queue.get(), allocator, allocator, output);
             EXPECT_TRUE(pushed.isSuccess()) << pushed.getMessage();
             expected[settings].push_back(renderedRows(output, c.rowBytes, c.rows));
         }
