@@ -26,9 +26,11 @@ namespace TestSupport {
 // settings 1 a change (a slider moved) whose frames make the renderer upload tables again. A
 // transform without such a change leaves retunes false: its sweep fails the calls of a later
 // push with the same settings. Frames at one position and settings render the same picture
-// whatever was pushed before them (a temporal renderer is given flat frames).
+// whatever was pushed before them (a temporal renderer is given flat frames). A stream instance's
+// precharge frames are pushed by prime, when set, on the first queue before anything else.
 struct PushSweepCase {
     std::function<SharedPtr<QuorImageSdk::Transform::ITransformInstance>()> makeInstance;
+    std::function<void(QuorImageSdk::Transform::ITransformInstance&, ICommandQueueProvider*, IMemoryAllocator&)> prime;
     std::function<SharedPtr<IAsyncSample>(int settings, int position)> makeInput;
     bool retunes = false;
     uint64_t rowBytes = 0;
@@ -72,6 +74,16 @@ inline Pushed pushBesidePausedQueue(QuorImageSdk::Transform::ITransformInstance&
     return pushing.get();
 }
 
+inline SharedPtr<QuorImageSdk::Transform::ITransformInstance> made(const PushSweepCase& c, ICommandQueueProvider* queue,
+                                                                   IMemoryAllocator& allocator)
+{
+    SharedPtr<QuorImageSdk::Transform::ITransformInstance> instance = c.makeInstance();
+    if (c.prime) {
+        c.prime(*instance, queue, allocator);
+    }
+    return instance;
+}
+
 // The frames of each settings pushed in order on one queue through a fresh instance (settings 1
 // after a frame of settings 0, so that its tables are uploaded again).
 inline Expectations expectedPictures(const PushSweepCase& c, IMemoryAllocator& allocator)
@@ -79,7 +91,7 @@ inline Expectations expectedPictures(const PushSweepCase& c, IMemoryAllocator& a
     Expectations expected(c.retunes ? 2 : 1);
     for (int settings = 0; settings < static_cast<int>(expected.size()); ++settings) {
         const SharedPtr<ICommandQueueProvider> queue = makeQueue();
-        const SharedPtr<QuorImageSdk::Transform::ITransformInstance> instance = c.makeInstance();
+        const SharedPtr<QuorImageSdk::Transform::ITransformInstance> instance = made(c, queue.get(), allocator);
         for (int position = 0; position < kPositions; ++position) {
             SharedPtr<IAsyncSample> output;
             const int used = position == 0 ? 0 : settings;
@@ -92,11 +104,13 @@ inline Expectations expectedPictures(const PushSweepCase& c, IMemoryAllocator& a
     return expected;
 }
 
-// A later push re-uploads tables after a first frame of the clip's settings was pushed on the
-// same queue and done; its output is kept, and with it the tables it read.
+// A later push comes after a first frame of the clip's settings was pushed on the same queue and
+// done (its output is kept, and with it the tables it read); when retuned, its frame re-uploads
+// tables.
 struct Start {
     bool later = false;
-    int settings() const { return later ? 1 : 0; }
+    bool retuned = false;
+    int settings() const { return retuned ? 1 : 0; }
     int settingsOf(int position) const { return position == 0 ? 0 : settings(); }
 };
 
@@ -105,7 +119,7 @@ inline std::map<std::string, std::uint64_t> callsOfThePush(const PushSweepCase& 
                                                            IMemoryAllocator& allocator)
 {
     const SharedPtr<ICommandQueueProvider> queue = makeQueue();
-    const SharedPtr<QuorImageSdk::Transform::ITransformInstance> instance = c.makeInstance();
+    const SharedPtr<QuorImageSdk::Transform::ITransformInstance> instance = made(c, queue.get(), allocator);
     SharedPtr<IAsyncSample> earlier;
     if (start.later) {
         EXPECT_TRUE(instance->push(c.makeInput(0, 0), queue.get(), allocator, allocator, earlier).isSuccess());
@@ -123,12 +137,12 @@ inline std::map<std::string, std::uint64_t> callsOfThePush(const PushSweepCase& 
     return calls;
 }
 
-// The rows of an output, read on the queue that made it: a copy on the legacy default stream would
-// wait for the paused queue too.
+// The rows of an output, read on the queue that made it, after its work: a copy on the legacy
+// default stream would wait for the paused queue too, and so would a wait on the output's future,
+// which releases what it keeps alive (freeing memory waits for the device).
 inline Picture picture(const SharedPtr<IAsyncSample>& output, const PushSweepCase& c, cudaStream_t stream)
 {
     Picture bytes(c.rowBytes * c.rows);
-    EXPECT_EQ(output->getTaskFuture()->wait(), QuorImageSdk::Platform::TaskStatus::Done);
     const auto pitch = output->getMetadata()->getRequiredPropertyAs<uint64_t>(QuorImageSdk::Metadata::metaKeyPitch());
     EXPECT_EQ(cudaMemcpy2DAsync(bytes.data(), c.rowBytes, output->getBuffer()->data(), pitch, c.rowBytes, c.rows,
                                 cudaMemcpyDeviceToHost, stream),
@@ -171,7 +185,7 @@ struct CaseState {
 inline void runCaseSteps(CaseState& s, const PushSweepCase& c, Start start, const std::string& function,
                          std::uint64_t occurrence, const Expectations& expected)
 {
-    s.instance = c.makeInstance();
+    s.instance = made(c, s.first.get(), s.kept);
     int position = 0;
     if (start.later) {
         ASSERT_TRUE(s.instance->push(c.makeInput(0, 0), s.first.get(), s.kept, s.kept, s.earlier).isSuccess());
@@ -238,9 +252,10 @@ inline void sweepPushFailures(const PushSweepCase& c, IMemoryAllocator& deviceMe
     using namespace PushSweepDetail;
     const Expectations expected = expectedPictures(c, deviceMemory);
     ASSERT_FALSE(::testing::Test::HasFailure()) << "the pushes without a failure";
-    for (const Start start : {Start{false}, Start{true}}) {
+    int cases = 0;
+    for (const Start start : {Start{false, false}, Start{true, c.retunes}}) {
         for (const auto& [function, count] : callsOfThePush(c, start, deviceMemory)) {
-            for (std::uint64_t occurrence = 1; occurrence <= count; ++occurrence) {
+            for (std::uint64_t occurrence = 1; occurrence <= count; ++occurrence, ++cases) {
                 SCOPED_TRACE(function + " call " + std::to_string(occurrence) + " of " + std::to_string(count) +
                              (start.later ? " in a later push" : " in a first push"));
                 runCase(c, start, function, occurrence, expected, deviceMemory);
@@ -248,6 +263,7 @@ inline void sweepPushFailures(const PushSweepCase& c, IMemoryAllocator& deviceMe
             }
         }
     }
+    ::testing::Test::RecordProperty("cases", cases);
 }
 
 #endif
