@@ -291,11 +291,13 @@ TEST_F(AfaScalerPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOr
             configured(gen3Mono(), 50, 30), std::make_shared<TransformPlatformToolsCuda>(),
             gen3Mono()->clone(QuorImageSdk::Metadata::metaTagUncompressedPictureTrackDescriptor()), 7));
     };
-    c.makeInput = [&](int, int) {
+    // Another exposure index stages the renoise and noise-sigma tables again.
+    c.makeInput = [&](int settings, int) {
         SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, input.size() * 4);
         EXPECT_CUDA_OK(cudaMemcpy(block->data(), input.data(), input.size() * 4, cudaMemcpyHostToDevice));
-        return makeSample(3, frameWith("800", 400), block);
+        return makeSample(3, frameWith(settings == 0 ? "800" : "3200", 400), block);
     };
+    c.retunes = true;
     c.rowBytes = 50 * 4;
     c.rows = 30;
     sweepPushFailures(c, *m_allocator);
