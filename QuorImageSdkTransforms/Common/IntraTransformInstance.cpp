@@ -178,56 +178,73 @@ Result IntraTransformInstance::pushLocked(const SharedPtr<IAsyncSample>& input, 
     const bool firstFrame = std::exchange(m_firstFrame, false);
     const bool uploaded = m_renderer->updateFrame(input->getMetadata(), queue, firstFrame);
 
-    if (m_resourceFuture && m_resourceQueue != queue) {
-        // Later work on this queue waits for the upload made on the other one. A failure to order
-        // the queue is not the frame's: the frame then waits for the upload here instead, so that
-        // it never reads tables still on their way.
+    if (m_resourceFuture) {
+        // Later work on this queue waits for the last upload. Queues are not told apart: a queue
+        // destroyed after its upload may leave its address to a new one while the upload is
+        // still queued, and a wait on a future of the same queue costs nothing. A failure to
+        // order the queue is not the frame's: the frame then waits for the upload here instead,
+        // so that it never reads tables still on their way.
         if (!m_tools->waitForFuture(queue, m_resourceFuture.get()).isSuccess()) {
             m_resourceFuture->wait();
         }
     }
 
-    SharedPtr<IMemoryBlock> outBlock;
-    SharedPtr<IMetaElement> outMetadata;
-    std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>> keepAlive;
+    // Once updateFrame reported uploads, the render enqueues them on this queue (all of them, or
+    // some before it fails): from then on every way out leaves later frames on other queues
+    // ordered after them.
+    bool uploadsUnordered = uploaded;
     try {
+        SharedPtr<IMemoryBlock> outBlock;
+        SharedPtr<IMetaElement> outMetadata;
+        std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>> keepAlive;
         m_renderer->renderSample(input, queue, outputWrapper, intermediateWrapper, outBlock, outMetadata, keepAlive);
-    } catch (...) {
+        if (!outBlock) {
+            throw Result(QuorImageSdk::ResultCodeInvalidValue, "renderSample() has to set outMemBlock");
+        }
+        if (!outMetadata) {
+            throw Result(QuorImageSdk::ResultCodeInvalidValue, "renderSample() has to set outputMetadata");
+        }
+
+        if (SharedPtr<ITaskFuture> inputFuture = input->getTaskFuture()) {
+            keepAlive.push_back(std::move(inputFuture));
+        }
+        keepAlive.push_back(input->getBuffer());
+        for (SharedPtr<IMemoryBlock>& block : intermediateWrapper.takeRecordedBlocks()) {
+            keepAlive.push_back(std::move(block));
+        }
+        for (SharedPtr<IMemoryBlock>& block : outputWrapper.takeRecordedBlocks()) {
+            keepAlive.push_back(std::move(block));
+        }
+
+        SharedPtr<ITaskFuture> future = m_tools->createSampleFuture(queue);
         if (uploaded) {
-            // A render refused part-way may have enqueued some of its uploads on this queue; the
-            // tables they fill are no longer pending, so later frames on other queues wait for
-            // this queue instead.
-            m_resourceQueue = queue;
-            m_resourceFuture = m_tools->createSampleFuture(queue);
+            m_resourceFuture = future;
+            uploadsUnordered = false;
+        }
+        SharedPtr<ITaskFuture> proxy = m_tools->createProxyFuture(future, std::move(keepAlive));
+        return QuorImageSdk::Transform::createSample(input->getDisplayPosition(), input->getRational(),
+                                                     std::move(outMetadata), std::move(outBlock), std::move(proxy),
+                                                     output);
+    } catch (...) {
+        if (uploadsUnordered) {
+            orderAfterQueue(queue);
         }
         throw;
     }
-    if (!outBlock) {
-        return Result(QuorImageSdk::ResultCodeInvalidValue, "renderSample() has to set outMemBlock");
-    }
-    if (!outMetadata) {
-        return Result(QuorImageSdk::ResultCodeInvalidValue, "renderSample() has to set outputMetadata");
-    }
+}
 
-    if (SharedPtr<ITaskFuture> inputFuture = input->getTaskFuture()) {
-        keepAlive.push_back(std::move(inputFuture));
+void IntraTransformInstance::orderAfterQueue(ICommandQueueProvider* queue) noexcept
+{
+    // What fails here is not reported: the push reports the failure that brought it here.
+    try {
+        m_resourceFuture = m_tools->createSampleFuture(queue);
+        return;
+    } catch (...) {
     }
-    keepAlive.push_back(input->getBuffer());
-    for (SharedPtr<IMemoryBlock>& block : intermediateWrapper.takeRecordedBlocks()) {
-        keepAlive.push_back(std::move(block));
+    try {
+        m_tools->synchronize(queue);
+    } catch (...) {
     }
-    for (SharedPtr<IMemoryBlock>& block : outputWrapper.takeRecordedBlocks()) {
-        keepAlive.push_back(std::move(block));
-    }
-
-    SharedPtr<ITaskFuture> future = m_tools->createSampleFuture(queue);
-    if (uploaded) {
-        m_resourceQueue = queue;
-        m_resourceFuture = future;
-    }
-    SharedPtr<ITaskFuture> proxy = m_tools->createProxyFuture(future, std::move(keepAlive));
-    return QuorImageSdk::Transform::createSample(input->getDisplayPosition(), input->getRational(),
-                                                 std::move(outMetadata), std::move(outBlock), std::move(proxy), output);
 }
 
 void IntraTransformInstance::checkInput(const IAsyncSample& input) const

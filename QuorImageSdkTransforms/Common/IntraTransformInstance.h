@@ -19,10 +19,12 @@ const QuorImageSdk::Types::UUID& transformInstanceInterfaceId();
 // frame's pitch against its block and the kernels' bounds), the queue's device is made current,
 // the renderer updates and renders, and the output sample's future keeps the frame's input, the
 // renderer's keep-alive list and every block the renderer allocated alive until the GPU work is
-// done. When the renderer uploaded device resources for a frame pushed on
-// another queue, the queue first waits on that frame's future; when the queue cannot be made to
-// wait, the push waits for that future on the host before rendering. A render refused after its
-// updateFrame reported uploads leaves its queue to be waited for in the same way.
+// done. Once a frame's updateFrame reported uploads, the frame's future becomes the resource
+// future: every later push, on any queue, first makes its queue wait on it, and waits for it on
+// the host when the queue cannot be made to wait. A push that fails after such an updateFrame
+// still keeps its queue's future as the resource future; when none can be made, it waits on the
+// host until the queue has run its work before it returns its (first) failure. An in-place
+// renderer may already have rewritten the input frame when a push fails after its launch.
 class IntraTransformInstance final : public QuorImageSdk::Transform::ITransformInstance {
 public:
     // Fixes the required input size (and row bytes, rows and sample size) from the descriptor's
@@ -78,6 +80,9 @@ private:
                                     QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
                                     QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
                                     QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& output);
+    // Makes the queue's work so far the work later frames wait for: its future becomes the
+    // resource future or, when none can be made, the calling thread waits for the queue.
+    void orderAfterQueue(QuorImageSdk::Platform::ICommandQueueProvider* queue) noexcept;
     void checkInput(const QuorImageSdk::Transform::IAsyncSample& input) const;
     void checkPitch(uint64_t pitch, uint64_t blockSize) const;
 
@@ -92,8 +97,8 @@ private:
     bool m_uncompressed = false;
     uint64_t m_rows = 0;
     uint64_t m_sampleSize = 0;
+    // The future of the last frame whose updateFrame reported uploads (null until then).
     QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture> m_resourceFuture;
-    QuorImageSdk::Platform::ICommandQueueProvider* m_resourceQueue = nullptr;
     std::mutex m_mutex;
     bool m_firstFrame = true;
 };

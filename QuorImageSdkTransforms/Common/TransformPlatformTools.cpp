@@ -11,4 +11,9 @@ TransformPlatformTools::~TransformPlatformTools() = default;
 
 void TransformPlatformTools::activateDevice(QuorImageSdk::Platform::ICommandQueueProvider*) {}
 
+QuorImageSdk::Result TransformPlatformTools::synchronize(QuorImageSdk::Platform::ICommandQueueProvider*)
+{
+    return QuorImageSdk::Result::success();
+}
+
 } // namespace QuorImageSdkTransforms::Common

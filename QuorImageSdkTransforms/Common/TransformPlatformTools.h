@@ -47,6 +47,12 @@ public:
     // platform without per-thread device state keeps this base version, which does nothing.
     virtual void activateDevice(QuorImageSdk::Platform::ICommandQueueProvider* queue);
 
+    // Slot 7: blocks the calling thread until all work enqueued on queue so far is done, for when
+    // no future of the queue can be made. Problems are reported in the result only, never thrown.
+    // A platform whose queues have done their work when it is handed over keeps this base
+    // version, which does nothing.
+    virtual QuorImageSdk::Result synchronize(QuorImageSdk::Platform::ICommandQueueProvider* queue);
+
     // The platform that builders and instances using these tools report as theirs.
     const QuorImageSdk::Types::UUID* getPlatformId() const { return m_platformId; }
 

@@ -1,7 +1,9 @@
 // Stream execution, the legacy default stream's ordering and the stream functions of the API.
 #include "streams.h"
 
+#include <algorithm>
 #include <map>
+#include <utility>
 
 #include "api_guard.h"
 #include "devices.h"
@@ -59,12 +61,80 @@ bool Stream::reached(std::uint64_t seq)
     return m_queue->completed >= seq;
 }
 
+namespace {
+
+// Set on the streams' own threads: their waits are work waiting for work, not a host waiting.
+thread_local bool t_streamThread = false;
+
+// The waits of host threads that went past the spin, for hostWaitHeldBack. A registered stream
+// stays alive while its waiter is inside waitFor.
+struct HostWaits {
+    std::mutex mutex;
+    std::vector<std::pair<Stream*, std::uint64_t>> waits;
+};
+
+HostWaits& hostWaits()
+{
+    static auto* w = new HostWaits; // lives until exit, as the stream registry does
+    return *w;
+}
+
+class HostWait {
+public:
+    HostWait(Stream* stream, std::uint64_t seq)
+        : m_entry(stream, seq)
+        , m_registered(!t_streamThread)
+    {
+        if (!m_registered)
+            return;
+        std::lock_guard lock(hostWaits().mutex);
+        hostWaits().waits.push_back(m_entry);
+    }
+    ~HostWait()
+    {
+        if (!m_registered)
+            return;
+        std::lock_guard lock(hostWaits().mutex);
+        auto& waits = hostWaits().waits;
+        waits.erase(std::find(waits.begin(), waits.end(), m_entry));
+    }
+    HostWait(const HostWait&) = delete;
+    HostWait& operator=(const HostWait&) = delete;
+
+private:
+    std::pair<Stream*, std::uint64_t> m_entry;
+    bool m_registered;
+};
+
+} // namespace
+
 void Stream::waitFor(std::uint64_t seq)
 {
     if (spinUntil([&] { return m_queue->completed.load(std::memory_order_acquire) >= seq; }))
         return;
+    const HostWait registered(this, seq);
     std::unique_lock lock(m_queue->mutex);
     m_queue->changed.wait(lock, [&] { return m_queue->completed >= seq; });
+}
+
+bool Stream::heldBack()
+{
+    std::vector<StreamPoint> points;
+    {
+        std::lock_guard lock(m_queue->mutex);
+        if (m_queue->completed == m_queue->enqueued)
+            return false;
+        if (m_queue->busy) {
+            points = m_queue->awaited;
+        } else if (m_queue->paused) {
+            return true;
+        } else if (!m_queue->tasks.empty()) {
+            points = m_queue->tasks.front().after;
+        }
+    }
+    // Points refer to work queued earlier, so the walk ends.
+    return std::any_of(points.begin(), points.end(),
+                       [](const StreamPoint& p) { return !p.stream->reached(p.seq) && p.stream->heldBack(); });
 }
 
 void Stream::setPaused(bool paused)
@@ -78,6 +148,7 @@ void Stream::setPaused(bool paused)
 
 void Stream::run(WorkQueue& queue)
 {
+    t_streamThread = true;
     for (std::uint64_t taken = 0;; ++taken) {
         Task task;
         spinUntil([&] { return queue.enqueued.load(std::memory_order_acquire) > taken; });
@@ -90,13 +161,20 @@ void Stream::run(WorkQueue& queue)
                 return;
             task = std::move(queue.tasks.front());
             queue.tasks.pop_front();
+            queue.busy = true;
+            queue.awaited = task.after;
         }
         for (const StreamPoint& p : task.after)
             p.stream->waitFor(p.seq);
+        {
+            std::lock_guard lock(queue.mutex);
+            queue.awaited.clear();
+        }
         task.work();
         {
             std::lock_guard lock(queue.mutex);
             queue.completed = task.seq;
+            queue.busy = false;
         }
         queue.changed.notify_all();
     }
@@ -187,6 +265,13 @@ void resumeAllStreams()
         s->setPaused(false);
 }
 
+bool hostWaitHeldBack()
+{
+    std::lock_guard lock(hostWaits().mutex);
+    return std::any_of(hostWaits().waits.begin(), hostWaits().waits.end(),
+                       [](const auto& wait) { return !wait.first->reached(wait.second) && wait.first->heldBack(); });
+}
+
 } // namespace cudacpu::detail
 
 namespace cudacpu::testing {
@@ -199,6 +284,15 @@ void resumeStream(cudaStream_t stream)
 {
     if (auto s = detail::resolveStream(stream))
         s->setPaused(false);
+}
+bool heldBack(cudaStream_t stream)
+{
+    auto s = detail::resolveStream(stream);
+    return s && s->heldBack();
+}
+bool hostWaitHeldBack()
+{
+    return detail::hostWaitHeldBack();
 }
 } // namespace cudacpu::testing
 

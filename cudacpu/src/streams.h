@@ -42,6 +42,9 @@ public:
     void waitFor(std::uint64_t seq);
     void drain() { waitFor(lastEnqueued()); }
     void setPaused(bool paused);
+    // Whether the work queued on the stream stands still because it waits, directly or through
+    // other streams, for work that a paused stream holds back.
+    bool heldBack();
 
 private:
     struct Task {
@@ -61,6 +64,10 @@ private:
         std::atomic<std::uint64_t> completed{0};
         bool paused = false;
         bool stopping = false;
+        // A task has been taken and has not completed; while it waits for the work it must follow,
+        // awaited holds those points (empty once the task runs).
+        bool busy = false;
+        std::vector<StreamPoint> awaited;
     };
     static void run(WorkQueue& queue);
 
@@ -82,5 +89,7 @@ std::uint64_t submit(const std::shared_ptr<Stream>& stream, std::function<void()
 void synchronizeDevice(int device);
 void synchronizeAllDevices();
 void resumeAllStreams();
+// Whether a thread outside the streams waits in a runtime call for work a paused stream holds back.
+bool hostWaitHeldBack();
 
 } // namespace cudacpu::detail

@@ -1,6 +1,7 @@
 // Stream order, events, waits across streams and the legacy default stream, observed through
 // paused streams.
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "gpu_test_support.h"
@@ -82,6 +83,49 @@ TEST_F(StreamTest, LegacyDefaultStreamOrdersWithBlockingStreamsOnly)
     EXPECT_EQ(std::vector<int>(4, 0x02020202), buf.download());
     EXPECT_CUDA_OK(cudaStreamDestroy(blocking));
     EXPECT_CUDA_OK(cudaStreamDestroy(nonBlocking));
+}
+
+TEST_F(StreamTest, WorkHeldBackByAPausedStreamIsSeenWithoutWaiting)
+{
+    cudaStream_t producer, relay, consumer, idle;
+    for (cudaStream_t* s : {&producer, &relay, &consumer, &idle})
+        ASSERT_CUDA_OK(cudaStreamCreateWithFlags(s, cudaStreamNonBlocking));
+    cudaEvent_t produced, relayed;
+    ASSERT_CUDA_OK(cudaEventCreateWithFlags(&produced, cudaEventDisableTiming));
+    ASSERT_CUDA_OK(cudaEventCreateWithFlags(&relayed, cudaEventDisableTiming));
+    DeviceBuffer<int> buf(4);
+
+    cudacpu::testing::pauseStream(producer);
+    EXPECT_FALSE(cudacpu::testing::heldBack(producer)) << "a paused stream without work holds nothing back";
+    ASSERT_CUDA_OK(cudaMemsetAsync(buf.get(), 1, buf.bytes(), producer));
+    ASSERT_CUDA_OK(cudaEventRecord(produced, producer));
+    ASSERT_CUDA_OK(cudaStreamWaitEvent(relay, produced, 0));
+    ASSERT_CUDA_OK(cudaEventRecord(relayed, relay));
+    ASSERT_CUDA_OK(cudaStreamWaitEvent(consumer, relayed, 0));
+    ASSERT_CUDA_OK(cudaMemsetAsync(buf.get(), 2, buf.bytes(), consumer));
+    ASSERT_CUDA_OK(cudaMemsetAsync(buf.get(), 3, buf.bytes(), idle));
+    EXPECT_TRUE(cudacpu::testing::heldBack(producer));
+    EXPECT_TRUE(cudacpu::testing::heldBack(consumer)) << "held back through the relay stream";
+    while (cudaStreamQuery(idle) == cudaErrorNotReady && !cudacpu::testing::heldBack(idle))
+        std::this_thread::yield();
+    EXPECT_CUDA_OK(cudaStreamQuery(idle)) << "a stream that waits for nothing runs to its end";
+    EXPECT_FALSE(cudacpu::testing::heldBack(idle));
+
+    EXPECT_FALSE(cudacpu::testing::hostWaitHeldBack());
+    std::future<cudaError_t> waiting = std::async(std::launch::async, [&] { return cudaStreamSynchronize(consumer); });
+    while (!cudacpu::testing::hostWaitHeldBack())
+        std::this_thread::yield();
+    EXPECT_EQ(std::future_status::timeout, waiting.wait_for(std::chrono::seconds(0)));
+    cudacpu::testing::resumeStream(producer);
+    EXPECT_CUDA_OK(waiting.get());
+    EXPECT_FALSE(cudacpu::testing::heldBack(consumer));
+    EXPECT_FALSE(cudacpu::testing::hostWaitHeldBack());
+    EXPECT_EQ(std::vector<int>(4, 0x02020202), buf.download());
+
+    EXPECT_CUDA_OK(cudaEventDestroy(produced));
+    EXPECT_CUDA_OK(cudaEventDestroy(relayed));
+    for (cudaStream_t s : {producer, relay, consumer, idle})
+        EXPECT_CUDA_OK(cudaStreamDestroy(s));
 }
 
 TEST_F(StreamTest, PageableSourceOfAnAsyncCopyIsCapturedAtTheCall)

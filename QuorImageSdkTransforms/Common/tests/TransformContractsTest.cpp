@@ -176,11 +176,12 @@ TEST(TransformConfigurations, EveryConfigurationRefusesAMissingDescriptorWithCod
     }
 }
 
-TEST(TransformPlatformTools, ReportsItsPlatformAndKeepsTheBaseDeviceActivation)
+TEST(TransformPlatformTools, ReportsItsPlatformAndKeepsTheBaseDeviceActivationAndSynchronisation)
 {
     const std::shared_ptr<TransformPlatformTools> tools = std::make_shared<ImmediateTools>();
     EXPECT_EQ(tools->getPlatformId(), &QuorImageSdk::Platform::cpuPlatformId());
     EXPECT_NO_THROW(tools->activateDevice(nullptr));
+    EXPECT_TRUE(tools->synchronize(nullptr).isSuccess());
     EXPECT_TRUE(tools->isSupported());
 }
 

@@ -41,6 +41,14 @@ std::map<std::string, std::uint64_t> callCounts();
 // that "not ready" states can be observed; resumeStream lets it run again.
 void pauseStream(cudaStream_t stream);
 void resumeStream(cudaStream_t stream);
+// Whether the work queued on `stream` stands still because it waits, directly or through other
+// streams, for work that a paused stream holds back (false once the stream has run all its work).
+// A test that polls this and cudaStreamQuery learns without a timed wait whether a stream is
+// ordered after a paused one.
+bool heldBack(cudaStream_t stream);
+// Whether a thread outside the streams is blocked in a runtime call (a synchronisation, a free)
+// that waits for work a paused stream holds back.
+bool hostWaitHeldBack();
 
 // Live tracked allocations (device memory, pinned host memory and arrays) made on `device`.
 std::size_t liveAllocations(int device);

@@ -111,4 +111,17 @@ void TransformPlatformToolsCuda::activateDevice(ICommandQueueProvider* queue)
     }
 }
 
+Result TransformPlatformToolsCuda::synchronize(ICommandQueueProvider* queue)
+{
+    ICudaCommandQueueProvider* cudaQueue = asCudaCommandQueueProvider(queue);
+    if (!cudaQueue) {
+        return Result(ResultCodeInvalidArgument, "Command queue provider is not ICudaCommandQueueProvider.");
+    }
+    const cudaError_t done = cudaStreamSynchronize(cudaQueue->getStream());
+    if (done != cudaSuccess) {
+        return runtimeFailure("cudaStreamSynchronize failed: ", done);
+    }
+    return Result::success();
+}
+
 } // namespace QuorImageSdkTransforms::Cuda

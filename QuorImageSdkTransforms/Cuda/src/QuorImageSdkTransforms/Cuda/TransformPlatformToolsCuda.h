@@ -32,6 +32,10 @@ public:
     // Makes the queue's device current and leaves it so. Throws ResultCodeInvalidArgument for a queue of another
     // kind, ResultCodeUnknownError "cuda error getting device: " / "cuda error setting device: " + error name.
     void activateDevice(QuorImageSdk::Platform::ICommandQueueProvider* queue) override;
+    // Waits on the host for the queue's stream. ResultCodeInvalidArgument "Command queue provider is not
+    // ICudaCommandQueueProvider." for a queue of another kind; ResultCodeUnknownError "cudaStreamSynchronize
+    // failed: <error name>".
+    QuorImageSdk::Result synchronize(QuorImageSdk::Platform::ICommandQueueProvider* queue) override;
 };
 
 } // namespace QuorImageSdkTransforms::Cuda

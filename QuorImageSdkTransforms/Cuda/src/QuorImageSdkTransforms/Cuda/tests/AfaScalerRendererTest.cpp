@@ -8,6 +8,7 @@
 #include "CicTestMetadata.h"
 #include "CudaPlatformTestSupport.h"
 #include "HostLutStores.h"
+#include "PushFailureSweep.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Cuda/CudaComputeDevice.h"
 #include "QuorImageSdkTransforms/Cuda/CudaTextureLutDevice.h"
@@ -300,6 +301,31 @@ TEST_F(AfaScalerTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
     c.rows = 4;
     expectAFailedReleaseLeavesAnotherQueuesPushAlone(c, *m_allocator);
     expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
+}
+
+// Not a renderer test of the thread-order runs: the sweep checks the push, not the kernels.
+using AfaScalerPushFailureSweep = AfaScalerRendererTest;
+
+TEST_F(AfaScalerPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrdered)
+{
+    // Filter banks and, on third-generation material, the renoise and noise tables.
+    const std::vector<float> input = randomValues(100 * 60, 0.0f, 60000.0f, 24);
+    PushSweepCase c;
+    c.makeInstance = [&] {
+        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+            configured(gen3Mono(), 50, 30), std::make_shared<TransformPlatformToolsCuda>(),
+            gen3Mono()->clone(QuorImageSdk::Metadata::metaTagUncompressedPictureTrackDescriptor()), 7));
+    };
+    // Another exposure index stages the renoise and noise-sigma tables again.
+    c.makeInput = [&](int settings, int) {
+        SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, input.size() * 4);
+        EXPECT_CUDA_OK(cudaMemcpy(block->data(), input.data(), input.size() * 4, cudaMemcpyHostToDevice));
+        return makeSample(3, frameWith(settings == 0 ? "800" : "3200", 400), block);
+    };
+    c.retunes = true;
+    c.rowBytes = 50 * 4;
+    c.rows = 30;
+    sweepPushFailures(c, *m_allocator);
 }
 #endif
 

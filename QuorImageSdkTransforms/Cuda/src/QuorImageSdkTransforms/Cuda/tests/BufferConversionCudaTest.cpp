@@ -4,6 +4,7 @@
 
 #include "CudaPlatformTestSupport.h"
 #include "PictureDescriptors.h"
+#include "PushFailureSweep.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "TeardownFailures.h"
 #include "TransformTestDoubles.h"
@@ -120,6 +121,22 @@ TEST_F(BufferConversionCudaTest, RefusesAQueueOfAnotherPlatform)
 }
 
 #if defined(CUDACPU_STANDIN)
+// Not a renderer test of the thread-order runs: the sweep checks the push, not the kernels.
+using BufferConversionPushFailureSweep = BufferConversionCudaTest;
+
+TEST_F(BufferConversionPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrdered)
+{
+    std::vector<float> values(24, 0.25f);
+    values[1] = 0.75f;
+    values[13] = 1.5f;
+    PushSweepCase c;
+    c.makeInstance = [&] { return makeConversionInstance(); };
+    c.makeInput = [&](int, int) { return rgbFrame(values); };
+    c.rowBytes = 24;
+    c.rows = 2;
+    sweepPushFailures(c, *m_allocator);
+}
+
 TEST_F(BufferConversionCudaTest, AFailedLaunchIsReported)
 {
     auto instance = makeConversionInstance();

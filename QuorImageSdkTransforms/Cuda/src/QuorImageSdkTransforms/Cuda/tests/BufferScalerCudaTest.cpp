@@ -4,6 +4,7 @@
 
 #include "CudaPlatformTestSupport.h"
 #include "PictureDescriptors.h"
+#include "PushFailureSweep.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "TeardownFailures.h"
 #include "TransformTestDoubles.h"
@@ -113,6 +114,22 @@ TEST_F(BufferScalerTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
     c.rows = 2;
     expectAFailedReleaseLeavesAnotherQueuesPushAlone(c, *m_allocator);
     expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
+}
+
+// Not a renderer test of the thread-order runs: the sweep checks the push, not the kernels.
+using BufferScalerPushFailureSweep = BufferScalerCudaTest;
+
+TEST_F(BufferScalerPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrdered)
+{
+    std::vector<float> values(24, 30000.0f);
+    values[1] = 80000.0f;
+    values[13] = 65535.0f;
+    PushSweepCase c;
+    c.makeInstance = [&] { return makeScalerInstance(); };
+    c.makeInput = [&](int, int) { return rgbFrame(values); };
+    c.rowBytes = 36;
+    c.rows = 2;
+    sweepPushFailures(c, *m_allocator);
 }
 #endif
 

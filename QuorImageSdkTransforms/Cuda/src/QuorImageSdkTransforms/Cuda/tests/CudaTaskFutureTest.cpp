@@ -160,6 +160,28 @@ TEST_F(CudaTaskFutureTest, AFailedWaitOnAnotherQueueIsCode1AndNotLeftOnTheThread
     EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "reported, so not left on the thread";
 }
 
+TEST_F(CudaTaskFutureTest, SynchronizeWaitsOnTheHostForTheQueueAndReportsAFailureOnce)
+{
+    SharedPtr<ICommandQueueProvider> queue = makeQueue(0);
+    SharedPtr<ICommandQueueProvider> other = makeQueue(0);
+    cudacpu::testing::pauseStream(streamOf(queue));
+    SharedPtr<ITaskFuture> queued = m_tools.createSampleFuture(queue.get());
+    EXPECT_TRUE(m_tools.synchronize(other.get()).isSuccess()) << "another queue is not waited for";
+    std::future<Result> synchronized = std::async(std::launch::async, [&] { return m_tools.synchronize(queue.get()); });
+    while (!cudacpu::testing::hostWaitHeldBack()) {
+        std::this_thread::yield();
+    }
+    cudacpu::testing::resumeStream(streamOf(queue));
+    EXPECT_TRUE(synchronized.get().isSuccess());
+    EXPECT_EQ(queued->getStatus(), TaskStatus::Done);
+
+    cudacpu::testing::failNextCall("cudaStreamSynchronize", cudaErrorInvalidResourceHandle);
+    const Result failed = m_tools.synchronize(queue.get());
+    EXPECT_EQ(failed.getCode(), 1);
+    EXPECT_STREQ(failed.getMessage(), "cudaStreamSynchronize failed: cudaErrorInvalidResourceHandle");
+    EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "reported, so not left on the thread";
+}
+
 TEST_F(CudaTaskFutureOnTwoDevices, ASampleFutureOfAnotherDevicesQueueLeavesTheCurrentDevice)
 {
     SharedPtr<ICommandQueueProvider> queue = makeQueue(1);
@@ -210,6 +232,9 @@ TEST_F(CudaTaskFutureTest, WaitForFutureRefusesQueuesAndFuturesOfOtherKinds)
                        "Invalid cuda queue provider in TransformPlatformToolsCuda::createSampleFuture");
     expectThrownResult([&] { m_tools.activateDevice(&foreign); }, 5,
                        "Invalid cuda queue provider in TransformPlatformToolsCuda::activateDevice");
+    const Result foreignSynchronize = m_tools.synchronize(&foreign);
+    EXPECT_EQ(foreignSynchronize.getCode(), 5);
+    EXPECT_STREQ(foreignSynchronize.getMessage(), "Command queue provider is not ICudaCommandQueueProvider.");
 
     std::atomic<int> releases{0};
     Storage storage;

@@ -5,6 +5,7 @@
 #include "CudaPlatformTestSupport.h"
 #include "DebayerReference.h"
 #include "DebayerTestInput.h"
+#include "PushFailureSweep.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Common/TransformTraits.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
@@ -402,6 +403,27 @@ TEST_F(DebayerTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
     c.rowBytes = 2 * 3 * 4;
     c.rows = 2;
     expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
+}
+
+// Not a renderer test of the thread-order runs: the sweep checks the push, not the kernels.
+using DebayerPushFailureSweep = DebayerRendererCudaTest;
+
+TEST_F(DebayerPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrdered)
+{
+    const DebayerPicture picture{.pixelFormat = "bayer/rggb/ushort",
+                                 .storedWidth = 8,
+                                 .storedHeight = 8,
+                                 .displayXOffset = 0,
+                                 .displayYOffset = 0,
+                                 .displayWidth = 8,
+                                 .displayHeight = 8};
+    const std::vector<uint16_t> samples = mosaicSamples(8, 8);
+    PushSweepCase c;
+    c.makeInstance = [&] { return instanceOf(configured(picture, "proxy4x4"), picture); };
+    c.makeInput = [&](int, int) { return frameOf(samples, 8); };
+    c.rowBytes = 2 * 3 * 4;
+    c.rows = 2;
+    sweepPushFailures(c, *m_allocator);
 }
 
 TEST_F(DebayerRendererCudaTest, TablesThatFailedToStageAreStagedOnTheNextFrame)

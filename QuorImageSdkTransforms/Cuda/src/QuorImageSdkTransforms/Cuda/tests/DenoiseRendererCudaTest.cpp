@@ -8,6 +8,7 @@
 #include "DenoiseTestCore.h"
 #include "DenoiseTestDescriptors.h"
 #include "HostLutStores.h"
+#include "PushFailureSweep.h"
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Common/IntraTransformInstance.h"
@@ -370,6 +371,39 @@ TEST_F(DenoiseRendererTest, AFrameOnAnotherQueueWaitsForThePreviousCopyAndTheTab
             EXPECT_EQ(twoQueues, flatFrame(1000, 5, 3, 1002)) << "the first-generation blend";
         }
     }
+}
+
+// Not a renderer test of the thread-order runs: the sweep checks the push, not the kernels.
+using DenoisePushFailureSweep = DenoiseRendererTest;
+
+TEST_F(DenoisePushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrdered)
+{
+    // Through the stream instance, on flat frames: each frame denoised against a previous frame
+    // equal to it, whichever frame that was.
+    DenoiseCoreOverride cores;
+    const auto uncompressed =
+        descriptor(DenoiseTextures::Gen2)->clone(QuorImageSdk::Metadata::metaTagUncompressedPictureTrackDescriptor());
+    PushSweepCase c;
+    c.makeInstance = [&] {
+        auto renderer = std::make_unique<DenoiseRendererCuda>();
+        EXPECT_TRUE(renderer->configure(uncompressed, parameters()).isSuccess());
+        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::StreamTransformInstance(
+            std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), uncompressed->clone(nullptr), 100, 9));
+    };
+    c.prime = [&](QuorImageSdk::Transform::ITransformInstance& instance, ICommandQueueProvider* queue,
+                  IMemoryAllocator& allocator) {
+        SharedPtr<QuorImageSdk::Transform::IReferencedSamplesIterator> precharge;
+        EXPECT_TRUE(instance.getReferencedSamples(0, 0, precharge).isSuccess());
+        for (int64_t position = 0; precharge->next(position);) {
+            SharedPtr<IAsyncSample> none;
+            EXPECT_TRUE(
+                instance.push(sample(flatFrame(1000), position), queue, allocator, allocator, none).isSuccess());
+        }
+    };
+    c.makeInput = [&](int, int position) { return sample(flatFrame(1000), position); };
+    c.rowBytes = kInputPitch;
+    c.rows = kHeight;
+    sweepPushFailures(c, *m_allocator);
 }
 
 TEST_F(DenoiseRendererTest, RuntimeFailuresNameTheirStepAndLeaveTheNextFrameWorking)

@@ -2,6 +2,7 @@
 // frames out.
 #include "QuorImageSdkTransforms/Cuda/ImageInput/ImageInputRendererCuda.h"
 
+#include "PushFailureSweep.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "RawPictureDescriptor.h"
 #include "TeardownFailures.h"
@@ -297,6 +298,23 @@ TEST_F(ImageInputTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
     c.rowBytes = 12 * 2;
     c.rows = 8;
     expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
+}
+
+// Not a renderer test of the thread-order runs: the sweep checks the push, not the kernels.
+using ImageInputPushFailureSweep = ImageInputRendererTest;
+
+TEST_F(ImageInputPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrdered)
+{
+    const auto descriptor = rawPictureDescriptor(reverse12bit({16, 8, 0, 0, 16, 8}));
+    const auto parameters = withBinning(imageInputParameters(2, 2), 2);
+    const std::vector<uint8_t> packed =
+        packReverse12bit(storedSamples(16, 8, [](size_t x, size_t y) { return uint16_t(100 * y + 7 * x); }));
+    PushSweepCase c;
+    c.makeInstance = [&] { return instance(descriptor, parameters); };
+    c.makeInput = [&](int, int) { return storedFrame(packed.data(), packed.size()); };
+    c.rowBytes = 12 * 2;
+    c.rows = 8;
+    sweepPushFailures(c, *m_allocator);
 }
 #endif
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <future>
+#include <new>
 #include <thread>
 
 namespace QuorImageSdkTransforms::Common {
@@ -19,6 +20,102 @@ using QuorImageSdk::Transform::IReferencedSamplesIterator;
 using IntraTransformInstanceTest = InstanceTest;
 
 #if defined(CUDACPU_STANDIN)
+// A CUDA queue on a stream the test owns, built in storage the test owns: a queue made after
+// another one was destroyed can take its address.
+class StreamQueue final : public QuorImageSdkTransforms::Cuda::ICudaCommandQueueProvider {
+public:
+    explicit StreamQueue(cudaStream_t stream)
+        : m_stream(stream)
+    {
+    }
+    ~StreamQueue() = default;
+    void destroy() override {}
+    const QuorImageSdk::Types::UUID& getInterfaceId() const override { return interfaceId(); }
+    const QuorImageSdk::Types::UUID& getPlatformId() const override { return QuorImageSdk::Platform::cudaPlatformId(); }
+    cudaStream_t getStream() const override { return m_stream; }
+    int getDeviceIndex() const override { return 0; }
+
+private:
+    cudaStream_t m_stream;
+};
+
+// Polls until the stream has run its work or stands still behind a paused stream.
+bool heldBackOnceSettled(cudaStream_t stream)
+{
+    while (cudaStreamQuery(stream) == cudaErrorNotReady && !cudacpu::testing::heldBack(stream)) {
+        std::this_thread::yield();
+    }
+    return cudacpu::testing::heldBack(stream);
+}
+
+TEST_F(IntraTransformInstanceTest, ANewQueueAtTheAddressOfADestroyedUploadingQueueWaitsForItsUpload)
+{
+    m_probe->uploads = true;
+    auto instance = makeInstance();
+    cudaStream_t uploading = nullptr;
+    cudaStream_t later = nullptr;
+    ASSERT_EQ(cudaStreamCreate(&uploading), cudaSuccess);
+    ASSERT_EQ(cudaStreamCreate(&later), cudaSuccess);
+    const SharedPtr<IAsyncSample> firstInput = frame(0);
+    const SharedPtr<IAsyncSample> laterInput = frame(1);
+    alignas(StreamQueue) unsigned char storage[sizeof(StreamQueue)];
+    cudacpu::testing::pauseStream(uploading);
+
+    StreamQueue* first = new (storage) StreamQueue(uploading);
+    SharedPtr<IAsyncSample> uploaded;
+    ASSERT_TRUE(push(*instance, firstInput, uploaded, first).isSuccess());
+    first->~StreamQueue();
+    // The upload is still queued on the stream of the destroyed queue.
+    StreamQueue* second = new (storage) StreamQueue(later);
+    ASSERT_EQ(static_cast<void*>(first), static_cast<void*>(second));
+    m_probe->uploads = false;
+    SharedPtr<IAsyncSample> output;
+    ASSERT_TRUE(push(*instance, laterInput, output, second).isSuccess());
+    EXPECT_TRUE(heldBackOnceSettled(later)) << "the new queue is ordered after the upload";
+
+    cudacpu::testing::resumeStream(uploading);
+    EXPECT_EQ(output->getTaskFuture()->wait(), TaskStatus::Done);
+    EXPECT_EQ(uploaded->getTaskFuture()->wait(), TaskStatus::Done);
+    second->~StreamQueue();
+    EXPECT_EQ(cudaStreamDestroy(uploading), cudaSuccess);
+    EXPECT_EQ(cudaStreamDestroy(later), cudaSuccess);
+}
+
+TEST_F(IntraTransformInstanceTest, ARefusedRenderWhoseQueueHasNoFutureWaitsForTheQueueAndReportsTheRenderFailure)
+{
+    m_probe->uploads = true;
+    m_probe->renderThrows = true;
+    auto instance = makeInstance();
+    auto uploadQueue = makeQueue();
+    auto otherQueue = makeQueue();
+    const SharedPtr<IAsyncSample> refusedInput = frame(0);
+    // Freeing device memory waits for the device: the refused frame's blocks stay alive until
+    // the queue is resumed.
+    MemoryAllocatorWrapper keptBlocks(*m_allocator);
+    const SharedPtr<IMemoryBlock> table = deviceBlock(*m_allocator, 16);
+    cudacpu::testing::pauseStream(asCudaStream(uploadQueue));
+    // Stands for an upload the render enqueued before it failed.
+    ASSERT_EQ(cudaMemsetAsync(table->data(), 0, 16, asCudaStream(uploadQueue)), cudaSuccess);
+    cudacpu::testing::failNextCall("cudaEventCreateWithFlags", cudaErrorMemoryAllocation);
+    std::future<Result> pushed = std::async(std::launch::async, [&] {
+        SharedPtr<IAsyncSample> refused;
+        return instance->push(refusedInput, uploadQueue.get(), keptBlocks, keptBlocks, refused);
+    });
+    while (!cudacpu::testing::hostWaitHeldBack()) {
+        ASSERT_NE(pushed.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+            << "the push returned before its queue ran its uploads";
+        std::this_thread::yield();
+    }
+    cudacpu::testing::resumeStream(asCudaStream(uploadQueue));
+    EXPECT_EQ(pushed.get(), Result(1, "std::exception 'render failed' occurred"));
+
+    m_probe->uploads = false;
+    m_probe->renderThrows = false;
+    SharedPtr<IAsyncSample> later;
+    ASSERT_TRUE(push(*instance, frame(1), later, otherQueue.get()).isSuccess());
+    EXPECT_EQ(later->getTaskFuture()->wait(), TaskStatus::Done);
+}
+
 TEST_F(IntraTransformInstanceTest, FrameMemoryStaysAliveUntilTheOutputFutureCompletes)
 {
     m_probe->intermediateSize = 32;

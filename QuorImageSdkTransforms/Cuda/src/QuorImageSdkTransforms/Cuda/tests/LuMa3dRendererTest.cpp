@@ -4,6 +4,7 @@
 
 #include "CudaPlatformTestSupport.h"
 #include "LuMa3dTestParameters.h"
+#include "PushFailureSweep.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "TeardownFailures.h"
 #include "TransformTestDoubles.h"
@@ -345,6 +346,44 @@ TEST_F(LuMa3dTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
     c.rowBytes = kWidth * 12;
     c.rows = kHeight;
     expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
+}
+
+// Not a renderer test of the thread-order runs: the sweep checks the push, not the kernels.
+using LuMa3dPushFailureSweep = LuMa3dRendererTest;
+
+TEST_F(LuMa3dPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrdered)
+{
+    std::mt19937 random(11);
+    Pipeline p;
+    for (auto& lut : p.lut) {
+        lut = randomTable(65536, random);
+    }
+    p.matrix = {0.9f, 0.2f, -0.1f, -0.05f, 1.1f, 0.15f, 0.3f, -0.2f, 0.8f};
+    p.meshPoints = 3;
+    p.cube = identityCube(3);
+    constexpr uint32_t kWidth = 8;
+    constexpr uint32_t kHeight = 4;
+    std::uniform_real_distribution<float> inputs(0.0f, 1.0f);
+    std::vector<float> frame(size_t{kWidth} * 3 * kHeight);
+    for (float& value : frame) {
+        value = inputs(random);
+    }
+    const auto descriptor = [] { return luMa3dDescriptor("rgb/float/interleaved", kWidth, kHeight, "Telu3"); };
+    PushSweepCase c;
+    c.makeInstance = [&] {
+        auto renderer = std::make_unique<LuMa3dRendererCuda>();
+        EXPECT_TRUE(renderer->configure(descriptor(), p.parameters()).isSuccess());
+        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+            std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), descriptor(), 7));
+    };
+    c.makeInput = [&](int, int) {
+        SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, frame.size() * sizeof(float));
+        EXPECT_CUDA_OK(cudaMemcpy(block->data(), frame.data(), frame.size() * sizeof(float), cudaMemcpyHostToDevice));
+        return makeSample(0, frameMetadata(kWidth * 12), block);
+    };
+    c.rowBytes = kWidth * 12;
+    c.rows = kHeight;
+    sweepPushFailures(c, *m_allocator);
 }
 #endif
 

@@ -5,6 +5,7 @@
 #include "HostLutStores.h"
 #include "LuMaTaLuReference.h"
 #include "LuMaTaLuTestSupport.h"
+#include "PushFailureSweep.h"
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Types/BlobArray.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
@@ -417,6 +418,25 @@ TEST_F(LuMaTaLuTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
     c.rows = clip.height;
     expectAFailedReleaseLeavesAnotherQueuesPushAlone(c, *m_allocator);
     expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
+}
+
+// Not a renderer test of the thread-order runs: the sweep checks the push, not the kernels.
+using LuMaTaLuPushFailureSweep = LuMaTaLuRendererTest;
+
+TEST_F(LuMaTaLuPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrdered)
+{
+    const DebayeredClip clip = gen3DebayeredClip();
+    PushSweepCase c;
+    c.makeInstance = [&] {
+        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+            configured(clip, "Telu4"), std::make_shared<TransformPlatformToolsCuda>(), debayeredDescriptor(clip), 9));
+    };
+    // A colour temperature change stages the correction tables again.
+    c.makeInput = [&](int settings, int) { return sample(clip, settings == 0 ? 5600 : 3200); };
+    c.retunes = true;
+    c.rowBytes = uint64_t{12} * clip.width;
+    c.rows = clip.height;
+    sweepPushFailures(c, *m_allocator);
 }
 
 TEST_F(LuMaTaLuRendererTest, AFailedLaunchIsReported)

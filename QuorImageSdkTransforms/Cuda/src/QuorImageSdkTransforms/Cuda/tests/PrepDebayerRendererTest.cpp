@@ -3,6 +3,7 @@
 #include "CudaPlatformTestSupport.h"
 #include "PrepDebayerReference.h"
 #include "PrepDebayerTestSupport.h"
+#include "PushFailureSweep.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Common/DliLogLut.h"
 #include "QuorImageSdkTransforms/Common/PrepDebayer/PrepDebayerFactory.h"
@@ -288,6 +289,27 @@ TEST_F(PrepDebayerTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
         c.rowBytes = uint64_t{2} * clip.width;
         c.rows = clip.height;
         expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
+    }
+}
+
+// Not a renderer test of the thread-order runs: the sweep checks the push, not the kernels.
+using PrepDebayerPushFailureSweep = PrepDebayerRendererTest;
+
+TEST_F(PrepDebayerPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrdered)
+{
+    // In place without crosstalk tables; into a new block with them.
+    for (const BayerClip& clip : {uncorrectedClip(), BayerClip{}}) {
+        SCOPED_TRACE(clip.dataSet);
+        const std::vector<uint16_t> frame = randomCodes(clip);
+        PushSweepCase c;
+        c.makeInstance = [&] {
+            return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+                configured(clip), std::make_shared<TransformPlatformToolsCuda>(), bayerDescriptor(clip), 40));
+        };
+        c.makeInput = [&](int, int) { return sample(clip, frame); };
+        c.rowBytes = uint64_t{2} * clip.width;
+        c.rows = clip.height;
+        sweepPushFailures(c, *m_allocator);
     }
 }
 #endif

@@ -4,6 +4,7 @@
 #include "QuorImageSdkTransforms/Cuda/QuorcoreReconstruction/QuorcoreReconstructionRendererCuda.h"
 
 #include "CudaPlatformTestSupport.h"
+#include "PushFailureSweep.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Common/FastExp.h"
 #include "QuorImageSdkTransforms/Common/QuorcoreReconstruction/QuorcoreReconstructionConfig.h"
@@ -488,6 +489,20 @@ TEST_F(QuorcoreReconstructionTeardownFailureSweep, NoReleaseFailureOutlivesItsCa
     c.rowBytes = 140 * 12;
     c.rows = 80;
     expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
+}
+
+// Not a renderer test of the thread-order runs: the sweep checks the push, not the kernels.
+using QuorcoreReconstructionPushFailureSweep = QuorcoreRendererTest;
+
+TEST_F(QuorcoreReconstructionPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrdered)
+{
+    const FrameValues values;
+    PushSweepCase c;
+    c.makeInstance = [&] { return instance(clip(), parameters(0, 0)); };
+    c.makeInput = [&](int, int) { return quorcoreFrame(quorcoreFrameMetadata(values), values); };
+    c.rowBytes = 140 * 12;
+    c.rows = 80;
+    sweepPushFailures(c, *m_allocator);
 }
 
 TEST_F(QuorcoreRendererTest, AFailedLaunchIsReported)

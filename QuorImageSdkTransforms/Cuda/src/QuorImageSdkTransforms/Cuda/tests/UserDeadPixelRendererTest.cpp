@@ -3,6 +3,7 @@
 #include "QuorImageSdkTransforms/Cuda/UserDeadPixel/UserDeadPixelRendererCuda.h"
 
 #include "CudaPlatformTestSupport.h"
+#include "PushFailureSweep.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Common/ImageInput/ImageInputOutputDescriptor.h"
 #include "QuorImageSdkTransforms/Common/SingleInstanceBuilder.h"
@@ -295,6 +296,32 @@ TEST_F(UserDeadPixelTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
     c.rowBytes = 32;
     c.rows = 8;
     expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
+}
+
+// Not a renderer test of the thread-order runs: the sweep checks the push, not the kernels.
+using UserDeadPixelPushFailureSweep = UserDeadPixelRendererTest;
+
+TEST_F(UserDeadPixelPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrdered)
+{
+    const DeadPixelPicture picture{"bayer/grbg/ushort", 16, 8, 0, 0, 16, 8, 0, 0};
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> values(0, 65535);
+    Samples image(16 * 8);
+    for (uint16_t& sample : image) {
+        sample = static_cast<uint16_t>(values(random));
+    }
+    PushSweepCase c;
+    c.makeInstance = [&] {
+        auto renderer = std::make_unique<UserDeadPixelRendererCuda>();
+        EXPECT_TRUE(renderer->configure(deadPixelDescriptor(picture), deadPixelParameters({{3, 1}, {9, 4}, {12, 6}}))
+                        .isSuccess());
+        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+            std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), deadPixelDescriptor(picture), 9));
+    };
+    c.makeInput = [&](int, int frame) { return makeSample(frame, frameMetadata(32), upload(image)); };
+    c.rowBytes = 32;
+    c.rows = 8;
+    sweepPushFailures(c, *m_allocator);
 }
 #endif
 

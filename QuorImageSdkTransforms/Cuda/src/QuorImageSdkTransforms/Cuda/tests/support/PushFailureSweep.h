@@ -1,0 +1,271 @@
+// Every runtime call of a push failed in turn: the stand-in counts the calls of a push by name,
+// then each case fails one of them (its nth occurrence, once) in a push on a paused queue and
+// checks the ways out of that push. The push returns an error or the right picture; a push on
+// another queue gives the right picture, ordered after whatever the failed push enqueued; the next
+// push on the first queue works; no push leaves an error on its thread.
+#pragma once
+
+#include "QuorImageSdkTransforms/Common/MemoryAllocatorWrapper.h"
+#include "TwoQueueUpload.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace TestSupport {
+
+#if defined(CUDACPU_STANDIN)
+
+// How to build a transform's instance and its frames. makeInput(settings, position) makes a fresh
+// sample (in-place renderers rewrite theirs) at a display position; settings 0 are the clip's,
+// settings 1 a change (a slider moved) whose frames make the renderer upload tables again. A
+// transform without such a change leaves retunes false: its sweep fails the calls of a later
+// push with the same settings. Frames at one position and settings render the same picture
+// whatever was pushed before them (a temporal renderer is given flat frames). A stream instance's
+// precharge frames are pushed by prime, when set, on the first queue before anything else.
+struct PushSweepCase {
+    std::function<SharedPtr<QuorImageSdk::Transform::ITransformInstance>()> makeInstance;
+    std::function<void(QuorImageSdk::Transform::ITransformInstance&, ICommandQueueProvider*, IMemoryAllocator&)> prime;
+    std::function<SharedPtr<IAsyncSample>(int settings, int position)> makeInput;
+    bool retunes = false;
+    uint64_t rowBytes = 0;
+    uint32_t rows = 0;
+};
+
+namespace PushSweepDetail {
+
+using Picture = std::vector<uint8_t>;
+// expected[settings][position]
+using Expectations = std::vector<std::vector<Picture>>;
+constexpr int kPositions = 4;
+
+struct Pushed {
+    Result result;
+    SharedPtr<IAsyncSample> output;
+    cudaError_t leftOnThread = cudaSuccess;
+};
+
+// Pushes on a thread of its own. A push may wait on the host for the paused queue (a free of
+// device memory waits for the device, and a push that cannot make a future waits for its queue):
+// the queue is then resumed, and what the push enqueued before it waited is done when it returns.
+inline Pushed pushBesidePausedQueue(QuorImageSdk::Transform::ITransformInstance& instance,
+                                    const SharedPtr<IAsyncSample>& input, ICommandQueueProvider* queue,
+                                    IMemoryAllocator& allocator, const SharedPtr<ICommandQueueProvider>& paused,
+                                    bool& resumed)
+{
+    std::future<Pushed> pushing = std::async(std::launch::async, [&] {
+        Pushed pushed;
+        pushed.result = instance.push(input, queue, allocator, allocator, pushed.output);
+        pushed.leftOnThread = cudaGetLastError();
+        return pushed;
+    });
+    while (pushing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (!resumed && cudacpu::testing::hostWaitHeldBack()) {
+            cudacpu::testing::resumeStream(asCudaStream(paused));
+            resumed = true;
+        }
+        std::this_thread::yield();
+    }
+    return pushing.get();
+}
+
+inline SharedPtr<QuorImageSdk::Transform::ITransformInstance> made(const PushSweepCase& c, ICommandQueueProvider* queue,
+                                                                   IMemoryAllocator& allocator)
+{
+    SharedPtr<QuorImageSdk::Transform::ITransformInstance> instance = c.makeInstance();
+    if (c.prime) {
+        c.prime(*instance, queue, allocator);
+    }
+    return instance;
+}
+
+// The frames of each settings pushed in order on one queue through a fresh instance (settings 1
+// after a frame of settings 0, so that its tables are uploaded again).
+inline Expectations expectedPictures(const PushSweepCase& c, IMemoryAllocator& allocator)
+{
+    Expectations expected(c.retunes ? 2 : 1);
+    for (int settings = 0; settings < static_cast<int>(expected.size()); ++settings) {
+        const SharedPtr<ICommandQueueProvider> queue = makeQueue();
+        const SharedPtr<QuorImageSdk::Transform::ITransformInstance> instance = made(c, queue.get(), allocator);
+        for (int position = 0; position < kPositions; ++position) {
+            SharedPtr<IAsyncSample> output;
+            const int used = position == 0 ? 0 : settings;
+            const Result pushed =
+                instance->push(c.makeInput(used, position), queue.get(), allocator, allocator, output);
+            EXPECT_TRUE(pushed.isSuccess()) << pushed.getMessage();
+            expected[settings].push_back(renderedRows(output, c.rowBytes, c.rows));
+        }
+    }
+    return expected;
+}
+
+// A later push comes after a first frame of the clip's settings was pushed on the same queue and
+// done (its output is kept, and with it the tables it read); when retuned, its frame re-uploads
+// tables.
+struct Start {
+    bool later = false;
+    bool retuned = false;
+    int settings() const { return retuned ? 1 : 0; }
+    int settingsOf(int position) const { return position == 0 ? 0 : settings(); }
+};
+
+// The runtime calls of the push that the case fails, by name.
+inline std::map<std::string, std::uint64_t> callsOfThePush(const PushSweepCase& c, Start start,
+                                                           IMemoryAllocator& allocator)
+{
+    const SharedPtr<ICommandQueueProvider> queue = makeQueue();
+    const SharedPtr<QuorImageSdk::Transform::ITransformInstance> instance = made(c, queue.get(), allocator);
+    SharedPtr<IAsyncSample> earlier;
+    if (start.later) {
+        EXPECT_TRUE(instance->push(c.makeInput(0, 0), queue.get(), allocator, allocator, earlier).isSuccess());
+        renderedRows(earlier, c.rowBytes, c.rows);
+    }
+    const int position = start.later ? 1 : 0;
+    const SharedPtr<IAsyncSample> input = c.makeInput(start.settingsOf(position), position);
+    SharedPtr<IAsyncSample> output;
+    cudacpu::testing::startCountingCalls();
+    const Result pushed = instance->push(input, queue.get(), allocator, allocator, output);
+    std::map<std::string, std::uint64_t> calls = cudacpu::testing::callCounts();
+    EXPECT_TRUE(pushed.isSuccess()) << pushed.getMessage();
+    renderedRows(output, c.rowBytes, c.rows);
+    cudacpu::testing::reset();
+    return calls;
+}
+
+// The rows of an output, read on the queue that made it, after its work: a copy on the legacy
+// default stream would wait for the paused queue too, and so would a wait on the output's future,
+// which releases what it keeps alive (freeing memory waits for the device).
+inline Picture picture(const SharedPtr<IAsyncSample>& output, const PushSweepCase& c, cudaStream_t stream)
+{
+    Picture bytes(c.rowBytes * c.rows);
+    const auto pitch = output->getMetadata()->getRequiredPropertyAs<uint64_t>(QuorImageSdk::Metadata::metaKeyPitch());
+    EXPECT_EQ(cudaMemcpy2DAsync(bytes.data(), c.rowBytes, output->getBuffer()->data(), pitch, c.rowBytes, c.rows,
+                                cudaMemcpyDeviceToHost, stream),
+              cudaSuccess);
+    EXPECT_EQ(cudaStreamSynchronize(stream), cudaSuccess);
+    return bytes;
+}
+
+inline void expectPicture(const Pushed& pushed, const PushSweepCase& c, cudaStream_t stream, const Picture& expected,
+                          const char* which)
+{
+    EXPECT_EQ(pushed.leftOnThread, cudaSuccess) << which << " left an error on its thread";
+    if (!pushed.result.isSuccess()) {
+        ADD_FAILURE() << which << " failed: " << pushed.result.getMessage();
+        return;
+    }
+    EXPECT_TRUE(picture(pushed.output, c, stream) == expected) << which << " renders a wrong picture";
+}
+
+// What a case holds until its paused queue has been resumed: releasing an output's future or a
+// renderer's tables waits for the work that uses them.
+struct CaseState {
+    // Every block a push allocates is kept to the end of the case: freeing device memory would
+    // wait for the paused queue.
+    explicit CaseState(IMemoryAllocator& deviceMemory)
+        : kept(deviceMemory)
+    {
+    }
+    QuorImageSdkTransforms::Common::MemoryAllocatorWrapper kept;
+    SharedPtr<ICommandQueueProvider> first = makeQueue();
+    SharedPtr<ICommandQueueProvider> other = makeQueue();
+    SharedPtr<QuorImageSdk::Transform::ITransformInstance> instance;
+    SharedPtr<IAsyncSample> earlier;
+    Pushed failing;
+    Pushed another;
+    Pushed next;
+    bool resumed = false;
+};
+
+inline void runCaseSteps(CaseState& s, const PushSweepCase& c, Start start, const std::string& function,
+                         std::uint64_t occurrence, const Expectations& expected)
+{
+    s.instance = made(c, s.first.get(), s.kept);
+    int position = 0;
+    if (start.later) {
+        ASSERT_TRUE(s.instance->push(c.makeInput(0, 0), s.first.get(), s.kept, s.kept, s.earlier).isSuccess());
+        picture(s.earlier, c, asCudaStream(s.first));
+        position = 1;
+    }
+    const std::vector<Picture>& pictures = expected[start.settings()];
+
+    // Made before the queue is paused: a copy into a frame on the legacy default stream would
+    // wait for it.
+    const SharedPtr<IAsyncSample> failingInput = c.makeInput(start.settings(), position);
+    const SharedPtr<IAsyncSample> otherInputs[] = {c.makeInput(start.settings(), position),
+                                                   c.makeInput(start.settings(), position + 1)};
+    cudacpu::testing::pauseStream(asCudaStream(s.first));
+    cudacpu::testing::startCountingCalls();
+    cudacpu::testing::failCall(function, occurrence, cudaErrorInvalidValue);
+    s.failing = pushBesidePausedQueue(*s.instance, failingInput, s.first.get(), s.kept, s.first, s.resumed);
+    ASSERT_GE(cudacpu::testing::callCounts()[function], occurrence) << "the push did not meet the failure";
+    EXPECT_EQ(s.failing.leftOnThread, cudaSuccess) << "the failed push left an error on its thread";
+    const int failingPosition = position;
+    if (s.failing.result.isSuccess()) {
+        ++position;
+    }
+
+    const SharedPtr<IAsyncSample>& otherInput = otherInputs[position - failingPosition];
+    s.another = pushBesidePausedQueue(*s.instance, otherInput, s.other.get(), s.kept, s.first, s.resumed);
+    ASSERT_TRUE(s.another.result.isSuccess()) << s.another.result.getMessage();
+    const cudaStream_t otherStream = asCudaStream(s.other);
+    while (cudaStreamQuery(otherStream) == cudaErrorNotReady && !cudacpu::testing::heldBack(otherStream)) {
+        std::this_thread::yield();
+    }
+    if (!s.resumed && cudaStreamQuery(otherStream) == cudaSuccess) {
+        // The other queue ran before anything still queued on the paused one.
+        expectPicture(s.another, c, otherStream, pictures[position], "the push on another queue, before the first");
+    }
+    cudacpu::testing::resumeStream(asCudaStream(s.first));
+    s.resumed = true;
+    expectPicture(s.another, c, otherStream, pictures[position], "the push on another queue");
+    if (s.failing.result.isSuccess()) {
+        expectPicture(s.failing, c, asCudaStream(s.first), pictures[failingPosition], "the push that met the failure");
+    }
+    ++position;
+
+    s.next.result =
+        s.instance->push(c.makeInput(start.settings(), position), s.first.get(), s.kept, s.kept, s.next.output);
+    s.next.leftOnThread = cudaGetLastError();
+    expectPicture(s.next, c, asCudaStream(s.first), pictures[position], "the next push on the same queue");
+}
+
+inline void runCase(const PushSweepCase& c, Start start, const std::string& function, std::uint64_t occurrence,
+                    const Expectations& expected, IMemoryAllocator& deviceMemory)
+{
+    CaseState state(deviceMemory);
+    runCaseSteps(state, c, start, function, occurrence, expected);
+    cudacpu::testing::resumeStream(asCudaStream(state.first));
+}
+
+} // namespace PushSweepDetail
+
+// Runs every case of the sweep: the calls of a first push and of a later one (whose frame
+// re-uploads tables when the case retunes). Each case starts from the stand-in's start state.
+inline void sweepPushFailures(const PushSweepCase& c, IMemoryAllocator& deviceMemory)
+{
+    using namespace PushSweepDetail;
+    const Expectations expected = expectedPictures(c, deviceMemory);
+    ASSERT_FALSE(::testing::Test::HasFailure()) << "the pushes without a failure";
+    int cases = 0;
+    for (const Start start : {Start{false, false}, Start{true, c.retunes}}) {
+        for (const auto& [function, count] : callsOfThePush(c, start, deviceMemory)) {
+            for (std::uint64_t occurrence = 1; occurrence <= count; ++occurrence, ++cases) {
+                SCOPED_TRACE(function + " call " + std::to_string(occurrence) + " of " + std::to_string(count) +
+                             (start.later ? " in a later push" : " in a first push"));
+                runCase(c, start, function, occurrence, expected, deviceMemory);
+                cudacpu::testing::reset();
+            }
+        }
+    }
+    ::testing::Test::RecordProperty("cases", cases);
+}
+
+#endif
+
+} // namespace TestSupport
