@@ -96,6 +96,37 @@ protected:
                                     cudaMemcpyDeviceToHost));
         return values;
     }
+
+    // An intra instance around a renderer that scales picture to width x height.
+    SharedPtr<QuorImageSdk::Transform::ITransformInstance> instanceOf(const SharedPtr<IMetaElement>& picture,
+                                                                      int32_t width, int32_t height)
+    {
+        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+            configured(picture, width, height), std::make_shared<TransformPlatformToolsCuda>(),
+            picture->clone(QuorImageSdk::Metadata::metaTagUncompressedPictureTrackDescriptor()), 7));
+    }
+
+    // A frame of input (rows of pitch bytes) in a device block, at an exposure index.
+    SharedPtr<IAsyncSample> frameOf(const std::vector<float>& input, const std::string& exposureIndex, uint64_t pitch)
+    {
+        SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, input.size() * 4);
+        EXPECT_CUDA_OK(cudaMemcpy(block->data(), input.data(), input.size() * 4, cudaMemcpyHostToDevice));
+        return makeSample(3, frameWith(exposureIndex, pitch), block);
+    }
+
+    // Frames of the third-generation mono picture at an exposure index, scaled to 50 x 30: filter
+    // banks, and the renoise and noise tables of that index.
+    TwoQueueCase gen3Frames(const std::string& exposureIndex)
+    {
+        TwoQueueCase c;
+        c.makeInstance = [this] { return instanceOf(gen3Mono(), 50, 30); };
+        c.makeInput = [this, exposureIndex, input = randomValues(100 * 60, 0.0f, 60000.0f, 24)](int) {
+            return frameOf(input, exposureIndex, 400);
+        };
+        c.rowBytes = 50 * 4;
+        c.rows = 30;
+        return c;
+    }
 };
 
 TEST_F(AfaScalerRendererTest, TwoStagesEqualTheReferenceAppliedStageByStage)
@@ -255,26 +286,8 @@ TEST_F(AfaScalerRendererTest, ThirdGenerationTablesAreStagedWhenTheCoreChangesTh
 #if defined(CUDACPU_STANDIN)
 TEST_F(AfaScalerRendererTest, AFrameOnAnotherQueueWaitsForTheTableUploadAlsoAfterARefusedFirstFrame)
 {
-    // Filter banks and, on third-generation material, the renoise and noise tables.
-    const std::vector<float> input = randomValues(100 * 60, 0.0f, 60000.0f, 24);
-    TwoQueueCase c;
-    c.makeInstance = [&] {
-        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
-            configured(gen3Mono(), 50, 30), std::make_shared<TransformPlatformToolsCuda>(),
-            gen3Mono()->clone(QuorImageSdk::Metadata::metaTagUncompressedPictureTrackDescriptor()), 7));
-    };
-    c.makeInput = [&](int) {
-        SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, input.size() * 4);
-        EXPECT_CUDA_OK(cudaMemcpy(block->data(), input.data(), input.size() * 4, cudaMemcpyHostToDevice));
-        return makeSample(3, frameWith("800", 400), block);
-    };
-    c.makeRefusedInput = [&] {
-        const SharedPtr<IAsyncSample> frame = c.makeInput(0);
-        cudacpu::testing::failNextCall("cudaMalloc", cudaErrorMemoryAllocation);
-        return frame;
-    };
-    c.rowBytes = 50 * 4;
-    c.rows = 30;
+    TwoQueueCase c = gen3Frames("800");
+    c.makeRefusedInput = refusedByAFailedAllocation(c.makeInput);
     expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
     expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
 }
@@ -287,16 +300,8 @@ TEST_F(AfaScalerTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
     const SharedPtr<IMetaElement> picture = afaGen2Picture(afaPictureMembers({16, 8, 0, 0, 16, 8}));
     const std::vector<float> input = randomValues(16 * 8 * 3, 0.0f, 60000.0f, 24);
     TwoQueueCase c;
-    c.makeInstance = [&] {
-        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
-            configured(picture, 8, 4), std::make_shared<TransformPlatformToolsCuda>(),
-            picture->clone(QuorImageSdk::Metadata::metaTagUncompressedPictureTrackDescriptor()), 7));
-    };
-    c.makeInput = [&](int) {
-        SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, input.size() * 4);
-        EXPECT_CUDA_OK(cudaMemcpy(block->data(), input.data(), input.size() * 4, cudaMemcpyHostToDevice));
-        return makeSample(3, frameWith("800", 16 * 12), block);
-    };
+    c.makeInstance = [&] { return instanceOf(picture, 8, 4); };
+    c.makeInput = [&](int) { return frameOf(input, "800", 16 * 12); };
     c.rowBytes = 8 * 12;
     c.rows = 4;
     expectAFailedReleaseLeavesAnotherQueuesPushAlone(c, *m_allocator);
@@ -308,23 +313,14 @@ using AfaScalerPushFailureSweep = AfaScalerRendererTest;
 
 TEST_F(AfaScalerPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrdered)
 {
-    // Filter banks and, on third-generation material, the renoise and noise tables.
-    const std::vector<float> input = randomValues(100 * 60, 0.0f, 60000.0f, 24);
-    PushSweepCase c;
-    c.makeInstance = [&] {
-        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
-            configured(gen3Mono(), 50, 30), std::make_shared<TransformPlatformToolsCuda>(),
-            gen3Mono()->clone(QuorImageSdk::Metadata::metaTagUncompressedPictureTrackDescriptor()), 7));
-    };
     // Another exposure index stages the renoise and noise-sigma tables again.
-    c.makeInput = [&](int settings, int) {
-        SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, input.size() * 4);
-        EXPECT_CUDA_OK(cudaMemcpy(block->data(), input.data(), input.size() * 4, cudaMemcpyHostToDevice));
-        return makeSample(3, frameWith(settings == 0 ? "800" : "3200", 400), block);
+    const TwoQueueCase atIndex800 = gen3Frames("800");
+    const TwoQueueCase atIndex3200 = gen3Frames("3200");
+    PushSweepCase c = pushSweepCaseOf(atIndex800);
+    c.makeInput = [&](int settings, int position) {
+        return (settings == 0 ? atIndex800 : atIndex3200).makeInput(position);
     };
     c.retunes = true;
-    c.rowBytes = 50 * 4;
-    c.rows = 30;
     sweepPushFailures(c, *m_allocator);
 }
 #endif

@@ -9,6 +9,7 @@
 #include "TeardownFailures.h"
 #include "TransformTestDoubles.h"
 
+#include <utility>
 #include <vector>
 
 namespace QuorImageSdkTransforms::Cuda::BufferConversion {
@@ -49,6 +50,17 @@ protected:
         auto metadata = frameMetadata(kRowPitch);
         metadata->setPropertyAs("exposureIndex", 800u);
         return makeSample(0, std::move(metadata), block);
+    }
+
+    // Conversions of a frame of values into RGBA ushort rows of 24 bytes.
+    TwoQueueCase conversionsOf(std::vector<float> values)
+    {
+        TwoQueueCase c;
+        c.makeInstance = [this] { return makeConversionInstance(); };
+        c.makeInput = [this, values = std::move(values)](int) { return rgbFrame(values); };
+        c.rowBytes = 24;
+        c.rows = 2;
+        return c;
     }
 };
 
@@ -129,12 +141,7 @@ TEST_F(BufferConversionPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQ
     std::vector<float> values(24, 0.25f);
     values[1] = 0.75f;
     values[13] = 1.5f;
-    PushSweepCase c;
-    c.makeInstance = [&] { return makeConversionInstance(); };
-    c.makeInput = [&](int, int) { return rgbFrame(values); };
-    c.rowBytes = 24;
-    c.rows = 2;
-    sweepPushFailures(c, *m_allocator);
+    sweepPushFailures(pushSweepCaseOf(conversionsOf(values)), *m_allocator);
 }
 
 TEST_F(BufferConversionCudaTest, AFailedLaunchIsReported)
@@ -156,12 +163,7 @@ TEST_F(BufferConversionTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
     for (size_t i = 0; i < values.size(); ++i) {
         values[i] = 0.04f * static_cast<float>(i);
     }
-    TwoQueueCase c;
-    c.makeInstance = [&] { return makeConversionInstance(); };
-    c.makeInput = [&](int) { return rgbFrame(values); };
-    c.rowBytes = 24;
-    c.rows = 2;
-    expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
+    expectEveryTeardownFailureToBeConsumed(conversionsOf(values), *m_allocator);
 }
 #endif
 

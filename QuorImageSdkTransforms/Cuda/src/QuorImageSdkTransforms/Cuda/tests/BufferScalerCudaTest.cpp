@@ -9,6 +9,7 @@
 #include "TeardownFailures.h"
 #include "TransformTestDoubles.h"
 
+#include <utility>
 #include <vector>
 
 namespace QuorImageSdkTransforms::Cuda::BufferScaler {
@@ -40,6 +41,17 @@ protected:
         SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, values.size() * sizeof(float));
         EXPECT_CUDA_OK(cudaMemcpy(block->data(), values.data(), values.size() * sizeof(float), cudaMemcpyHostToDevice));
         return makeSample(0, frameMetadata(kRowPitch), block);
+    }
+
+    // A frame of values scaled in place: rows of nine floats of picture.
+    TwoQueueCase scalingsOf(std::vector<float> values)
+    {
+        TwoQueueCase c;
+        c.makeInstance = [this] { return makeScalerInstance(); };
+        c.makeInput = [this, values = std::move(values)](int) { return rgbFrame(values); };
+        c.rowBytes = 36;
+        c.rows = 2;
+        return c;
     }
 };
 
@@ -107,11 +119,7 @@ TEST_F(BufferScalerTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
     for (size_t i = 0; i < values.size(); ++i) {
         values[i] = 1000.0f * static_cast<float>(i);
     }
-    TwoQueueCase c;
-    c.makeInstance = [&] { return makeScalerInstance(); };
-    c.makeInput = [&](int) { return rgbFrame(values); };
-    c.rowBytes = 36;
-    c.rows = 2;
+    const TwoQueueCase c = scalingsOf(values);
     expectAFailedReleaseLeavesAnotherQueuesPushAlone(c, *m_allocator);
     expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
 }
@@ -124,12 +132,7 @@ TEST_F(BufferScalerPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueue
     std::vector<float> values(24, 30000.0f);
     values[1] = 80000.0f;
     values[13] = 65535.0f;
-    PushSweepCase c;
-    c.makeInstance = [&] { return makeScalerInstance(); };
-    c.makeInput = [&](int, int) { return rgbFrame(values); };
-    c.rowBytes = 36;
-    c.rows = 2;
-    sweepPushFailures(c, *m_allocator);
+    sweepPushFailures(pushSweepCaseOf(scalingsOf(values)), *m_allocator);
 }
 #endif
 

@@ -115,6 +115,24 @@ protected:
                                     rows, cudaMemcpyDeviceToHost));
         return values;
     }
+
+    // An 8 x 8 mosaic through the proxy path: weights uploaded, a 2 x 2 RGB picture.
+    TwoQueueCase proxyFrames()
+    {
+        const DebayerPicture picture{.pixelFormat = "bayer/rggb/ushort",
+                                     .storedWidth = 8,
+                                     .storedHeight = 8,
+                                     .displayXOffset = 0,
+                                     .displayYOffset = 0,
+                                     .displayWidth = 8,
+                                     .displayHeight = 8};
+        TwoQueueCase c;
+        c.makeInstance = [this, picture] { return instanceOf(configured(picture, "proxy4x4"), picture); };
+        c.makeInput = [this, samples = mosaicSamples(8, 8)](int) { return frameOf(samples, 8); };
+        c.rowBytes = 2 * 3 * 4;
+        c.rows = 2;
+        return c;
+    }
 };
 
 TEST_F(DebayerRendererCudaTest, AProxyFrameIsAQuarterSizeRgbPicture)
@@ -363,24 +381,8 @@ TEST_F(DebayerRendererCudaTest, AFailedLaunchIsReportedAsADebayerKernelFailure)
 
 TEST_F(DebayerRendererCudaTest, AProxyFrameOnAnotherQueueWaitsForTheWeightUploadAlsoAfterARefusedFirstFrame)
 {
-    const DebayerPicture picture{.pixelFormat = "bayer/rggb/ushort",
-                                 .storedWidth = 8,
-                                 .storedHeight = 8,
-                                 .displayXOffset = 0,
-                                 .displayYOffset = 0,
-                                 .displayWidth = 8,
-                                 .displayHeight = 8};
-    const std::vector<uint16_t> samples = mosaicSamples(8, 8);
-    TwoQueueCase c;
-    c.makeInstance = [&] { return instanceOf(configured(picture, "proxy4x4"), picture); };
-    c.makeInput = [&](int) { return frameOf(samples, 8); };
-    c.makeRefusedInput = [&] {
-        const SharedPtr<IAsyncSample> frame = frameOf(samples, 8);
-        cudacpu::testing::failNextCall("cudaMalloc", cudaErrorMemoryAllocation);
-        return frame;
-    };
-    c.rowBytes = 2 * 3 * 4;
-    c.rows = 2;
+    TwoQueueCase c = proxyFrames();
+    c.makeRefusedInput = refusedByAFailedAllocation(c.makeInput);
     expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
     expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
 }
@@ -389,20 +391,7 @@ using DebayerTeardownFailureSweep = DebayerRendererCudaTest;
 
 TEST_F(DebayerTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
 {
-    const DebayerPicture picture{.pixelFormat = "bayer/rggb/ushort",
-                                 .storedWidth = 8,
-                                 .storedHeight = 8,
-                                 .displayXOffset = 0,
-                                 .displayYOffset = 0,
-                                 .displayWidth = 8,
-                                 .displayHeight = 8};
-    const std::vector<uint16_t> samples = mosaicSamples(8, 8);
-    TwoQueueCase c;
-    c.makeInstance = [&] { return instanceOf(configured(picture, "proxy4x4"), picture); };
-    c.makeInput = [&](int) { return frameOf(samples, 8); };
-    c.rowBytes = 2 * 3 * 4;
-    c.rows = 2;
-    expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
+    expectEveryTeardownFailureToBeConsumed(proxyFrames(), *m_allocator);
 }
 
 // Not a renderer test of the thread-order runs: the sweep checks the push, not the kernels.
@@ -410,20 +399,7 @@ using DebayerPushFailureSweep = DebayerRendererCudaTest;
 
 TEST_F(DebayerPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrdered)
 {
-    const DebayerPicture picture{.pixelFormat = "bayer/rggb/ushort",
-                                 .storedWidth = 8,
-                                 .storedHeight = 8,
-                                 .displayXOffset = 0,
-                                 .displayYOffset = 0,
-                                 .displayWidth = 8,
-                                 .displayHeight = 8};
-    const std::vector<uint16_t> samples = mosaicSamples(8, 8);
-    PushSweepCase c;
-    c.makeInstance = [&] { return instanceOf(configured(picture, "proxy4x4"), picture); };
-    c.makeInput = [&](int, int) { return frameOf(samples, 8); };
-    c.rowBytes = 2 * 3 * 4;
-    c.rows = 2;
-    sweepPushFailures(c, *m_allocator);
+    sweepPushFailures(pushSweepCaseOf(proxyFrames()), *m_allocator);
 }
 
 TEST_F(DebayerRendererCudaTest, TablesThatFailedToStageAreStagedOnTheNextFrame)

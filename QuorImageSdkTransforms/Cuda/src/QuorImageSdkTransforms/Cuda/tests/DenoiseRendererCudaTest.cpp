@@ -175,6 +175,29 @@ protected:
         return samples;
     }
 
+    // Flat frames of 1000 at their position through an Instance (made with the arguments that
+    // follow the descriptor) around a renderer configured for the uncompressed picture of
+    // textures, which the instance sizes its input from. A flat frame denoises to itself, against
+    // whichever previous frame, so every push of it gives the same picture.
+    template <class Instance, class... Arguments>
+    TwoQueueCase flatFrames(DenoiseTextures textures, Arguments... arguments)
+    {
+        const SharedPtr<IMetaElement> uncompressed =
+            descriptor(textures)->clone(QuorImageSdk::Metadata::metaTagUncompressedPictureTrackDescriptor());
+        TwoQueueCase c;
+        c.makeInstance = [uncompressed, arguments...] {
+            auto renderer = std::make_unique<DenoiseRendererCuda>();
+            EXPECT_TRUE(renderer->configure(uncompressed, parameters()).isSuccess());
+            return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(
+                new Instance(std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(),
+                             uncompressed->clone(nullptr), arguments...));
+        };
+        c.makeInput = [this](int position) { return sample(flatFrame(1000), position); };
+        c.rowBytes = kInputPitch;
+        c.rows = kHeight;
+        return c;
+    }
+
     std::unique_ptr<PaddingAllocator> m_intermediate;
     bool m_firstFrame = true;
 };
@@ -381,15 +404,7 @@ TEST_F(DenoisePushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrde
     // Through the stream instance, on flat frames: each frame denoised against a previous frame
     // equal to it, whichever frame that was.
     DenoiseCoreOverride cores;
-    const auto uncompressed =
-        descriptor(DenoiseTextures::Gen2)->clone(QuorImageSdk::Metadata::metaTagUncompressedPictureTrackDescriptor());
-    PushSweepCase c;
-    c.makeInstance = [&] {
-        auto renderer = std::make_unique<DenoiseRendererCuda>();
-        EXPECT_TRUE(renderer->configure(uncompressed, parameters()).isSuccess());
-        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::StreamTransformInstance(
-            std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), uncompressed->clone(nullptr), 100, 9));
-    };
+    PushSweepCase c = pushSweepCaseOf(flatFrames<Common::StreamTransformInstance>(DenoiseTextures::Gen2, 100, 9));
     c.prime = [&](QuorImageSdk::Transform::ITransformInstance& instance, ICommandQueueProvider* queue,
                   IMemoryAllocator& allocator) {
         SharedPtr<QuorImageSdk::Transform::IReferencedSamplesIterator> precharge;
@@ -400,9 +415,6 @@ TEST_F(DenoisePushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrde
                 instance.push(sample(flatFrame(1000), position), queue, allocator, allocator, none).isSuccess());
         }
     };
-    c.makeInput = [&](int, int position) { return sample(flatFrame(1000), position); };
-    c.rowBytes = kInputPitch;
-    c.rows = kHeight;
     sweepPushFailures(c, *m_allocator);
 }
 
@@ -430,21 +442,9 @@ using DenoiseTeardownFailureSweep = DenoiseRendererTest;
 
 TEST_F(DenoiseTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
 {
-    // The renderer's event, previous frame and noise tables. An intra instance around it: a flat
-    // frame denoises to itself, so every push of it gives the same picture.
-    const SharedPtr<IMetaElement> uncompressed =
-        descriptor(DenoiseTextures::Gen1)->clone(QuorImageSdk::Metadata::metaTagUncompressedPictureTrackDescriptor());
-    TwoQueueCase c;
-    c.makeInstance = [&] {
-        auto renderer = std::make_unique<DenoiseRendererCuda>();
-        EXPECT_TRUE(renderer->configure(uncompressed, parameters()).isSuccess());
-        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
-            std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), uncompressed->clone(nullptr), 9));
-    };
-    c.makeInput = [&](int) { return sample(flatFrame(1000)); };
-    c.rowBytes = kInputPitch;
-    c.rows = kHeight;
-    expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
+    // The renderer's event, previous frame and noise tables, through an intra instance.
+    expectEveryTeardownFailureToBeConsumed(flatFrames<Common::IntraTransformInstance>(DenoiseTextures::Gen1, 9),
+                                           *m_allocator);
 }
 #endif
 

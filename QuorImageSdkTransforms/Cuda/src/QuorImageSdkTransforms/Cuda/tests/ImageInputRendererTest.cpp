@@ -108,6 +108,22 @@ protected:
         }
         return samples;
     }
+
+    // A packed 16 x 8 frame binned by two both ways into 12-bit samples: the unpack kernel
+    // uploaded, a picture of 12 x 8 bytes.
+    TwoQueueCase binnedFrames()
+    {
+        const auto descriptor = rawPictureDescriptor(reverse12bit({16, 8, 0, 0, 16, 8}));
+        const auto parameters = withBinning(imageInputParameters(2, 2), 2);
+        const std::vector<uint8_t> packed =
+            packReverse12bit(storedSamples(16, 8, [](size_t x, size_t y) { return uint16_t(100 * y + 7 * x); }));
+        TwoQueueCase c;
+        c.makeInstance = [this, descriptor, parameters] { return instance(descriptor, parameters); };
+        c.makeInput = [this, packed](int) { return storedFrame(packed.data(), packed.size()); };
+        c.rowBytes = 12 * 2;
+        c.rows = 8;
+        return c;
+    }
 };
 
 TEST_F(ImageInputRendererTest, UnpacksTheCropAndMirrorsTheMissingOverscan)
@@ -267,20 +283,8 @@ TEST_F(ImageInputRendererTest, AFailedUnpackLaunchIsReported)
 
 TEST_F(ImageInputRendererTest, ABinnedFrameOnAnotherQueueWaitsForTheKernelUploadAfterARefusedFirstFrame)
 {
-    const auto descriptor = rawPictureDescriptor(reverse12bit({16, 8, 0, 0, 16, 8}));
-    const auto parameters = withBinning(imageInputParameters(2, 2), 2);
-    const std::vector<uint8_t> packed =
-        packReverse12bit(storedSamples(16, 8, [](size_t x, size_t y) { return uint16_t(100 * y + 7 * x); }));
-    TwoQueueCase c;
-    c.makeInstance = [&] { return instance(descriptor, parameters); };
-    c.makeInput = [&](int) { return storedFrame(packed.data(), packed.size()); };
-    c.makeRefusedInput = [&] {
-        const SharedPtr<IAsyncSample> frame = c.makeInput(0);
-        cudacpu::testing::failNextCall("cudaMalloc", cudaErrorMemoryAllocation);
-        return frame;
-    };
-    c.rowBytes = 12 * 2;
-    c.rows = 8;
+    TwoQueueCase c = binnedFrames();
+    c.makeRefusedInput = refusedByAFailedAllocation(c.makeInput);
     expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
 }
 
@@ -288,16 +292,7 @@ using ImageInputTeardownFailureSweep = ImageInputRendererTest;
 
 TEST_F(ImageInputTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
 {
-    const auto descriptor = rawPictureDescriptor(reverse12bit({16, 8, 0, 0, 16, 8}));
-    const auto parameters = withBinning(imageInputParameters(2, 2), 2);
-    const std::vector<uint8_t> packed =
-        packReverse12bit(storedSamples(16, 8, [](size_t x, size_t y) { return uint16_t(100 * y + 7 * x); }));
-    TwoQueueCase c;
-    c.makeInstance = [&] { return instance(descriptor, parameters); };
-    c.makeInput = [&](int) { return storedFrame(packed.data(), packed.size()); };
-    c.rowBytes = 12 * 2;
-    c.rows = 8;
-    expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
+    expectEveryTeardownFailureToBeConsumed(binnedFrames(), *m_allocator);
 }
 
 // Not a renderer test of the thread-order runs: the sweep checks the push, not the kernels.
@@ -305,16 +300,7 @@ using ImageInputPushFailureSweep = ImageInputRendererTest;
 
 TEST_F(ImageInputPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrdered)
 {
-    const auto descriptor = rawPictureDescriptor(reverse12bit({16, 8, 0, 0, 16, 8}));
-    const auto parameters = withBinning(imageInputParameters(2, 2), 2);
-    const std::vector<uint8_t> packed =
-        packReverse12bit(storedSamples(16, 8, [](size_t x, size_t y) { return uint16_t(100 * y + 7 * x); }));
-    PushSweepCase c;
-    c.makeInstance = [&] { return instance(descriptor, parameters); };
-    c.makeInput = [&](int, int) { return storedFrame(packed.data(), packed.size()); };
-    c.rowBytes = 12 * 2;
-    c.rows = 8;
-    sweepPushFailures(c, *m_allocator);
+    sweepPushFailures(pushSweepCaseOf(binnedFrames()), *m_allocator);
 }
 #endif
 

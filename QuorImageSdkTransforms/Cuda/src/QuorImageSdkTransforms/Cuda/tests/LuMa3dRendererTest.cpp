@@ -201,6 +201,44 @@ protected:
             render(pipeline, "rgb/float/interleaved", 1, 1, 12, {pixel[0], pixel[1], pixel[2]}, curve);
         return {result[0], result[1], result[2]};
     }
+
+    // Random 8 x 4 RGB frames through an intra instance with random one-dimensional tables, a
+    // matrix and an identity cube: tables to upload, in place.
+    TwoQueueCase tableFrames()
+    {
+        std::mt19937 random(11);
+        Pipeline p;
+        for (auto& lut : p.lut) {
+            lut = randomTable(65536, random);
+        }
+        p.matrix = {0.9f, 0.2f, -0.1f, -0.05f, 1.1f, 0.15f, 0.3f, -0.2f, 0.8f};
+        p.meshPoints = 3;
+        p.cube = identityCube(3);
+        constexpr uint32_t kWidth = 8;
+        constexpr uint32_t kHeight = 4;
+        std::uniform_real_distribution<float> inputs(0.0f, 1.0f);
+        std::vector<float> frame(size_t{kWidth} * 3 * kHeight);
+        for (float& value : frame) {
+            value = inputs(random);
+        }
+        const auto descriptor = [] { return luMa3dDescriptor("rgb/float/interleaved", kWidth, kHeight, "Telu3"); };
+        TwoQueueCase c;
+        c.makeInstance = [descriptor, p] {
+            auto renderer = std::make_unique<LuMa3dRendererCuda>();
+            EXPECT_TRUE(renderer->configure(descriptor(), p.parameters()).isSuccess());
+            return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+                std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), descriptor(), 7));
+        };
+        c.makeInput = [this, frame](int) {
+            SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, frame.size() * sizeof(float));
+            EXPECT_CUDA_OK(
+                cudaMemcpy(block->data(), frame.data(), frame.size() * sizeof(float), cudaMemcpyHostToDevice));
+            return makeSample(0, frameMetadata(kWidth * 12), block);
+        };
+        c.rowBytes = kWidth * 12;
+        c.rows = kHeight;
+        return c;
+    }
 };
 
 // Inputs below 0 and above 1, fractions that tie in all three channels and in pairs, and random
@@ -272,41 +310,8 @@ TEST_F(LuMa3dRendererTest, EveryCombinationOfStagesMatchesTheReference)
 #if defined(CUDACPU_STANDIN)
 TEST_F(LuMa3dRendererTest, AFrameOnAnotherQueueWaitsForTheTableUploadAlsoAfterARefusedFirstFrame)
 {
-    std::mt19937 random(11);
-    Pipeline p;
-    for (auto& lut : p.lut) {
-        lut = randomTable(65536, random);
-    }
-    p.matrix = {0.9f, 0.2f, -0.1f, -0.05f, 1.1f, 0.15f, 0.3f, -0.2f, 0.8f};
-    p.meshPoints = 3;
-    p.cube = identityCube(3);
-    constexpr uint32_t kWidth = 8;
-    constexpr uint32_t kHeight = 4;
-    std::uniform_real_distribution<float> inputs(0.0f, 1.0f);
-    std::vector<float> frame(size_t{kWidth} * 3 * kHeight);
-    for (float& value : frame) {
-        value = inputs(random);
-    }
-    const auto descriptor = [] { return luMa3dDescriptor("rgb/float/interleaved", kWidth, kHeight, "Telu3"); };
-    TwoQueueCase c;
-    c.makeInstance = [&] {
-        auto renderer = std::make_unique<LuMa3dRendererCuda>();
-        EXPECT_TRUE(renderer->configure(descriptor(), p.parameters()).isSuccess());
-        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
-            std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), descriptor(), 7));
-    };
-    c.makeInput = [&](int) {
-        SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, frame.size() * sizeof(float));
-        EXPECT_CUDA_OK(cudaMemcpy(block->data(), frame.data(), frame.size() * sizeof(float), cudaMemcpyHostToDevice));
-        return makeSample(0, frameMetadata(kWidth * 12), block);
-    };
-    c.makeRefusedInput = [&] {
-        const SharedPtr<IAsyncSample> frame = c.makeInput(0);
-        cudacpu::testing::failNextCall("cudaMalloc", cudaErrorMemoryAllocation);
-        return frame;
-    };
-    c.rowBytes = kWidth * 12;
-    c.rows = kHeight;
+    TwoQueueCase c = tableFrames();
+    c.makeRefusedInput = refusedByAFailedAllocation(c.makeInput);
     expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
     expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
 }
@@ -315,37 +320,7 @@ using LuMa3dTeardownFailureSweep = LuMa3dRendererTest;
 
 TEST_F(LuMa3dTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
 {
-    std::mt19937 random(11);
-    Pipeline p;
-    for (auto& lut : p.lut) {
-        lut = randomTable(65536, random);
-    }
-    p.matrix = {0.9f, 0.2f, -0.1f, -0.05f, 1.1f, 0.15f, 0.3f, -0.2f, 0.8f};
-    p.meshPoints = 3;
-    p.cube = identityCube(3);
-    constexpr uint32_t kWidth = 8;
-    constexpr uint32_t kHeight = 4;
-    std::uniform_real_distribution<float> inputs(0.0f, 1.0f);
-    std::vector<float> frame(size_t{kWidth} * 3 * kHeight);
-    for (float& value : frame) {
-        value = inputs(random);
-    }
-    const auto descriptor = [] { return luMa3dDescriptor("rgb/float/interleaved", kWidth, kHeight, "Telu3"); };
-    TwoQueueCase c;
-    c.makeInstance = [&] {
-        auto renderer = std::make_unique<LuMa3dRendererCuda>();
-        EXPECT_TRUE(renderer->configure(descriptor(), p.parameters()).isSuccess());
-        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
-            std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), descriptor(), 7));
-    };
-    c.makeInput = [&](int) {
-        SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, frame.size() * sizeof(float));
-        EXPECT_CUDA_OK(cudaMemcpy(block->data(), frame.data(), frame.size() * sizeof(float), cudaMemcpyHostToDevice));
-        return makeSample(0, frameMetadata(kWidth * 12), block);
-    };
-    c.rowBytes = kWidth * 12;
-    c.rows = kHeight;
-    expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
+    expectEveryTeardownFailureToBeConsumed(tableFrames(), *m_allocator);
 }
 
 // Not a renderer test of the thread-order runs: the sweep checks the push, not the kernels.
@@ -353,37 +328,7 @@ using LuMa3dPushFailureSweep = LuMa3dRendererTest;
 
 TEST_F(LuMa3dPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrdered)
 {
-    std::mt19937 random(11);
-    Pipeline p;
-    for (auto& lut : p.lut) {
-        lut = randomTable(65536, random);
-    }
-    p.matrix = {0.9f, 0.2f, -0.1f, -0.05f, 1.1f, 0.15f, 0.3f, -0.2f, 0.8f};
-    p.meshPoints = 3;
-    p.cube = identityCube(3);
-    constexpr uint32_t kWidth = 8;
-    constexpr uint32_t kHeight = 4;
-    std::uniform_real_distribution<float> inputs(0.0f, 1.0f);
-    std::vector<float> frame(size_t{kWidth} * 3 * kHeight);
-    for (float& value : frame) {
-        value = inputs(random);
-    }
-    const auto descriptor = [] { return luMa3dDescriptor("rgb/float/interleaved", kWidth, kHeight, "Telu3"); };
-    PushSweepCase c;
-    c.makeInstance = [&] {
-        auto renderer = std::make_unique<LuMa3dRendererCuda>();
-        EXPECT_TRUE(renderer->configure(descriptor(), p.parameters()).isSuccess());
-        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
-            std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), descriptor(), 7));
-    };
-    c.makeInput = [&](int, int) {
-        SharedPtr<IMemoryBlock> block = deviceBlock(*m_allocator, frame.size() * sizeof(float));
-        EXPECT_CUDA_OK(cudaMemcpy(block->data(), frame.data(), frame.size() * sizeof(float), cudaMemcpyHostToDevice));
-        return makeSample(0, frameMetadata(kWidth * 12), block);
-    };
-    c.rowBytes = kWidth * 12;
-    c.rows = kHeight;
-    sweepPushFailures(c, *m_allocator);
+    sweepPushFailures(pushSweepCaseOf(tableFrames()), *m_allocator);
 }
 #endif
 

@@ -140,6 +140,21 @@ protected:
         return makeSample(0, metadata, block);
     }
 
+    // Frames of the clip at a colour temperature through an intra instance in Telu4, in place.
+    TwoQueueCase telu4Frames(const DebayeredClip& clip, uint32_t temperature = 5600)
+    {
+        TwoQueueCase c;
+        c.makeInstance = [clip] {
+            return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+                configured(clip, "Telu4"), std::make_shared<TransformPlatformToolsCuda>(), debayeredDescriptor(clip),
+                9));
+        };
+        c.makeInput = [this, clip, temperature](int) { return sample(clip, temperature); };
+        c.rowBytes = uint64_t{12} * clip.width;
+        c.rows = clip.height;
+        return c;
+    }
+
     static std::vector<float> contents(const IMemoryBlock& block, size_t floats)
     {
         std::vector<float> values(floats);
@@ -382,20 +397,8 @@ TEST_F(LuMaTaLuRendererTest, AColourTemperatureChangeStagesTheCorrectionTablesAg
 #if defined(CUDACPU_STANDIN)
 TEST_F(LuMaTaLuRendererTest, AFrameOnAnotherQueueWaitsForTheTableUploadAlsoAfterARefusedFirstFrame)
 {
-    const DebayeredClip clip = gen3DebayeredClip();
-    TwoQueueCase c;
-    c.makeInstance = [&] {
-        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
-            configured(clip, "Telu4"), std::make_shared<TransformPlatformToolsCuda>(), debayeredDescriptor(clip), 9));
-    };
-    c.makeInput = [&](int) { return sample(clip); };
-    c.makeRefusedInput = [&] {
-        const SharedPtr<IAsyncSample> frame = sample(clip);
-        cudacpu::testing::failNextCall("cudaMalloc", cudaErrorMemoryAllocation);
-        return frame;
-    };
-    c.rowBytes = uint64_t{12} * clip.width;
-    c.rows = clip.height;
+    TwoQueueCase c = telu4Frames(gen3DebayeredClip());
+    c.makeRefusedInput = refusedByAFailedAllocation(c.makeInput);
     expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
     expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
 }
@@ -408,14 +411,7 @@ TEST_F(LuMaTaLuTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
     DebayeredClip clip;
     clip.width = 4;
     clip.height = 2;
-    TwoQueueCase c;
-    c.makeInstance = [&] {
-        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
-            configured(clip, "Telu4"), std::make_shared<TransformPlatformToolsCuda>(), debayeredDescriptor(clip), 9));
-    };
-    c.makeInput = [&](int) { return sample(clip); };
-    c.rowBytes = uint64_t{12} * clip.width;
-    c.rows = clip.height;
+    const TwoQueueCase c = telu4Frames(clip);
     expectAFailedReleaseLeavesAnotherQueuesPushAlone(c, *m_allocator);
     expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
 }
@@ -425,17 +421,14 @@ using LuMaTaLuPushFailureSweep = LuMaTaLuRendererTest;
 
 TEST_F(LuMaTaLuPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrdered)
 {
-    const DebayeredClip clip = gen3DebayeredClip();
-    PushSweepCase c;
-    c.makeInstance = [&] {
-        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
-            configured(clip, "Telu4"), std::make_shared<TransformPlatformToolsCuda>(), debayeredDescriptor(clip), 9));
-    };
     // A colour temperature change stages the correction tables again.
-    c.makeInput = [&](int settings, int) { return sample(clip, settings == 0 ? 5600 : 3200); };
+    const TwoQueueCase atClipTemperature = telu4Frames(gen3DebayeredClip(), 5600);
+    const TwoQueueCase at3200 = telu4Frames(gen3DebayeredClip(), 3200);
+    PushSweepCase c = pushSweepCaseOf(atClipTemperature);
+    c.makeInput = [&](int settings, int position) {
+        return (settings == 0 ? atClipTemperature : at3200).makeInput(position);
+    };
     c.retunes = true;
-    c.rowBytes = uint64_t{12} * clip.width;
-    c.rows = clip.height;
     sweepPushFailures(c, *m_allocator);
 }
 

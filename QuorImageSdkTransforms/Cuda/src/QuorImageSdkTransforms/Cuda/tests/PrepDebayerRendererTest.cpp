@@ -66,6 +66,20 @@ protected:
         return makeSample(0, bayerFrame(static_cast<uint32_t>(pitch)), block);
     }
 
+    // Frames of random codes of the clip through an intra instance.
+    TwoQueueCase preparedFrames(const BayerClip& clip)
+    {
+        TwoQueueCase c;
+        c.makeInstance = [clip] {
+            return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+                configured(clip), std::make_shared<TransformPlatformToolsCuda>(), bayerDescriptor(clip), 40));
+        };
+        c.makeInput = [this, clip, frame = randomCodes(clip)](int) { return sample(clip, frame); };
+        c.rowBytes = uint64_t{2} * clip.width;
+        c.rows = clip.height;
+        return c;
+    }
+
     // What the frame becomes: the clip's real input LUT, the DLI log output LUT of a
     // second-generation clip and the core's gains at the frame's white balance.
     static std::vector<uint16_t> expected(const BayerClip& clip, const std::vector<uint16_t>& frame, bool xtc)
@@ -253,20 +267,8 @@ TEST_F(PrepDebayerRendererTest, AFrameOnAnotherQueueWaitsForTheTableUploadAlsoAf
     // In place without crosstalk tables; into a new block with them.
     for (const BayerClip& clip : {uncorrectedClip(), BayerClip{}}) {
         SCOPED_TRACE(clip.dataSet);
-        const std::vector<uint16_t> frame = randomCodes(clip);
-        TwoQueueCase c;
-        c.makeInstance = [&] {
-            return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
-                configured(clip), std::make_shared<TransformPlatformToolsCuda>(), bayerDescriptor(clip), 40));
-        };
-        c.makeInput = [&](int) { return sample(clip, frame); };
-        c.makeRefusedInput = [&] {
-            const SharedPtr<IAsyncSample> input = sample(clip, frame);
-            cudacpu::testing::failNextCall("cudaMalloc", cudaErrorMemoryAllocation);
-            return input;
-        };
-        c.rowBytes = uint64_t{2} * clip.width;
-        c.rows = clip.height;
+        TwoQueueCase c = preparedFrames(clip);
+        c.makeRefusedInput = refusedByAFailedAllocation(c.makeInput);
         expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
         expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
     }
@@ -279,16 +281,7 @@ TEST_F(PrepDebayerTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
     // In place without crosstalk tables; into a new block with them.
     for (const BayerClip& clip : {uncorrectedClip(), BayerClip{}}) {
         SCOPED_TRACE(clip.dataSet);
-        const std::vector<uint16_t> frame = randomCodes(clip);
-        TwoQueueCase c;
-        c.makeInstance = [&] {
-            return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
-                configured(clip), std::make_shared<TransformPlatformToolsCuda>(), bayerDescriptor(clip), 40));
-        };
-        c.makeInput = [&](int) { return sample(clip, frame); };
-        c.rowBytes = uint64_t{2} * clip.width;
-        c.rows = clip.height;
-        expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
+        expectEveryTeardownFailureToBeConsumed(preparedFrames(clip), *m_allocator);
     }
 }
 
@@ -300,16 +293,7 @@ TEST_F(PrepDebayerPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueues
     // In place without crosstalk tables; into a new block with them.
     for (const BayerClip& clip : {uncorrectedClip(), BayerClip{}}) {
         SCOPED_TRACE(clip.dataSet);
-        const std::vector<uint16_t> frame = randomCodes(clip);
-        PushSweepCase c;
-        c.makeInstance = [&] {
-            return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
-                configured(clip), std::make_shared<TransformPlatformToolsCuda>(), bayerDescriptor(clip), 40));
-        };
-        c.makeInput = [&](int, int) { return sample(clip, frame); };
-        c.rowBytes = uint64_t{2} * clip.width;
-        c.rows = clip.height;
-        sweepPushFailures(c, *m_allocator);
+        sweepPushFailures(pushSweepCaseOf(preparedFrames(clip)), *m_allocator);
     }
 }
 #endif

@@ -261,6 +261,21 @@ protected:
         return makeSample(0, metadata, block);
     }
 
+    // Frames of the default values through the clip's instance: tables uploaded, a 140 x 80
+    // picture.
+    TwoQueueCase reconstructedFrames()
+    {
+        TwoQueueCase c;
+        c.makeInstance = [this] { return instance(clip(), parameters(0, 0)); };
+        c.makeInput = [this](int) {
+            const FrameValues values;
+            return quorcoreFrame(quorcoreFrameMetadata(values), values);
+        };
+        c.rowBytes = 140 * 12;
+        c.rows = 80;
+        return c;
+    }
+
     // Pushes frame and returns the output's width x height pixels (three floats each).
     std::vector<float> render(QuorImageSdk::Transform::ITransformInstance& transform,
                               const SharedPtr<IAsyncSample>& frame, int width, int height,
@@ -461,16 +476,11 @@ TEST_F(QuorcoreRendererTest, AProxyFrameRunsOnlyTheCropAndAHorizontalOverscanOnl
 
 TEST_F(QuorcoreRendererTest, AFrameOnAnotherQueueWaitsForTheTableUploadAlsoAfterARefusedFirstFrame)
 {
-    const FrameValues values;
     // Refused by the render before anything is uploaded: detail planes at an odd byte.
-    FrameValues oddOffset = values;
+    FrameValues oddOffset;
     ++oddOffset.detailOffset;
-    TwoQueueCase c;
-    c.makeInstance = [&] { return instance(clip(), parameters(0, 0)); };
-    c.makeInput = [&](int) { return quorcoreFrame(quorcoreFrameMetadata(values), values); };
+    TwoQueueCase c = reconstructedFrames();
     c.makeRefusedInput = [&] { return quorcoreFrame(quorcoreFrameMetadata(oddOffset), oddOffset); };
-    c.rowBytes = 140 * 12;
-    c.rows = 80;
     expectAnotherQueueWaitsForTheUpload(c, *m_allocator);
     expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
 }
@@ -479,16 +489,7 @@ using QuorcoreReconstructionTeardownFailureSweep = QuorcoreRendererTest;
 
 TEST_F(QuorcoreReconstructionTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
 {
-    const FrameValues values;
-    // Refused by the render before anything is uploaded: detail planes at an odd byte.
-    FrameValues oddOffset = values;
-    ++oddOffset.detailOffset;
-    TwoQueueCase c;
-    c.makeInstance = [&] { return instance(clip(), parameters(0, 0)); };
-    c.makeInput = [&](int) { return quorcoreFrame(quorcoreFrameMetadata(values), values); };
-    c.rowBytes = 140 * 12;
-    c.rows = 80;
-    expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
+    expectEveryTeardownFailureToBeConsumed(reconstructedFrames(), *m_allocator);
 }
 
 // Not a renderer test of the thread-order runs: the sweep checks the push, not the kernels.
@@ -496,13 +497,7 @@ using QuorcoreReconstructionPushFailureSweep = QuorcoreRendererTest;
 
 TEST_F(QuorcoreReconstructionPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrdered)
 {
-    const FrameValues values;
-    PushSweepCase c;
-    c.makeInstance = [&] { return instance(clip(), parameters(0, 0)); };
-    c.makeInput = [&](int, int) { return quorcoreFrame(quorcoreFrameMetadata(values), values); };
-    c.rowBytes = 140 * 12;
-    c.rows = 80;
-    sweepPushFailures(c, *m_allocator);
+    sweepPushFailures(pushSweepCaseOf(reconstructedFrames()), *m_allocator);
 }
 
 TEST_F(QuorcoreRendererTest, AFailedLaunchIsReported)

@@ -82,6 +82,32 @@ protected:
         EXPECT_CUDA_OK(cudaStreamSynchronize(asCudaStream(m_queue)));
         return uploads;
     }
+
+    // Random 16 x 8 mosaics, each at its frame number, through an intra instance with three
+    // records to upload; corrected in place.
+    TwoQueueCase maskedFrames()
+    {
+        const DeadPixelPicture picture{"bayer/grbg/ushort", 16, 8, 0, 0, 16, 8, 0, 0};
+        std::mt19937 random(5);
+        std::uniform_int_distribution<int> values(0, 65535);
+        Samples image(16 * 8);
+        for (uint16_t& sample : image) {
+            sample = static_cast<uint16_t>(values(random));
+        }
+        TwoQueueCase c;
+        c.makeInstance = [picture] {
+            auto renderer = std::make_unique<UserDeadPixelRendererCuda>();
+            EXPECT_TRUE(
+                renderer->configure(deadPixelDescriptor(picture), deadPixelParameters({{3, 1}, {9, 4}, {12, 6}}))
+                    .isSuccess());
+            return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
+                std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), deadPixelDescriptor(picture), 9));
+        };
+        c.makeInput = [this, image](int frame) { return makeSample(frame, frameMetadata(32), upload(image)); };
+        c.rowBytes = 32;
+        c.rows = 8;
+        return c;
+    }
 };
 
 // Neighbour values around a sample at (4, 4) of an 8 x 8 frame, launched directly.
@@ -247,29 +273,8 @@ TEST_F(UserDeadPixelRendererTest, AFailedLaunchIsReported)
 
 TEST_F(UserDeadPixelRendererTest, AFrameOnAnotherQueueWaitsForTheRecordUploadAfterARefusedFirstFrame)
 {
-    const DeadPixelPicture picture{"bayer/grbg/ushort", 16, 8, 0, 0, 16, 8, 0, 0};
-    std::mt19937 random(5);
-    std::uniform_int_distribution<int> values(0, 65535);
-    Samples image(16 * 8);
-    for (uint16_t& sample : image) {
-        sample = static_cast<uint16_t>(values(random));
-    }
-    TwoQueueCase c;
-    c.makeInstance = [&] {
-        auto renderer = std::make_unique<UserDeadPixelRendererCuda>();
-        EXPECT_TRUE(renderer->configure(deadPixelDescriptor(picture), deadPixelParameters({{3, 1}, {9, 4}, {12, 6}}))
-                        .isSuccess());
-        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
-            std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), deadPixelDescriptor(picture), 9));
-    };
-    c.makeInput = [&](int frame) { return makeSample(frame, frameMetadata(32), upload(image)); };
-    c.makeRefusedInput = [&] {
-        const SharedPtr<IAsyncSample> frame = c.makeInput(0);
-        cudacpu::testing::failNextCall("cudaMalloc", cudaErrorMemoryAllocation);
-        return frame;
-    };
-    c.rowBytes = 32;
-    c.rows = 8;
+    TwoQueueCase c = maskedFrames();
+    c.makeRefusedInput = refusedByAFailedAllocation(c.makeInput);
     expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(c, *m_allocator);
 }
 
@@ -277,25 +282,7 @@ using UserDeadPixelTeardownFailureSweep = UserDeadPixelRendererTest;
 
 TEST_F(UserDeadPixelTeardownFailureSweep, NoReleaseFailureOutlivesItsCall)
 {
-    const DeadPixelPicture picture{"bayer/grbg/ushort", 16, 8, 0, 0, 16, 8, 0, 0};
-    std::mt19937 random(5);
-    std::uniform_int_distribution<int> values(0, 65535);
-    Samples image(16 * 8);
-    for (uint16_t& sample : image) {
-        sample = static_cast<uint16_t>(values(random));
-    }
-    TwoQueueCase c;
-    c.makeInstance = [&] {
-        auto renderer = std::make_unique<UserDeadPixelRendererCuda>();
-        EXPECT_TRUE(renderer->configure(deadPixelDescriptor(picture), deadPixelParameters({{3, 1}, {9, 4}, {12, 6}}))
-                        .isSuccess());
-        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
-            std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), deadPixelDescriptor(picture), 9));
-    };
-    c.makeInput = [&](int frame) { return makeSample(frame, frameMetadata(32), upload(image)); };
-    c.rowBytes = 32;
-    c.rows = 8;
-    expectEveryTeardownFailureToBeConsumed(c, *m_allocator);
+    expectEveryTeardownFailureToBeConsumed(maskedFrames(), *m_allocator);
 }
 
 // Not a renderer test of the thread-order runs: the sweep checks the push, not the kernels.
@@ -303,25 +290,7 @@ using UserDeadPixelPushFailureSweep = UserDeadPixelRendererTest;
 
 TEST_F(UserDeadPixelPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrdered)
 {
-    const DeadPixelPicture picture{"bayer/grbg/ushort", 16, 8, 0, 0, 16, 8, 0, 0};
-    std::mt19937 random(5);
-    std::uniform_int_distribution<int> values(0, 65535);
-    Samples image(16 * 8);
-    for (uint16_t& sample : image) {
-        sample = static_cast<uint16_t>(values(random));
-    }
-    PushSweepCase c;
-    c.makeInstance = [&] {
-        auto renderer = std::make_unique<UserDeadPixelRendererCuda>();
-        EXPECT_TRUE(renderer->configure(deadPixelDescriptor(picture), deadPixelParameters({{3, 1}, {9, 4}, {12, 6}}))
-                        .isSuccess());
-        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(new Common::IntraTransformInstance(
-            std::move(renderer), std::make_shared<TransformPlatformToolsCuda>(), deadPixelDescriptor(picture), 9));
-    };
-    c.makeInput = [&](int, int frame) { return makeSample(frame, frameMetadata(32), upload(image)); };
-    c.rowBytes = 32;
-    c.rows = 8;
-    sweepPushFailures(c, *m_allocator);
+    sweepPushFailures(pushSweepCaseOf(maskedFrames()), *m_allocator);
 }
 #endif
 

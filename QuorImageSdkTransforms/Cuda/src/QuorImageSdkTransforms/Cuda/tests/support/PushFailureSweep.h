@@ -37,6 +37,19 @@ struct PushSweepCase {
     uint32_t rows = 0;
 };
 
+// The sweep of a transform whose later push keeps the clip's settings: the instance and frames of
+// its two-queue case, the frame at each position made as the case's frame of that number, nothing
+// pushed beforehand and no retune.
+inline PushSweepCase pushSweepCaseOf(const TwoQueueCase& frames)
+{
+    PushSweepCase c;
+    c.makeInstance = frames.makeInstance;
+    c.makeInput = [makeInput = frames.makeInput](int, int position) { return makeInput(position); };
+    c.rowBytes = frames.rowBytes;
+    c.rows = frames.rows;
+    return c;
+}
+
 namespace PushSweepDetail {
 
 using Picture = std::vector<uint8_t>;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace TestSupport {
@@ -41,6 +42,18 @@ inline std::vector<uint8_t> renderedRows(const SharedPtr<IAsyncSample>& output, 
 }
 
 #if defined(CUDACPU_STANDIN)
+// A makeRefusedInput for a renderer whose push allocates device memory: a valid frame of
+// makeInput, with the next device allocation failed.
+inline std::function<SharedPtr<IAsyncSample>()>
+refusedByAFailedAllocation(std::function<SharedPtr<IAsyncSample>(int frame)> makeInput)
+{
+    return [makeInput = std::move(makeInput)] {
+        const SharedPtr<IAsyncSample> frame = makeInput(0);
+        cudacpu::testing::failNextCall("cudaMalloc", cudaErrorMemoryAllocation);
+        return frame;
+    };
+}
+
 // Frames 0 and 1 through a fresh instance on one queue give the expectation. Then, on another
 // fresh instance, frame 0 goes on a paused queue and frame 1 on a second queue: the second queue
 // must not finish before the first is resumed, and both frames must equal the expectation.
