@@ -130,6 +130,20 @@ protected:
         }
     }
 
+    // The refusal while no allocation of `bytes` or more succeeds; a failed one reads "std::bad_alloc".
+    std::string refusalWithAllocationsBelow(size_t bytes) const
+    {
+        g_failAllocationsFrom = bytes;
+        std::string message;
+        try {
+            message = refusal();
+        } catch (const std::bad_alloc&) {
+            message = "std::bad_alloc";
+        }
+        g_failAllocationsFrom = 0;
+        return message;
+    }
+
     static constexpr size_t kFrameBytes = 136 * 312;
     fs::path folder;
 };
@@ -204,15 +218,7 @@ TEST_F(ClipFolderTest, AFileFarLargerThanItMayHoldIsRefusedUnread)
             fs::copy_file(original, path);
             fs::resize_file(path, uint64_t{20} << 30);
         }
-        g_failAllocationsFrom = 64 * 1024 * 1024;
-        std::string message;
-        try {
-            message = refusal();
-        } catch (const std::bad_alloc&) {
-            message = "std::bad_alloc";
-        }
-        g_failAllocationsFrom = 0;
-        EXPECT_EQ(message, c.expected);
+        EXPECT_EQ(refusalWithAllocationsBelow(64 * 1024 * 1024), c.expected);
         fs::remove(path);
         fs::copy_file(original, path);
     }
@@ -233,15 +239,8 @@ TEST_F(ClipFolderTest, AClipFileThatIsAFolderIsNamed)
 TEST_F(ClipFolderTest, AFileTooLargeForTheMemoryIsNamed)
 {
     // The XML files are a few KiB; the frame file is 41 KiB.
-    g_failAllocationsFrom = 32 * 1024;
-    std::string message;
-    try {
-        message = refusal();
-    } catch (const std::bad_alloc&) {
-        message = "std::bad_alloc";
-    }
-    g_failAllocationsFrom = 0;
-    EXPECT_EQ(message, (folder / "frame.raw").string() + " is too large to hold in memory");
+    EXPECT_EQ(refusalWithAllocationsBelow(32 * 1024),
+              (folder / "frame.raw").string() + " is too large to hold in memory");
 }
 
 } // namespace
