@@ -3,6 +3,9 @@
 #                    was loaded, so the program exits with 1 after the listing;
 #   EXPECT=listed  : the CUDA platform is listed with DEVICES device(s);
 #   EXPECT=either  : listed when the machine has a GPU, else refused (the real CUDA runtime).
+# Given MODULE (the built module) and WORK (a folder of its own), it also gives the program a folder
+# holding a copy of the module cut short at 64 KiB, as an interrupted install leaves it: the copy is
+# refused with a warning naming it, and the program lists the SDK's CPU platform and exits with 1.
 # It also answers --help with its usage (exit 0), wherever it stands, and refuses an option, a
 # second folder or an empty one (exit 2) with a line saying which before the usage, without taking
 # either for a folder.
@@ -54,4 +57,23 @@ elseif(EXPECT STREQUAL "listed")
   endif()
 else()
   message(FATAL_ERROR "unknown EXPECT '${EXPECT}'")
+endif()
+
+if(DEFINED MODULE)
+  file(REMOVE_RECURSE "${WORK}")
+  file(MAKE_DIRECTORY "${WORK}")
+  get_filename_component(name "${MODULE}" NAME)
+  set(copy "${WORK}/${name}")
+  execute_process(COMMAND head -c 65536 "${MODULE}" OUTPUT_FILE "${copy}" RESULT_VARIABLE copied)
+  if(NOT copied EQUAL 0)
+    message(FATAL_ERROR "cannot cut a copy of ${MODULE} (${copied})")
+  endif()
+  execute_process(COMMAND "${PROGRAM}" "${WORK}" OUTPUT_VARIABLE listing ERROR_VARIABLE log RESULT_VARIABLE status)
+  string(FIND "${log}" "Couldn't load '${copy}' dynamic plugin: Error while loading plugin (${copy}): loadable segment "
+         start)
+  string(FIND "${log}" " lies beyond the end of the file (65536 bytes): the file is cut short or damaged\n" end)
+  if(NOT status EQUAL 1 OR start EQUAL -1 OR end EQUAL -1 OR NOT listing MATCHES "Compute platforms: 1\n  CPU ")
+    message(FATAL_ERROR "the copy cut short was not refused as expected (${status}):\n${listing}\n${log}")
+  endif()
+  file(REMOVE_RECURSE "${WORK}")
 endif()

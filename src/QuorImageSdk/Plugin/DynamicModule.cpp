@@ -1,7 +1,11 @@
 #include "QuorImageSdk/Plugin/detail/DynamicModule.h"
 
+#include "QuorImageSdk/Plugin/detail/ElfImageCheck.h"
+
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <utility>
@@ -25,6 +29,33 @@ bool isLoadablePath(const std::string& path) noexcept
 {
     struct stat status {};
     return path.find('/') == std::string::npos || stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+}
+
+// Why the file at path must not be handed to the loader; empty when it may be. The loader looks a
+// path without a slash up in its own folders, which the host does not repeat, and a file that cannot
+// be opened is left to the loader, which reports why. The loader is given the path, not the checked
+// descriptor: it keeps the name it was given for the module's whole life and hands that module back
+// for a later name that matches it, so a reused /proc/self/fd/N would name another module.
+std::string imageProblem(const std::string& path)
+{
+    if (path.find('/') == std::string::npos) {
+        return {};
+    }
+    struct Descriptor {
+        int number;
+        ~Descriptor()
+        {
+            if (number >= 0) {
+                close(number);
+            }
+        }
+    };
+    // No blocking even when a FIFO took the place of the regular file since it was examined.
+    const Descriptor file{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (file.number < 0) {
+        return {};
+    }
+    return elfImageProblem(file.number);
 }
 
 Result loadFailure(const std::string& path, const char* reason)
@@ -59,6 +90,9 @@ Result DynamicModule::load()
     }
     if (!isLoadablePath(m_impl->path)) {
         return loadFailure(m_impl->path, "not a regular file");
+    }
+    if (const std::string problem = imageProblem(m_impl->path); !problem.empty()) {
+        return loadFailure(m_impl->path, problem.c_str());
     }
     dlerror();
     m_impl->handle = dlopen(m_impl->path.c_str(), RTLD_LAZY);

@@ -19,8 +19,10 @@ public:
     DynamicModule& operator=(const DynamicModule&) = delete;
 
     // Opens the library lazily binding its symbols; ResultCodeInvalidState with the loader's error text when it
-    // cannot be opened, and with "not a regular file" when the path (after following links) names
-    // a FIFO, device, folder or socket. A second call on an open library does nothing.
+    // cannot be opened, with "not a regular file" when the path (after following links) names
+    // a FIFO, device, folder or socket, and with the reason when a path with a slash names a file
+    // that is not a complete ELF shared object for this machine (one cut short would crash the
+    // loader). A second call on an open library does nothing.
     Result load();
     // The address of an exported symbol, never null: throws ResultCodeInvalidFormat when the symbol is missing
     // and ResultCodeInvalidState when the library is not open.

@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,6 +99,31 @@ private:
     bool m_up = true;
 };
 
+// A fresh temporary folder, removed with its files at the end.
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qist_plugins_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            throw std::runtime_error("cannot create a temporary folder");
+        }
+        m_path = pattern;
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
 size_t countLines(const std::vector<CapturedLine>& lines, const std::string& part)
 {
     size_t count = 0;
@@ -132,6 +160,43 @@ TEST(PluginModule, WithoutCudaTheModuleRefusesAndTheHostReportsAnIncompatiblePla
     EXPECT_FALSE(QuorImageSdk::getComputeDeviceManager().supportsPlatform(cudaPlatformId()));
     EXPECT_EQ(QuorImageSdk::getHost().getTransformCount(), 0u);
     module.unload();
+}
+
+TEST(PluginModule, CopiesCutShortAreRefusedWithAWarningNamingTheFile)
+{
+    // An interrupted copy or a full disk during an install leaves the module cut short; the loader
+    // would map segments the file does not have.
+    const std::filesystem::path module(QIST_PLUGIN_MODULE);
+    const uintmax_t size = std::filesystem::file_size(module);
+    for (const uintmax_t cut : {uintmax_t{3000}, uintmax_t{65536}, size / 2}) {
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " bytes");
+        TemporaryFolder folder;
+        const std::string copy = (folder.path() / module.filename()).string();
+        std::filesystem::copy_file(module, copy);
+        std::filesystem::resize_file(copy, cut);
+        CapturingLogger logger;
+        const QuorImageSdk::Types::UUID cuda = cudaPlatformId();
+        const Result loading =
+            QuorImageSdk::initialize(&cuda, 1, SharedPtr<QuorImageSdk::ILogger>(&logger), folder.path().c_str());
+        QuorImageSdk::uninitialize();
+
+        EXPECT_EQ(loading.getCode(), 8) << loading.getMessage();
+        const std::string start = "[QUOR Image SDK]Couldn't load '" + copy +
+                                  "' dynamic plugin: Error while loading plugin (" + copy + "): loadable segment ";
+        const std::string end =
+            " lies beyond the end of the file (" + std::to_string(cut) + " bytes): the file is cut short or damaged";
+        size_t warnings = 0;
+        for (const CapturedLine& line : logger.lines()) {
+            if (line.level == 2) {
+                ++warnings;
+                EXPECT_EQ(line.text.rfind(start, 0), 0u) << line.text;
+                EXPECT_TRUE(line.text.size() > end.size() &&
+                            line.text.compare(line.text.size() - end.size(), end.size(), end) == 0)
+                    << line.text;
+            }
+        }
+        EXPECT_EQ(warnings, 1u);
+    }
 }
 
 #if defined(QIST_CPU_STANDIN)

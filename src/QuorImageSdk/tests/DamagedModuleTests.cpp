@@ -1,0 +1,229 @@
+// Module files that are not complete shared objects for this machine, most often copies cut short
+// by an interrupted copy or a full disk, are refused before the loader maps segments they do not have.
+#include "CapturingLogger.h"
+#include "PluginFixtureFolder.h"
+
+#include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/Plugin/Host.h"
+#include "QuorImageSdk/Plugin/detail/DynamicModule.h"
+
+#include <gtest/gtest.h>
+
+#include <elf.h>
+#include <link.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace QuorImageSdk::Plugin {
+namespace {
+
+using TestSupport::PluginFixtureFolder;
+
+using Bytes = std::vector<char>;
+using Header = ElfW(Ehdr);
+using Segment = ElfW(Phdr);
+
+constexpr uint64_t kHuge = std::numeric_limits<uint64_t>::max();
+
+Bytes fixtureModuleBytes()
+{
+    std::ifstream file(std::string(QIS_PLUGIN_FIXTURE_DIR) + "/libfixture_accepting.9.0.1.so", std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), {});
+}
+
+std::string writeModule(const PluginFixtureFolder& folder, const std::string& fileName, const Bytes& bytes)
+{
+    const std::string path = folder.path() + "/" + fileName;
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+Header headerOf(const Bytes& module)
+{
+    Header header{};
+    std::memcpy(&header, module.data(), sizeof header);
+    return header;
+}
+
+// The offset of program header index in module.
+size_t segmentOffset(const Bytes& module, size_t index)
+{
+    return headerOf(module).e_phoff + index * sizeof(Segment);
+}
+
+Segment segmentOf(const Bytes& module, size_t index)
+{
+    Segment segment{};
+    std::memcpy(&segment, module.data() + segmentOffset(module, index), sizeof segment);
+    return segment;
+}
+
+// The indexes of the module's loadable segments, in table order.
+std::vector<size_t> loadableSegments(const Bytes& module)
+{
+    std::vector<size_t> indexes;
+    for (size_t i = 0; i < headerOf(module).e_phnum; ++i) {
+        if (segmentOf(module, i).p_type == PT_LOAD) {
+            indexes.push_back(i);
+        }
+    }
+    return indexes;
+}
+
+// The first loadable segment whose file content does not fit in size bytes.
+size_t firstSegmentBeyond(const Bytes& module, uint64_t size)
+{
+    for (size_t index : loadableSegments(module)) {
+        const Segment segment = segmentOf(module, index);
+        if (segment.p_offset + segment.p_filesz > size) {
+            return index;
+        }
+    }
+    ADD_FAILURE() << "every loadable segment fits in " << size << " bytes";
+    return 0;
+}
+
+// The end of the file content of the loadable segment that ends last.
+uint64_t loadableEnd(const Bytes& module)
+{
+    uint64_t end = 0;
+    for (size_t index : loadableSegments(module)) {
+        const Segment segment = segmentOf(module, index);
+        end = std::max<uint64_t>(end, segment.p_offset + segment.p_filesz);
+    }
+    return end;
+}
+
+std::string beyondTheEnd(const std::string& what, uint64_t size)
+{
+    return what + " lies beyond the end of the file (" + std::to_string(size) +
+           " bytes): the file is cut short or damaged";
+}
+
+std::string segmentBeyondTheEnd(size_t index, uint64_t size)
+{
+    return beyondTheEnd("loadable segment " + std::to_string(index), size);
+}
+
+template <typename Field>
+void patch(Bytes& module, size_t offset, Field value)
+{
+    std::memcpy(module.data() + offset, &value, sizeof value);
+}
+
+Result loadResult(const std::string& path)
+{
+    DynamicModule module(path);
+    return module.load();
+}
+
+std::string loadFailure(const std::string& path, const std::string& reason)
+{
+    return "Error while loading plugin (" + path + "): " + reason;
+}
+
+TEST(DamagedModule, CopiesCutShortAreRefusedNamingTheFile)
+{
+    const Bytes module = fixtureModuleBytes();
+    ASSERT_GT(module.size(), 2 * 65536u);
+    const uint64_t lastEnd = loadableEnd(module);
+    const uint64_t cuts[] = {0, 10, 3000, 65536, module.size() / 2, lastEnd - 1};
+    PluginFixtureFolder folder;
+    for (const uint64_t cut : cuts) {
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " bytes");
+        const std::string path = writeModule(folder, "libcut.9.0.1.so", Bytes(module.begin(), module.begin() + cut));
+        const std::string reason = cut < sizeof(Header)
+                                       ? "file of " + std::to_string(cut) + " bytes is too short for an ELF header"
+                                       : segmentBeyondTheEnd(firstSegmentBeyond(module, cut), cut);
+        EXPECT_EQ(loadResult(path), Result(8, loadFailure(path, reason).c_str()));
+    }
+    const std::string intact = writeModule(folder, "libintact.9.0.1.so", module);
+    EXPECT_TRUE(loadResult(intact).isSuccess());
+}
+
+TEST(DamagedModule, HeadersNotOfACompleteSharedObjectForThisMachineAreRefused)
+{
+    const Bytes module = fixtureModuleBytes();
+    const uint64_t size = module.size();
+    const size_t firstLoad = loadableSegments(module).front();
+    const size_t lastLoad = loadableSegments(module).back();
+    const Segment last = segmentOf(module, lastLoad);
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"bad magic", [](Bytes& m) { m[1] = 'X'; }, "not an ELF file"},
+        {"32-bit class", [](Bytes& m) { m[EI_CLASS] = ELFCLASS32; }, "not a 64-bit ELF file"},
+        {"big-endian", [](Bytes& m) { m[EI_DATA] = ELFDATA2MSB; }, "not a little-endian ELF file"},
+        {"other machine", [](Bytes& m) { patch<uint16_t>(m, offsetof(Header, e_machine), EM_AARCH64); },
+         "ELF file for machine 183, not this machine (62)"},
+        {"executable", [](Bytes& m) { patch<uint16_t>(m, offsetof(Header, e_type), ET_EXEC); },
+         "not an ELF shared object (type 2)"},
+        {"ELF header size", [](Bytes& m) { patch<uint16_t>(m, offsetof(Header, e_ehsize), 52); },
+         "unexpected ELF header size 52"},
+        {"program header size", [](Bytes& m) { patch<uint16_t>(m, offsetof(Header, e_phentsize), 32); },
+         "unexpected program header size 32"},
+        {"program header table past the end",
+         [&](Bytes& m) { patch<uint64_t>(m, offsetof(Header, e_phoff), size - sizeof(Segment) + 1); },
+         beyondTheEnd("program header table", size)},
+        {"program header table offset that overflows",
+         [](Bytes& m) { patch<uint64_t>(m, offsetof(Header, e_phoff), kHuge - 8); },
+         beyondTheEnd("program header table", size)},
+        {"too many program headers", [](Bytes& m) { patch<uint16_t>(m, offsetof(Header, e_phnum), 0xffff); },
+         beyondTheEnd("program header table", size)},
+        {"last loadable segment one byte past the end",
+         [&](Bytes& m) {
+             patch<uint64_t>(m, segmentOffset(m, lastLoad) + offsetof(Segment, p_filesz), size - last.p_offset + 1);
+         },
+         segmentBeyondTheEnd(lastLoad, size)},
+        {"loadable segment offset that overflows",
+         [&](Bytes& m) { patch<uint64_t>(m, segmentOffset(m, firstLoad) + offsetof(Segment, p_offset), kHuge - 4); },
+         segmentBeyondTheEnd(firstLoad, size)},
+    };
+    PluginFixtureFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes damaged = module;
+        c.damage(damaged);
+        const std::string path = writeModule(folder, "libdamaged.9.0.1.so", damaged);
+        EXPECT_EQ(loadResult(path), Result(8, loadFailure(path, c.reason).c_str()));
+    }
+}
+
+TEST(DamagedModule, HostWarnsNamingTheFileAndTriesTheNextModule)
+{
+    const Bytes module = fixtureModuleBytes();
+    PluginFixtureFolder folder;
+    const std::string cut =
+        writeModule(folder, "libcpufmatransforms.9.0.1.so", Bytes(module.begin(), module.begin() + module.size() / 2));
+    const std::string accepted = folder.addAsModule("accepting", "cputransforms");
+    TestSupport::CapturingLogger logger;
+    Host host;
+
+    const Types::UUID platforms[] = {Platform::cpuPlatformId()};
+    EXPECT_TRUE(host.loadPlugins(platforms, 1, folder.path().c_str()).isSuccess());
+
+    std::vector<std::string> warnings;
+    for (const TestSupport::CapturedLine& line : logger.lines()) {
+        if (line.level == 2) {
+            warnings.push_back(line.text);
+        }
+    }
+    const std::string reason = segmentBeyondTheEnd(firstSegmentBeyond(module, module.size() / 2), module.size() / 2);
+    EXPECT_EQ(warnings, std::vector<std::string>{"[QUOR Image SDK]Couldn't load '" + cut +
+                                                 "' dynamic plugin: " + loadFailure(cut, reason)});
+    EXPECT_EQ(host.getPluginPath(Platform::cpuPlatformId()), accepted);
+    host.unloadPlugins();
+}
+
+} // namespace
+} // namespace QuorImageSdk::Plugin
