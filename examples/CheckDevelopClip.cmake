@@ -43,6 +43,18 @@ if(NOT last_errors MATCHES "BufferConversion +rgb/ushort/interleaved +40 x 12")
   message(FATAL_ERROR "the DRU frame did not come out 40 x 12:\n${last_errors}")
 endif()
 check_png("${WORK}/dru.png")
+# A 40 x 32 frame whose every group takes its longest record is the largest of its size, 5429
+# bytes: it is developed, and one byte more is refused (below).
+run_checked("${WRITER}" "${WORK}/widest.dru" "${WORK}/widest.image" widest)
+file(SIZE "${WORK}/widest.dru" widest_size)
+if(NOT widest_size EQUAL 5429)
+  message(FATAL_ERROR "the frame of longest groups is ${widest_size} bytes, not 5429")
+endif()
+run_checked("${HOST}" --log --dru "${WORK}/widest.dru" "${WORK}/clip" "${WORK}/widest.png")
+if(NOT last_errors MATCHES "BufferConversion +rgb/ushort/interleaved +40 x 32")
+  message(FATAL_ERROR "the frame of longest groups did not come out 40 x 32:\n${last_errors}")
+endif()
+check_png("${WORK}/widest.png")
 
 # Both programs answer --help with their usage on standard output (exit 0), wherever it stands, and
 # refuse an unknown option with a line naming it and the usage on standard error (exit 2); neither
@@ -70,10 +82,11 @@ foreach(name --help --no-such-option)
   endif()
 endforeach()
 
-# develop_clip's help says what the options take and what the exit status means; the maker's says
-# its sizes and what its exit status means.
+# develop_clip's help says what the options take, the largest frame and what the exit status means;
+# the maker's says its sizes and what its exit status means.
 execute_process(COMMAND "${HOST}" --help OUTPUT_VARIABLE output)
-foreach(fact "--size WxH .* from 1 to 16384" "--dru FILE .* without the dead-pixel stage" "Exit status: 0 .* 1 .* 2 ")
+foreach(fact "--size WxH .* from 1 to 16384" "--dru FILE .* without the dead-pixel stage" "Exit status: 0 .* 1 .* 2 "
+             "RAW\nframe may be at most 16384 x 16384 samples of 16 bits \\(536870912 bytes")
   if(NOT output MATCHES "${fact}")
     message(FATAL_ERROR "develop_clip --help does not say '${fact}':\n${output}")
   endif()
@@ -171,11 +184,24 @@ file(CREATE_LINK /dev/zero "${WORK}/endless/frame.raw" SYMBOLIC)
 expect_failed("[^\n]*frame\\.raw holds more than 42432 bytes, but the descriptor's 136 rows of 312 bytes need 42432"
               "${HOST}" "${WORK}/endless" "${WORK}/wrong.png")
 expect_failed("/dev/zero: File is not Holva DRU" "${HOST}" --dru /dev/zero "${WORK}/clip" "${WORK}/wrong.png")
+# Whatever its length, a file longer than the largest frame of its size is refused: one byte past
+# it, and a 40 x 12 frame (2069 bytes at most) with filler to 4096 bytes (the bytes read first) or
+# far past them.
 string(REPEAT "Z" 5000 padding)
-file(COPY_FILE "${WORK}/frame.dru" "${WORK}/long.dru")
-file(APPEND "${WORK}/long.dru" "${padding}")
-expect_failed("[^\n]*long\\.dru holds more than the 1445 bytes of the largest 40 x 12 DRU frame" "${HOST}" --dru
-              "${WORK}/long.dru" "${WORK}/clip" "${WORK}/wrong.png")
+file(SIZE "${WORK}/frame.dru" frame_size)
+math(EXPR short_filler "4096 - ${frame_size}")
+string(REPEAT "Z" ${short_filler} short_padding)
+foreach(long "widest.dru;Z;5429 bytes of the largest 40 x 32"
+             "frame.dru;${short_padding};2069 bytes of the largest 40 x 12"
+             "frame.dru;${padding};2069 bytes of the largest 40 x 12")
+  list(GET long 0 source)
+  list(GET long 1 filler)
+  list(GET long 2 largest)
+  file(COPY_FILE "${WORK}/${source}" "${WORK}/long.dru")
+  file(APPEND "${WORK}/long.dru" "${filler}")
+  expect_failed("[^\n]*long\\.dru holds more than the ${largest} DRU frame" "${HOST}" --dru "${WORK}/long.dru"
+                "${WORK}/clip" "${WORK}/wrong.png")
+endforeach()
 # The header of a frame of 12-bit planes of 8200 x 1 samples (a 16400 x 2 frame), without its rows.
 execute_process(COMMAND sh -c "printf 'DRU0\\001\\000\\000\\000\\000\\000\\004\\000\\001' > \"$1\"
                                for plane in 1 2 3 4; do printf 'R\\000\\000\\040\\010\\000\\000\\000\\001\\014' >> \"$1\"; done"

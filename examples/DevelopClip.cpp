@@ -5,6 +5,7 @@
 //
 // Loading a module runs its code: give only a plug-in folder you trust.
 
+#include "DruFrameBound.h"
 #include "HelpOption.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
@@ -77,7 +78,9 @@ constexpr const char* kHelp =
     "\n"
     "Develops the first frame of CLIP_FOLDER (a clip that make_synthetic_clip wrote) with the plug-in module's\n"
     "transforms and writes it to OUTPUT.png as a 16-bit RGB PNG, printing each stage's output format, size and\n"
-    "time. An earlier OUTPUT.png is replaced only once the new picture is completely written.\n"
+    "time. An earlier OUTPUT.png is replaced only once the new picture is completely written. The clip's RAW\n"
+    "frame may be at most 16384 x 16384 samples of 16 bits (536870912 bytes, its stored rows of its pitch);\n"
+    "a larger one is refused before it is read.\n"
     "\n"
     "  --log             keep the log signal (identity 1D LUTs in LuMa3d); without it LuMa3d applies a viewing curve\n"
     "  --size WxH        the output size in pixels, each side from 1 to 16384; by default the clip's display size\n"
@@ -180,9 +183,9 @@ holva_dru_error parseDru(const std::string& path, const std::vector<uint8_t>& en
 }
 
 // Replaces the clip's RAW frame by a decoded DRU frame, fed as unpacked 16-bit samples. The file is
-// read no further than one byte past the largest frame of the geometry its header gives (a frame
-// whose every group is coded raw), so that a longer file is refused without being read whole.
-// Without an output size (`sized`), a frame of more than kLargestSide a side is refused.
+// read no further than one byte past the largest frame of the geometry its header gives (every
+// group in its longest form), so that a longer file, short or long, is refused without being read
+// whole. Without an output size (`sized`), a frame of more than kLargestSide a side is refused.
 void useDruFrame(Road::Clip& clip, const std::string& path, bool sized)
 {
     Road::InputFile file(path);
@@ -200,14 +203,16 @@ void useDruFrame(Road::Clip& clip, const std::string& path, bool sized)
                                  " frame, larger than the largest output of " + std::to_string(kLargestSide) + " x " +
                                  std::to_string(kLargestSide) + ": give a smaller one with --size");
     }
-    if (encoded.size() > kDruHeadBytes) {
-        const uint64_t largest = holva_dru_decode_cuda_recommended_sizeof_input_buffer(context.get());
+    const bool readWhole = encoded.size() <= kDruHeadBytes;
+    const uint64_t largest = Examples::largestDruFrameBytes(width, height);
+    if (!readWhole) {
         file.readUpTo(encoded, largest);
-        if (encoded.size() > largest) {
-            throw std::runtime_error(path + " holds more than the " + std::to_string(largest) +
-                                     " bytes of the largest " + std::to_string(width) + " x " + std::to_string(height) +
-                                     " DRU frame");
-        }
+    }
+    if (encoded.size() > largest) {
+        throw std::runtime_error(path + " holds more than the " + std::to_string(largest) + " bytes of the largest " +
+                                 std::to_string(width) + " x " + std::to_string(height) + " DRU frame");
+    }
+    if (!readWhole) {
         error = parseDru(path, encoded, context);
     }
     std::vector<uint8_t> image;

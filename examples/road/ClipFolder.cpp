@@ -86,29 +86,34 @@ InputFile::~InputFile()
 void InputFile::readUpTo(std::vector<uint8_t>& bytes, uint64_t limit)
 {
     const uint64_t wanted = limit + 1;
+    size_t held = bytes.size();
     try {
-        while (bytes.size() < wanted) {
-            // Grows the bytes as they come, by as much as they hold (at least 4 KiB), so that a
-            // short file takes little memory and a long one few reads.
-            const size_t held = bytes.size();
-            const auto step = static_cast<size_t>(std::min<uint64_t>(wanted - held, std::max<size_t>(held, 4096)));
-            bytes.resize(held + step);
-            const ssize_t got = ::read(m_descriptor, bytes.data() + held, step);
+        while (held < wanted) {
+            if (held == bytes.size()) {
+                // Room for as much again as the bytes hold (at least 4 KiB), so that a short file
+                // takes little memory, a long one few reads, and each byte is cleared once however
+                // little a read returns (a pipe gives at most 64 KiB at a time).
+                const uint64_t room = std::min<uint64_t>(wanted - held, std::max<size_t>(held, 4096));
+                bytes.resize(held + static_cast<size_t>(room));
+            }
+            const ssize_t got = ::read(m_descriptor, bytes.data() + held, bytes.size() - held);
             const int error = errno;
-            bytes.resize(held + static_cast<size_t>(std::max<ssize_t>(got, 0)));
             if (got == 0) {
-                return;
+                break;
             }
             if (got < 0 && error != EINTR) {
                 // A folder opens as a file and fails at the first read.
+                bytes.resize(held);
                 throw Result(QuorImageSdk::ResultCodeNotFound,
                              ("Cannot read " + m_path.string() + ": " + std::strerror(error)).c_str());
             }
+            held += static_cast<size_t>(std::max<ssize_t>(got, 0));
         }
     } catch (const std::bad_alloc&) {
         throw Result(QuorImageSdk::ResultCodeUnknownError,
                      (m_path.string() + " is too large to hold in memory").c_str());
     }
+    bytes.resize(held);
 }
 
 std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, uint64_t limit)
@@ -148,6 +153,14 @@ Clip readClip(const std::filesystem::path& folder)
     const std::filesystem::path rawPath = folder / "frame.raw";
     const uint64_t rows = clip.descriptor->getRequiredPropertyAs<uint32_t>("storedHeight");
     const uint64_t frameBytes = rows * rowPitch;
+    if (frameBytes > kLargestFrameBytes) {
+        throw Result(QuorImageSdk::ResultCodeInvalidFormat,
+                     (rawPath.string() + ": the descriptor's " + std::to_string(rows) + " rows of " +
+                      std::to_string(rowPitch) + " bytes make a frame of " + std::to_string(frameBytes) +
+                      " bytes, larger than the " + std::to_string(kLargestFrameBytes) +
+                      " bytes of a 16384 x 16384 frame of 16-bit samples, the largest this host develops")
+                         .c_str());
+    }
     clip.raw = readFileBytes(rawPath, frameBytes);
     if (clip.raw.size() != frameBytes) {
         const std::string held =

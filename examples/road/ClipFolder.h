@@ -20,10 +20,15 @@ struct Clip {
 // The most bytes a metadata file of a clip (descriptor, capture set, pixel mask) may hold.
 inline constexpr uint64_t kLargestMetadataFile = 16 * 1024 * 1024;
 
+// The most bytes of a RAW frame the host develops: those of a 16384 x 16384 frame of 16-bit samples
+// (512 MiB), the largest that make_synthetic_clip writes or a DRU frame decodes to.
+inline constexpr uint64_t kLargestFrameBytes = uint64_t{16384} * 16384 * 2;
+
 // Throws a Result that names the file for a missing, unreadable or malformed file, for a metadata
 // file larger than kLargestMetadataFile, for a frame "pitch" smaller than a stored row of the
-// descriptor's width, and for a RAW frame whose size is not the descriptor's "storedHeight" rows of
-// the frame's "pitch" bytes. No file is read further than one byte past the most it may hold.
+// descriptor's width, for a frame of the descriptor's "storedHeight" rows of the frame's "pitch"
+// bytes larger than kLargestFrameBytes (before reading it), and for a RAW frame file of another
+// size. No file is read further than one byte past the most it may hold.
 Clip readClip(const std::filesystem::path& folder);
 
 // A file read from its start and never further than asked, so that a file far larger than its

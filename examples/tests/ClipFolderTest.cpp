@@ -7,12 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <new>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -108,16 +115,20 @@ protected:
         std::ofstream(folder / "frame.raw", std::ios::binary | std::ios::trunc) << std::string(size, '\x5a');
     }
 
-    // Writes the fixture's capture set with another pitch.
-    void setPitch(uint32_t pitch) const
+    // Writes the fixture's metadata file `file` with `value` for the property `key` it holds as
+    // `written`.
+    void setProperty(const char* file, const std::string& key, uint64_t written, uint64_t value) const
     {
         std::string text;
-        std::getline(std::ifstream(QIS_CLIP_FOLDER "/gen3/frame.xml"), text, '\0');
-        const std::string written = "<pitch>312</pitch>";
-        ASSERT_NE(text.find(written), std::string::npos) << text;
-        text.replace(text.find(written), written.size(), "<pitch>" + std::to_string(pitch) + "</pitch>");
-        std::ofstream(folder / "frame.xml", std::ios::trunc) << text;
+        std::getline(std::ifstream(fs::path(QIS_CLIP_FOLDER "/gen3") / file), text, '\0');
+        const std::string element = "<" + key + ">" + std::to_string(written) + "</" + key + ">";
+        ASSERT_NE(text.find(element), std::string::npos) << text;
+        text.replace(text.find(element), element.size(), "<" + key + ">" + std::to_string(value) + "</" + key + ">");
+        std::ofstream(folder / file, std::ios::trunc) << text;
     }
+
+    // Writes the fixture's capture set with another pitch.
+    void setPitch(uint32_t pitch) const { setProperty("frame.xml", "pitch", 312, pitch); }
 
     // Why readClip refused the folder; empty when it read it.
     std::string refusal() const
@@ -224,6 +235,41 @@ TEST_F(ClipFolderTest, AFileFarLargerThanItMayHoldIsRefusedUnread)
     }
 }
 
+// A descriptor and a pitch that make a frame larger than the host develops are refused before the
+// frame file (here endless) is read, with the frame's size and the ceiling; a frame at the ceiling
+// is read, which the capped memory cannot hold.
+TEST_F(ClipFolderTest, AFrameLargerThanTheHostDevelopsIsRefusedUnread)
+{
+    struct Case {
+        uint64_t width;
+        uint64_t height;
+        uint64_t pitch;
+        std::string expected;
+    };
+    const std::string frameFile = (folder / "frame.raw").string();
+    const std::string ceiling =
+        " bytes, larger than the 536870912 bytes of a 16384 x 16384 frame of 16-bit samples, the largest this host "
+        "develops";
+    const Case cases[] = {
+        {65535, 65535, 98304,
+         frameFile + ": the descriptor's 65535 rows of 98304 bytes make a frame of 6442352640" + ceiling},
+        {208, 2147483647, 312,
+         frameFile + ": the descriptor's 2147483647 rows of 312 bytes make a frame of 670014897864" + ceiling},
+        {208, 16384, 32769,
+         frameFile + ": the descriptor's 16384 rows of 32769 bytes make a frame of 536887296" + ceiling},
+        {208, 16384, 32768, frameFile + " is too large to hold in memory"},
+    };
+    fs::remove(folder / "frame.raw");
+    fs::create_symlink("/dev/zero", folder / "frame.raw");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", pitch " + std::to_string(c.pitch));
+        setProperty("descriptor.xml", "storedWidth", 208, c.width);
+        setProperty("descriptor.xml", "storedHeight", 136, c.height);
+        setPitch(static_cast<uint32_t>(c.pitch));
+        EXPECT_EQ(refusalWithAllocationsBelow(64 * 1024 * 1024), c.expected);
+    }
+}
+
 TEST_F(ClipFolderTest, AClipFileThatIsAFolderIsNamed)
 {
     for (const char* name : {"descriptor.xml", "frame.raw"}) {
@@ -241,6 +287,37 @@ TEST_F(ClipFolderTest, AFileTooLargeForTheMemoryIsNamed)
     // The XML files are a few KiB; the frame file is 41 KiB.
     EXPECT_EQ(refusalWithAllocationsBelow(32 * 1024),
               (folder / "frame.raw").string() + " is too large to hold in memory");
+}
+
+// A file that comes through a FIFO in small writes is read whole, in a time that grows with its
+// size alone: 96 MiB took over half a minute when each read cleared the whole buffer again, and
+// take about a second now.
+TEST(InputFileTest, AFifoFedInSmallWritesIsReadWholeAndQuickly)
+{
+    const fs::path fifo = fs::temp_directory_path() / "examples-clip-fifo";
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    std::vector<uint8_t> written(size_t{96} << 20);
+    for (size_t at = 0; at < written.size(); ++at) {
+        written[at] = static_cast<uint8_t>(at % 251);
+    }
+    std::thread writer([&] {
+        const int descriptor = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        constexpr size_t kPiece = 4096;
+        for (size_t at = 0; descriptor >= 0 && at < written.size(); at += kPiece) {
+            if (::write(descriptor, written.data() + at, kPiece) != static_cast<ssize_t>(kPiece)) {
+                break;
+            }
+        }
+        ::close(descriptor);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<uint8_t> bytes = Road::readFileBytes(fifo, written.size());
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    writer.join();
+    fs::remove(fifo);
+    EXPECT_TRUE(bytes == written) << bytes.size() << " bytes";
+    EXPECT_LT(seconds.count(), 10.0);
 }
 
 } // namespace

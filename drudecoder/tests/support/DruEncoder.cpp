@@ -119,6 +119,16 @@ std::vector<uint8_t> encodePlaneRow(const uint16_t* samples, uint32_t width, uin
         const unsigned rawSize = 1 + 2u * bits;
 
         GroupCoding coding = options.coding;
+        if (coding == GroupCoding::Widest) {
+            // Samples 0 to 7 in the 17-bit list, 8 to 15 in the 16-bit one; a difference's zigzag
+            // value has at most 16 bits, so it fits either list.
+            out.insert(out.end(), {255, 17, 16, 0xFF, 0x00});
+            BitWriter writer(out);
+            for (int j = 0; j < 16; ++j)
+                writer.put(z[j], j < 8 ? 17 : 16);
+            predictor = s[15];
+            continue;
+        }
         if (coding == GroupCoding::Auto)
             coding = rawSize < tableSize ? GroupCoding::Raw : GroupCoding::Table;
         if (coding == GroupCoding::Raw) {

@@ -13,6 +13,7 @@ enum class GroupCoding {
     Raw,      // mode 0
     Table,    // modes 1 to the depth's highest mode
     Explicit, // mode 255 with the two widths spelled out
+    Widest,   // mode 255 with lists of 17 and 16 bits and a mask: the longest record a group may have
 };
 
 struct EncodeOptions {
