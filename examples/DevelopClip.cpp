@@ -8,6 +8,7 @@
 #include "HelpOption.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
+#include "StandardOutput.h"
 #include "WholeNumber.h"
 #include "holva_dru.h"
 #include "road/ClipFolder.h"
@@ -295,15 +296,17 @@ void develop(const Options& options)
 
 int main(int argc, char** argv)
 {
+    // The picture written to /dev/stdout goes through its own file (FileReplacement), not std::cout.
+    Examples::StandardOutput output("develop_clip");
     Options options;
     std::string problem;
     switch (parseOptions(argc, argv, options, problem)) {
     case Parsed::Help:
         std::cout << kUsage << kHelp;
-        return 0;
+        return output.finish(0);
     case Parsed::Wrong:
         std::cerr << "develop_clip: " << problem << '\n' << kUsage;
-        return 2;
+        return output.finish(2);
     case Parsed::Run:
         break;
     }
@@ -326,5 +329,5 @@ int main(int argc, char** argv)
         status = 1;
     }
     QuorImageSdk::uninitialize();
-    return status;
+    return output.finish(status);
 }

@@ -13,6 +13,7 @@
 
 #include "HelpOption.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
+#include "StandardOutput.h"
 #include "SyntheticClip.h"
 #include "WholeNumber.h"
 #include "road/FileReplacement.h"
@@ -106,15 +107,16 @@ std::string commandLineProblem(int argc, char** argv, ClipGeometry& clip)
 
 int main(int argc, char** argv)
 {
+    Examples::StandardOutput output("make_synthetic_clip");
     if (Examples::asksForHelp(argc, argv)) {
         std::cout << kUsage;
-        return 0;
+        return output.finish(0);
     }
     ClipGeometry clip;
     const std::string problem = commandLineProblem(argc, argv, clip);
     if (!problem.empty()) {
         std::cerr << "make_synthetic_clip: " << problem << '\n' << kUsage;
-        return 2;
+        return output.finish(2);
     }
     const std::string generation = argc > 2 ? argv[2] : "gen3";
     try {
@@ -138,10 +140,10 @@ int main(int argc, char** argv)
                   << " samples to " << folder.string() << '\n';
     } catch (const Result& failure) {
         std::cerr << "make_synthetic_clip: " << failure << '\n';
-        return 1;
+        return output.finish(1);
     } catch (const std::exception& failure) {
         std::cerr << "make_synthetic_clip: " << failure.what() << '\n';
-        return 1;
+        return output.finish(1);
     }
-    return 0;
+    return output.finish(0);
 }
