@@ -14,6 +14,7 @@
 #include "road/ClipFolder.h"
 #include "road/CudaSession.h"
 #include "road/DevelopmentRoad.h"
+#include "road/FolderLock.h"
 #include "road/PngFile.h"
 #include "road/RoadBuilder.h"
 #include "road/RoadParameters.h"
@@ -251,11 +252,19 @@ void writePng(Road::FileReplacement& file, const std::vector<uint8_t>& pixels, u
     Road::writePng16Rgb(file, first, pitch, width, height);
 }
 
+// Reads the clip under a shared lock on its folder: a make_synthetic_clip run that is replacing
+// the clip is waited for rather than read half-way.
+Road::Clip readWholeClip(const std::string& folder)
+{
+    const Road::FolderLock reading(folder, Road::FolderLock::Kind::Shared);
+    return Road::readClip(folder);
+}
+
 void develop(const Options& options)
 {
     // Created first: an output folder that is missing or cannot be written is found before the work.
     Road::FileReplacement pngFile(options.png);
-    Road::Clip clip = Road::readClip(options.clip);
+    Road::Clip clip = readWholeClip(options.clip);
     if (!options.dru.empty()) {
         useDruFrame(clip, options.dru, options.width != 0);
     }

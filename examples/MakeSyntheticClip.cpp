@@ -17,6 +17,7 @@
 #include "SyntheticClip.h"
 #include "WholeNumber.h"
 #include "road/FileReplacement.h"
+#include "road/FolderLock.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -122,6 +123,9 @@ int main(int argc, char** argv)
     try {
         const std::filesystem::path folder(argv[1]);
         std::filesystem::create_directories(folder);
+        // Held until the files are replaced: runs into one folder take turns, and develop_clip (which
+        // reads under a shared lock) sees one run's whole clip.
+        const Road::FolderLock writing(folder, Road::FolderLock::Kind::Exclusive);
         // Every file is written before any is replaced, so that a failure leaves an earlier clip whole.
         Road::FileReplacement files[] = {Road::FileReplacement((folder / "descriptor.xml").string()),
                                          Road::FileReplacement((folder / "frame.xml").string()),
