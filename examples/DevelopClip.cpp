@@ -15,10 +15,12 @@
 #include "road/CudaSession.h"
 #include "road/DevelopmentRoad.h"
 #include "road/FolderLock.h"
+#include "road/InputGuard.h"
 #include "road/PngFile.h"
 #include "road/RoadBuilder.h"
 #include "road/RoadParameters.h"
 
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -262,6 +264,11 @@ Road::Clip readWholeClip(const std::string& folder)
 
 void develop(const Options& options)
 {
+    std::vector<std::filesystem::path> inputs = Road::clipFiles(options.clip);
+    if (!options.dru.empty()) {
+        inputs.emplace_back(options.dru);
+    }
+    Road::refuseOutputOverInput(options.png, inputs);
     // Created first: an output folder that is missing or cannot be written is found before the work.
     Road::FileReplacement pngFile(options.png);
     Road::Clip clip = readWholeClip(options.clip);
