@@ -9,15 +9,19 @@
 #include "HelpOption.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
+#include "StandardOutput.h"
 #include "WholeNumber.h"
 #include "holva_dru.h"
 #include "road/ClipFolder.h"
 #include "road/CudaSession.h"
 #include "road/DevelopmentRoad.h"
+#include "road/FolderLock.h"
+#include "road/InputGuard.h"
 #include "road/PngFile.h"
 #include "road/RoadBuilder.h"
 #include "road/RoadParameters.h"
 
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -255,11 +259,24 @@ void writePng(Road::FileReplacement& file, const std::vector<uint8_t>& pixels, u
     Road::writePng16Rgb(file, first, pitch, width, height);
 }
 
+// Reads the clip under a shared lock on its folder: a make_synthetic_clip run that is replacing
+// the clip is waited for rather than read half-way.
+Road::Clip readWholeClip(const std::string& folder)
+{
+    const Road::FolderLock reading(folder, Road::FolderLock::Kind::Shared);
+    return Road::readClip(folder);
+}
+
 void develop(const Options& options)
 {
+    std::vector<std::filesystem::path> inputs = Road::clipFiles(options.clip);
+    if (!options.dru.empty()) {
+        inputs.emplace_back(options.dru);
+    }
+    Road::refuseOutputOverInput(options.png, inputs);
     // Created first: an output folder that is missing or cannot be written is found before the work.
     Road::FileReplacement pngFile(options.png);
-    Road::Clip clip = Road::readClip(options.clip);
+    Road::Clip clip = readWholeClip(options.clip);
     if (!options.dru.empty()) {
         useDruFrame(clip, options.dru, options.width != 0);
     }
@@ -300,15 +317,17 @@ void develop(const Options& options)
 
 int main(int argc, char** argv)
 {
+    // The picture written to /dev/stdout goes through its own file (FileReplacement), not std::cout.
+    Examples::StandardOutput output("develop_clip");
     Options options;
     std::string problem;
     switch (parseOptions(argc, argv, options, problem)) {
     case Parsed::Help:
         std::cout << kUsage << kHelp;
-        return 0;
+        return output.finish(0);
     case Parsed::Wrong:
         std::cerr << "develop_clip: " << problem << '\n' << kUsage;
-        return 2;
+        return output.finish(2);
     case Parsed::Run:
         break;
     }
@@ -331,5 +350,5 @@ int main(int argc, char** argv)
         status = 1;
     }
     QuorImageSdk::uninitialize();
-    return status;
+    return output.finish(status);
 }

@@ -6,6 +6,7 @@
 #include "HelpOption.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
+#include "StandardOutput.h"
 
 #include <iostream>
 #include <string>
@@ -108,14 +109,15 @@ int main(int argc, char** argv)
     // The program takes one folder and no option: --help asks for the usage wherever it stands;
     // anything else that looks like an option, a second argument or an empty folder name is refused
     // rather than taken for a folder.
+    Examples::StandardOutput output("list_platforms");
     if (Examples::asksForHelp(argc, argv)) {
         std::cout << kUsage;
-        return 0;
+        return output.finish(0);
     }
     const std::string problem = commandLineProblem(argc, argv);
     if (!problem.empty()) {
         std::cerr << "list_platforms: " << problem << '\n' << kUsage;
-        return 2;
+        return output.finish(2);
     }
     const char* folder = argc > 1 ? argv[1] : QIS_PLUGIN_FOLDER;
     // Keeps the listing and the log lines on the standard error stream in order.
@@ -134,8 +136,8 @@ int main(int argc, char** argv)
         printTransforms(getHost());
     } catch (const Result& failure) {
         std::cerr << "SDK bring-up failed: " << failure << '\n';
-        return 1;
+        return output.finish(1);
     }
     uninitialize();
-    return loaded ? 0 : 1;
+    return output.finish(loaded ? 0 : 1);
 }

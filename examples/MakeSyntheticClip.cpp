@@ -13,9 +13,11 @@
 
 #include "HelpOption.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
+#include "StandardOutput.h"
 #include "SyntheticClip.h"
 #include "WholeNumber.h"
 #include "road/FileReplacement.h"
+#include "road/FolderLock.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -106,20 +108,24 @@ std::string commandLineProblem(int argc, char** argv, ClipGeometry& clip)
 
 int main(int argc, char** argv)
 {
+    Examples::StandardOutput output("make_synthetic_clip");
     if (Examples::asksForHelp(argc, argv)) {
         std::cout << kUsage;
-        return 0;
+        return output.finish(0);
     }
     ClipGeometry clip;
     const std::string problem = commandLineProblem(argc, argv, clip);
     if (!problem.empty()) {
         std::cerr << "make_synthetic_clip: " << problem << '\n' << kUsage;
-        return 2;
+        return output.finish(2);
     }
     const std::string generation = argc > 2 ? argv[2] : "gen3";
     try {
         const std::filesystem::path folder(argv[1]);
         std::filesystem::create_directories(folder);
+        // Held until the files are replaced: runs into one folder take turns, and develop_clip (which
+        // reads under a shared lock) sees one run's whole clip.
+        const Road::FolderLock writing(folder, Road::FolderLock::Kind::Exclusive);
         // Every file is written before any is replaced, so that a failure leaves an earlier clip whole.
         Road::FileReplacement files[] = {Road::FileReplacement((folder / "descriptor.xml").string()),
                                          Road::FileReplacement((folder / "frame.xml").string()),
@@ -138,10 +144,10 @@ int main(int argc, char** argv)
                   << " samples to " << folder.string() << '\n';
     } catch (const Result& failure) {
         std::cerr << "make_synthetic_clip: " << failure << '\n';
-        return 1;
+        return output.finish(1);
     } catch (const std::exception& failure) {
         std::cerr << "make_synthetic_clip: " << failure.what() << '\n';
-        return 1;
+        return output.finish(1);
     }
-    return 0;
+    return output.finish(0);
 }

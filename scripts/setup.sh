@@ -29,5 +29,9 @@ echo "setup: installing ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another install (a fresh machine's own updates at boot, say) holds apt's locks: wait for it
+# rather than fail at once.
+lock_wait=(-o DPkg::Lock::Timeout=600)
+echo "setup: other package installs running now are waited for, up to 10 minutes"
+$SUDO apt-get "${lock_wait[@]}" update -qq
+$SUDO apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"

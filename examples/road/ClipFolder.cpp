@@ -123,6 +123,11 @@ std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, uint64_t l
     return bytes;
 }
 
+std::vector<std::filesystem::path> clipFiles(const std::filesystem::path& folder)
+{
+    return {folder / "descriptor.xml", folder / "frame.xml", folder / "userPixelMask.xml", folder / "frame.raw"};
+}
+
 Clip readClip(const std::filesystem::path& folder)
 {
     Clip clip;

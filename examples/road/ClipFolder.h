@@ -31,6 +31,9 @@ inline constexpr uint64_t kLargestFrameBytes = uint64_t{16384} * 16384 * 2;
 // size. No file is read further than one byte past the most it may hold.
 Clip readClip(const std::filesystem::path& folder);
 
+// The files of `folder` that readClip reads.
+std::vector<std::filesystem::path> clipFiles(const std::filesystem::path& folder);
+
 // A file read from its start and never further than asked, so that a file far larger than its
 // reader expects (a sparse file, a link to /dev/zero) is refused without being read. Throws a
 // Result that names the file and says why it cannot be read (no such file, a folder, too large to

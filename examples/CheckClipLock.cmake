@@ -1,0 +1,54 @@
+# Checks that make_synthetic_clip writes a clip folder under an exclusive lock and develop_clip reads
+# it under a shared one (flock on the folder), so that neither sees or leaves a clip mixed from two
+# runs: each waits while the test holds the lock that excludes it, and readers share theirs.
+#   -DMAKER=make_synthetic_clip -DHOST=develop_clip -DWORK=folder
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/pictures")
+set(clip "${WORK}/clip")
+execute_process(COMMAND "${MAKER}" "${clip}" RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "make_synthetic_clip gave ${status}:\n${errors}")
+endif()
+
+# The files and their contents in a folder, to see what a run changed.
+function(folder_state folder result)
+  file(GLOB_RECURSE names LIST_DIRECTORIES false RELATIVE "${folder}" "${folder}/*" "${folder}/.*")
+  list(SORT names)
+  set(state "")
+  foreach(name IN LISTS names)
+    file(SHA256 "${folder}/${name}" hash)
+    string(APPEND state "${name} ${hash}\n")
+  endforeach()
+  set(${result} "${state}" PARENT_SCOPE)
+endfunction()
+
+# Runs a command while flock(1) holds a lock of `kind` (-s or -x) on the clip folder; a command still
+# waiting after 3 seconds is ended (status 124), and so is shown to wait.
+function(run_under_lock kind result)
+  execute_process(COMMAND flock ${kind} -o "${clip}" timeout 3 ${ARGN} RESULT_VARIABLE status
+                  OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  set(${result} "${status}" PARENT_SCOPE)
+  set(last_output "${output}${errors}" PARENT_SCOPE)
+endfunction()
+
+folder_state("${WORK}" before)
+# A writer waits while a reader holds the folder, and a reader while a writer does; neither changes
+# anything meanwhile (no new clip file, no picture, no temporary file).
+run_under_lock(-s status "${MAKER}" "${clip}" gen2 64 32)
+folder_state("${WORK}" after)
+if(NOT status EQUAL 124 OR NOT after STREQUAL before)
+  message(FATAL_ERROR "make_synthetic_clip did not wait for a shared lock on the clip (${status}):\n${last_output}\n"
+                      "before:\n${before}after:\n${after}")
+endif()
+run_under_lock(-x status "${HOST}" "${clip}" "${WORK}/pictures/developed.png")
+folder_state("${WORK}" after)
+if(NOT status EQUAL 124 OR NOT after STREQUAL before)
+  message(FATAL_ERROR "develop_clip did not wait for an exclusive lock on the clip (${status}):\n${last_output}\n"
+                      "before:\n${before}after:\n${after}")
+endif()
+# Readers share the folder: develop_clip runs while another reader holds it.
+execute_process(COMMAND flock -s -o "${clip}" "${HOST}" "${clip}" "${WORK}/pictures/developed.png" TIMEOUT 120
+                RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT EXISTS "${WORK}/pictures/developed.png")
+  message(FATAL_ERROR "develop_clip did not share the clip with another reader (${status}):\n${errors}")
+endif()
