@@ -136,7 +136,7 @@ expect_match("${decoded}" "^drudecoder 5\\.2\\.0 decoded a 40x12 frame\n$" "the 
 # The CMake host.
 run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/packaging/tests/consumers" -B "${consumers}/host" -G "${GENERATOR}"
     -DCMAKE_BUILD_TYPE=Release "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_C_COMPILER=${C_COMPILER}"
-    "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DLIST_PLATFORMS_SOURCE=${SOURCE_DIR}/examples/ListPlatforms.cpp")
+    "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DEXAMPLES_DIR=${SOURCE_DIR}/examples")
 run("${CMAKE_COMMAND}" --build "${consumers}/host")
 run_output(decoded "${consumers}/host/decode_frame" "${frame}" "${image}")
 expect_match("${decoded}" "^drudecoder 5\\.2\\.0 decoded a 40x12 frame\n$" "the CMake host's decoder program")
