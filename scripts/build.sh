@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+source scripts/compiler-cache.sh
 cmake --preset release
 # Only what this script delivers and runs; scripts/test.sh builds the tests and benchmarks.
 cmake --build --preset release -j "$(nproc)" --target gputransforms drudecoder list_platforms make_synthetic_clip \

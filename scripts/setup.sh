@@ -11,6 +11,7 @@ packages=(
   clang-format
   libxml2-utils
   libpng-dev
+  ccache
 )
 
 missing=()

@@ -3,6 +3,7 @@
 # the kernels stay valid CUDA, and runs the tests of that build; device tests skip without a GPU.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/compiler-cache.sh
 
 nvcc=${CUDACXX:-/usr/local/cuda/bin/nvcc}
 if [ ! -x "$nvcc" ]; then

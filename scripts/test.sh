@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+source scripts/compiler-cache.sh
 bash scripts/check-format.sh
 
 jobs=$(nproc)

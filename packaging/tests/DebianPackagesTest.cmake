@@ -1,10 +1,10 @@
-# cmake -DWORK_DIR=<folder> -P DebianPackagesTest.cmake
-# Runs cpack -G DEB in the install test's release tree (WORK_DIR/build) and checks, with dpkg-deb,
+# cmake -DWORK_DIR=<folder> -DBUILD_DIR=<folder> -P DebianPackagesTest.cmake
+# Runs cpack -G DEB in the install test's release tree (BUILD_DIR) and checks, with dpkg-deb,
 # that there is one package per install component, named after Debian's rules, with the files and
 # the dependencies it should have.
 include("${CMAKE_CURRENT_LIST_DIR}/InstallTestSupport.cmake")
 
-set(build "${WORK_DIR}/build")
+set(build "${BUILD_DIR}")
 set(packages "${WORK_DIR}/packages")
 file(REMOVE_RECURSE "${packages}")
 get_filename_component(cmake_bin "${CMAKE_COMMAND}" DIRECTORY)

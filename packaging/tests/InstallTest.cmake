@@ -1,19 +1,19 @@
-# cmake -DSOURCE_DIR=<repo> -DWORK_DIR=<folder> -DGENERATOR=<generator> -DC_COMPILER=<cc>
+# cmake -DSOURCE_DIR=<repo> -DWORK_DIR=<folder> -DBUILD_DIR=<folder> -DGENERATOR=<generator> -DC_COMPILER=<cc>
 #       -DCXX_COMPILER=<c++> -DFRAME_WRITER=<dru_write_sample_frame> -P InstallTest.cmake
 #
 # Installs the deliverables as a user does and uses them as a user does:
-#  1. configures and builds a release tree of the deliverables alone (tests off; WORK_DIR/build,
-#     kept between runs) and installs it into a fresh prefix (WORK_DIR/prefix);
+#  1. configures and builds a release tree of the deliverables alone (tests off; BUILD_DIR, kept
+#     between runs) and installs it into a fresh prefix (WORK_DIR/prefix);
 #  2. checks the installed files, their links, that they carry no RPATH and what they export;
 #  3. installs the drudecoder components alone into a second prefix and checks that only the
 #     decoder's files arrive;
 #  4. builds and runs, against the prefix alone, a C program that finds the decoder through
 #     pkg-config and decodes a frame made by the tests' encoder, and a CMake host that finds the SDK
 #     and the decoder with find_package and lists the platforms of the installed plug-in folder.
-# The Debian packages test reuses WORK_DIR/build.
+# The Debian packages test reuses BUILD_DIR.
 include("${CMAKE_CURRENT_LIST_DIR}/InstallTestSupport.cmake")
 
-set(build "${WORK_DIR}/build")
+set(build "${BUILD_DIR}")
 set(prefix "${WORK_DIR}/prefix")
 set(consumers "${WORK_DIR}/consumers")
 file(REMOVE_RECURSE "${prefix}" "${WORK_DIR}/drudecoder-only" "${consumers}")
