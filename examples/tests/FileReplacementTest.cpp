@@ -152,12 +152,13 @@ TEST_F(FileReplacementTest, TheNewFileHasTheOwnerAndGroupOfTheFileItReplacesWher
     EXPECT_EQ(status.st_gid, 4322u);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
 
-    // Another user (not in the file's group) replaces it in a folder open to all.
+    // Another user (not in the group root) replaces a 644 file of root in a folder open to all.
     if (const std::string reason = unreachableByOthers(); !reason.empty()) {
         GTEST_SKIP() << reason;
     }
     ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     const auto replaceAsAnotherUser = [&] {
         becomeNobody();
         std::_Exit(replacingFailure(path, "another picture").empty() ? 0 : 1);
