@@ -252,3 +252,30 @@ foreach(signal_action "" "trap '' XFSZ;")
     endif()
   endforeach()
 endforeach()
+
+# Standard output as OUT.png is written through its descriptor: a log that it appends to keeps its
+# earlier lines, and the lines written around the picture stay around it.
+file(WRITE "${WORK}/log.txt" "an earlier log\n")
+execute_process(COMMAND sh -c "{ echo first; \"$0\" \"$1\" /dev/stdout; echo last; } >> \"$2\"" "${HOST}"
+                        "${WORK}/clip" "${WORK}/log.txt" RESULT_VARIABLE status ERROR_VARIABLE errors)
+file(READ "${WORK}/log.txt" head LIMIT 29 HEX)
+file(SIZE "${WORK}/log.txt" size)
+math(EXPR tail_offset "${size} - 5")
+file(READ "${WORK}/log.txt" tail OFFSET ${tail_offset} HEX)
+# "an earlier log\nfirst\n", the PNG signature; "last\n"
+if(NOT status EQUAL 0 OR NOT head STREQUAL "616e206561726c696572206c6f670a66697273740a89504e470d0a1a0a"
+   OR NOT tail STREQUAL "6c6173740a")
+  message(FATAL_ERROR "develop_clip to /dev/stdout appended to a log gave ${status}, ${head} ... ${tail}:\n${errors}")
+endif()
+
+# A reader of the messages that goes away ends the program by SIGPIPE: the folder keeps the earlier
+# picture or the complete new one, and nothing else.
+file(MAKE_DIRECTORY "${WORK}/piped")
+run_checked("${HOST}" "${WORK}/clip" "${WORK}/piped/developed.png")
+execute_process(COMMAND sh -c "\"$0\" \"$1\" \"$2\" 2>&1 | head -c 1" "${HOST}" "${WORK}/clip"
+                        "${WORK}/piped/developed.png" OUTPUT_QUIET ERROR_QUIET)
+file(GLOB names LIST_DIRECTORIES true RELATIVE "${WORK}/piped" "${WORK}/piped/*" "${WORK}/piped/.*")
+if(NOT names STREQUAL "developed.png")
+  message(FATAL_ERROR "a reader of the messages that went away left ${names}")
+endif()
+check_png("${WORK}/piped/developed.png")

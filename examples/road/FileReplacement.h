@@ -1,27 +1,45 @@
-// Replaces a file as a whole: the bytes go to a new temporary file beside it, which is renamed over
-// it only once every byte is written and the file is synced and closed, so that a write that fails
-// part-way (a full disk, a file size limit) leaves an earlier file of that name as it was and
-// nothing behind.
+// Replaces a file as a whole: the bytes go to a new file beside it, which takes the file's name only
+// once every byte is written and synced, so that a write that fails part-way (a full disk, a file
+// size limit) leaves an earlier file of that name as it was and nothing behind.
 //
-// The temporary file is created when the replacement is made, before the bytes exist: a folder that
-// is missing or cannot be written is found at once. It is named .pending-PPPPPPPP-NNNN.tmp (the
-// process id and a count, 26 bytes), so it fits wherever the file's own name fits. It is removed when
-// the replacement ends without a commit, and also when SIGINT, SIGTERM, SIGHUP or SIGXFSZ (a file
-// size limit) ends the process while it exists: a handler, installed for each of these signals whose
-// action is the default one, removes every temporary file of the process and then ends it by the
-// same signal. A signal that the process ignores or handles itself is left as it is.
+// The new file is made when the replacement is made, before the bytes exist, so that an output that
+// cannot be written is found at once: a missing folder or one that cannot be written, a name longer
+// than the folder allows, or a file of another user in a sticky folder (such as /tmp), which the
+// system would not let the process replace.
+//
+// The new file has no name until the commit (Linux's O_TMPFILE): however the process ends before,
+// even by SIGKILL, nothing is left. At the commit it is linked to a temporary name beside the file,
+// .pending-PPPPPPPP-NNNN.tmp (the process id and a count, 26 bytes, which fits wherever the file's
+// own name fits), and that name is renamed over the file; a signal from outside is held back meanwhile
+// (see EndingSignals.h), so only a SIGKILL or a fault in that moment leaves the temporary name. Where
+// the folder's file system refuses unnamed files, the new file gets that temporary name at once; it
+// is removed when the replacement ends without a commit, and when a signal whose default action ends
+// the process ends it (all but SIGKILL). Naming the new file takes /proc (/proc/self/fd).
 //
 // The new file takes the permission bits of the file it replaces, and its owner and group where the
 // process may give them; when the group cannot be kept, the group's bits are cleared, so that no other
 // group gains access. A file that did not exist gets the default permissions (0666 less the umask).
 //
-// A path that names a device or a pipe (such as /dev/stdout) is written in place, having no earlier
-// file to keep. A path that is a symbolic link, or a chain of them, keeps its link: the file at its
-// end is replaced, and created when it does not exist yet (the link dangles), as a shell's `>` does.
+// A path that names a descriptor (/dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N)
+// is written through that descriptor, at its offset (or its end when it appends), whatever the file
+// behind it; a path that leads to something other than a regular file (a pipe, a device) is written
+// in place. Neither has an earlier file to keep.
+//
+// The system follows the symbolic links of the path, so its guards against planted links apply (on
+// Linux, fs.protected_symlinks refuses a link in a sticky world-writable folder that belongs to
+// another user). A link keeps its link: the file at the end of the chain is replaced. A dangling link
+// creates the file at its end, as a shell's `>` does: the system creates it empty when the
+// replacement is made, to learn where it is, and the replacement removes it at once, so that it
+// exists from the commit on; a SIGKILL in that moment leaves the empty file.
 #pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -30,35 +48,50 @@ namespace Road {
 // Every failure throws std::runtime_error("cannot write PATH: <the system's reason>").
 class FileReplacement {
 public:
-    // Creates the temporary file (or opens the device) for path.
-    explicit FileReplacement(const std::string& path);
-    // Removes the temporary file unless the replacement was committed.
+    // Unnamed is what the programs use; Named gives the new file its temporary name at once, as where
+    // the folder's file system refuses unnamed files.
+    enum class NewFile { Unnamed, Named };
+
+    // Makes the new file (or opens the descriptor, pipe or device) for path.
+    explicit FileReplacement(const std::string& path, NewFile newFile = NewFile::Unnamed);
+    // Removes the new file unless the replacement was committed.
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     void write(const uint8_t* data, size_t size);
-    // Syncs and closes the temporary file and renames it over the file it replaces.
+    // Syncs the new file and gives it the name of the file it replaces.
     void commit();
 
 private:
     friend void commitReplacements(std::span<FileReplacement> replacements);
     [[noreturn]] void fail(int error) const;
-    void close();
-    void rename();
+    void openDescriptor(int descriptor);
+    std::filesystem::path reachedFile(int file) const;
+    void openFolder(const std::filesystem::path& target);
+    void refuseStickyFolderOfAnother(const struct stat& earlier) const;
+    void makeNewFile(NewFile newFile, mode_t mode);
+    // Gives the new file a fresh temporary name through create, which makes or links that name in
+    // m_folder and returns false with errno set when it cannot.
+    void giveTemporaryName(const std::function<bool(const char*)>& create);
+    const char* temporaryName() const;
+    void sync();
+    void giveName();
     void discard();
 
-    std::string m_path;      // as given, for messages
-    std::string m_target;    // the file that is replaced, at the end of path's links
-    std::string m_temporary; // empty when a device is written in place, and once renamed or removed
+    std::string m_path;       // as given, for messages
+    int m_folder = -1;        // the folder of the file that is replaced; -1 when written in place
+    std::string m_folderPath; // that folder's path without links
+    std::string m_name;       // the replaced file's name in m_folder
+    std::string m_temporary;  // the new file's temporary path while it has one
     int m_file = -1;
 };
 
-// Commits several replacements as one: every temporary file is synced and closed before the first
-// rename, and the signals above are held while the files are renamed, so that a write that fails
-// or a signal leaves every earlier file as it was. A set of renames is not atomic, though: a rename
-// that fails after others were made (the file system failing, or another process changing the
-// folder), or the machine stopping between them, leaves some files new and some earlier ones.
+// Commits several replacements as one: every new file is synced before the first is named, and the
+// signals from outside are held while the files are named, so that a write that fails or a signal
+// leaves every earlier file as it was. A set of renames is not atomic, though: a rename that fails
+// after others were made (the file system failing, or another process changing the folder), or the
+// machine stopping between them, leaves some files new and some earlier ones.
 void commitReplacements(std::span<FileReplacement> replacements);
 
 } // namespace Road

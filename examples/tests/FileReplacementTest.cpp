@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -38,10 +41,12 @@ protected:
     void TearDown() override { fs::remove_all(folder); }
 
     // Why replacing path with text failed; empty when it was replaced.
-    static std::string replacingFailure(const fs::path& path, const std::string& text)
+    static std::string
+    replacingFailure(const fs::path& path, const std::string& text,
+                     Road::FileReplacement::NewFile newFile = Road::FileReplacement::NewFile::Unnamed)
     {
         try {
-            Road::FileReplacement file(path.string());
+            Road::FileReplacement file(path.string(), newFile);
             file.write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
             file.commit();
             return {};
@@ -64,6 +69,37 @@ protected:
         }
         std::sort(found.begin(), found.end());
         return found;
+    }
+
+    // Why a replacement of path could not be made; empty when it was.
+    static std::string makingFailure(const fs::path& path)
+    {
+        try {
+            const Road::FileReplacement file(path.string());
+            return {};
+        } catch (const std::runtime_error& error) {
+            return error.what();
+        }
+    }
+
+    // Why other users cannot reach the test's folder; empty when they can.
+    std::string unreachableByOthers() const
+    {
+        for (fs::path above = folder.parent_path(); above != above.root_path(); above = above.parent_path()) {
+            struct stat status {};
+            if (::stat(above.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) {
+                return "other users cannot reach " + folder.string();
+            }
+        }
+        return {};
+    }
+
+    // In a child: the process becomes the user nobody, or ends.
+    static void becomeNobody()
+    {
+        if (::setgid(65534) != 0 || ::setgroups(0, nullptr) != 0 || ::setuid(65534) != 0) {
+            std::_Exit(2);
+        }
     }
 
     static mode_t permissions(const fs::path& path)
@@ -116,18 +152,15 @@ TEST_F(FileReplacementTest, TheNewFileHasTheOwnerAndGroupOfTheFileItReplacesWher
     EXPECT_EQ(status.st_gid, 4322u);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
 
-    // Another user (not in the file's group) replaces it in a folder open to all.
-    for (fs::path above = folder.parent_path(); above != above.root_path(); above = above.parent_path()) {
-        if (::stat(above.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) {
-            GTEST_SKIP() << "other users cannot reach " << folder;
-        }
+    // Another user (not in the group root) replaces a 644 file of root in a folder open to all.
+    if (const std::string reason = unreachableByOthers(); !reason.empty()) {
+        GTEST_SKIP() << reason;
     }
     ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     const auto replaceAsAnotherUser = [&] {
-        if (::setgid(65534) != 0 || ::setgroups(0, nullptr) != 0 || ::setuid(65534) != 0) {
-            std::_Exit(2);
-        }
+        becomeNobody();
         std::_Exit(replacingFailure(path, "another picture").empty() ? 0 : 1);
     };
     EXPECT_EXIT(replaceAsAnotherUser(), ::testing::ExitedWithCode(0), "");
@@ -198,48 +231,78 @@ TEST_F(FileReplacementTest, AFileOfTheLongestNameIsWritten)
     }
 }
 
-// A signal that ends the process while it writes takes the temporary files with it, whichever
-// files the process has open; the process still ends by that signal. A signal the process ignores
-// stays ignored.
-TEST_F(FileReplacementTest, ASignalThatEndsTheProcessRemovesItsTemporaryFiles)
+// However the process ends while it writes, the folder holds nothing new and the earlier file is
+// whole: the new files have no name until the commit. Where the file system refuses unnamed files,
+// the named ones are removed by a handler of every signal whose default action ends the process (all
+// but SIGKILL), which then ends it by that signal. A signal the process ignores stays ignored.
+TEST_F(FileReplacementTest, AnEndingWhileWritingLeavesNothingBehind)
 {
+    using NewFile = Road::FileReplacement::NewFile;
+    enum class Cause { Raised, SizeLimit, ClosedPipe, Abort };
     struct Case {
         const char* name;
         int signal;
-        bool sizeLimit; // the signal comes from a write beyond the file size limit
+        Cause cause;
+        bool handled; // by the named files' handler, so that they can be tested too
     };
     const Case cases[] = {
-        {"SIGINT", SIGINT, false},
-        {"SIGTERM", SIGTERM, false},
-        {"SIGHUP", SIGHUP, false},
-        {"SIGXFSZ", SIGXFSZ, false},
-        {"a write beyond the file size limit", SIGXFSZ, true},
+        {"SIGINT", SIGINT, Cause::Raised, true},
+        {"SIGTERM", SIGTERM, Cause::Raised, true},
+        {"SIGHUP", SIGHUP, Cause::Raised, true},
+        {"SIGQUIT", SIGQUIT, Cause::Raised, true},
+        {"SIGUSR1", SIGUSR1, Cause::Raised, true},
+        {"a real-time signal", SIGRTMIN + 1, Cause::Raised, true},
+        {"a write beyond the file size limit", SIGXFSZ, Cause::SizeLimit, true},
+        {"a write to a pipe that nobody reads", SIGPIPE, Cause::ClosedPipe, true},
+        {"abort()", SIGABRT, Cause::Abort, true},
+        {"SIGKILL", SIGKILL, Cause::Raised, false},
     };
-    std::ofstream(folder / "out.png") << "an earlier file";
     const std::vector<uint8_t> picture(64 * 1024, 0x5a);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto writeUntilEnded = [&] {
-            Road::FileReplacement out((folder / "out.png").string());
-            Road::FileReplacement other((folder / "other.raw").string());
-            other.write(picture.data(), picture.size());
-            if (c.sizeLimit) {
-                const rlimit limit{16 * 1024, RLIM_INFINITY};
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-            } else {
-                ::raise(c.signal);
+    for (const NewFile newFile : {NewFile::Unnamed, NewFile::Named}) {
+        for (const Case& c : cases) {
+            if (newFile == NewFile::Named && !c.handled) {
+                continue;
             }
-            out.write(picture.data(), picture.size());
-            std::_Exit(0);
-        };
-        EXPECT_EXIT(writeUntilEnded(), ::testing::KilledBySignal(c.signal), "");
-        EXPECT_EQ(names(), std::vector<std::string>{"out.png"});
-        EXPECT_EQ(contents(folder / "out.png"), "an earlier file");
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            std::ofstream(folder / "out.png") << "an earlier file";
+            SCOPED_TRACE(::testing::Message() << c.name << (newFile == NewFile::Named ? ", named files" : ""));
+            const auto writeUntilEnded = [&] {
+                const rlimit noCore{0, 0};
+                ::setrlimit(RLIMIT_CORE, &noCore);
+                Road::FileReplacement out((folder / "out.png").string(), newFile);
+                Road::FileReplacement other((folder / "other.raw").string(), newFile);
+                other.write(picture.data(), picture.size());
+                int messages[2];
+                switch (c.cause) {
+                case Cause::Raised:
+                    ::raise(c.signal);
+                    break;
+                case Cause::SizeLimit: {
+                    const rlimit limit{16 * 1024, RLIM_INFINITY};
+                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                    break;
+                }
+                case Cause::ClosedPipe:
+                    if (::pipe(messages) == 0 && ::close(messages[0]) == 0) {
+                        ::write(messages[1], "a message", 9);
+                    }
+                    break;
+                case Cause::Abort:
+                    std::abort();
+                }
+                out.write(picture.data(), picture.size());
+                std::_Exit(0);
+            };
+            EXPECT_EXIT(writeUntilEnded(), ::testing::KilledBySignal(c.signal), "");
+            EXPECT_EQ(names(), std::vector<std::string>{"out.png"});
+            EXPECT_EQ(contents(folder / "out.png"), "an earlier file");
+        }
     }
 
     const auto writeIgnoringHangUp = [&] {
         std::signal(SIGHUP, SIG_IGN);
-        Road::FileReplacement out((folder / "out.png").string());
+        Road::FileReplacement out((folder / "out.png").string(), NewFile::Named);
         ::raise(SIGHUP);
         out.write(picture.data(), picture.size());
         out.commit();
@@ -247,6 +310,164 @@ TEST_F(FileReplacementTest, ASignalThatEndsTheProcessRemovesItsTemporaryFiles)
     };
     EXPECT_EXIT(writeIgnoringHangUp(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(contents(folder / "out.png").size(), picture.size());
+    EXPECT_EQ(names(), std::vector<std::string>{"out.png"});
+}
+
+// A path that names a descriptor is written through it, at its offset or at its end when it appends:
+// an earlier log that standard output appends to keeps its lines, and the lines written around the
+// picture stay around it. The same file named by its own path is replaced whole.
+TEST_F(FileReplacementTest, StandardOutputIsWrittenThroughItsDescriptor)
+{
+    struct Case {
+        const char* name;
+        int flags;
+        const char* before; // written through the same descriptor before the picture
+        const char* after;  // and after it
+        const char* file;   // what the file holds then
+    };
+    const Case cases[] = {
+        {"appending to a log", O_WRONLY | O_APPEND, "", "", "an earlier log\na picture"},
+        {"lines around the picture", O_WRONLY | O_TRUNC, "first\n", "last\n", "first\na picturelast\n"},
+    };
+    const fs::path path = folder / "log.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path) << "an earlier log\n";
+        const int file = ::open(path.c_str(), c.flags);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::write(file, c.before, std::strlen(c.before)), static_cast<ssize_t>(std::strlen(c.before)));
+        const auto replaceStandardOutput = [&] {
+            if (::dup2(file, STDOUT_FILENO) < 0) {
+                std::_Exit(2);
+            }
+            std::_Exit(replacingFailure("/dev/stdout", "a picture").empty() ? 0 : 1);
+        };
+        EXPECT_EXIT(replaceStandardOutput(), ::testing::ExitedWithCode(0), "");
+        ASSERT_EQ(::write(file, c.after, std::strlen(c.after)), static_cast<ssize_t>(std::strlen(c.after)));
+        ::close(file);
+        EXPECT_EQ(contents(path), c.file);
+        EXPECT_EQ(names(), std::vector<std::string>{"log.txt"});
+    }
+    EXPECT_EQ(replacingFailure(path, "another picture"), "");
+    EXPECT_EQ(contents(path), "another picture");
+}
+
+// A pipe, a socket or a file without a name, named as a descriptor, gets the bytes in place and no
+// file appears for it; a pipe named by its path too. A descriptor that was not opened for writing is
+// refused.
+TEST_F(FileReplacementTest, ADescriptorOrAPipeIsWrittenInPlace)
+{
+    struct Case {
+        const char* name;
+        int written; // the end the replacement writes to
+        int read;    // the end the bytes are read from
+        std::string path;
+    };
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe2(pipeEnds, O_NONBLOCK), 0);
+    int socketEnds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, socketEnds), 0);
+    const int unnamed = ::open((folder / "g.bin").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(unnamed, 0);
+    fs::remove(folder / "g.bin");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0644), 0);
+    const int fifoRead = ::open((folder / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fifoRead, 0);
+    const Case cases[] = {
+        {"a pipe", pipeEnds[1], pipeEnds[0], "/dev/fd/" + std::to_string(pipeEnds[1])},
+        {"a socket", socketEnds[0], socketEnds[1], "/proc/self/fd/" + std::to_string(socketEnds[0])},
+        {"an unlinked file", unnamed, unnamed, "/proc/self/fd/" + std::to_string(unnamed)},
+        {"a pipe named by its path", -1, fifoRead, (folder / "fifo").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(replacingFailure(c.path, "a picture"), "");
+        char read[16] = {};
+        EXPECT_EQ(c.written == unnamed ? ::pread(c.read, read, sizeof read, 0) : ::read(c.read, read, sizeof read), 9);
+        EXPECT_STREQ(read, "a picture");
+        EXPECT_EQ(names(), std::vector<std::string>{"fifo"});
+    }
+    EXPECT_EQ(replacingFailure("/dev/fd/" + std::to_string(pipeEnds[0]), "a picture"),
+              "cannot write /dev/fd/" + std::to_string(pipeEnds[0]) + ": " + std::strerror(EBADF));
+    for (const int file : {pipeEnds[0], pipeEnds[1], socketEnds[0], socketEnds[1], unnamed, fifoRead}) {
+        ::close(file);
+    }
+}
+
+// An output that cannot be named is found when the replacement is made, before the work: a name
+// longer than the folder allows, a file of another user in a sticky folder, which the system lets
+// the process neither remove nor rename over.
+TEST_F(FileReplacementTest, AnOutputThatCannotBeNamedIsFoundAtOnce)
+{
+    const fs::path tooLong = folder / std::string(256, 'n');
+    EXPECT_EQ(makingFailure(tooLong), "cannot write " + tooLong.string() + ": " + std::strerror(ENAMETOOLONG));
+
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "making files of other owners takes the superuser";
+    }
+    if (const std::string reason = unreachableByOthers(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    const fs::path sticky = folder / "sticky";
+    fs::create_directory(sticky);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    std::ofstream(sticky / "theirs.png") << "another user's file";
+    ASSERT_EQ(::chown((sticky / "theirs.png").c_str(), 4321, 4321), 0);
+    ASSERT_EQ(::chmod((sticky / "theirs.png").c_str(), 0666), 0);
+    const auto makeAsAnotherUser = [&] {
+        becomeNobody();
+        std::fputs(makingFailure(sticky / "theirs.png").c_str(), stderr);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(makeAsAnotherUser(), ::testing::ExitedWithCode(0),
+                "^cannot write " + (sticky / "theirs.png").string() + ": " + std::strerror(EPERM) + "$");
+    EXPECT_EQ(contents(sticky / "theirs.png"), "another user's file");
+}
+
+// The system follows the output's links, so its guard against links planted in a sticky folder by
+// another user applies: such a link is not followed to the user's own file, while the user's own
+// link there is.
+TEST_F(FileReplacementTest, ALinkPlantedByAnotherUserInAStickyFolderIsNotFollowed)
+{
+    if (std::ifstream("/proc/sys/fs/protected_symlinks").get() != '1') {
+        GTEST_SKIP() << "fs.protected_symlinks is off here: the system follows every link";
+    }
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "making files of other owners takes the superuser";
+    }
+    if (const std::string reason = unreachableByOthers(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    const fs::path home = folder / "home";
+    const fs::path sticky = folder / "sticky";
+    fs::create_directory(home);
+    fs::create_directory(sticky);
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    std::ofstream(home / ".profile") << "the user's profile";
+    ASSERT_EQ(::chown((home / ".profile").c_str(), 65534, 65534), 0);
+    struct Case {
+        uid_t linkOwner;
+        const char* failure;
+        const char* profile;
+    };
+    const Case cases[] = {{4321, std::strerror(EACCES), "the user's profile"}, {65534, "", "a picture"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "a link of user " << c.linkOwner);
+        fs::create_symlink(home / ".profile", sticky / "out.png");
+        ASSERT_EQ(::lchown((sticky / "out.png").c_str(), c.linkOwner, c.linkOwner), 0);
+        const auto replaceAsTheUser = [&] {
+            becomeNobody();
+            std::fputs(replacingFailure(sticky / "out.png", "a picture").c_str(), stderr);
+            std::_Exit(0);
+        };
+        const std::string failure =
+            *c.failure ? "^cannot write " + (sticky / "out.png").string() + ": " + c.failure + "$" : "^$";
+        EXPECT_EXIT(replaceAsTheUser(), ::testing::ExitedWithCode(0), failure);
+        EXPECT_EQ(contents(home / ".profile"), c.profile);
+        EXPECT_TRUE(fs::is_symlink(sticky / "out.png"));
+        fs::remove(sticky / "out.png");
+    }
 }
 
 } // namespace
