@@ -2,6 +2,7 @@
 # it under a shared one (flock on the folder), so that neither sees or leaves a clip mixed from two
 # runs: each waits while the test holds the lock that excludes it, and readers share theirs.
 #   -DMAKER=make_synthetic_clip -DHOST=develop_clip -DWORK=folder
+include("${CMAKE_CURRENT_LIST_DIR}/CheckSupport.cmake")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/pictures")
 set(clip "${WORK}/clip")
@@ -9,18 +10,6 @@ execute_process(COMMAND "${MAKER}" "${clip}" RESULT_VARIABLE status ERROR_VARIAB
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "make_synthetic_clip gave ${status}:\n${errors}")
 endif()
-
-# The files and their contents in a folder, to see what a run changed.
-function(folder_state folder result)
-  file(GLOB_RECURSE names LIST_DIRECTORIES false RELATIVE "${folder}" "${folder}/*" "${folder}/.*")
-  list(SORT names)
-  set(state "")
-  foreach(name IN LISTS names)
-    file(SHA256 "${folder}/${name}" hash)
-    string(APPEND state "${name} ${hash}\n")
-  endforeach()
-  set(${result} "${state}" PARENT_SCOPE)
-endfunction()
 
 # Runs a command while flock(1) holds a lock of `kind` (-s or -x) on the clip folder; a command still
 # waiting after 3 seconds is ended (status 124), and so is shown to wait.

@@ -3,6 +3,7 @@
 # --help and wrong command lines, that they refuse numbers that are not whole numbers in range and
 # empty paths, and that inputs far larger than they may be are refused without being read.
 #   -DMAKER=make_synthetic_clip -DHOST=develop_clip -DWRITER=dru_write_sample_frame -DWORK=folder
+include("${CMAKE_CURRENT_LIST_DIR}/CheckSupport.cmake")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
@@ -220,18 +221,6 @@ if(NOT status EQUAL 1 OR NOT errors MATCHES "cannot write [^\n]*/no-such-folder/
    OR "${output}${errors}" MATCHES "ImageInput")
   message(FATAL_ERROR "a missing output folder gave ${status}, after developing:\n${output}\n${errors}")
 endif()
-
-# The files and their contents in a folder, to see what a failed run changed.
-function(folder_state folder result)
-  file(GLOB_RECURSE names LIST_DIRECTORIES false RELATIVE "${folder}" "${folder}/*" "${folder}/.*")
-  list(SORT names)
-  set(state "")
-  foreach(name IN LISTS names)
-    file(SHA256 "${folder}/${name}" hash)
-    string(APPEND state "${name} ${hash}\n")
-  endforeach()
-  set(${result} "${state}" PARENT_SCOPE)
-endfunction()
 
 # A run cut short by a file size limit, with SIGXFSZ ending the process or ignored (the write then
 # fails), leaves what was there before: the earlier picture, the earlier clip whole (no new

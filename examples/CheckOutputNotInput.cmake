@@ -2,6 +2,7 @@
 # (each file of the clip, a link to one, the --dru file): exit 1 with a line naming both paths,
 # and every input left as it was.
 #   -DMAKER=make_synthetic_clip -DHOST=develop_clip -DWRITER=dru_write_sample_frame -DWORK=folder
+include("${CMAKE_CURRENT_LIST_DIR}/CheckSupport.cmake")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 foreach(command "${MAKER};${WORK}/clip" "${WRITER};${WORK}/frame.dru;${WORK}/frame.image")
@@ -11,18 +12,6 @@ foreach(command "${MAKER};${WORK}/clip" "${WRITER};${WORK}/frame.dru;${WORK}/fra
   endif()
 endforeach()
 file(CREATE_LINK "${WORK}/clip/frame.raw" "${WORK}/link.png" SYMBOLIC)
-
-# The files and their contents in a folder, to see what a run changed.
-function(folder_state folder result)
-  file(GLOB_RECURSE names LIST_DIRECTORIES false RELATIVE "${folder}" "${folder}/*" "${folder}/.*")
-  list(SORT names)
-  set(state "")
-  foreach(name IN LISTS names)
-    file(SHA256 "${folder}/${name}" hash)
-    string(APPEND state "${name} ${hash}\n")
-  endforeach()
-  set(${result} "${state}" PARENT_SCOPE)
-endfunction()
 
 folder_state("${WORK}" before)
 # Each case: the output, the input it is, and the options before the clip folder (- for none).
