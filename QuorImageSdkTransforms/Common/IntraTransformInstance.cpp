@@ -170,24 +170,20 @@ Result IntraTransformInstance::pushLocked(const SharedPtr<IAsyncSample>& input, 
                                           SharedPtr<IAsyncSample>& output)
 {
     std::lock_guard lock(m_mutex);
+    if (m_uploadsUnordered) {
+        throw Result(QuorImageSdk::ResultCodeInvalidState,
+                     "TransformInstance: the uploads of a failed push could not be ordered before later frames; "
+                     "a new instance is needed.");
+    }
     checkInput(*input);
     m_tools->activateDevice(queue);
+    // Before the renderer's update: a push that cannot be ordered leaves the renderer as it was.
+    waitForLastUpload(queue);
 
     MemoryAllocatorWrapper outputWrapper(outputAllocator);
     MemoryAllocatorWrapper intermediateWrapper(intermediateAllocator);
     const bool firstFrame = std::exchange(m_firstFrame, false);
     const bool uploaded = m_renderer->updateFrame(input->getMetadata(), queue, firstFrame);
-
-    if (m_resourceFuture) {
-        // Later work on this queue waits for the last upload. Queues are not told apart: a queue
-        // destroyed after its upload may leave its address to a new one while the upload is
-        // still queued, and a wait on a future of the same queue costs nothing. A failure to
-        // order the queue is not the frame's: the frame then waits for the upload here instead,
-        // so that it never reads tables still on their way.
-        if (!m_tools->waitForFuture(queue, m_resourceFuture.get()).isSuccess()) {
-            m_resourceFuture->wait();
-        }
-    }
 
     // Once updateFrame reported uploads, the render enqueues them on this queue (all of them, or
     // some before it fails): from then on every way out leaves later frames on other queues
@@ -233,6 +229,22 @@ Result IntraTransformInstance::pushLocked(const SharedPtr<IAsyncSample>& input, 
     }
 }
 
+void IntraTransformInstance::waitForLastUpload(ICommandQueueProvider* queue)
+{
+    if (!m_resourceFuture) {
+        return;
+    }
+    // Later work on this queue waits for the last upload. Queues are not told apart: a queue
+    // destroyed after its upload may leave its address to a new one while the upload is still
+    // queued, and a wait on a future of the same queue costs nothing. When the queue cannot be
+    // made to wait, the host waits for the upload instead; when that fails too, the frame is not
+    // rendered: its tables may still be on their way, or never arrive.
+    const Result queued = m_tools->waitForFuture(queue, m_resourceFuture.get());
+    if (!queued.isSuccess() && m_resourceFuture->wait() != QuorImageSdk::Platform::TaskStatus::Done) {
+        throw queued;
+    }
+}
+
 void IntraTransformInstance::orderAfterQueue(ICommandQueueProvider* queue) noexcept
 {
     // What fails here is not reported: the push reports the failure that brought it here.
@@ -242,9 +254,14 @@ void IntraTransformInstance::orderAfterQueue(ICommandQueueProvider* queue) noexc
     } catch (...) {
     }
     try {
-        m_tools->synchronize(queue);
+        if (m_tools->synchronize(queue).isSuccess()) {
+            return;
+        }
     } catch (...) {
     }
+    // The queue can be reached no more once the push returns, and the renderer counts the
+    // tables as uploaded: no later frame could be ordered after them.
+    m_uploadsUnordered = true;
 }
 
 void IntraTransformInstance::checkInput(const IAsyncSample& input) const

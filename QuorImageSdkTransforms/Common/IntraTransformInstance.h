@@ -20,11 +20,19 @@ const QuorImageSdk::Types::UUID& transformInstanceInterfaceId();
 // the renderer updates and renders, and the output sample's future keeps the frame's input, the
 // renderer's keep-alive list and every block the renderer allocated alive until the GPU work is
 // done. Once a frame's updateFrame reported uploads, the frame's future becomes the resource
-// future: every later push, on any queue, first makes its queue wait on it, and waits for it on
-// the host when the queue cannot be made to wait. A push that fails after such an updateFrame
+// future: every later push, on any queue, first (before the renderer's update) makes its queue
+// wait on it, and waits for it on the host when the queue cannot be made to wait. When that host
+// wait fails too, the push renders nothing and returns the queue's failure to wait; the renderer
+// is left as it was, and the next push tries again. A push that fails after such an updateFrame
 // still keeps its queue's future as the resource future; when none can be made, it waits on the
-// host until the queue has run its work before it returns its (first) failure. An in-place
-// renderer may already have rewritten the input frame when a push fails after its launch.
+// host until the queue has run its work before it returns its (first) failure. When that wait
+// fails as well, nothing can ever order later frames after the tables that push uploaded (the
+// renderer counts them as uploaded, and the queue is not the instance's to reach again): every
+// later push is refused with ResultCodeInvalidState, and a new instance, which uploads its tables
+// afresh, is needed. An in-place renderer may already have rewritten the input frame when a push
+// fails after its launch. A CUDA renderer takes off the calling thread an error that the host's
+// own runtime calls left there before the push (a launch is never blamed for it): the host finds
+// no error of its own on the thread after a push, and must check its calls before pushing.
 class IntraTransformInstance final : public QuorImageSdk::Transform::ITransformInstance {
 public:
     // Fixes the required input size (and row bytes, rows and sample size) from the descriptor's
@@ -80,8 +88,12 @@ private:
                                     QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
                                     QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
                                     QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& output);
+    // Orders the queue (or else the calling thread) after the last upload; throws the queue's
+    // failure to wait when neither can be.
+    void waitForLastUpload(QuorImageSdk::Platform::ICommandQueueProvider* queue);
     // Makes the queue's work so far the work later frames wait for: its future becomes the
-    // resource future or, when none can be made, the calling thread waits for the queue.
+    // resource future or, when none can be made, the calling thread waits for the queue; when
+    // that fails too, later pushes are refused.
     void orderAfterQueue(QuorImageSdk::Platform::ICommandQueueProvider* queue) noexcept;
     void checkInput(const QuorImageSdk::Transform::IAsyncSample& input) const;
     void checkPitch(uint64_t pitch, uint64_t blockSize) const;
@@ -101,6 +113,9 @@ private:
     QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture> m_resourceFuture;
     std::mutex m_mutex;
     bool m_firstFrame = true;
+    // Set for good when the uploads of a failed push could be ordered neither on its queue nor on
+    // the host.
+    bool m_uploadsUnordered = false;
 };
 
 } // namespace QuorImageSdkTransforms::Common

@@ -131,5 +131,104 @@ TEST_F(IntraTransformInstanceTest, RequiredSizeFollowsTheDescriptorTag)
     EXPECT_EQ(m_probe->destroyed, 1) << "the refused instance's renderer is destroyed with it";
 }
 
+// An instance around the test renderer whose tools fail as m_faults says.
+class IntraTransformInstanceToolFaultTest : public HostInstanceTest {
+protected:
+    SharedPtr<QuorImageSdk::Transform::ITransformInstance> makeFaultyInstance()
+    {
+        return SharedPtr<QuorImageSdk::Transform::ITransformInstance>(
+            new IntraTransformInstance(std::make_unique<TestRenderer>(m_probe),
+                                       std::make_shared<FaultyHostTools>(m_faults), uncompressedDescriptor(), 77));
+    }
+
+    // Starts a row afresh: a renderer that uploads on every frame, and tools without faults.
+    void startRow()
+    {
+        *m_probe = RendererProbe();
+        m_probe->uploads = true;
+        *m_faults = HostToolFaults();
+    }
+
+    std::shared_ptr<HostToolFaults> m_faults = std::make_shared<HostToolFaults>();
+};
+
+TEST_F(IntraTransformInstanceToolFaultTest, AFrameIsRenderedOnlyOnceTheQueueOrTheHostWaitedForTheLastUpload)
+{
+    struct Row {
+        const char* behaviour;
+        TaskStatus hostWait; // what the wait on the last upload's future gives
+        bool renders;
+    };
+    const Row rows[] = {
+        {"the host waits instead of the queue", TaskStatus::Done, true},
+        {"the host wait fails too (the upload failed)", TaskStatus::Failed, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.behaviour);
+        startRow();
+        m_faults->futureStatus = row.hostWait;
+        auto instance = makeFaultyInstance();
+        SharedPtr<IAsyncSample> output;
+        ASSERT_TRUE(push(*instance, frame(0), output).isSuccess()) << "the first push waits for nothing";
+
+        m_faults->waitFails = true;
+        SharedPtr<IAsyncSample> waiting;
+        const Result result = push(*instance, frame(1), waiting);
+        if (row.renders) {
+            EXPECT_TRUE(result.isSuccess()) << result.getMessage();
+            EXPECT_EQ(m_probe->renders, 2);
+        } else {
+            EXPECT_EQ(result, Result(1, "the queue cannot wait"));
+            EXPECT_FALSE(waiting);
+            EXPECT_EQ(m_probe->renders, 1) << "a frame was rendered before its tables were sure to be there";
+            EXPECT_EQ(m_probe->firstFrames.size(), 1u) << "the renderer was updated for a frame it did not render";
+        }
+
+        m_faults->waitFails = false;
+        EXPECT_TRUE(push(*instance, frame(2), output).isSuccess()) << "the next push tries again";
+    }
+}
+
+TEST_F(IntraTransformInstanceToolFaultTest, UploadsThatCannotBeOrderedRefuseEveryLaterPush)
+{
+    SharedPtr<QuorImageSdk::Platform::IComputeDevice> cpu(new QuorImageSdk::Platform::Cpu::CpuComputeDevice());
+    SharedPtr<ICommandQueueProvider> other;
+    ASSERT_TRUE(cpu->createCommandQueueProvider(other).isSuccess());
+    const Result refused(8, "TransformInstance: the uploads of a failed push could not be ordered before later "
+                            "frames; a new instance is needed.");
+    struct Row {
+        const char* behaviour;
+        bool synchronizeFails;
+        bool laterPushesRender;
+    };
+    const Row rows[] = {
+        {"the host waits for the queue instead of a future", false, true},
+        {"neither a future nor the host wait", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.behaviour);
+        startRow();
+        // The frame's future after its render, then the one that would order later frames.
+        m_faults->futuresToThrow = 2;
+        m_faults->synchronizeFails = row.synchronizeFails;
+        auto instance = makeFaultyInstance();
+        SharedPtr<IAsyncSample> output;
+        EXPECT_EQ(push(*instance, frame(0), output), Result(1, "no future")) << "the push reports its first failure";
+
+        // Another queue, and the one that uploaded: queues are not told apart.
+        for (ICommandQueueProvider* queue : {other.get(), m_queue.get()}) {
+            SharedPtr<IAsyncSample> later;
+            const Result result = push(*instance, frame(1), later, queue);
+            if (row.laterPushesRender) {
+                EXPECT_TRUE(result.isSuccess()) << result.getMessage();
+            } else {
+                EXPECT_EQ(result, refused);
+                EXPECT_FALSE(later);
+            }
+        }
+        EXPECT_EQ(m_probe->renders, row.laterPushesRender ? 3 : 1);
+    }
+}
+
 } // namespace
 } // namespace QuorImageSdkTransforms::Common

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,75 @@ public:
                                                                     std::move(keepAlive));
     }
     bool isSupported() override { return true; }
+};
+
+// A future whose work has ended with the status it was made with.
+class SettledFuture final : public ITaskFuture {
+public:
+    explicit SettledFuture(QuorImageSdk::Platform::TaskStatus status)
+        : m_status(status)
+    {
+    }
+    void destroy() override { delete this; }
+    QuorImageSdk::Platform::TaskStatus getStatus() const override { return m_status; }
+    Result getResult() const override
+    {
+        return m_status == QuorImageSdk::Platform::TaskStatus::Failed ? Result(1, "the work failed")
+                                                                      : Result::success();
+    }
+    QuorImageSdk::Platform::TaskStatus wait() override { return m_status; }
+
+private:
+    ~SettledFuture() = default;
+
+    QuorImageSdk::Platform::TaskStatus m_status;
+};
+
+// What the faulty tools below fail (set by the test).
+struct HostToolFaults {
+    bool waitFails = false; // waitForFuture returns Result 1 "the queue cannot wait"
+    // What the futures of createSampleFuture report once their work has ended.
+    QuorImageSdk::Platform::TaskStatus futureStatus = QuorImageSdk::Platform::TaskStatus::Done;
+    int futuresToThrow = 0;        // createSampleFuture calls that throw Result 1 "no future", from the next one on
+    bool synchronizeFails = false; // synchronize returns Result 1 "the queue cannot be synchronised"
+};
+
+// The CPU platform's tools with the faults that the test sets.
+class FaultyHostTools final : public QuorImageSdkTransforms::Common::TransformPlatformTools {
+public:
+    explicit FaultyHostTools(std::shared_ptr<HostToolFaults> faults)
+        : TransformPlatformTools(&QuorImageSdk::Platform::cpuPlatformId())
+        , m_faults(std::move(faults))
+    {
+    }
+
+    Result waitForFuture(ICommandQueueProvider*, ITaskFuture*) override
+    {
+        return m_faults->waitFails ? Result(1, "the queue cannot wait") : Result::success();
+    }
+    SharedPtr<ITaskFuture> createSampleFuture(ICommandQueueProvider*) override
+    {
+        if (m_faults->futuresToThrow > 0) {
+            --m_faults->futuresToThrow;
+            throw Result(1, "no future");
+        }
+        return SharedPtr<ITaskFuture>(new SettledFuture(m_faults->futureStatus));
+    }
+    SharedPtr<ITaskFuture>
+    createProxyFuture(const SharedPtr<ITaskFuture>& future,
+                      std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>&& keepAlive) override
+    {
+        return QuorImageSdk::Platform::createProxyStorageTaskFuture(SharedPtr<ITaskFuture>(future),
+                                                                    std::move(keepAlive));
+    }
+    bool isSupported() override { return true; }
+    Result synchronize(ICommandQueueProvider*) override
+    {
+        return m_faults->synchronizeFails ? Result(1, "the queue cannot be synchronised") : Result::success();
+    }
+
+private:
+    std::shared_ptr<HostToolFaults> m_faults;
 };
 
 // A CPU queue and a host-memory allocator.

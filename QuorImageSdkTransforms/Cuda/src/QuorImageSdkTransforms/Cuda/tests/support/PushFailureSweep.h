@@ -2,7 +2,11 @@
 // then each case fails one of them (its nth occurrence, once) in a push on a paused queue and
 // checks the ways out of that push. The push returns an error or the right picture; a push on
 // another queue gives the right picture, ordered after whatever the failed push enqueued; the next
-// push on the first queue works; no push leaves an error on its thread.
+// push on the first queue works; no push leaves an error on its thread. A few cases fail the
+// fall-back of a failed call as well: the host wait after a queue's failed wait for the last
+// upload (the push then fails, and later pushes are as above), and the queue's synchronisation
+// after the futures that would order its uploads could not be made (every later push is then
+// refused).
 #pragma once
 
 #include "QuorImageSdkTransforms/Common/MemoryAllocatorWrapper.h"
@@ -62,6 +66,21 @@ struct Pushed {
     SharedPtr<IAsyncSample> output;
     cudaError_t leftOnThread = cudaSuccess;
 };
+
+// A runtime call that a case fails: its nth occurrence from the start of the failing push.
+struct InjectedFailure {
+    std::string function;
+    std::uint64_t occurrence;
+};
+
+inline std::string describe(const std::vector<InjectedFailure>& failures)
+{
+    std::string text;
+    for (const InjectedFailure& failure : failures) {
+        text += (text.empty() ? "" : ", then ") + failure.function + " call " + std::to_string(failure.occurrence);
+    }
+    return text;
+}
 
 // Pushes on a thread of its own. A push may wait on the host for the paused queue (a free of
 // device memory waits for the device, and a push that cannot make a future waits for its queue):
@@ -195,29 +214,74 @@ struct CaseState {
     bool resumed = false;
 };
 
-inline void runCaseSteps(CaseState& s, const PushSweepCase& c, Start start, const std::string& function,
-                         std::uint64_t occurrence, const Expectations& expected)
+// Makes the case's instance and, for a later push, its earlier frame (done); position becomes
+// that of the frame that meets the failures. False when the earlier frame failed.
+inline bool startCase(CaseState& s, const PushSweepCase& c, Start start, int& position)
 {
     s.instance = made(c, s.first.get(), s.kept);
+    position = 0;
+    if (!start.later) {
+        return true;
+    }
+    const Result pushed = s.instance->push(c.makeInput(0, 0), s.first.get(), s.kept, s.kept, s.earlier);
+    if (!pushed.isSuccess()) {
+        ADD_FAILURE() << "the earlier push failed: " << pushed.getMessage();
+        return false;
+    }
+    picture(s.earlier, c, asCudaStream(s.first));
+    position = 1;
+    return true;
+}
+
+// Resumes the first queue when a case's steps end, however they end: before the inputs the steps
+// made are freed (freeing device memory waits for the device).
+struct ResumedOnExit {
+    CaseState& s;
+    ~ResumedOnExit()
+    {
+        cudacpu::testing::resumeStream(asCudaStream(s.first));
+        s.resumed = true;
+    }
+};
+
+// Pauses the first queue and pushes input on it with the failures set; false when the push did
+// not meet them all. Inputs are made before: a copy into a frame on the legacy default stream
+// would wait for the paused queue.
+inline bool pushMeetingFailures(CaseState& s, const SharedPtr<IAsyncSample>& input,
+                                const std::vector<InjectedFailure>& failures)
+{
+    cudacpu::testing::pauseStream(asCudaStream(s.first));
+    cudacpu::testing::startCountingCalls();
+    for (const InjectedFailure& failure : failures) {
+        cudacpu::testing::failCall(failure.function, failure.occurrence, cudaErrorInvalidValue);
+    }
+    s.failing = pushBesidePausedQueue(*s.instance, input, s.first.get(), s.kept, s.first, s.resumed);
+    EXPECT_EQ(s.failing.leftOnThread, cudaSuccess) << "the failed push left an error on its thread";
+    bool met = true;
+    for (const InjectedFailure& failure : failures) {
+        if (cudacpu::testing::callCounts()[failure.function] < failure.occurrence) {
+            ADD_FAILURE() << "the push did not meet the failure of " << failure.function;
+            met = false;
+        }
+    }
+    return met;
+}
+
+inline void runCaseSteps(CaseState& s, const PushSweepCase& c, Start start,
+                         const std::vector<InjectedFailure>& failures, const Expectations& expected)
+{
     int position = 0;
-    if (start.later) {
-        ASSERT_TRUE(s.instance->push(c.makeInput(0, 0), s.first.get(), s.kept, s.kept, s.earlier).isSuccess());
-        picture(s.earlier, c, asCudaStream(s.first));
-        position = 1;
+    if (!startCase(s, c, start, position)) {
+        return;
     }
     const std::vector<Picture>& pictures = expected[start.settings()];
-
-    // Made before the queue is paused: a copy into a frame on the legacy default stream would
-    // wait for it.
     const SharedPtr<IAsyncSample> failingInput = c.makeInput(start.settings(), position);
     const SharedPtr<IAsyncSample> otherInputs[] = {c.makeInput(start.settings(), position),
                                                    c.makeInput(start.settings(), position + 1)};
-    cudacpu::testing::pauseStream(asCudaStream(s.first));
-    cudacpu::testing::startCountingCalls();
-    cudacpu::testing::failCall(function, occurrence, cudaErrorInvalidValue);
-    s.failing = pushBesidePausedQueue(*s.instance, failingInput, s.first.get(), s.kept, s.first, s.resumed);
-    ASSERT_GE(cudacpu::testing::callCounts()[function], occurrence) << "the push did not meet the failure";
-    EXPECT_EQ(s.failing.leftOnThread, cudaSuccess) << "the failed push left an error on its thread";
+    const ResumedOnExit resumedOnExit{s};
+    if (!pushMeetingFailures(s, failingInput, failures)) {
+        return;
+    }
     const int failingPosition = position;
     if (s.failing.result.isSuccess()) {
         ++position;
@@ -248,18 +312,93 @@ inline void runCaseSteps(CaseState& s, const PushSweepCase& c, Start start, cons
     expectPicture(s.next, c, asCudaStream(s.first), pictures[position], "the next push on the same queue");
 }
 
-inline void runCase(const PushSweepCase& c, Start start, const std::string& function, std::uint64_t occurrence,
-                    const Expectations& expected, IMemoryAllocator& deviceMemory)
+// A push whose uploads could be ordered neither by a future of its queue nor by a wait for the
+// queue fails, and every later push, on another queue or on the same one, is refused: nothing
+// enqueued, no error left on the thread.
+inline void runUnorderedCaseSteps(CaseState& s, const PushSweepCase& c, Start start,
+                                  const std::vector<InjectedFailure>& failures)
+{
+    int position = 0;
+    if (!startCase(s, c, start, position)) {
+        return;
+    }
+    const SharedPtr<IAsyncSample> inputs[] = {c.makeInput(start.settings(), position),
+                                              c.makeInput(start.settings(), position)};
+    const ResumedOnExit resumedOnExit{s};
+    if (!pushMeetingFailures(s, inputs[0], failures)) {
+        return;
+    }
+    EXPECT_FALSE(s.failing.result.isSuccess()) << "a push whose uploads were never ordered succeeded";
+    s.another = pushBesidePausedQueue(*s.instance, inputs[1], s.other.get(), s.kept, s.first, s.resumed);
+    s.next = pushBesidePausedQueue(*s.instance, inputs[1], s.first.get(), s.kept, s.first, s.resumed);
+    for (const Pushed* later : {&s.another, &s.next}) {
+        EXPECT_EQ(later->result.getCode(), QuorImageSdk::ResultCodeInvalidState) << later->result.getMessage();
+        EXPECT_FALSE(later->output) << "a refused push handed out a sample";
+        EXPECT_EQ(later->leftOnThread, cudaSuccess) << "a refused push left an error on its thread";
+    }
+}
+
+template <typename Steps>
+void runCase(const Steps& steps, IMemoryAllocator& deviceMemory)
 {
     CaseState state(deviceMemory);
-    runCaseSteps(state, c, start, function, occurrence, expected);
+    steps(state);
     cudacpu::testing::resumeStream(asCudaStream(state.first));
+}
+
+// Whether the push of a fresh case uploads tables that later frames must be ordered after: the
+// instance then makes another future when the frame's future cannot be made.
+inline bool pushOrdersItsUploads(const PushSweepCase& c, Start start, const InjectedFailure& frameFuture,
+                                 IMemoryAllocator& deviceMemory)
+{
+    CaseState s(deviceMemory);
+    int position = 0;
+    if (!startCase(s, c, start, position)) {
+        return false;
+    }
+    const SharedPtr<IAsyncSample> input = c.makeInput(start.settings(), position);
+    cudacpu::testing::startCountingCalls();
+    cudacpu::testing::failCall(frameFuture.function, frameFuture.occurrence, cudaErrorInvalidValue);
+    SharedPtr<IAsyncSample> output;
+    s.instance->push(input, s.first.get(), s.kept, s.kept, output);
+    const bool ordered = cudacpu::testing::callCounts()[frameFuture.function] > frameFuture.occurrence;
+    cudacpu::testing::reset();
+    return ordered;
+}
+
+// The cases that fail a fall-back as well, from the calls of a push without failures: the host
+// wait after the queue's failed wait for the last upload (the first of each in the push, which
+// orders itself before anything else), and the queue's synchronisation after the frame's future
+// and the one made in its place could not be recorded (the last of the push's records, and the
+// one after it).
+struct FallBackCase {
+    std::vector<InjectedFailure> failures;
+    bool unordered; // the push's uploads are left unordered: later pushes are refused
+};
+
+inline std::vector<FallBackCase> fallBackCases(const PushSweepCase& c, Start start,
+                                               std::map<std::string, std::uint64_t> calls,
+                                               IMemoryAllocator& deviceMemory)
+{
+    std::vector<FallBackCase> cases;
+    if (start.later && calls["cudaStreamWaitEvent"] != 0) {
+        cases.push_back({{{"cudaStreamWaitEvent", 1}, {"cudaEventSynchronize", 1}}, false});
+    }
+    const std::uint64_t records = calls["cudaEventRecord"];
+    if (records != 0 && pushOrdersItsUploads(c, start, {"cudaEventRecord", records}, deviceMemory)) {
+        cases.push_back({{{"cudaEventRecord", records},
+                          {"cudaEventRecord", records + 1},
+                          {"cudaStreamSynchronize", calls["cudaStreamSynchronize"] + 1}},
+                         true});
+    }
+    return cases;
 }
 
 } // namespace PushSweepDetail
 
 // Runs every case of the sweep: the calls of a first push and of a later one (whose frame
-// re-uploads tables when the case retunes). Each case starts from the stand-in's start state.
+// re-uploads tables when the case retunes), then the few cases that fail a fall-back as well.
+// Each case starts from the stand-in's start state.
 inline void sweepPushFailures(const PushSweepCase& c, IMemoryAllocator& deviceMemory)
 {
     using namespace PushSweepDetail;
@@ -267,13 +406,25 @@ inline void sweepPushFailures(const PushSweepCase& c, IMemoryAllocator& deviceMe
     ASSERT_FALSE(::testing::Test::HasFailure()) << "the pushes without a failure";
     int cases = 0;
     for (const Start start : {Start{false, false}, Start{true, c.retunes}}) {
-        for (const auto& [function, count] : callsOfThePush(c, start, deviceMemory)) {
+        const std::map<std::string, std::uint64_t> calls = callsOfThePush(c, start, deviceMemory);
+        const char* which = start.later ? " in a later push" : " in a first push";
+        for (const auto& [function, count] : calls) {
             for (std::uint64_t occurrence = 1; occurrence <= count; ++occurrence, ++cases) {
-                SCOPED_TRACE(function + " call " + std::to_string(occurrence) + " of " + std::to_string(count) +
-                             (start.later ? " in a later push" : " in a first push"));
-                runCase(c, start, function, occurrence, expected, deviceMemory);
+                const std::vector<InjectedFailure> failures = {{function, occurrence}};
+                SCOPED_TRACE(describe(failures) + " of " + std::to_string(count) + which);
+                runCase([&](CaseState& s) { runCaseSteps(s, c, start, failures, expected); }, deviceMemory);
                 cudacpu::testing::reset();
             }
+        }
+        for (const FallBackCase& fallBack : fallBackCases(c, start, calls, deviceMemory)) {
+            ++cases;
+            SCOPED_TRACE(describe(fallBack.failures) + which);
+            if (fallBack.unordered) {
+                runCase([&](CaseState& s) { runUnorderedCaseSteps(s, c, start, fallBack.failures); }, deviceMemory);
+            } else {
+                runCase([&](CaseState& s) { runCaseSteps(s, c, start, fallBack.failures, expected); }, deviceMemory);
+            }
+            cudacpu::testing::reset();
         }
     }
     ::testing::Test::RecordProperty("cases", cases);
