@@ -134,7 +134,8 @@ TEST(DamagedModule, CopiesCutShortAreRefusedNamingTheFile)
     const Bytes module = fixtureModuleBytes();
     ASSERT_GT(module.size(), 2 * 65536u);
     const uint64_t lastEnd = loadableEnd(module);
-    const uint64_t cuts[] = {0, 10, 3000, 65536, module.size() / 2, lastEnd - 1};
+    // Half of what the loader maps: a build with debug information carries much more after it.
+    const uint64_t cuts[] = {0, 10, 3000, 65536, lastEnd / 2, lastEnd - 1};
     PluginFixtureFolder folder;
     for (const uint64_t cut : cuts) {
         SCOPED_TRACE("cut at " + std::to_string(cut) + " bytes");
@@ -202,9 +203,10 @@ TEST(DamagedModule, HeadersNotOfACompleteSharedObjectForThisMachineAreRefused)
 TEST(DamagedModule, HostWarnsNamingTheFileAndTriesTheNextModule)
 {
     const Bytes module = fixtureModuleBytes();
+    const uint64_t half = loadableEnd(module) / 2;
     PluginFixtureFolder folder;
     const std::string cut =
-        writeModule(folder, "libcpufmatransforms.9.0.1.so", Bytes(module.begin(), module.begin() + module.size() / 2));
+        writeModule(folder, "libcpufmatransforms.9.0.1.so", Bytes(module.begin(), module.begin() + half));
     const std::string accepted = folder.addAsModule("accepting", "cputransforms");
     TestSupport::CapturingLogger logger;
     Host host;
@@ -218,7 +220,7 @@ TEST(DamagedModule, HostWarnsNamingTheFileAndTriesTheNextModule)
             warnings.push_back(line.text);
         }
     }
-    const std::string reason = segmentBeyondTheEnd(firstSegmentBeyond(module, module.size() / 2), module.size() / 2);
+    const std::string reason = segmentBeyondTheEnd(firstSegmentBeyond(module, half), half);
     EXPECT_EQ(warnings, std::vector<std::string>{"[QUOR Image SDK]Couldn't load '" + cut +
                                                  "' dynamic plugin: " + loadFailure(cut, reason)});
     EXPECT_EQ(host.getPluginPath(Platform::cpuPlatformId()), accepted);

@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -162,13 +166,32 @@ TEST(PluginModule, WithoutCudaTheModuleRefusesAndTheHostReportsAnIncompatiblePla
     module.unload();
 }
 
+// Where the file content of the module's last loadable segment ends: a build with debug
+// information carries much more after it, which the loader never reads.
+uintmax_t loadableEnd(const std::filesystem::path& module)
+{
+    std::ifstream file(module, std::ios::binary);
+    ElfW(Ehdr) header{};
+    file.read(reinterpret_cast<char*>(&header), sizeof header);
+    uintmax_t end = 0;
+    for (unsigned i = 0; file && i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment{};
+        file.seekg(static_cast<std::streamoff>(header.e_phoff + i * sizeof segment));
+        file.read(reinterpret_cast<char*>(&segment), sizeof segment);
+        if (segment.p_type == PT_LOAD) {
+            end = std::max<uintmax_t>(end, segment.p_offset + segment.p_filesz);
+        }
+    }
+    EXPECT_TRUE(file) << "cannot read the program headers of " << module;
+    return end;
+}
+
 TEST(PluginModule, CopiesCutShortAreRefusedWithAWarningNamingTheFile)
 {
     // An interrupted copy or a full disk during an install leaves the module cut short; the loader
     // would map segments the file does not have.
     const std::filesystem::path module(QIST_PLUGIN_MODULE);
-    const uintmax_t size = std::filesystem::file_size(module);
-    for (const uintmax_t cut : {uintmax_t{3000}, uintmax_t{65536}, size / 2}) {
+    for (const uintmax_t cut : {uintmax_t{3000}, uintmax_t{65536}, loadableEnd(module) / 2}) {
         SCOPED_TRACE("cut at " + std::to_string(cut) + " bytes");
         TemporaryFolder folder;
         const std::string copy = (folder.path() / module.filename()).string();
