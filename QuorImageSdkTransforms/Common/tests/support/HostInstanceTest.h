@@ -29,7 +29,7 @@ private:
 
 // The CPU platform's tools as instances around test renderers need them: those renderers
 // enqueue nothing, so a queue has nothing to wait for and a frame is done when its future is made.
-class HostPlatformTools final : public QuorImageSdkTransforms::Common::TransformPlatformTools {
+class HostPlatformTools : public QuorImageSdkTransforms::Common::TransformPlatformTools {
 public:
     HostPlatformTools()
         : TransformPlatformTools(&QuorImageSdk::Platform::cpuPlatformId())
@@ -83,11 +83,10 @@ struct HostToolFaults {
 };
 
 // The CPU platform's tools with the faults that the test sets.
-class FaultyHostTools final : public QuorImageSdkTransforms::Common::TransformPlatformTools {
+class FaultyHostTools final : public HostPlatformTools {
 public:
     explicit FaultyHostTools(std::shared_ptr<HostToolFaults> faults)
-        : TransformPlatformTools(&QuorImageSdk::Platform::cpuPlatformId())
-        , m_faults(std::move(faults))
+        : m_faults(std::move(faults))
     {
     }
 
@@ -103,14 +102,6 @@ public:
         }
         return SharedPtr<ITaskFuture>(new SettledFuture(m_faults->futureStatus));
     }
-    SharedPtr<ITaskFuture>
-    createProxyFuture(const SharedPtr<ITaskFuture>& future,
-                      std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>&& keepAlive) override
-    {
-        return QuorImageSdk::Platform::createProxyStorageTaskFuture(SharedPtr<ITaskFuture>(future),
-                                                                    std::move(keepAlive));
-    }
-    bool isSupported() override { return true; }
     Result synchronize(ICommandQueueProvider*) override
     {
         return m_faults->synchronizeFails ? Result(1, "the queue cannot be synchronised") : Result::success();
