@@ -16,6 +16,12 @@ namespace Road {
 
 namespace {
 
+// The files of a clip folder, which readClip reads and clipFiles lists.
+constexpr const char* kDescriptorFile = "descriptor.xml";
+constexpr const char* kFrameFile = "frame.xml";
+constexpr const char* kPixelMaskFile = "userPixelMask.xml";
+constexpr const char* kRawFrameFile = "frame.raw";
+
 using QuorImageSdk::Result;
 using QuorImageSdk::Metadata::IMetaElement;
 
@@ -125,14 +131,14 @@ std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, uint64_t l
 
 std::vector<std::filesystem::path> clipFiles(const std::filesystem::path& folder)
 {
-    return {folder / "descriptor.xml", folder / "frame.xml", folder / "userPixelMask.xml", folder / "frame.raw"};
+    return {folder / kDescriptorFile, folder / kFrameFile, folder / kPixelMaskFile, folder / kRawFrameFile};
 }
 
 Clip readClip(const std::filesystem::path& folder)
 {
     Clip clip;
-    clip.descriptor = readXml(folder / "descriptor.xml");
-    clip.frame = readXml(folder / "frame.xml");
+    clip.descriptor = readXml(folder / kDescriptorFile);
+    clip.frame = readXml(folder / kFrameFile);
     // The schema of the capture set leaves "pitch" (bytes per stored row) untyped, so it reads
     // back as text; the transforms read it as an unsigned 32-bit value.
     std::string pitch;
@@ -152,10 +158,10 @@ Clip readClip(const std::filesystem::path& folder)
                          .c_str());
     }
     clip.frame->setPropertyAs("pitch", rowPitch);
-    clip.pixelMask = readXml(folder / "userPixelMask.xml");
+    clip.pixelMask = readXml(folder / kPixelMaskFile);
     // The transforms read the frame through the descriptor's rows and the pitch: a larger file is
     // another frame's, whose rows would come out as stripes.
-    const std::filesystem::path rawPath = folder / "frame.raw";
+    const std::filesystem::path rawPath = folder / kRawFrameFile;
     const uint64_t rows = clip.descriptor->getRequiredPropertyAs<uint32_t>("storedHeight");
     const uint64_t frameBytes = rows * rowPitch;
     if (frameBytes > kLargestFrameBytes) {

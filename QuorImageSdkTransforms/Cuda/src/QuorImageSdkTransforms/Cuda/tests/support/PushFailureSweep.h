@@ -341,9 +341,9 @@ inline void runUnorderedCaseSteps(CaseState& s, const PushSweepCase& c, Start st
 template <typename Steps>
 void runCase(const Steps& steps, IMemoryAllocator& deviceMemory)
 {
+    // The steps resume the first queue themselves (ResumedOnExit) before their inputs go.
     CaseState state(deviceMemory);
     steps(state);
-    cudacpu::testing::resumeStream(asCudaStream(state.first));
 }
 
 // Whether the push of a fresh case uploads tables that later frames must be ordered after: the
