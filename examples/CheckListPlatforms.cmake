@@ -5,7 +5,9 @@
 #   EXPECT=either  : listed when the machine has a GPU, else refused (the real CUDA runtime).
 # Given MODULE (the built module) and WORK (a folder of its own), it also gives the program a folder
 # holding a copy of the module cut short at 64 KiB, as an interrupted install leaves it: the copy is
-# refused with a warning naming it, and the program lists the SDK's CPU platform and exits with 1.
+# refused with a warning naming it, and the program lists the SDK's CPU platform and exits with 1;
+# then a folder holding the module and a whole copy of it under another platform's module name: the
+# copy is refused with a warning naming both files, and each transform factory is listed once.
 # It also answers --help with its usage (exit 0), wherever it stands, and refuses an option, a
 # second folder or an empty one (exit 2) with a line saying which before the usage, without taking
 # either for a folder.
@@ -48,7 +50,8 @@ endif()
 
 if(EXPECT STREQUAL "refused")
   if(NOT status EQUAL 1 OR NOT log MATCHES "warning: Cuda platform not supported\n"
-     OR NOT log MATCHES "Platform incompatible\\." OR NOT listing MATCHES "Compute platforms: 1\n  CPU " OR NOT listing MATCHES "Registered transform factories: 0\n")
+     OR NOT log MATCHES "Platform incompatible\\." OR NOT listing MATCHES "Compute platforms: 1\n  CPU " OR NOT listing MATCHES "Registered transform factories: 0\n"
+     OR NOT log MATCHES "No plug-in module was loaded \\(" OR listing MATCHES "No plug-in module")
     message(FATAL_ERROR "CUDA was not refused as expected (${status}):\n${listing}\n${log}")
   endif()
 elseif(EXPECT STREQUAL "listed")
@@ -74,6 +77,29 @@ if(DEFINED MODULE)
   string(FIND "${log}" " lies beyond the end of the file (65536 bytes): the file is cut short or damaged\n" end)
   if(NOT status EQUAL 1 OR start EQUAL -1 OR end EQUAL -1 OR NOT listing MATCHES "Compute platforms: 1\n  CPU ")
     message(FATAL_ERROR "the copy cut short was not refused as expected (${status}):\n${listing}\n${log}")
+  endif()
+
+  # The module and a whole copy under another platform's name: one build loaded twice in a process.
+  file(REMOVE_RECURSE "${WORK}")
+  file(MAKE_DIRECTORY "${WORK}")
+  set(copy "${WORK}/libcputransforms.9.0.1.so")
+  file(COPY_FILE "${MODULE}" "${WORK}/${name}")
+  file(COPY_FILE "${MODULE}" "${copy}")
+  execute_process(COMMAND "${PROGRAM}" "${WORK}" OUTPUT_VARIABLE listing ERROR_VARIABLE log RESULT_VARIABLE status)
+  if(EXPECT STREQUAL "listed")
+    string(FIND "${log}" "warning: [QUOR Image SDK]Couldn't load '${copy}' dynamic plugin: Error while loading plugin (${copy}): it is a copy of the plugin loaded from '${WORK}/${name}' (build ID "
+           refusal)
+    string(REGEX MATCHALL "  [0-9a-f]+-[0-9a-f]+-[0-9a-f]+-[0-9a-f]+-[0-9a-f]+\n" factories "${listing}")
+    set(unique ${factories})
+    list(REMOVE_DUPLICATES unique)
+    list(LENGTH factories count)
+    list(LENGTH unique unique_count)
+    if(NOT status EQUAL 0 OR refusal EQUAL -1 OR NOT listing MATCHES "Registered transform factories: 11\n"
+       OR NOT count EQUAL 11 OR NOT unique_count EQUAL 11)
+      message(FATAL_ERROR "the copy of the module was not refused as expected (${status}):\n${listing}\n${log}")
+    endif()
+  elseif(NOT status EQUAL 1 OR NOT listing MATCHES "Registered transform factories: 0\n")
+    message(FATAL_ERROR "the module and its copy were not refused as expected (${status}):\n${listing}\n${log}")
   endif()
   file(REMOVE_RECURSE "${WORK}")
 endif()

@@ -130,7 +130,7 @@ int main(int argc, char** argv)
         loaded = loading.isSuccess();
         if (!loaded) {
             // The SDK is up with its own CPU platform; the log says why each module was refused.
-            std::cout << "No plug-in module was loaded (" << loading << ")\n";
+            std::cerr << "No plug-in module was loaded (" << loading << ")\n";
         }
         printPlatforms(getComputeDeviceManager());
         printTransforms(getHost());

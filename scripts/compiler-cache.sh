@@ -1,8 +1,8 @@
 # Sourced by the build and test scripts: compiles through ccache (installed by setup.sh), so that a
 # build run again, and build trees that compile a source with the same command, reuse the objects.
 # Paths below the repository are taken relative to each tree, so that trees at the same depth below
-# it (build/release, build/cuda, build/install-test, which the install test builds) share them;
-# debug builds leave the tree's folder out of the key for the same reason. The launcher takes effect
+# it (build/release, build/cuda, and build/dev-install-test, which the dev tree's install test
+# builds) share them; debug builds leave the tree's folder out of the key for the same reason. The launcher takes effect
 # when a tree is first configured.
 if command -v ccache >/dev/null 2>&1; then
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_CUDA_COMPILER_LAUNCHER=ccache

@@ -31,12 +31,19 @@ bool isLoadablePath(const std::string& path) noexcept
     return path.find('/') == std::string::npos || stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
 }
 
-// Why the file at path must not be handed to the loader; empty when it may be. The loader looks a
-// path without a slash up in its own folders, which the host does not repeat, and a file that cannot
-// be opened is left to the loader, which reports why. The loader is given the path, not the checked
-// descriptor: it keeps the name it was given for the module's whole life and hands that module back
-// for a later name that matches it, so a reused /proc/self/fd/N would name another module.
-std::string imageProblem(const std::string& path)
+// What the host learns of the file at path before the loader maps it.
+struct ImageExamination {
+    // Why it must not be handed to the loader; empty when it may be.
+    std::string problem;
+    std::string buildId;
+};
+
+// Examines the file at path. The loader looks a path without a slash up in its own folders, which
+// the host does not repeat, and a file that cannot be opened is left to the loader, which reports
+// why. The loader is given the path, not the checked descriptor: it keeps the name it was given for
+// the module's whole life and hands that module back for a later name that matches it, so a reused
+// /proc/self/fd/N would name another module.
+ImageExamination examineImage(const std::string& path)
 {
     if (path.find('/') == std::string::npos) {
         return {};
@@ -55,7 +62,11 @@ std::string imageProblem(const std::string& path)
     if (file.number < 0) {
         return {};
     }
-    return elfImageProblem(file.number);
+    ImageExamination examination{elfImageProblem(file.number), {}};
+    if (examination.problem.empty()) {
+        examination.buildId = elfBuildId(file.number);
+    }
+    return examination;
 }
 
 Result loadFailure(const std::string& path, const char* reason)
@@ -70,6 +81,8 @@ Result loadFailure(const std::string& path, const char* reason)
 struct DynamicModule::Impl {
     void* handle = nullptr;
     std::string path;
+    bool examined = false;
+    std::string buildId;
 };
 
 DynamicModule::DynamicModule(std::string path)
@@ -83,16 +96,31 @@ DynamicModule::~DynamicModule()
     unload();
 }
 
+Result DynamicModule::examine()
+{
+    m_impl->examined = false;
+    m_impl->buildId.clear();
+    if (!isLoadablePath(m_impl->path)) {
+        return loadFailure(m_impl->path, "not a regular file");
+    }
+    ImageExamination examination = examineImage(m_impl->path);
+    if (!examination.problem.empty()) {
+        return loadFailure(m_impl->path, examination.problem.c_str());
+    }
+    m_impl->examined = true;
+    m_impl->buildId = std::move(examination.buildId);
+    return Result::success();
+}
+
 Result DynamicModule::load()
 {
     if (m_impl->handle) {
         return Result::success();
     }
-    if (!isLoadablePath(m_impl->path)) {
-        return loadFailure(m_impl->path, "not a regular file");
-    }
-    if (const std::string problem = imageProblem(m_impl->path); !problem.empty()) {
-        return loadFailure(m_impl->path, problem.c_str());
+    if (!m_impl->examined) {
+        if (Result examination = examine(); !examination.isSuccess()) {
+            return examination;
+        }
     }
     dlerror();
     m_impl->handle = dlopen(m_impl->path.c_str(), RTLD_LAZY);
@@ -136,6 +164,11 @@ bool DynamicModule::isLoaded() const noexcept
 const std::string& DynamicModule::getPath() const noexcept
 {
     return m_impl->path;
+}
+
+const std::string& DynamicModule::getBuildId() const noexcept
+{
+    return m_impl->buildId;
 }
 
 std::string getPluginFolderPath()

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace QuorImageSdk::Plugin {
 
@@ -88,6 +89,44 @@ std::string headerProblem(const ElfW(Ehdr) & header)
     return {};
 }
 
+// A note segment longer than this is not read: the build-ID note takes a few dozen bytes.
+constexpr uint64_t kLongestNoteSegment = 65536;
+
+uint64_t alignUp(uint64_t value, uint64_t alignment)
+{
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+// The description of the GNU build-ID note among the notes of one note segment, whose name and
+// description are padded to alignment, in hexadecimal; empty when there is none.
+std::string buildIdAmong(const std::vector<unsigned char>& notes, uint64_t alignment)
+{
+    constexpr char kOwner[] = "GNU";
+    uint64_t position = 0;
+    while (insideFile(position, sizeof(ElfW(Nhdr)), notes.size())) {
+        ElfW(Nhdr) note{};
+        std::memcpy(&note, notes.data() + position, sizeof note);
+        const uint64_t name = position + sizeof note;
+        const uint64_t description = name + alignUp(note.n_namesz, alignment);
+        if (!insideFile(name, note.n_namesz, notes.size()) || !insideFile(description, note.n_descsz, notes.size())) {
+            return {};
+        }
+        if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == sizeof kOwner && note.n_descsz != 0 &&
+            std::memcmp(notes.data() + name, kOwner, sizeof kOwner) == 0) {
+            static constexpr char kDigits[] = "0123456789abcdef";
+            std::string id;
+            for (uint64_t i = 0; i < note.n_descsz; ++i) {
+                const unsigned char byte = notes[description + i];
+                id += kDigits[byte >> 4];
+                id += kDigits[byte & 15];
+            }
+            return id;
+        }
+        position = description + alignUp(note.n_descsz, alignment);
+    }
+    return {};
+}
+
 } // namespace
 
 std::string elfImageProblem(int descriptor)
@@ -119,6 +158,34 @@ std::string elfImageProblem(int descriptor)
         }
         if (segment.p_type == PT_LOAD && !insideFile(segment.p_offset, segment.p_filesz, fileSize)) {
             return beyondTheEnd("loadable segment " + std::to_string(i), fileSize);
+        }
+    }
+    return {};
+}
+
+std::string elfBuildId(int descriptor)
+{
+    struct stat status {};
+    ElfW(Ehdr) header{};
+    if (fstat(descriptor, &status) != 0 || !readAt(descriptor, 0, &header, sizeof header).empty()) {
+        return {};
+    }
+    const auto fileSize = static_cast<uint64_t>(status.st_size);
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment{};
+        if (!readAt(descriptor, header.e_phoff + uint64_t{i} * sizeof segment, &segment, sizeof segment).empty()) {
+            return {};
+        }
+        if (segment.p_type != PT_NOTE || segment.p_filesz > kLongestNoteSegment ||
+            !insideFile(segment.p_offset, segment.p_filesz, fileSize)) {
+            continue;
+        }
+        std::vector<unsigned char> notes(segment.p_filesz);
+        if (!readAt(descriptor, segment.p_offset, notes.data(), notes.size()).empty()) {
+            return {};
+        }
+        if (std::string id = buildIdAmong(notes, segment.p_align == 8 ? 8 : 4); !id.empty()) {
+            return id;
         }
     }
     return {};

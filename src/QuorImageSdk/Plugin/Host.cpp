@@ -52,6 +52,7 @@ struct Host::Impl {
     Types::UUID lastRegisteredPlatform;
 
     Result attach(const std::string& path);
+    void refuseCopyOfLoaded(const DynamicModule& module) const;
     void callEntryPoints(const LoadedPlugin& record);
     RegistrySnapshot takeSnapshot() const;
     void rollBack(const RegistrySnapshot& before);
@@ -300,6 +301,8 @@ Result Host::Impl::attach(const std::string& path)
     return guardInterfaceCall([&] {
         LoadedPlugin record;
         record.module = std::make_shared<DynamicModule>(path);
+        throwIfFailed(record.module->examine());
+        refuseCopyOfLoaded(*record.module);
         throwIfFailed(record.module->load());
         record.initialize = entryPoint<PluginInitializeFunction>(*record.module, kPluginInitializeSymbol);
         record.uninitialize = entryPoint<PluginUninitializeFunction>(*record.module, kPluginUninitializeSymbol);
@@ -309,6 +312,26 @@ Result Host::Impl::attach(const std::string& path)
         record.platform = lastRegisteredPlatform;
         loadedPlugins.push_back(std::move(record));
     });
+}
+
+// A second copy of a loaded module (one build under another file name, say another platform's)
+// would run that build's code twice in one process, each copy with state of its own, only to be
+// refused when it registers what the first did: it is refused before the loader maps it.
+void Host::Impl::refuseCopyOfLoaded(const DynamicModule& module) const
+{
+    const std::string& buildId = module.getBuildId();
+    if (buildId.empty()) {
+        return;
+    }
+    for (const LoadedPlugin& loaded : loadedPlugins) {
+        if (loaded.module->getBuildId() == buildId) {
+            std::ostringstream message;
+            message << "Error while loading plugin (" << module.getPath()
+                    << "): it is a copy of the plugin loaded from '" << loaded.module->getPath() << "' (build ID "
+                    << buildId << ")";
+            throw Result(ResultCodeInvalidState, message.str().c_str());
+        }
+    }
 }
 
 // Runs initialize and register. When the module refuses or throws, whatever it registered is

@@ -12,6 +12,7 @@
 #include <elf.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -197,6 +198,71 @@ TEST(DamagedModule, HeadersNotOfACompleteSharedObjectForThisMachineAreRefused)
         c.damage(damaged);
         const std::string path = writeModule(folder, "libdamaged.9.0.1.so", damaged);
         EXPECT_EQ(loadResult(path), Result(8, loadFailure(path, c.reason).c_str()));
+    }
+}
+
+std::string buildIdOf(const std::string& path)
+{
+    DynamicModule module(path);
+    EXPECT_TRUE(module.examine().isSuccess());
+    return module.getBuildId();
+}
+
+// The offset of the build-ID note's description in module, found by its bytes.
+size_t buildIdOffset(const Bytes& module, const std::string& hex)
+{
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    const auto found = std::search(module.begin(), module.end(), bytes.begin(), bytes.end());
+    EXPECT_NE(found, module.end());
+    return static_cast<size_t>(found - module.begin());
+}
+
+TEST(DamagedModule, BuildIdIsReadFromTheNoteSegmentsOrNotAtAll)
+{
+    const Bytes module = fixtureModuleBytes();
+    PluginFixtureFolder folder;
+    const std::string id = buildIdOf(writeModule(folder, "libintact.9.0.1.so", module));
+    ASSERT_EQ(id.size(), 40u) << id; // the link editor's default, a SHA-1
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+    EXPECT_EQ(buildIdOf(folder.add("accepting", "libcopy.9.0.1.so")), id);
+    EXPECT_NE(buildIdOf(folder.add("refusing", "librefusing.9.0.1.so")), id);
+
+    // A note header: name size, description size, type; then the name "GNU\0" and the description.
+    const size_t description = buildIdOffset(module, id);
+    const size_t noteHeader = description - 4 - sizeof(ElfW(Nhdr));
+    const auto everyNoteSegment = [](Bytes& m, const std::function<void(size_t)>& change) {
+        for (size_t i = 0; i < headerOf(m).e_phnum; ++i) {
+            if (segmentOf(m, i).p_type == PT_NOTE) {
+                change(i);
+            }
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+    } cases[] = {
+        {"no note segment",
+         [&](Bytes& m) { everyNoteSegment(m, [&](size_t i) { patch<uint32_t>(m, segmentOffset(m, i), PT_NULL); }); }},
+        {"note segments past the end of the file",
+         [&](Bytes& m) {
+             everyNoteSegment(m, [&](size_t i) {
+                 patch<uint64_t>(m, segmentOffset(m, i) + offsetof(Segment, p_offset), m.size() - 8);
+             });
+         }},
+        {"description longer than its segment",
+         [&](Bytes& m) { patch<uint32_t>(m, noteHeader + offsetof(ElfW(Nhdr), n_descsz), 0x7fffffff); }},
+        {"name longer than its segment",
+         [&](Bytes& m) { patch<uint32_t>(m, noteHeader + offsetof(ElfW(Nhdr), n_namesz), 0xffffffff); }},
+        {"note of another type", [&](Bytes& m) { patch<uint32_t>(m, noteHeader + offsetof(ElfW(Nhdr), n_type), 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes damaged = module;
+        c.damage(damaged);
+        EXPECT_EQ(buildIdOf(writeModule(folder, "libdamaged.9.0.1.so", damaged)), "");
     }
 }
 

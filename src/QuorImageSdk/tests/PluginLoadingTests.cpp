@@ -62,6 +62,32 @@ TEST(PluginLoading, CpuRowTriesItsTwoModulesInOrder)
     host.unloadPlugins();
 }
 
+TEST(PluginLoading, ACopyOfALoadedModuleIsRefusedNamingBothFilesBeforeItsCodeRuns)
+{
+    PluginFixtureFolder folder;
+    const std::string loaded = folder.addAsModule("accepting", "gputransforms");
+    const std::string copy = folder.addAsModule("accepting", "cputransforms");
+    CapturingLogger logger;
+    Host host;
+
+    EXPECT_TRUE(host.loadPlugins(nullptr, 0, folder.path().c_str()).isSuccess());
+
+    EXPECT_EQ(folder.trace(), (Lines{"accepting initialize", "accepting register"}));
+    const std::string refusal = "Couldn't load '" + copy + "' dynamic plugin: Error while loading plugin (" + copy +
+                                "): it is a copy of the plugin loaded from '" + loaded + "' (build ID ";
+    const Lines warnings = linesOfLevel(logger, 2);
+    ASSERT_EQ(warnings.size(), 4u); // the copy and the three missing files
+    EXPECT_EQ(warnings[2].rfind(refusal, 0), 0u) << warnings[2];
+    EXPECT_EQ(host.getTransformCount(), 1u);
+    EXPECT_EQ(host.getComputeDeviceManager().getPlatformCount(), 1u);
+    host.unloadPlugins();
+
+    // Once the first is unloaded, the copy is a module like any other.
+    const char* paths[] = {copy.c_str()};
+    EXPECT_TRUE(host.loadPluginFiles(paths, 1).isSuccess());
+    host.unloadPlugins();
+}
+
 TEST(PluginLoading, ModuleFileThatIsNotRegularIsRefusedAndTheNextOneTried)
 {
     // The loader would wait forever for a writer of a FIFO.

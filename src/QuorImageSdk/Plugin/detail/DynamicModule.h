@@ -18,11 +18,14 @@ public:
     DynamicModule(const DynamicModule&) = delete;
     DynamicModule& operator=(const DynamicModule&) = delete;
 
-    // Opens the library lazily binding its symbols; ResultCodeInvalidState with the loader's error text when it
-    // cannot be opened, with "not a regular file" when the path (after following links) names
-    // a FIFO, device, folder or socket, and with the reason when a path with a slash names a file
-    // that is not a complete ELF shared object for this machine (one cut short would crash the
-    // loader). A second call on an open library does nothing.
+    // Checks the file without mapping it, and reads its build ID: ResultCodeInvalidState with "not
+    // a regular file" when the path (after following links) names a FIFO, device, folder or socket,
+    // and with the reason when a path with a slash names a file that is not a complete ELF shared
+    // object for this machine (one cut short would crash the loader).
+    Result examine();
+    // Opens the library lazily binding its symbols, after examine when that has not succeeded
+    // yet, with its failures; ResultCodeInvalidState with the loader's error text when it cannot
+    // be opened. A second call on an open library does nothing.
     Result load();
     // The address of an exported symbol, never null: throws ResultCodeInvalidFormat when the symbol is missing
     // and ResultCodeInvalidState when the library is not open.
@@ -31,6 +34,9 @@ public:
     void unload() noexcept;
     bool isLoaded() const noexcept;
     const std::string& getPath() const noexcept;
+    // The build ID that examine read, in hexadecimal: empty before, for a file without one, and
+    // for a path without a slash (which the loader looks up itself).
+    const std::string& getBuildId() const noexcept;
 
 private:
     struct Impl;
