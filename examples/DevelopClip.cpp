@@ -25,6 +25,7 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -259,12 +260,19 @@ void writePng(Road::FileReplacement& file, const std::vector<uint8_t>& pixels, u
     Road::writePng16Rgb(file, first, pitch, width, height);
 }
 
-// Reads the clip under a shared lock on its folder: a make_synthetic_clip run that is replacing
-// the clip is waited for rather than read half-way.
+// Opens the clip's files under a shared lock on its folder, so that a make_synthetic_clip run that
+// is naming a clip's new files is waited for rather than read half-way; the files are read once the
+// lock is released, so that one fed by a pipe never holds it.
 Road::Clip readWholeClip(const std::string& folder)
 {
-    const Road::FolderLock reading(folder, Road::FolderLock::Kind::Shared);
-    return Road::readClip(folder);
+    std::optional<Road::OpenedClip> clip;
+    {
+        const Road::FolderLock opening(folder, Road::FolderLock::Kind::Shared, [&] {
+            std::cerr << "develop_clip: waiting for " << folder << ", which another run holds locked\n";
+        });
+        clip.emplace(folder);
+    }
+    return clip->read();
 }
 
 void develop(const Options& options)
