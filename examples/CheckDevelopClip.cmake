@@ -229,13 +229,14 @@ run_checked("${MAKER}" "${WORK}/limited/clip" gen3)
 run_checked("${HOST}" "${WORK}/limited/clip" "${WORK}/limited/developed.png")
 folder_state("${WORK}/limited" before)
 foreach(signal_action "" "trap '' XFSZ;")
+  # The maker's run into a new folder removes the folders it created.
   foreach(command "${HOST} ${WORK}/limited/clip ${WORK}/limited/developed.png"
-                  "${MAKER} ${WORK}/limited/clip gen2 1024 512")
+                  "${MAKER} ${WORK}/limited/clip gen2 1024 512" "${MAKER} ${WORK}/limited/new/clip gen2 1024 512")
     # 32 blocks of 512 or 1024 bytes: more than a descriptor, less than the picture or the frame.
     execute_process(COMMAND sh -c "${signal_action} ulimit -f 32; exec ${command}" RESULT_VARIABLE status
                     OUTPUT_VARIABLE output ERROR_VARIABLE errors)
     folder_state("${WORK}/limited" after)
-    if(status EQUAL 0 OR NOT after STREQUAL before)
+    if(status EQUAL 0 OR NOT after STREQUAL before OR EXISTS "${WORK}/limited/new")
       message(FATAL_ERROR "'${signal_action} ${command}' under a file size limit gave ${status}:\n${output}\n${errors}\n"
                           "before:\n${before}after:\n${after}")
     endif()

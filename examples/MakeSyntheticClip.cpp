@@ -18,6 +18,7 @@
 #include "WholeNumber.h"
 #include "road/FileReplacement.h"
 #include "road/FolderLock.h"
+#include "road/NewFolders.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -122,7 +123,8 @@ int main(int argc, char** argv)
     const std::string generation = argc > 2 ? argv[2] : "gen3";
     try {
         const std::filesystem::path folder(argv[1]);
-        std::filesystem::create_directories(folder);
+        // Destroyed after the files: a failed run removes the folders it created once they are empty.
+        Road::NewFolders newFolders(folder);
         // Every file is written before any is replaced, so that a failure leaves an earlier clip whole.
         // The new files have no name until then, so only their naming takes the folder's lock.
         Road::FileReplacement files[] = {Road::FileReplacement((folder / "descriptor.xml").string()),
@@ -144,6 +146,7 @@ int main(int argc, char** argv)
             const Road::FolderLock naming(folder, Road::FolderLock::Kind::Exclusive);
             Road::commitReplacements(files);
         }
+        newFolders.keep();
         std::cout << "wrote a " << generation << " clip of " << clip.storedWidth() << " x " << clip.storedHeight()
                   << " samples to " << folder.string() << '\n';
     } catch (const Result& failure) {
