@@ -35,9 +35,38 @@ if(NOT status EQUAL 124 OR NOT after STREQUAL before)
   message(FATAL_ERROR "develop_clip did not wait for an exclusive lock on the clip (${status}):\n${last_output}\n"
                       "before:\n${before}after:\n${after}")
 endif()
+# After a second it says for what it waits.
+if(NOT last_output MATCHES "develop_clip: waiting for ${clip}, which another run holds locked\n")
+  message(FATAL_ERROR "develop_clip waited for the clip without saying so:\n${last_output}")
+endif()
 # Readers share the folder: develop_clip runs while another reader holds it.
 execute_process(COMMAND flock -s -o "${clip}" "${HOST}" "${clip}" "${WORK}/pictures/developed.png" TIMEOUT 120
                 RESULT_VARIABLE status ERROR_VARIABLE errors)
 if(NOT status EQUAL 0 OR NOT EXISTS "${WORK}/pictures/developed.png")
   message(FATAL_ERROR "develop_clip did not share the clip with another reader (${status}):\n${errors}")
 endif()
+
+# A clip fed by a pipe (frame.raw a FIFO): the maker writes the frame into it while develop_clip
+# reads it, whichever starts first, as neither holds the lock while the FIFO waits for the other.
+set(fed "${WORK}/fed")
+execute_process(COMMAND "${MAKER}" "${fed}" gen3 64 32 RESULT_VARIABLE status ERROR_VARIABLE errors)
+file(REMOVE "${fed}/frame.raw")
+execute_process(COMMAND mkfifo "${fed}/frame.raw" RESULT_VARIABLE fifo_status)
+if(NOT status EQUAL 0 OR NOT fifo_status EQUAL 0)
+  message(FATAL_ERROR "no clip with a FIFO for its frame (${status}, ${fifo_status}):\n${errors}")
+endif()
+foreach(first maker reader)
+  # The second starts a moment after the first, which is then most likely waiting for it.
+  execute_process(COMMAND sh -c [[
+      make() { timeout 30 "$1" "$3" gen3 64 32 >/dev/null; }
+      develop() { timeout 30 "$2" "$3" "$4"; }
+      if [ "$5" = maker ]; then make "$@" & sleep 0.2; develop "$@"; reader=$?; wait $!; maker=$?
+      else develop "$@" & sleep 0.2; make "$@"; maker=$?; wait $!; reader=$?; fi
+      echo "maker $maker, reader $reader"]]
+                          sh "${MAKER}" "${HOST}" "${fed}" "${WORK}/pictures/fed.png" ${first}
+                  OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT output STREQUAL "maker 0, reader 0\n" OR NOT EXISTS "${WORK}/pictures/fed.png")
+    message(FATAL_ERROR "a clip fed by a pipe, the ${first} first, gave ${output}${errors}")
+  endif()
+  file(REMOVE "${WORK}/pictures/fed.png")
+endforeach()

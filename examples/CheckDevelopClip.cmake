@@ -87,7 +87,8 @@ endforeach()
 # the maker's says its sizes and what its exit status means.
 execute_process(COMMAND "${HOST}" --help OUTPUT_VARIABLE output)
 foreach(fact "--size WxH .* from 1 to 16384" "--dru FILE .* without the dead-pixel stage" "Exit status: 0 .* 1 .* 2 "
-             "RAW\nframe may be at most 16384 x 16384 samples of 16 bits \\(536870912 bytes")
+             "RAW\nframe may be at most 16384 x 16384 samples of 16 bits \\(536870912 bytes"
+             "--dru FILE .* most 16384 samples a side and, the decoder's ceiling, fewer than 268435456 in all\n *\\(16384 x 16382 at the full width\\)")
   if(NOT output MATCHES "${fact}")
     message(FATAL_ERROR "develop_clip --help does not say '${fact}':\n${output}")
   endif()
@@ -203,13 +204,48 @@ foreach(long "widest.dru;Z;5429 bytes of the largest 40 x 32"
   expect_failed("[^\n]*long\\.dru holds more than the ${largest} DRU frame" "${HOST}" --dru "${WORK}/long.dru"
                 "${WORK}/clip" "${WORK}/wrong.png")
 endforeach()
-# The header of a frame of 12-bit planes of 8200 x 1 samples (a 16400 x 2 frame), without its rows.
-execute_process(COMMAND sh -c "printf 'DRU0\\001\\000\\000\\000\\000\\000\\004\\000\\001' > \"$1\"
-                               for plane in 1 2 3 4; do printf 'R\\000\\000\\040\\010\\000\\000\\000\\001\\014' >> \"$1\"; done"
-                        sh "${WORK}/wide.dru")
-file(APPEND "${WORK}/wide.dru" "${padding}")
-expect_failed("[^\n]*wide\\.dru is a 16400 x 2 frame, larger than the largest output of 16384 x 16384: give a smaller one with --size"
-              "${HOST}" --dru "${WORK}/wide.dru" "${WORK}/clip" "${WORK}/wrong.png")
+# A frame the road cannot develop is refused from its header, with or without --size, naming the file
+# and its size: a side longer than the host develops (the longest frame of such a header would be
+# gigabytes), or one no longer than the overscan of the road's stages. Each file is a frame's header
+# (12-bit or 16-bit planes of the given size) without its rows, then filler; the DRU frame may also
+# come through a pipe.
+function(write_dru_header path plane_width plane_height bits)
+  execute_process(COMMAND sh -c [[
+      byte() { printf "\\$(printf %03o "$1")"; }
+      u32() { for shift in 24 16 8 0; do byte $(( ($1 >> shift) & 255 )); done; }
+      { printf 'DRU0\001\000\000\000\000\000\004\000\001'
+        for plane in 1 2 3 4; do printf R; u32 "$1"; u32 "$2"; byte "$3"; done; } > "$4"]]
+                          sh ${plane_width} ${plane_height} ${bits} "${path}")
+endfunction()
+set(larger "frame, larger than the 16384 samples a side of the frames this host develops")
+set(smaller "frame, smaller than the 11 x 11 samples the road's stages need around a picture")
+foreach(case "8200;1;12;unsized;16400 x 2 ${larger}" "8200;1;12;sized;16400 x 2 ${larger}"
+             "1;16777216;16;sized;2 x 33554432 ${larger}" "1;67108863;16;sized;2 x 134217726 ${larger}"
+             "5;20;12;unsized;10 x 40 ${smaller}" "20;5;12;sized;40 x 10 ${smaller}")
+  list(GET case 3 size)
+  list(GET case 4 expected)
+  list(SUBLIST case 0 3 geometry)
+  write_dru_header("${WORK}/geometry.dru" ${geometry})
+  file(APPEND "${WORK}/geometry.dru" "${padding}")
+  if(size STREQUAL "sized")
+    set(size --size 64x32)
+  else()
+    set(size "")
+  endif()
+  expect_failed("[^\n]*geometry\\.dru is a ${expected}" "${HOST}" ${size} --dru "${WORK}/geometry.dru" "${WORK}/clip"
+                "${WORK}/wrong.png")
+endforeach()
+execute_process(COMMAND cat "${WORK}/geometry.dru" /dev/zero
+                COMMAND "${HOST}" --size 64x32 --dru /dev/stdin "${WORK}/clip" "${WORK}/wrong.png" TIMEOUT 60
+                RESULTS_VARIABLE statuses ERROR_VARIABLE errors)
+list(GET statuses 1 status)
+if(NOT status EQUAL 1 OR NOT errors MATCHES "develop_clip: /dev/stdin is a 40 x 10 ${smaller}\n")
+  message(FATAL_ERROR "a DRU frame too small to develop, through a pipe, gave ${statuses}:\n${errors}")
+endif()
+# An empty or short file is named with its length.
+file(WRITE "${WORK}/short.dru" "")
+expect_failed("[^\n]*short\\.dru holds 0 bytes, fewer than the 53 bytes of a DRU frame's header" "${HOST}" --dru
+              "${WORK}/short.dru" "${WORK}/clip" "${WORK}/wrong.png")
 if(EXISTS "${WORK}/wrong.png")
   message(FATAL_ERROR "a refused input wrote ${WORK}/wrong.png")
 endif()
@@ -229,13 +265,14 @@ run_checked("${MAKER}" "${WORK}/limited/clip" gen3)
 run_checked("${HOST}" "${WORK}/limited/clip" "${WORK}/limited/developed.png")
 folder_state("${WORK}/limited" before)
 foreach(signal_action "" "trap '' XFSZ;")
+  # The maker's run into a new folder removes the folders it created.
   foreach(command "${HOST} ${WORK}/limited/clip ${WORK}/limited/developed.png"
-                  "${MAKER} ${WORK}/limited/clip gen2 1024 512")
+                  "${MAKER} ${WORK}/limited/clip gen2 1024 512" "${MAKER} ${WORK}/limited/new/clip gen2 1024 512")
     # 32 blocks of 512 or 1024 bytes: more than a descriptor, less than the picture or the frame.
     execute_process(COMMAND sh -c "${signal_action} ulimit -f 32; exec ${command}" RESULT_VARIABLE status
                     OUTPUT_VARIABLE output ERROR_VARIABLE errors)
     folder_state("${WORK}/limited" after)
-    if(status EQUAL 0 OR NOT after STREQUAL before)
+    if(status EQUAL 0 OR NOT after STREQUAL before OR EXISTS "${WORK}/limited/new")
       message(FATAL_ERROR "'${signal_action} ${command}' under a file size limit gave ${status}:\n${output}\n${errors}\n"
                           "before:\n${before}after:\n${after}")
     endif()

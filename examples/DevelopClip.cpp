@@ -25,6 +25,7 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -88,11 +89,14 @@ constexpr const char* kHelp =
     "\n"
     "  --log             keep the log signal (identity 1D LUTs in LuMa3d); without it LuMa3d applies a viewing curve\n"
     "  --size WxH        the output size in pixels, each side from 1 to 16384; by default the clip's display size\n"
-    "                    (with --dru, the DRU frame's size, which must then be at most 16384 x 16384)\n"
+    "                    (with --dru, the DRU frame's size)\n"
     "  --dru FILE        develop the DRU frame in FILE instead of the clip's RAW frame: it is decoded on the CPU to\n"
     "                    16-bit samples and developed whole (its stored frame is the display), with the clip's\n"
-    "                    camera metadata and without the dead-pixel stage (UserDeadPixel); a FILE longer than the\n"
-    "                    largest frame of the size its header gives is refused\n"
+    "                    camera metadata and without the dead-pixel stage (UserDeadPixel); the frame may be at\n"
+    "                    most 16384 samples a side and, the decoder's ceiling, fewer than 268435456 in all\n"
+    "                    (16384 x 16382 at the full width), and must exceed the overscan that the road's stages\n"
+    "                    read around it; a FILE longer than the largest frame of the size its header gives is\n"
+    "                    refused\n"
     "  --plugins FOLDER  the plug-in folder; by default the build's own, " QIS_PLUGIN_FOLDER "\n"
     "                    (loading a module runs its code: give only a folder you trust)\n"
     "  --help, -h        print this help and do nothing else, wherever it stands on the command line\n"
@@ -180,17 +184,41 @@ holva_dru_error parseDru(const std::string& path, const std::vector<uint8_t>& en
     const holva_dru_error error =
         holva_dru_decode_ctx_new(&parsed, encoded.data(), encoded.size(), HOLVA_DRU_IMAGE_16BIT, 1);
     context = DruContext(parsed, holva_dru_decode_destroy);
+    if (error == HOLVA_DRU_ERROR_BUFFER_TOO_SMALL) {
+        // Only a file shorter than the header parses short: longer ones give their rows to the parse.
+        throw std::runtime_error(path + " holds " + std::to_string(encoded.size()) + " bytes, fewer than the " +
+                                 std::to_string(Examples::kDruHeaderBytes) + " bytes of a DRU frame's header");
+    }
     if (error != HOLVA_DRU_OK && error != HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM) {
         throw std::runtime_error(path + ": " + holva_dru_strerror(error));
     }
     return error;
 }
 
-// Replaces the clip's RAW frame by a decoded DRU frame, fed as unpacked 16-bit samples. The file is
-// read no further than one byte past the largest frame of the geometry its header gives (every
-// group in its longest form), so that a longer file, short or long, is refused without being read
-// whole. Without an output size (`sized`), a frame of more than kLargestSide a side is refused.
-void useDruFrame(Road::Clip& clip, const std::string& path, bool sized)
+// Refuses, naming the file, a DRU frame that the road cannot develop: one with a side longer than
+// the frames this host develops, or with no more columns or rows than the overscan that the stages
+// after ImageInput read around the picture. (The decoder itself refuses frames of 2^28 samples or
+// more, its 16-bit output reaching 2^32 bits: 16384 x 16382 is the largest of the full width.)
+void refuseUndevelopableDru(const std::string& path, uint32_t width, uint32_t height)
+{
+    const std::string frame = path + " is a " + std::to_string(width) + " x " + std::to_string(height) + " frame, ";
+    if (width > kLargestSide || height > kLargestSide) {
+        throw std::runtime_error(frame + "larger than the " + std::to_string(kLargestSide) +
+                                 " samples a side of the frames this host develops");
+    }
+    const Road::InputRequirements overscan = Road::readInputRequirements();
+    if (width <= overscan.horizontalOverscan || height <= overscan.verticalOverscan) {
+        throw std::runtime_error(frame + "smaller than the " + std::to_string(overscan.horizontalOverscan + 1) + " x " +
+                                 std::to_string(overscan.verticalOverscan + 1) +
+                                 " samples the road's stages need around a picture");
+    }
+}
+
+// Replaces the clip's RAW frame by a decoded DRU frame, fed as unpacked 16-bit samples. A frame the
+// road cannot develop is refused from its header (refuseUndevelopableDru); the file is read no
+// further than one byte past the largest frame of the geometry its header gives (every group in its
+// longest form), so that a longer file, short or long, is refused without being read whole.
+void useDruFrame(Road::Clip& clip, const std::string& path)
 {
     Road::InputFile file(path);
     std::vector<uint8_t> encoded;
@@ -202,11 +230,7 @@ void useDruFrame(Road::Clip& clip, const std::string& path, bool sized)
     if (holva_dru_decode_image_size(context.get(), &width, &height) != HOLVA_DRU_OK) {
         throw std::runtime_error(path + ": the DRU frame has no size");
     }
-    if (!sized && (width > kLargestSide || height > kLargestSide)) {
-        throw std::runtime_error(path + " is a " + std::to_string(width) + " x " + std::to_string(height) +
-                                 " frame, larger than the largest output of " + std::to_string(kLargestSide) + " x " +
-                                 std::to_string(kLargestSide) + ": give a smaller one with --size");
-    }
+    refuseUndevelopableDru(path, width, height);
     const bool readWhole = encoded.size() <= kDruHeadBytes;
     const uint64_t largest = Examples::largestDruFrameBytes(width, height);
     if (!readWhole) {
@@ -259,12 +283,19 @@ void writePng(Road::FileReplacement& file, const std::vector<uint8_t>& pixels, u
     Road::writePng16Rgb(file, first, pitch, width, height);
 }
 
-// Reads the clip under a shared lock on its folder: a make_synthetic_clip run that is replacing
-// the clip is waited for rather than read half-way.
+// Opens the clip's files under a shared lock on its folder, so that a make_synthetic_clip run that
+// is naming a clip's new files is waited for rather than read half-way; the files are read once the
+// lock is released, so that one fed by a pipe never holds it.
 Road::Clip readWholeClip(const std::string& folder)
 {
-    const Road::FolderLock reading(folder, Road::FolderLock::Kind::Shared);
-    return Road::readClip(folder);
+    std::optional<Road::OpenedClip> clip;
+    {
+        const Road::FolderLock opening(folder, Road::FolderLock::Kind::Shared, [&] {
+            std::cerr << "develop_clip: waiting for " << folder << ", which another run holds locked\n";
+        });
+        clip.emplace(folder);
+    }
+    return clip->read();
 }
 
 void develop(const Options& options)
@@ -278,7 +309,7 @@ void develop(const Options& options)
     Road::FileReplacement pngFile(options.png);
     Road::Clip clip = readWholeClip(options.clip);
     if (!options.dru.empty()) {
-        useDruFrame(clip, options.dru, options.width != 0);
+        useDruFrame(clip, options.dru);
     }
     Road::CudaSession session;
     Road::DevelopmentRoad road(session, [&](int64_t position) {

@@ -18,12 +18,14 @@ namespace Examples {
 // longest frame is 53 + 4 * (H/2) * (8 + ceil((W/2) / 16) * 38) bytes. Bytes after the last chunk
 // belong to no frame.
 inline constexpr uint64_t kLongestGroupRecord = 38;
+// The stream header and the four component records, which give the frame's geometry.
+inline constexpr uint64_t kDruHeaderBytes = 53;
 
 constexpr uint64_t largestDruFrameBytes(uint32_t imageWidth, uint32_t imageHeight)
 {
     const uint64_t planeRows = imageHeight / 2;
     const uint64_t groups = (uint64_t{imageWidth / 2} + 15) / 16;
-    return 53 + 4 * planeRows * (8 + groups * kLongestGroupRecord);
+    return kDruHeaderBytes + 4 * planeRows * (8 + groups * kLongestGroupRecord);
 }
 
 } // namespace Examples

@@ -18,6 +18,7 @@
 #include "WholeNumber.h"
 #include "road/FileReplacement.h"
 #include "road/FolderLock.h"
+#include "road/NewFolders.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -122,11 +123,10 @@ int main(int argc, char** argv)
     const std::string generation = argc > 2 ? argv[2] : "gen3";
     try {
         const std::filesystem::path folder(argv[1]);
-        std::filesystem::create_directories(folder);
-        // Held until the files are replaced: runs into one folder take turns, and develop_clip (which
-        // reads under a shared lock) sees one run's whole clip.
-        const Road::FolderLock writing(folder, Road::FolderLock::Kind::Exclusive);
+        // Destroyed after the files: a failed run removes the folders it created once they are empty.
+        Road::NewFolders newFolders(folder);
         // Every file is written before any is replaced, so that a failure leaves an earlier clip whole.
+        // The new files have no name until then, so only their naming takes the folder's lock.
         Road::FileReplacement files[] = {Road::FileReplacement((folder / "descriptor.xml").string()),
                                          Road::FileReplacement((folder / "frame.xml").string()),
                                          Road::FileReplacement((folder / "userPixelMask.xml").string()),
@@ -139,7 +139,14 @@ int main(int argc, char** argv)
         writeXml(files[1], *frame);
         writeXml(files[2], *SyntheticClip::makePixelMask());
         files[3].write(mosaic.data(), mosaic.size());
-        Road::commitReplacements(files);
+        {
+            // Runs into one folder name their files in turn, and develop_clip (which opens them under a
+            // shared lock) sees one run's whole clip. A file written in place (a FIFO) was written
+            // before, so that no reader it waits for can wait for this lock.
+            const Road::FolderLock naming(folder, Road::FolderLock::Kind::Exclusive);
+            Road::commitReplacements(files);
+        }
+        newFolders.keep();
         std::cout << "wrote a " << generation << " clip of " << clip.storedWidth() << " x " << clip.storedHeight()
                   << " samples to " << folder.string() << '\n';
     } catch (const Result& failure) {

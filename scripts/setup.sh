@@ -30,9 +30,27 @@ echo "setup: installing ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-# Another install (a fresh machine's own updates at boot, say) holds apt's locks: wait for it
-# rather than fail at once.
+# Another install or update (a fresh machine's own updates at boot, say) holds apt's locks: wait
+# for it rather than fail at once. DPkg::Lock::Timeout covers dpkg's locks; the package lists' lock,
+# which an update takes, it does not, so an update that finds that lock held is tried again each
+# second, for as long.
 lock_wait=(-o DPkg::Lock::Timeout=600)
-echo "setup: other package installs running now are waited for, up to 10 minutes"
-$SUDO apt-get "${lock_wait[@]}" update -qq
+lists_lock_wait=600
+echo "setup: other package installs and updates running now are waited for, up to 10 minutes"
+update_package_lists() {
+  local output status waited
+  for ((waited = 0; ; ++waited)); do
+    output=$($SUDO apt-get "${lock_wait[@]}" update -qq 2>&1) && status=0 || status=$?
+    if ((status == 0)); then
+      [ -z "$output" ] || printf '%s\n' "$output"
+      return 0
+    fi
+    if [[ $output != *"Could not get lock /var/lib/apt/lists/lock"* ]] || ((waited >= lists_lock_wait)); then
+      printf '%s\n' "$output" >&2
+      return "$status"
+    fi
+    sleep 1
+  done
+}
+update_package_lists
 $SUDO apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"

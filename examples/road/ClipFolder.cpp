@@ -25,9 +25,10 @@ constexpr const char* kRawFrameFile = "frame.raw";
 using QuorImageSdk::Result;
 using QuorImageSdk::Metadata::IMetaElement;
 
-QuorImageSdk::SharedPtr<IMetaElement> readXml(const std::filesystem::path& path)
+QuorImageSdk::SharedPtr<IMetaElement> readXml(InputFile& file, const std::filesystem::path& path)
 {
-    const std::vector<uint8_t> text = readFileBytes(path, kLargestMetadataFile);
+    std::vector<uint8_t> text;
+    file.readUpTo(text, kLargestMetadataFile);
     if (text.size() > kLargestMetadataFile) {
         throw Result(QuorImageSdk::ResultCodeInvalidFormat,
                      (path.string() + " holds more than the " + std::to_string(kLargestMetadataFile) +
@@ -134,11 +135,20 @@ std::vector<std::filesystem::path> clipFiles(const std::filesystem::path& folder
     return {folder / kDescriptorFile, folder / kFrameFile, folder / kPixelMaskFile, folder / kRawFrameFile};
 }
 
-Clip readClip(const std::filesystem::path& folder)
+OpenedClip::OpenedClip(const std::filesystem::path& folder)
+    : m_folder(folder)
+    , m_descriptor(folder / kDescriptorFile)
+    , m_frame(folder / kFrameFile)
+    , m_pixelMask(folder / kPixelMaskFile)
+    , m_raw(folder / kRawFrameFile)
+{
+}
+
+Clip OpenedClip::read()
 {
     Clip clip;
-    clip.descriptor = readXml(folder / kDescriptorFile);
-    clip.frame = readXml(folder / kFrameFile);
+    clip.descriptor = readXml(m_descriptor, m_folder / kDescriptorFile);
+    clip.frame = readXml(m_frame, m_folder / kFrameFile);
     // The schema of the capture set leaves "pitch" (bytes per stored row) untyped, so it reads
     // back as text; the transforms read it as an unsigned 32-bit value.
     std::string pitch;
@@ -158,10 +168,10 @@ Clip readClip(const std::filesystem::path& folder)
                          .c_str());
     }
     clip.frame->setPropertyAs("pitch", rowPitch);
-    clip.pixelMask = readXml(folder / kPixelMaskFile);
+    clip.pixelMask = readXml(m_pixelMask, m_folder / kPixelMaskFile);
     // The transforms read the frame through the descriptor's rows and the pitch: a larger file is
     // another frame's, whose rows would come out as stripes.
-    const std::filesystem::path rawPath = folder / kRawFrameFile;
+    const std::filesystem::path rawPath = m_folder / kRawFrameFile;
     const uint64_t rows = clip.descriptor->getRequiredPropertyAs<uint32_t>("storedHeight");
     const uint64_t frameBytes = rows * rowPitch;
     if (frameBytes > kLargestFrameBytes) {
@@ -172,7 +182,7 @@ Clip readClip(const std::filesystem::path& folder)
                       " bytes of a 16384 x 16384 frame of 16-bit samples, the largest this host develops")
                          .c_str());
     }
-    clip.raw = readFileBytes(rawPath, frameBytes);
+    m_raw.readUpTo(clip.raw, frameBytes);
     if (clip.raw.size() != frameBytes) {
         const std::string held =
             clip.raw.size() > frameBytes ? sizeBeyond(rawPath, frameBytes) : std::to_string(clip.raw.size());
@@ -182,6 +192,11 @@ Clip readClip(const std::filesystem::path& folder)
                          .c_str());
     }
     return clip;
+}
+
+Clip readClip(const std::filesystem::path& folder)
+{
+    return OpenedClip(folder).read();
 }
 
 } // namespace Road

@@ -24,16 +24,6 @@ inline constexpr uint64_t kLargestMetadataFile = 16 * 1024 * 1024;
 // (512 MiB), the largest that make_synthetic_clip writes or a DRU frame decodes to.
 inline constexpr uint64_t kLargestFrameBytes = uint64_t{16384} * 16384 * 2;
 
-// Throws a Result that names the file for a missing, unreadable or malformed file, for a metadata
-// file larger than kLargestMetadataFile, for a frame "pitch" smaller than a stored row of the
-// descriptor's width, for a frame of the descriptor's "storedHeight" rows of the frame's "pitch"
-// bytes larger than kLargestFrameBytes (before reading it), and for a RAW frame file of another
-// size. No file is read further than one byte past the most it may hold.
-Clip readClip(const std::filesystem::path& folder);
-
-// The files of `folder` that readClip reads.
-std::vector<std::filesystem::path> clipFiles(const std::filesystem::path& folder);
-
 // A file read from its start and never further than asked, so that a file far larger than its
 // reader expects (a sparse file, a link to /dev/zero) is refused without being read. Throws a
 // Result that names the file and says why it cannot be read (no such file, a folder, too large to
@@ -56,5 +46,34 @@ private:
 
 // The bytes of a file, at most `limit` + 1 of them (see InputFile).
 std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, uint64_t limit);
+
+// The four files of a clip folder, opened together when the object is made and read afterwards: a
+// folder whose files are replaced (renamed over) in between is still read as it was when opened.
+// Opening a FIFO waits for its writer, as for any reader.
+class OpenedClip {
+public:
+    // Throws a Result that names the file that cannot be opened (missing, no permission).
+    explicit OpenedClip(const std::filesystem::path& folder);
+
+    // Throws a Result that names the file for an unreadable or malformed file, for a metadata file
+    // larger than kLargestMetadataFile, for a frame "pitch" smaller than a stored row of the
+    // descriptor's width, for a frame of the descriptor's "storedHeight" rows of the frame's "pitch"
+    // bytes larger than kLargestFrameBytes (before reading it), and for a RAW frame file of another
+    // size. No file is read further than one byte past the most it may hold.
+    Clip read();
+
+private:
+    std::filesystem::path m_folder;
+    InputFile m_descriptor;
+    InputFile m_frame;
+    InputFile m_pixelMask;
+    InputFile m_raw;
+};
+
+// Opens and reads the clip in `folder` (see OpenedClip).
+Clip readClip(const std::filesystem::path& folder);
+
+// The files of `folder` that readClip reads.
+std::vector<std::filesystem::path> clipFiles(const std::filesystem::path& folder);
 
 } // namespace Road

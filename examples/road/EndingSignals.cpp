@@ -22,6 +22,8 @@ constexpr int kFaultSignals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSE
 // created and cleared once the file is renamed or removed.
 constexpr size_t kMostTemporaries = 16;
 std::atomic<const char*> g_temporaries[kMostTemporaries];
+// The folders that the process created, in the order they were recorded.
+std::atomic<const char*> g_newFolders[kMostTemporaries];
 static_assert(std::atomic<const char*>::is_always_lock_free, "the signal handler reads the names");
 
 std::atomic<int> g_holding{0};
@@ -44,6 +46,11 @@ void removeTemporariesAndEnd(int signal)
     for (const std::atomic<const char*>& slot : g_temporaries) {
         if (const char* name = slot.load()) {
             ::unlink(name);
+        }
+    }
+    for (size_t slot = kMostTemporaries; slot-- > 0;) {
+        if (const char* path = g_newFolders[slot].load()) {
+            ::rmdir(path);
         }
     }
     struct sigaction action {};
@@ -89,9 +96,11 @@ void handleEndingSignals()
     }
 }
 
-bool recordTemporary(const char* name)
+namespace {
+
+bool record(std::atomic<const char*> (&slots)[kMostTemporaries], const char* name)
 {
-    for (std::atomic<const char*>& slot : g_temporaries) {
+    for (std::atomic<const char*>& slot : slots) {
         const char* expected = nullptr;
         if (slot.compare_exchange_strong(expected, name)) {
             return true;
@@ -100,12 +109,34 @@ bool recordTemporary(const char* name)
     return false;
 }
 
-void releaseTemporary(const char* name)
+void release(std::atomic<const char*> (&slots)[kMostTemporaries], const char* name)
 {
-    for (std::atomic<const char*>& slot : g_temporaries) {
+    for (std::atomic<const char*>& slot : slots) {
         const char* expected = name;
         slot.compare_exchange_strong(expected, nullptr);
     }
+}
+
+} // namespace
+
+bool recordTemporary(const char* name)
+{
+    return record(g_temporaries, name);
+}
+
+void releaseTemporary(const char* name)
+{
+    release(g_temporaries, name);
+}
+
+bool recordNewFolder(const char* path)
+{
+    return record(g_newFolders, path);
+}
+
+void releaseNewFolder(const char* path)
+{
+    release(g_newFolders, path);
 }
 
 EndingSignalsHeld::EndingSignalsHeld()

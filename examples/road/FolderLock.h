@@ -1,11 +1,13 @@
 // A lock on a folder, held while the object lives: flock() on a descriptor of the folder itself.
-// make_synthetic_clip holds an exclusive one while it writes and replaces a clip's files, and
-// develop_clip a shared one while it reads them, so that a reader sees one run's whole clip and
-// runs that write the same folder take turns. The lock is advisory: it orders the programs that
-// take it, not others.
+// make_synthetic_clip holds an exclusive one while it gives a clip's new files their names, and
+// develop_clip a shared one while it opens them, so that a reader sees one run's whole clip and
+// runs that write the same folder take turns. Neither holds it while it reads or writes a file's
+// bytes, so that a clip file that is a FIFO (fed by a pipe) is never waited for under the lock. The
+// lock is advisory: it orders the programs that take it, not others.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 namespace Road {
 
@@ -13,15 +15,18 @@ class FolderLock {
 public:
     enum class Kind { Shared, Exclusive };
 
-    // Waits until the lock is granted. Throws std::runtime_error("cannot lock FOLDER: <the system's
+    // Waits until the lock is granted; when another holds it for a second, calls `waiting` once (if
+    // given) and waits on. A shared lock on a folder that the process may search but not read (a
+    // folder of mode 711, which opens only for reading) is not taken: the folder's files are then
+    // read as they are, without a lock. Throws std::runtime_error("cannot lock FOLDER: <the system's
     // reason>") for a folder that cannot be opened (missing, not a folder) or locked.
-    FolderLock(const std::filesystem::path& folder, Kind kind);
+    FolderLock(const std::filesystem::path& folder, Kind kind, const std::function<void()>& waiting = {});
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
 private:
-    int m_descriptor;
+    int m_descriptor; // -1 when a shared lock was not taken for want of permission
 };
 
 } // namespace Road
