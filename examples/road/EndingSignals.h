@@ -1,8 +1,8 @@
 // The temporary files of a process that a signal ending it takes with it: the names of the files
-// (and of the folders the process created for them) that exist are recorded here, and a handler of every signal whose default action ends the process
-// removes them before the process ends by that signal. While a set of files is being named (the
-// commit of several replacements), the signals that come from outside the process are held back and
-// acted on once the names are given.
+// (and of the folders the process created for them) that exist are recorded here, and a handler of
+// every signal whose default action ends the process removes them before the process ends by that
+// signal. While a set of files is being named (the commit of several replacements), the signals
+// that come from outside the process are held back and acted on once the names are given.
 #pragma once
 
 namespace Road {
