@@ -257,6 +257,25 @@ if(NOT status EQUAL 1 OR NOT errors MATCHES "cannot write [^\n]*/no-such-folder/
    OR "${output}${errors}" MATCHES "ImageInput")
   message(FATAL_ERROR "a missing output folder gave ${status}, after developing:\n${output}\n${errors}")
 endif()
+# So is a link into a folder that does not exist, for both programs, as a shell's `>` reports it: the
+# link stays a link, and no file takes its name.
+file(MAKE_DIRECTORY "${WORK}/dangling/clip")
+file(CREATE_LINK "no-such-folder/out.png" "${WORK}/dangling/out.png" SYMBOLIC)
+file(CREATE_LINK "no-such-folder/frame.raw" "${WORK}/dangling/clip/frame.raw" SYMBOLIC)
+foreach(case "develop_clip|out.png|${HOST},${WORK}/clip,${WORK}/dangling/out.png"
+             "make_synthetic_clip|clip/frame.raw|${MAKER},${WORK}/dangling/clip")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 program)
+  list(GET case 1 link)
+  list(GET case 2 command)
+  string(REPLACE "," ";" command "${command}")
+  execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 1 OR NOT IS_SYMLINK "${WORK}/dangling/${link}"
+     OR NOT errors MATCHES "${program}: cannot write ${WORK}/dangling/${link}: No such file or directory\n"
+     OR "${output}${errors}" MATCHES "ImageInput")
+    message(FATAL_ERROR "${program} writing through a link into a missing folder gave ${status}:\n${output}\n${errors}")
+  endif()
+endforeach()
 
 # A run cut short by a file size limit, with SIGXFSZ ending the process or ignored (the write then
 # fails), leaves what was there before: the earlier picture, the earlier clip whole (no new
@@ -279,20 +298,22 @@ foreach(signal_action "" "trap '' XFSZ;")
   endforeach()
 endforeach()
 
-# Standard output as OUT.png is written through its descriptor: a log that it appends to keeps its
-# earlier lines, and the lines written around the picture stay around it.
-file(WRITE "${WORK}/log.txt" "an earlier log\n")
-execute_process(COMMAND sh -c "{ echo first; \"$0\" \"$1\" /dev/stdout; echo last; } >> \"$2\"" "${HOST}"
-                        "${WORK}/clip" "${WORK}/log.txt" RESULT_VARIABLE status ERROR_VARIABLE errors)
-file(READ "${WORK}/log.txt" head LIMIT 29 HEX)
-file(SIZE "${WORK}/log.txt" size)
-math(EXPR tail_offset "${size} - 5")
-file(READ "${WORK}/log.txt" tail OFFSET ${tail_offset} HEX)
-# "an earlier log\nfirst\n", the PNG signature; "last\n"
-if(NOT status EQUAL 0 OR NOT head STREQUAL "616e206561726c696572206c6f670a66697273740a89504e470d0a1a0a"
-   OR NOT tail STREQUAL "6c6173740a")
-  message(FATAL_ERROR "develop_clip to /dev/stdout appended to a log gave ${status}, ${head} ... ${tail}:\n${errors}")
-endif()
+# Standard output as OUT.png is written through its descriptor, however the path spells it: a log
+# that it appends to keeps its earlier lines, and the lines written around the picture stay around it.
+foreach(stdout /dev/stdout /dev/./stdout /proc/thread-self/fd/1)
+  file(WRITE "${WORK}/log.txt" "an earlier log\n")
+  execute_process(COMMAND sh -c "{ echo first; \"$0\" \"$1\" \"$3\"; echo last; } >> \"$2\"" "${HOST}"
+                          "${WORK}/clip" "${WORK}/log.txt" "${stdout}" RESULT_VARIABLE status ERROR_VARIABLE errors)
+  file(READ "${WORK}/log.txt" head LIMIT 29 HEX)
+  file(SIZE "${WORK}/log.txt" size)
+  math(EXPR tail_offset "${size} - 5")
+  file(READ "${WORK}/log.txt" tail OFFSET ${tail_offset} HEX)
+  # "an earlier log\nfirst\n", the PNG signature; "last\n"
+  if(NOT status EQUAL 0 OR NOT head STREQUAL "616e206561726c696572206c6f670a66697273740a89504e470d0a1a0a"
+     OR NOT tail STREQUAL "6c6173740a")
+    message(FATAL_ERROR "develop_clip to ${stdout} appended to a log gave ${status}, ${head} ... ${tail}:\n${errors}")
+  endif()
+endforeach()
 
 # A reader of the messages that goes away ends the program by SIGPIPE: the folder keeps the earlier
 # picture or the complete new one, and nothing else.

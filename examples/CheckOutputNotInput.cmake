@@ -1,7 +1,9 @@
 # Checks that develop_clip refuses, before it develops, an output that is one of the files it reads
-# (each file of the clip, a link to one, the --dru file): exit 1 with a line naming both paths,
-# and every input left as it was.
-#   -DMAKER=make_synthetic_clip -DHOST=develop_clip -DWRITER=dru_write_sample_frame -DWORK=folder
+# (each file of the clip, a link to one, the --dru file, a clip's frame that is a FIFO, the plug-in
+# module it loads): exit 1 with a line naming both paths, and every input left as it was; and that an
+# output that is a device but no input is written.
+#   -DMAKER=make_synthetic_clip -DHOST=develop_clip -DWRITER=dru_write_sample_frame
+#   -DMODULE=the built module -DWORK=folder
 include("${CMAKE_CURRENT_LIST_DIR}/CheckSupport.cmake")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -33,3 +35,49 @@ foreach(case "clip/descriptor.xml|clip/descriptor.xml|-" "clip/frame.xml|clip/fr
                         "before:\n${before}after:\n${after}")
   endif()
 endforeach()
+
+# The cases below keep out of the folder compared above: a FIFO cannot be hashed, the module is large.
+function(expect_refused output input)
+  execute_process(COMMAND "${HOST}" ${ARGN} "${output}" TIMEOUT 30 RESULT_VARIABLE status OUTPUT_VARIABLE output_text
+                  ERROR_VARIABLE errors)
+  string(FIND "${errors}" "develop_clip: cannot write ${output}: it is the same file as ${input}, which this run reads\n"
+         at)
+  if(NOT status EQUAL 1 OR at EQUAL -1 OR errors MATCHES "ImageInput")
+    message(FATAL_ERROR "develop_clip ${ARGN} writing ${output} gave ${status}:\n${output_text}\n${errors}")
+  endif()
+endfunction()
+
+# A clip whose frame is a FIFO: naming it as the output is refused at once, where opening it to
+# write would wait for good for a reader, the run itself. The FIFO stays.
+file(COPY "${WORK}/clip/" DESTINATION "${WORK}/fifo/clip")
+file(REMOVE "${WORK}/fifo/clip/frame.raw")
+execute_process(COMMAND mkfifo "${WORK}/fifo/clip/frame.raw" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "mkfifo gave ${status}")
+endif()
+expect_refused("${WORK}/fifo/clip/frame.raw" "${WORK}/fifo/clip/frame.raw" "${WORK}/fifo/clip")
+execute_process(COMMAND test -p "${WORK}/fifo/clip/frame.raw" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the clip's FIFO ${WORK}/fifo/clip/frame.raw is no longer a FIFO")
+endif()
+
+# The plug-in module that the run loads, in a plug-in folder of the check's own (a hard link to the
+# built module where the file system allows, so that a replacement by rename would leave the built
+# one): refused as the output, and still the module afterwards.
+get_filename_component(module_name "${MODULE}" NAME)
+set(module "${WORK}/plugins/${module_name}")
+file(MAKE_DIRECTORY "${WORK}/plugins")
+file(CREATE_LINK "${MODULE}" "${module}" COPY_ON_ERROR)
+file(SIZE "${module}" module_size)
+expect_refused("${module}" "${module}" --plugins "${WORK}/plugins" "${WORK}/clip")
+file(SIZE "${module}" size)
+file(READ "${module}" signature LIMIT 4 HEX)
+if(NOT size EQUAL module_size OR NOT signature STREQUAL "7f454c46")
+  message(FATAL_ERROR "the module ${module} was written over: ${size} bytes beginning ${signature}")
+endif()
+
+# A device that is no input is written in place.
+execute_process(COMMAND "${HOST}" "${WORK}/clip" /dev/null RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT errors MATCHES "wrote /dev/null\n")
+  message(FATAL_ERROR "develop_clip writing /dev/null gave ${status}:\n${errors}")
+endif()

@@ -304,6 +304,10 @@ void develop(const Options& options)
     if (!options.dru.empty()) {
         inputs.emplace_back(options.dru);
     }
+    // The run reads the module it loaded, too: from the plug-in folder the SDK loads the module file
+    // of each platform it is asked for (lib<name>.<SDK version>.so), and this program asks for the
+    // CUDA platform alone, whose module is the build's gputransforms (QIS_CUDA_MODULE_FILE).
+    inputs.push_back(std::filesystem::path(options.plugins) / QIS_CUDA_MODULE_FILE);
     Road::refuseOutputOverInput(options.png, inputs);
     // Created first: an output folder that is missing or cannot be written is found before the work.
     Road::FileReplacement pngFile(options.png);

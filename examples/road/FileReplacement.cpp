@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -26,34 +25,6 @@ namespace {
 
 // Temporary names given so far, for the count in the next one.
 std::atomic<unsigned> g_named{0};
-
-// The descriptor that path names (/dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N);
-// -1 when it names none.
-int namedDescriptor(std::string_view path)
-{
-    constexpr std::pair<std::string_view, int> kStandard[] = {
-        {"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
-    for (const auto& [name, descriptor] : kStandard) {
-        if (path == name) {
-            return descriptor;
-        }
-    }
-    for (const std::string_view folder : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
-        if (!path.starts_with(folder)) {
-            continue;
-        }
-        const std::string_view number = path.substr(folder.size());
-        int descriptor = -1;
-        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), descriptor);
-        const bool digits = !number.empty() && std::all_of(number.begin(), number.end(), [](char c) {
-            return std::isdigit(static_cast<unsigned char>(c)) != 0;
-        });
-        if (digits && error == std::errc() && end == number.data() + number.size()) {
-            return descriptor;
-        }
-    }
-    return -1;
-}
 
 // The name through which the system reaches an open descriptor again.
 std::string descriptorPath(int file)
@@ -130,14 +101,110 @@ private:
     int m_file;
 };
 
+bool sameFile(const struct stat& one, const struct stat& other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Whether folder is one through which the system reaches this process's own descriptors: /proc/self/fd
+// (the same folder as /proc/PID/fd), or the fd folder of one of its threads, /proc/self/task/TID/fd
+// (/proc/thread-self/fd among them).
+bool isOwnDescriptorFolder(int folder)
+{
+    struct stat status {};
+    struct stat own {};
+    if (::fstat(folder, &status) != 0) {
+        return false;
+    }
+    if (::stat("/proc/self/fd", &own) == 0 && sameFile(status, own)) {
+        return true;
+    }
+    const OpenFile thread(::openat(folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat named {};
+    struct stat tasks {};
+    struct stat ownTasks {};
+    return thread.get() >= 0 && ::fstatat(thread.get(), "fd", &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameFile(named, status) && ::fstatat(thread.get(), "..", &tasks, 0) == 0 &&
+           ::stat("/proc/self/task", &ownTasks) == 0 && sameFile(tasks, ownTasks);
+}
+
+// The descriptor an entry of a descriptor folder names: decimal digits without a leading zero, as
+// the system names them; -1 for another name.
+int descriptorNumber(std::string_view name)
+{
+    if (name.empty() || (name.size() > 1 && name[0] == '0') ||
+        !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return -1;
+    }
+    int descriptor = -1;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), descriptor);
+    return error == std::errc() && end == name.data() + name.size() ? descriptor : -1;
+}
+
+// The descriptor of this process that path (relative to the folder base) leads to, following the
+// links of its last name as the system does, at most linksLeft of them; -1 when it leads to none.
+int descriptorReached(int base, const std::string& path, int linksLeft)
+{
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (name.empty() || name == "." || name == "..") {
+        return -1;
+    }
+    const OpenFile folder(::openat(base, folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) {
+        return -1;
+    }
+    if (isOwnDescriptorFolder(folder.get())) {
+        return descriptorNumber(name);
+    }
+    struct stat status {};
+    if (linksLeft == 0 || ::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISLNK(status.st_mode)) {
+        return -1;
+    }
+    char target[PATH_MAX];
+    const ssize_t length = ::readlinkat(folder.get(), name.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<size_t>(length) == sizeof target) {
+        return -1;
+    }
+    return descriptorReached(folder.get(), std::string(target, static_cast<size_t>(length)), linksLeft - 1);
+}
+
+// The process's descriptor that path leads to, whatever its spelling: /dev/stdin, /dev/stdout and
+// /dev/stderr (links to /proc/self/fd/0, 1 and 2), /dev/fd/N (/dev/fd is a link to /proc/self/fd),
+// /proc/self/fd/N, /proc/thread-self/fd/N, /proc/PID/fd/N, and any other path or link that the
+// system takes through one of the process's descriptor folders; -1 when it leads to none. The
+// choice follows what the folders are, not how the path spells them: the folder of each name is
+// opened by the system and compared with the process's descriptor folders, and a link in the last
+// name is followed as the system follows it.
+int namedDescriptor(const std::string& path)
+{
+    // The system follows the path first, so that its guards apply: a path it refuses (a loop of
+    // links, a link planted in a sticky folder) is left to the replacement, which reports why. One
+    // that leads nowhere (ENOENT) may still name a descriptor that is not open, refused as such.
+    const OpenFile reached(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (reached.get() < 0 && errno != ENOENT) {
+        return -1;
+    }
+    constexpr int kMostLinks = 40; // as the system follows
+    return descriptorReached(AT_FDCWD, path, kMostLinks);
+}
+
 // Opens the file that path leads to, its links followed by the system; at the end of a dangling link
-// the system creates the file, as for a shell's `>`, and created tells so. -1 with errno set when the
-// path leads nowhere (ENOENT: to no file yet).
-int openReached(const std::string& path, bool& created)
+// the system creates the file, as for a shell's `>`, and created tells so. -1 with errno set when it
+// cannot: missing tells that path names no file yet (ENOENT, and path is no link); a dangling link
+// whose file cannot be created (its folder missing, say) fails, as a shell's `>` fails there.
+int openReached(const std::string& path, bool& created, bool& missing)
 {
     const int file = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (file >= 0 || errno != ENOENT || !isLink(path)) {
+    if (file >= 0 || errno != ENOENT) {
         return file;
+    }
+    if (!isLink(path)) {
+        missing = true;
+        errno = ENOENT;
+        return -1;
     }
     created = true;
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -156,8 +223,9 @@ FileReplacement::FileReplacement(const std::string& path, NewFile newFile)
     }
     try {
         bool created = false;
-        const OpenFile reached(openReached(path, created));
-        if (reached.get() < 0 && errno != ENOENT) {
+        bool missing = false;
+        const OpenFile reached(openReached(path, created, missing));
+        if (reached.get() < 0 && !missing) {
             fail(errno);
         }
         struct stat earlier {};

@@ -20,17 +20,22 @@
 // process may give them; when the group cannot be kept, the group's bits are cleared, so that no other
 // group gains access. A file that did not exist gets the default permissions (0666 less the umask).
 //
-// A path that names a descriptor (/dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N)
-// is written through that descriptor, at its offset (or its end when it appends), whatever the file
-// behind it; a path that leads to something other than a regular file (a pipe, a device) is written
-// in place. Neither has an earlier file to keep.
+// A path that the system takes to one of the process's descriptors, through its descriptor folder
+// (/proc/self/fd, or a thread's /proc/self/task/TID/fd), is written through that descriptor, at its
+// offset (or its end when it appends), whatever the file behind it and however the path spells it:
+// /dev/stdout, /dev/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N, /dev/./stdout, a link to one of
+// them. The choice follows the folders the path leads through, not its text. A path that leads to
+// something other than a regular file (a pipe, a device) is written in place. Neither has an earlier
+// file to keep.
 //
 // The system follows the symbolic links of the path, so its guards against planted links apply (on
 // Linux, fs.protected_symlinks refuses a link in a sticky world-writable folder that belongs to
 // another user). A link keeps its link: the file at the end of the chain is replaced. A dangling link
 // creates the file at its end, as a shell's `>` does: the system creates it empty when the
 // replacement is made, to learn where it is, and the replacement removes it at once, so that it
-// exists from the commit on; a SIGKILL in that moment leaves the empty file.
+// exists from the commit on; a SIGKILL in that moment leaves the empty file. A dangling link whose
+// file cannot be created (its folder does not exist) fails with the system's reason, as `>` fails,
+// and the link stays.
 #pragma once
 
 #include <sys/stat.h>

@@ -8,7 +8,8 @@ namespace Road {
 void refuseOutputOverInput(const std::filesystem::path& output, std::span<const std::filesystem::path> inputs)
 {
     struct stat target {};
-    if (::stat(output.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) {
+    // Examining a FIFO does not open it, so it does not wait for a writer or a reader.
+    if (::stat(output.c_str(), &target) != 0) {
         return;
     }
     for (const std::filesystem::path& input : inputs) {

@@ -1,5 +1,6 @@
 // Refuses an output path that leads to one of the files a run reads: replacing that file with the
-// run's result would destroy the input (a picture written over the clip's frame, say).
+// run's result would destroy the input (a picture written over the clip's frame, say), and a FIFO
+// would wait for good for a reader that is the run itself.
 #pragma once
 
 #include <filesystem>
@@ -8,10 +9,10 @@
 namespace Road {
 
 // Throws std::runtime_error("cannot write OUTPUT: it is the same file as INPUT, which this run
-// reads") when the regular file that `output` leads to, following its links, is one of `inputs`
-// (the same device and inode). An output that does not exist yet, or is a device or a pipe (written
-// in place, not replaced), and an input that cannot be examined are no conflict: writing or reading
-// them reports its own error.
+// reads") when the file that `output` leads to, following its links, is one of `inputs` (the same
+// device and inode), whatever its kind: a regular file, a FIFO, a device. An output that does not
+// exist yet, a device or a pipe that is no input (written in place, not replaced), and an input
+// that cannot be examined are no conflict: writing or reading them reports its own error.
 void refuseOutputOverInput(const std::filesystem::path& output, std::span<const std::filesystem::path> inputs);
 
 } // namespace Road

@@ -171,7 +171,8 @@ TEST_F(FileReplacementTest, TheNewFileHasTheOwnerAndGroupOfTheFileItReplacesWher
 }
 
 // A link stays a link, and the file at the end of its chain is replaced, or created when the link
-// dangles, as a shell's `>` creates it; a loop of links is refused, as the system refuses it.
+// dangles, as a shell's `>` creates it; a link into a folder that does not exist and a loop of links
+// are refused, as the system refuses them.
 TEST_F(FileReplacementTest, ALinkLeadsToTheFileThatIsWrittenAndStaysALink)
 {
     struct Case {
@@ -208,6 +209,24 @@ TEST_F(FileReplacementTest, ALinkLeadsToTheFileThatIsWrittenAndStaysALink)
         }
         fs::remove(folder / c.written);
         EXPECT_EQ(names(), std::vector<std::string>{}); // nothing else written
+    }
+
+    // A dangling link into a folder that does not exist fails with the system's reason, as a shell's
+    // `>` does, and stays: its own name is not taken for a file to create.
+    using NewFile = Road::FileReplacement::NewFile;
+    for (const NewFile newFile : {NewFile::Unnamed, NewFile::Named}) {
+        SCOPED_TRACE(newFile == NewFile::Named ? "a dangling link into no folder, named files"
+                                               : "a dangling link into no folder");
+        fs::create_symlink("no-such-folder/out.png", folder / "link.png");
+        fs::create_symlink("link.png", folder / "chain.png");
+        for (const char* name : {"link.png", "chain.png"}) {
+            EXPECT_EQ(replacingFailure(folder / name, "a picture", newFile),
+                      "cannot write " + (folder / name).string() + ": " + std::strerror(ENOENT));
+            EXPECT_TRUE(fs::is_symlink(folder / name)) << name;
+        }
+        EXPECT_EQ(names(), (std::vector<std::string>{"chain.png", "link.png"}));
+        fs::remove(folder / "link.png");
+        fs::remove(folder / "chain.png");
     }
 
     fs::create_symlink("loop2.png", folder / "loop.png");
@@ -350,6 +369,53 @@ TEST_F(FileReplacementTest, StandardOutputIsWrittenThroughItsDescriptor)
     }
     EXPECT_EQ(replacingFailure(path, "another picture"), "");
     EXPECT_EQ(contents(path), "another picture");
+}
+
+// Every path that the system takes to the process's standard output is written through it, as
+// /dev/stdout is, whatever its spelling: the choice follows the folders the path goes through, not
+// its text. A log that standard output appends to keeps its earlier lines.
+TEST_F(FileReplacementTest, EverySpellingOfStandardOutputIsWrittenThroughIt)
+{
+    fs::create_symlink("/dev/stdout", folder / "link.png");
+    fs::create_symlink("/dev/./fd", folder / "fd");
+    // PID and TID stand for the writing process's and its thread's.
+    const std::vector<std::string> spellings = {"/dev/stdout",
+                                                "//dev/stdout",
+                                                "/dev//stdout",
+                                                "/dev/./stdout",
+                                                "/dev/fd/1",
+                                                "/proc/self/fd/1",
+                                                "/proc/thread-self/fd/1",
+                                                "/proc/self/../self/fd/1",
+                                                "/proc/PID/fd/1",
+                                                "/proc/self/task/TID/fd/1",
+                                                (folder / "link.png").string(),
+                                                (folder / "fd/1").string()};
+    const fs::path path = folder / "log.txt";
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        std::ofstream(path) << "an earlier log\n";
+        const int file = ::open(path.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(file, 0);
+        const auto replaceStandardOutput = [&] {
+            if (::dup2(file, STDOUT_FILENO) < 0) {
+                std::_Exit(2);
+            }
+            std::string written = spelling;
+            const std::pair<std::string, pid_t> ids[] = {{"PID", ::getpid()}, {"TID", ::gettid()}};
+            for (const auto& [name, id] : ids) {
+                if (const size_t at = written.find(name); at != std::string::npos) {
+                    written.replace(at, name.size(), std::to_string(id));
+                }
+            }
+            std::_Exit(replacingFailure(written, "a picture").empty() ? 0 : 1);
+        };
+        EXPECT_EXIT(replaceStandardOutput(), ::testing::ExitedWithCode(0), "");
+        ::close(file);
+        EXPECT_EQ(contents(path), "an earlier log\na picture");
+        EXPECT_TRUE(fs::is_symlink(folder / "link.png"));
+        EXPECT_EQ(names(), (std::vector<std::string>{"fd", "link.png", "log.txt"}));
+    }
 }
 
 // A pipe, a socket or a file without a name, named as a descriptor, gets the bytes in place and no
