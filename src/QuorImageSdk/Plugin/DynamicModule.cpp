@@ -69,13 +69,6 @@ ImageExamination examineImage(const std::string& path)
     return examination;
 }
 
-Result loadFailure(const std::string& path, const char* reason)
-{
-    std::ostringstream message;
-    message << "Error while loading plugin (" << path << "): " << reason;
-    return Result(ResultCodeInvalidState, message.str().c_str());
-}
-
 } // namespace
 
 struct DynamicModule::Impl {
@@ -101,11 +94,11 @@ Result DynamicModule::examine()
     m_impl->examined = false;
     m_impl->buildId.clear();
     if (!isLoadablePath(m_impl->path)) {
-        return loadFailure(m_impl->path, "not a regular file");
+        return moduleLoadFailure(m_impl->path, "not a regular file");
     }
     ImageExamination examination = examineImage(m_impl->path);
     if (!examination.problem.empty()) {
-        return loadFailure(m_impl->path, examination.problem.c_str());
+        return moduleLoadFailure(m_impl->path, examination.problem);
     }
     m_impl->examined = true;
     m_impl->buildId = std::move(examination.buildId);
@@ -125,7 +118,7 @@ Result DynamicModule::load()
     dlerror();
     m_impl->handle = dlopen(m_impl->path.c_str(), RTLD_LAZY);
     if (!m_impl->handle) {
-        return loadFailure(m_impl->path, loaderError());
+        return moduleLoadFailure(m_impl->path, loaderError());
     }
     return Result::success();
 }
@@ -169,6 +162,13 @@ const std::string& DynamicModule::getPath() const noexcept
 const std::string& DynamicModule::getBuildId() const noexcept
 {
     return m_impl->buildId;
+}
+
+Result moduleLoadFailure(const std::string& path, const std::string& reason)
+{
+    std::ostringstream message;
+    message << "Error while loading plugin (" << path << "): " << reason;
+    return Result(ResultCodeInvalidState, message.str().c_str());
 }
 
 std::string getPluginFolderPath()

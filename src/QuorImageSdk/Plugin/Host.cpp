@@ -325,11 +325,8 @@ void Host::Impl::refuseCopyOfLoaded(const DynamicModule& module) const
     }
     for (const LoadedPlugin& loaded : loadedPlugins) {
         if (loaded.module->getBuildId() == buildId) {
-            std::ostringstream message;
-            message << "Error while loading plugin (" << module.getPath()
-                    << "): it is a copy of the plugin loaded from '" << loaded.module->getPath() << "' (build ID "
-                    << buildId << ")";
-            throw Result(ResultCodeInvalidState, message.str().c_str());
+            throw moduleLoadFailure(module.getPath(), "it is a copy of the plugin loaded from '" +
+                                                          loaded.module->getPath() + "' (build ID " + buildId + ")");
         }
     }
 }

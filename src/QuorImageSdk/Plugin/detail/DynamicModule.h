@@ -43,6 +43,10 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// ResultCodeInvalidState with "Error while loading plugin (PATH): REASON", the text of every refusal
+// to load a module file.
+Result moduleLoadFailure(const std::string& path, const std::string& reason);
+
 // The folder of the running plug-in; not available on this platform: always throws ResultCodeNotImplemented.
 std::string getPluginFolderPath();
 
