@@ -71,6 +71,12 @@ public:
 private:
     friend void commitReplacements(std::span<FileReplacement> replacements);
     [[noreturn]] void fail(int error) const;
+    // Makes the replacement of the file the path leads to (or opens a pipe or device there); false
+    // when that file was replaced meanwhile and must be reached anew, unless lastAttempt.
+    bool replaceReached(NewFile newFile, bool lastAttempt);
+    // Gives the new file the extended attributes, owner, group and permissions of the one it replaces.
+    void keepAccess(int reached, const struct stat& earlier);
+    void refuseStandardErrorFile(const struct stat& target) const;
     void openDescriptor(int descriptor);
     std::filesystem::path reachedFile(int file) const;
     void openFolder(const std::filesystem::path& target);
