@@ -51,7 +51,8 @@ std::string carryExtendedAttributes(const std::string& from, int to)
     std::vector<char> names;
     if (!readGrowing(names, [&](char* list, size_t size) { return ::listxattr(from.c_str(), list, size); })) {
         // A file system without extended attributes has none to carry.
-        return errno == ENOTSUP ? std::string() : "its extended attributes cannot be read: " + std::string(std::strerror(errno));
+        return errno == ENOTSUP ? std::string()
+                                : "its extended attributes cannot be read: " + std::string(std::strerror(errno));
     }
     bool hasAccessAcl = false;
     for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
@@ -60,9 +61,8 @@ std::string carryExtendedAttributes(const std::string& from, int to)
             continue;
         }
         std::vector<char> value;
-        if (!readGrowing(value, [&](char* bytes, size_t size) {
-                return ::getxattr(from.c_str(), name.c_str(), bytes, size);
-            })) {
+        if (!readGrowing(
+                value, [&](char* bytes, size_t size) { return ::getxattr(from.c_str(), name.c_str(), bytes, size); })) {
             if (errno == ENODATA) {
                 continue; // removed since it was listed
             }

@@ -265,8 +265,9 @@ int openReached(const std::string& path, bool& created, bool& missing)
 }
 
 constexpr int kMostNamingAttempts = 100;
-// Times a file is reached again when another run replaced it meanwhile.
-constexpr int kMostReachingAttempts = 3;
+// Times a file is reached again when other runs replaced it meanwhile: a bound that only runs
+// replacing it without pause could reach.
+constexpr int kMostReachingAttempts = 100;
 
 } // namespace
 
