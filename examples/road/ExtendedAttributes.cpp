@@ -24,8 +24,10 @@ bool readGrowing(std::vector<char>& bytes, const std::function<ssize_t(char*, si
 {
     for (;;) {
         const ssize_t size = read(nullptr, 0);
-        if (size < 0) {
-            return false;
+        if (size <= 0) {
+            // Read with no room, a list or value would give its size again rather than its bytes.
+            bytes.clear();
+            return size == 0;
         }
         bytes.resize(static_cast<size_t>(size));
         const ssize_t got = read(bytes.data(), bytes.size());

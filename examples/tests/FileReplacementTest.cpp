@@ -635,7 +635,7 @@ TEST_F(FileReplacementTest, TheNewFileKeepsTheAccessListAndAttributesOfTheFileIt
     EXPECT_EQ(attribute(path, "user.origin"), "made here");
     EXPECT_EQ(permissions(path), mode_t{0660});
 
-    // Another user's attribute that the replacing user may not read: a file they may write alone.
+    // An attribute that the replacing user may not read: of their own file, which they may write alone.
     if (::geteuid() != 0) {
         GTEST_SKIP() << "making files of other owners takes the superuser";
     }
