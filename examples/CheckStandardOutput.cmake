@@ -1,6 +1,7 @@
 # Checks that the three example programs fail (exit 1) with a line naming the reason when their
 # standard output cannot be written (/dev/full, a closed descriptor), rather than losing their text
-# and reporting success, and that a program that writes nothing there is not failed by it.
+# and reporting success, that a program that writes nothing there is not failed by it, and that
+# develop_clip never writes its picture where its messages go.
 #   -DLISTER=list_platforms -DMAKER=make_synthetic_clip -DHOST=develop_clip -DWORK=folder
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -39,3 +40,32 @@ execute_process(COMMAND sh -c "exec \"$@\" > /dev/full" sh "${HOST}" "${WORK}/cl
 if(NOT status EQUAL 0 OR NOT EXISTS "${WORK}/developed.png")
   message(FATAL_ERROR "develop_clip with a full standard output it does not use gave ${status}:\n${errors}")
 endif()
+
+# A standard descriptor the program was started without does not go to the picture's file: with
+# standard error closed, and standard output or input too, the picture is the one written above and
+# the stage lines go nowhere. The file standard error writes to is refused as the output (exit 1,
+# the line in that file alone); the null device takes both.
+file(SHA256 "${WORK}/developed.png" expected)
+foreach(closed ">&- 2>&-" "<&- 2>&-")
+  file(REMOVE "${WORK}/closed.png")
+  execute_process(COMMAND sh -c "exec \"$@\" ${closed}" sh "${HOST}" "${WORK}/clip" "${WORK}/closed.png"
+                  RESULT_VARIABLE status)
+  file(SHA256 "${WORK}/closed.png" written)
+  if(NOT status EQUAL 0 OR NOT written STREQUAL expected)
+    message(FATAL_ERROR "develop_clip with '${closed}' gave ${status} and not the picture alone")
+  endif()
+endforeach()
+foreach(case "/dev/stderr|${WORK}/messages.txt|1" "${WORK}/messages.txt|${WORK}/messages.txt|1" "/dev/null|/dev/null|0")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 picture)
+  list(GET case 1 messages)
+  list(GET case 2 expected_status)
+  file(WRITE "${WORK}/messages.txt" "")
+  execute_process(COMMAND sh -c "exec \"$@\" 2> \"$0\"" "${messages}" "${HOST}" "${WORK}/clip" "${picture}"
+                  RESULT_VARIABLE status)
+  file(READ "${WORK}/messages.txt" errors)
+  set(refusal "develop_clip: cannot write ${picture}: it is the same file as standard error, which this run's messages go to\n")
+  if(NOT status EQUAL expected_status OR (status EQUAL 1 AND NOT errors STREQUAL refusal))
+    message(FATAL_ERROR "develop_clip writing ${picture} with its messages in ${messages} gave ${status}:\n${errors}")
+  endif()
+endforeach()

@@ -1,16 +1,41 @@
 #include "StandardOutput.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <unistd.h>
 
 namespace Examples {
+namespace {
+
+// Puts a placeholder on each closed descriptor of 0, 1 and 2. Descriptors are given lowest first, so
+// the one opened takes the closed number. "/" stands in where a sandbox has no /dev/null; where
+// neither can be opened, nothing can be said either (standard error may be the closed one).
+void holdClosedStandardDescriptors()
+{
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) >= 0) {
+            continue;
+        }
+        int placeholder = ::open("/dev/null", O_PATH);
+        if (placeholder < 0) {
+            placeholder = ::open("/", O_PATH);
+        }
+        if (placeholder != descriptor) {
+            std::_Exit(1);
+        }
+    }
+}
+
+} // namespace
 
 StandardOutput::StandardOutput(const char* program)
     : m_program(program)
-    , m_previous(std::cout.rdbuf(this))
 {
+    holdClosedStandardDescriptors();
+    m_previous = std::cout.rdbuf(this);
     setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
 }
 

@@ -8,6 +8,12 @@
 
 namespace Examples {
 
+// Made first thing in main: a standard descriptor (0 to 2) that the program was started without is
+// given a placeholder at once, /dev/null opened for neither reading nor writing (O_PATH), so that no
+// file the program opens takes its number: a picture or a clip file opened as descriptor 2 would
+// take the program's messages. The placeholder still acts as a closed descriptor: reading or
+// writing it fails (EBADF), as does naming it as an output.
+//
 // While it lives, std::cout writes through it to descriptor 1: buffered, and at once on std::flush
 // and under std::unitbuf. The first write that fails keeps its reason, and what follows it is
 // dropped (std::cout is then bad).
@@ -31,7 +37,7 @@ private:
     bool drain();
 
     const char* m_program;
-    std::streambuf* m_previous;
+    std::streambuf* m_previous = nullptr;
     std::array<char, 4096> m_buffer{};
     int m_error = 0;
 };

@@ -1,11 +1,13 @@
 #include "FileReplacement.h"
 
 #include "EndingSignals.h"
+#include "ExtendedAttributes.h"
 
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,9 +18,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <ranges>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace Road {
 namespace {
@@ -106,6 +111,13 @@ bool sameFile(const struct stat& one, const struct stat& other)
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
+// Whether name in folder is the file status describes (a link to it is not).
+bool namedIn(int folder, const std::string& name, const struct stat& status)
+{
+    struct stat named {};
+    return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(named, status);
+}
+
 // Whether folder is one through which the system reaches this process's own descriptors: /proc/self/fd
 // (the same folder as /proc/PID/fd), or the fd folder of one of its threads, /proc/self/task/TID/fd
 // (/proc/thread-self/fd among them).
@@ -141,9 +153,44 @@ int descriptorNumber(std::string_view name)
     return error == std::errc() && end == name.data() + name.size() ? descriptor : -1;
 }
 
+// The descriptor that an absolute path names by its spelling alone: /dev/stdin, /dev/stdout,
+// /dev/stderr, /dev/fd/N and /proc/self/fd/N, with repeated slashes and "." names allowed; -1 for
+// another path, and for one with a ".." name, which only the folders could resolve.
+int spelledDescriptor(const std::string& path)
+{
+    if (path.empty() || path[0] != '/') {
+        return -1;
+    }
+    std::vector<std::string_view> names;
+    for (const auto name : std::views::split(std::string_view(path), '/')) {
+        const std::string_view text(name.begin(), name.end());
+        if (text == "..") {
+            return -1;
+        }
+        if (!text.empty() && text != ".") {
+            names.push_back(text);
+        }
+    }
+    const auto starts = [&](std::initializer_list<std::string_view> head) {
+        return names.size() == head.size() + 1 && std::equal(head.begin(), head.end(), names.begin());
+    };
+    if (names.size() == 2 && names[0] == "dev") {
+        const std::string_view standard[] = {"stdin", "stdout", "stderr"};
+        for (int descriptor = 0; descriptor < 3; ++descriptor) {
+            if (names[1] == standard[descriptor]) {
+                return descriptor;
+            }
+        }
+    }
+    return starts({"dev", "fd"}) || starts({"proc", "self", "fd"}) ? descriptorNumber(names.back()) : -1;
+}
+
 // The descriptor of this process that path (relative to the folder base) leads to, following the
 // links of its last name as the system does, at most linksLeft of them; -1 when it leads to none.
-int descriptorReached(int base, const std::string& path, int linksLeft)
+// Where the path cannot be followed, its folder or its last name missing (a sandbox without /proc,
+// whose /dev/stdout and /dev/fd lead nowhere, or without them), the descriptor that its spelling
+// names is taken: spelling is the path's absolute text, empty when it is not known.
+int descriptorReached(int base, const std::string& path, const std::string& spelling, int linksLeft)
 {
     const size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -153,14 +200,16 @@ int descriptorReached(int base, const std::string& path, int linksLeft)
     }
     const OpenFile folder(::openat(base, folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0) {
-        return -1;
+        return errno == ENOENT ? spelledDescriptor(spelling) : -1;
     }
     if (isOwnDescriptorFolder(folder.get())) {
         return descriptorNumber(name);
     }
     struct stat status {};
-    if (linksLeft == 0 || ::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISLNK(status.st_mode)) {
+    if (::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? spelledDescriptor(spelling) : -1;
+    }
+    if (linksLeft == 0 || !S_ISLNK(status.st_mode)) {
         return -1;
     }
     char target[PATH_MAX];
@@ -168,7 +217,11 @@ int descriptorReached(int base, const std::string& path, int linksLeft)
     if (length <= 0 || static_cast<size_t>(length) == sizeof target) {
         return -1;
     }
-    return descriptorReached(folder.get(), std::string(target, static_cast<size_t>(length)), linksLeft - 1);
+    const std::string next(target, static_cast<size_t>(length));
+    const std::string nextSpelling = next[0] == '/'     ? next
+                                     : spelling.empty() ? std::string()
+                                                        : spelling.substr(0, spelling.rfind('/') + 1) + next;
+    return descriptorReached(folder.get(), next, nextSpelling, linksLeft - 1);
 }
 
 // The process's descriptor that path leads to, whatever its spelling: /dev/stdin, /dev/stdout and
@@ -177,7 +230,8 @@ int descriptorReached(int base, const std::string& path, int linksLeft)
 // system takes through one of the process's descriptor folders; -1 when it leads to none. The
 // choice follows what the folders are, not how the path spells them: the folder of each name is
 // opened by the system and compared with the process's descriptor folders, and a link in the last
-// name is followed as the system follows it.
+// name is followed as the system follows it. Only where the folders are missing does the spelling
+// decide (descriptorReached).
 int namedDescriptor(const std::string& path)
 {
     // The system follows the path first, so that its guards apply: a path it refuses (a loop of
@@ -188,7 +242,7 @@ int namedDescriptor(const std::string& path)
         return -1;
     }
     constexpr int kMostLinks = 40; // as the system follows
-    return descriptorReached(AT_FDCWD, path, kMostLinks);
+    return descriptorReached(AT_FDCWD, path, path, kMostLinks);
 }
 
 // Opens the file that path leads to, its links followed by the system; at the end of a dangling link
@@ -211,6 +265,9 @@ int openReached(const std::string& path, bool& created, bool& missing)
 }
 
 constexpr int kMostNamingAttempts = 100;
+// Times a file is reached again when other runs replaced it meanwhile: a bound that only runs
+// replacing it without pause could reach.
+constexpr int kMostReachingAttempts = 100;
 
 } // namespace
 
@@ -222,52 +279,96 @@ FileReplacement::FileReplacement(const std::string& path, NewFile newFile)
         return;
     }
     try {
-        bool created = false;
-        bool missing = false;
-        const OpenFile reached(openReached(path, created, missing));
-        if (reached.get() < 0 && !missing) {
-            fail(errno);
-        }
-        struct stat earlier {};
-        if (reached.get() >= 0 && ::fstat(reached.get(), &earlier) != 0) {
-            fail(errno);
-        }
-        if (reached.get() >= 0 && !S_ISREG(earlier.st_mode)) {
-            m_file = ::open(descriptorPath(reached.get()).c_str(), O_WRONLY | O_CLOEXEC);
-            if (m_file < 0) {
-                fail(errno);
-            }
-            return;
-        }
-        openFolder(reached.get() >= 0 ? reachedFile(reached.get()) : std::filesystem::path(path));
-        if (created) {
-            // The new file takes this name at the commit; the empty file that told where goes at once.
-            struct stat now {};
-            if (::fstatat(m_folder, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == earlier.st_dev &&
-                now.st_ino == earlier.st_ino) {
-                ::unlinkat(m_folder, m_name.c_str(), 0);
-            }
-        }
-        const bool exists = reached.get() >= 0 && !created;
-        if (exists) {
-            refuseStickyFolderOfAnother(earlier);
-        }
-        handleEndingSignals();
-        // Readable by the owner alone when it replaces a file, until it has that file's permissions.
-        makeNewFile(newFile, exists ? 0600 : 0666);
-        if (exists) {
-            mode_t mode = earlier.st_mode & 0777;
-            if (::fchown(m_file, earlier.st_uid, earlier.st_gid) != 0 &&
-                ::fchown(m_file, static_cast<uid_t>(-1), earlier.st_gid) != 0) {
-                mode &= ~mode_t{S_IRWXG}; // the process's own group must not get the bits meant for another
-            }
-            if (::fchmod(m_file, mode) != 0) {
-                fail(errno);
-            }
+        for (int attempt = 1; !replaceReached(newFile, attempt == kMostReachingAttempts); ++attempt) {
+            discard();
         }
     } catch (...) {
         discard();
         throw;
+    }
+}
+
+bool FileReplacement::replaceReached(NewFile newFile, bool lastAttempt)
+{
+    bool created = false;
+    bool missing = false;
+    const OpenFile reached(openReached(m_path, created, missing));
+    if (reached.get() < 0 && !missing) {
+        fail(errno);
+    }
+    struct stat earlier {};
+    if (reached.get() >= 0 && ::fstat(reached.get(), &earlier) != 0) {
+        fail(errno);
+    }
+    const bool exists = reached.get() >= 0 && !created;
+    if (exists) {
+        refuseStandardErrorFile(earlier);
+    }
+    if (reached.get() >= 0 && !S_ISREG(earlier.st_mode)) {
+        m_file = ::open(descriptorPath(reached.get()).c_str(), O_WRONLY | O_CLOEXEC);
+        if (m_file < 0) {
+            fail(errno);
+        }
+        return true;
+    }
+    openFolder(reached.get() >= 0 ? reachedFile(reached.get()) : std::filesystem::path(m_path));
+    if (created) {
+        // The new file takes this name at the commit; the empty file that told where goes at once.
+        if (namedIn(m_folder, m_name, earlier)) {
+            ::unlinkat(m_folder, m_name.c_str(), 0);
+        }
+    }
+    // The system names a file it reached by the path it was reached by, which need not lead to it
+    // any more: a deleted file is named "NAME (deleted)", and another run may have replaced the file
+    // since. The file the path leads to now is reached anew; a file that it still leads to but
+    // that has no name here is refused, as there is nothing to replace.
+    if (exists && !namedIn(m_folder, m_name, earlier)) {
+        struct stat now {};
+        if (!lastAttempt && (::stat(m_path.c_str(), &now) != 0 || !sameFile(now, earlier))) {
+            return false;
+        }
+        throw std::runtime_error("cannot write " + m_path +
+                                 ": the file it leads to has no name here (it was deleted, say) to be replaced");
+    }
+    if (exists) {
+        refuseStickyFolderOfAnother(earlier);
+    }
+    handleEndingSignals();
+    // Readable by the owner alone when it replaces a file, until it has that file's permissions.
+    makeNewFile(newFile, exists ? 0600 : 0666);
+    if (exists) {
+        keepAccess(reached.get(), earlier);
+    }
+    return true;
+}
+
+void FileReplacement::keepAccess(int reached, const struct stat& earlier)
+{
+    // The access ACL first: who else may read the file. Setting it sets the group's bits to its
+    // mask, which the earlier file's group bits are.
+    if (const std::string failure = carryExtendedAttributes(descriptorPath(reached), m_file); !failure.empty()) {
+        throw std::runtime_error("cannot write " + m_path + ": " + failure);
+    }
+    mode_t mode = earlier.st_mode & 0777;
+    if (::fchown(m_file, earlier.st_uid, earlier.st_gid) != 0 &&
+        ::fchown(m_file, static_cast<uid_t>(-1), earlier.st_gid) != 0) {
+        // The process's own group must not get the bits meant for another; with an ACL these are its
+        // mask, which then grants nobody but the owner anything.
+        mode &= ~mode_t{S_IRWXG};
+    }
+    if (::fchmod(m_file, mode) != 0) {
+        fail(errno);
+    }
+}
+
+void FileReplacement::refuseStandardErrorFile(const struct stat& target) const
+{
+    // The null device keeps nothing: a run may send both its output and its messages there.
+    struct stat messages {};
+    const bool nullDevice = S_ISCHR(target.st_mode) && target.st_rdev == makedev(1, 3);
+    if (!nullDevice && ::fstat(STDERR_FILENO, &messages) == 0 && sameFile(target, messages)) {
+        throw std::runtime_error("cannot write " + m_path +
+                                 ": it is the same file as standard error, which this run's messages go to");
     }
 }
 
@@ -282,6 +383,11 @@ void FileReplacement::openDescriptor(int descriptor)
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
         fail(EBADF);
     }
+    struct stat target {};
+    if (::fstat(descriptor, &target) != 0) {
+        fail(errno);
+    }
+    refuseStandardErrorFile(target);
     // The copy shares the descriptor's offset and its appending.
     m_file = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
     if (m_file < 0) {

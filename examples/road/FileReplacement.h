@@ -18,13 +18,22 @@
 //
 // The new file takes the permission bits of the file it replaces, and its owner and group where the
 // process may give them; when the group cannot be kept, the group's bits are cleared, so that no other
-// group gains access. A file that did not exist gets the default permissions (0666 less the umask).
+// group gains access. Its access ACL and its user.* and trusted.* extended attributes go to the new
+// file too (ExtendedAttributes.h), and one that cannot be carried refuses the replacement, so that
+// nobody gains access. A file that did not exist gets the default permissions (0666 less the umask).
+// A replaced file is a new file: a hard link to the earlier one keeps the earlier contents.
+//
+// The file that standard error (descriptor 2) writes to is refused, whatever path leads to it: the
+// process's messages would land in what it writes, or go to a file the replacement unlinks. The null
+// device, which keeps nothing, may be both.
 //
 // A path that the system takes to one of the process's descriptors, through its descriptor folder
 // (/proc/self/fd, or a thread's /proc/self/task/TID/fd), is written through that descriptor, at its
 // offset (or its end when it appends), whatever the file behind it and however the path spells it:
 // /dev/stdout, /dev/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N, /dev/./stdout, a link to one of
-// them. The choice follows the folders the path leads through, not its text. A path that leads to
+// them. The choice follows the folders the path leads through, not its text; only where they cannot
+// be followed (no /proc, in a sandbox) do the spellings /dev/stdin, /dev/stdout, /dev/stderr,
+// /dev/fd/N and /proc/self/fd/N name the descriptor by themselves. A path that leads to
 // something other than a regular file (a pipe, a device) is written in place. Neither has an earlier
 // file to keep.
 //
@@ -35,7 +44,8 @@
 // replacement is made, to learn where it is, and the replacement removes it at once, so that it
 // exists from the commit on; a SIGKILL in that moment leaves the empty file. A dangling link whose
 // file cannot be created (its folder does not exist) fails with the system's reason, as `>` fails,
-// and the link stays.
+// and the link stays. A file reached by a path whose name no longer leads to it, another process's
+// deleted file (/proc/PID/fd/N), is refused: it has no name to be replaced.
 #pragma once
 
 #include <sys/stat.h>
@@ -71,6 +81,12 @@ public:
 private:
     friend void commitReplacements(std::span<FileReplacement> replacements);
     [[noreturn]] void fail(int error) const;
+    // Makes the replacement of the file the path leads to (or opens a pipe or device there); false
+    // when that file was replaced meanwhile and must be reached anew, unless lastAttempt.
+    bool replaceReached(NewFile newFile, bool lastAttempt);
+    // Gives the new file the extended attributes, owner, group and permissions of the one it replaces.
+    void keepAccess(int reached, const struct stat& earlier);
+    void refuseStandardErrorFile(const struct stat& target) const;
     void openDescriptor(int descriptor);
     std::filesystem::path reachedFile(int file) const;
     void openFolder(const std::filesystem::path& target);

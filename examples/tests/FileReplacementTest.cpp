@@ -6,12 +6,17 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +24,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -533,6 +540,202 @@ TEST_F(FileReplacementTest, ALinkPlantedByAnotherUserInAStickyFolderIsNotFollowe
         EXPECT_EQ(contents(home / ".profile"), c.profile);
         EXPECT_TRUE(fs::is_symlink(sticky / "out.png"));
         fs::remove(sticky / "out.png");
+    }
+}
+
+// The file that standard error writes to is never the output: the messages would land in the
+// picture, or go to a file the picture replaced. It is refused whatever leads there: its own path, a
+// link, /dev/stderr. The null device, which keeps nothing, takes both.
+TEST_F(FileReplacementTest, TheFileOfStandardErrorIsRefused)
+{
+    const fs::path log = folder / "log.txt";
+    std::ofstream(log) << "an earlier log\n";
+    fs::create_symlink("log.txt", folder / "link.txt");
+    struct Case {
+        std::string messages; // the file standard error writes to
+        std::string output;
+        bool refused;
+    };
+    const Case cases[] = {
+        {log.string(), log.string(), true},  {log.string(), (folder / "link.txt").string(), true},
+        {log.string(), "/dev/stderr", true}, {log.string(), "/dev/fd/2", true},
+        {"/dev/null", "/dev/null", false},   {"/dev/null", "/dev/stderr", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output + " with standard error on " + c.messages);
+        const auto replaceBesideTheMessages = [&] {
+            const int saved = ::dup(STDERR_FILENO);
+            const int messages = ::open(c.messages.c_str(), O_WRONLY | O_APPEND);
+            if (saved < 0 || messages < 0 || ::dup2(messages, STDERR_FILENO) < 0) {
+                std::_Exit(2);
+            }
+            const std::string failure = replacingFailure(c.output, "a picture");
+            ::dup2(saved, STDERR_FILENO);
+            std::fputs(failure.c_str(), stderr);
+            std::_Exit(0);
+        };
+        const std::string failure = c.refused ? "^cannot write " + c.output +
+                                                    ": it is the same file as standard error, which this run's "
+                                                    "messages go to$"
+                                              : "^$";
+        EXPECT_EXIT(replaceBesideTheMessages(), ::testing::ExitedWithCode(0), failure);
+        EXPECT_EQ(contents(log), "an earlier log\n");
+        EXPECT_EQ(names(), (std::vector<std::string>{"link.txt", "log.txt"}));
+    }
+}
+
+// An access ACL as the system stores it (system.posix_acl_access): a version, then entries of a tag,
+// permissions and an id, in the order of their tags.
+std::string accessAcl(std::initializer_list<std::array<uint32_t, 3>> entries)
+{
+    std::string bytes;
+    const auto append = [&](uint32_t value, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+        }
+    };
+    append(2, 4);
+    for (const auto& [tag, permissions, id] : entries) {
+        append(tag, 2);
+        append(permissions, 2);
+        append(id, 4);
+    }
+    return bytes;
+}
+
+// The value of an extended attribute of path; empty when it has none.
+std::string attribute(const fs::path& path, const char* name)
+{
+    char value[256];
+    const ssize_t size = ::getxattr(path.c_str(), name, value, sizeof value);
+    return size < 0 ? std::string() : std::string(value, static_cast<size_t>(size));
+}
+
+// A replaced file keeps who may read it: its access ACL (a user given access, the owning group none)
+// and its user's own extended attributes come with it, and its group's bits stay the ACL's mask, not
+// access for the owning group. An attribute that cannot be carried refuses the replacement and keeps
+// the earlier file.
+TEST_F(FileReplacementTest, TheNewFileKeepsTheAccessListAndAttributesOfTheFileItReplaces)
+{
+    constexpr uint32_t kUserObject = 0x01, kUser = 0x02, kGroupObject = 0x04, kMask = 0x10, kOther = 0x20;
+    constexpr uint32_t kNoId = 0xffffffff;
+    const std::string acl = accessAcl(
+        {{kUserObject, 6, kNoId}, {kUser, 6, 1}, {kGroupObject, 0, kNoId}, {kMask, 6, kNoId}, {kOther, 0, kNoId}});
+    const fs::path path = folder / "out.png";
+    std::ofstream(path) << "an earlier file";
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    if (::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+        ::setxattr(path.c_str(), "user.origin", "made here", 9, 0) != 0) {
+        GTEST_SKIP() << "the file system of " << folder << " takes no ACL or user attribute: " << std::strerror(errno);
+    }
+    ASSERT_EQ(permissions(path), mode_t{0660}); // the mask
+    EXPECT_EQ(replacingFailure(path, "a picture"), "");
+    EXPECT_EQ(contents(path), "a picture");
+    EXPECT_EQ(attribute(path, "system.posix_acl_access"), acl);
+    EXPECT_EQ(attribute(path, "user.origin"), "made here");
+    EXPECT_EQ(permissions(path), mode_t{0660});
+
+    // An attribute that the replacing user may not read: of their own file, which they may write alone.
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "making files of other owners takes the superuser";
+    }
+    if (const std::string reason = unreachableByOthers(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+    const auto replaceAsTheOwner = [&] {
+        becomeNobody();
+        std::fputs(replacingFailure(path, "another picture").c_str(), stderr);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(replaceAsTheOwner(), ::testing::ExitedWithCode(0),
+                "^cannot write " + path.string() +
+                    ": its extended attribute user.origin cannot be kept: " + std::strerror(EACCES) + "$");
+    EXPECT_EQ(contents(path), "a picture");
+    EXPECT_EQ(names(), std::vector<std::string>{"out.png"});
+}
+
+// Runs check in a child process whose mount namespace hides /proc, as a sandbox or a chroot may:
+// /dev/stdout and /dev/fd then lead nowhere. The child's exit status: 0 for success, 1 for failure
+// (check says why on standard error), 77 when the namespace cannot be made.
+int runWithoutProc(const std::function<bool()>& check)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+            std::_Exit(77);
+        }
+        std::_Exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Where the descriptor folders cannot be followed (no /proc), /dev/stdout, /dev/fd/N and
+// /proc/self/fd/N still name the descriptor, and the picture goes through it.
+TEST_F(FileReplacementTest, StandardOutputIsNamedByItsSpellingWithoutProc)
+{
+    const fs::path path = folder / "log.txt";
+    for (const std::string spelling : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "//dev/./stdout"}) {
+        SCOPED_TRACE(spelling);
+        std::ofstream(path) << "an earlier log\n";
+        const int file = ::open(path.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(file, 0);
+        const int status = runWithoutProc([&] {
+            if (::access("/proc/self", F_OK) == 0 || ::dup2(file, STDOUT_FILENO) < 0) {
+                return false;
+            }
+            const std::string failure = replacingFailure(spelling, "a picture");
+            std::fputs(failure.c_str(), stderr);
+            return failure.empty();
+        });
+        ::close(file);
+        if (status == 77) {
+            GTEST_SKIP() << "no mount namespace without /proc can be made here (it takes the superuser)";
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(contents(path), "an earlier log\na picture");
+        EXPECT_EQ(names(), std::vector<std::string>{"log.txt"});
+    }
+}
+
+// Another process's descriptor names the file it holds: a file with a name is replaced by that
+// name; a deleted one, which the system names "NAME (deleted)", has no name to be replaced and is
+// refused, and no file of that name is made.
+TEST_F(FileReplacementTest, AnotherProcessesDeletedFileIsRefused)
+{
+    const fs::path path = folder / "log.txt";
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "a deleted file" : "a file with a name");
+        std::ofstream(path) << "an earlier log\n";
+        const int file = ::open(path.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(file, 0);
+        if (deleted) {
+            fs::remove(path);
+        }
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            ::pause();
+            std::_Exit(0);
+        }
+        ::close(file);
+        ASSERT_GT(holder, 0);
+        const std::string held = "/proc/" + std::to_string(holder) + "/fd/" + std::to_string(file);
+        const std::string failure = replacingFailure(held, "a picture");
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        if (deleted) {
+            EXPECT_EQ(failure, "cannot write " + held +
+                                   ": the file it leads to has no name here (it was deleted, say) to be replaced");
+            EXPECT_EQ(names(), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(contents(path), "a picture");
+            EXPECT_EQ(names(), std::vector<std::string>{"log.txt"});
+        }
     }
 }
 
