@@ -1,0 +1,114 @@
+// What the image core reads and writes does not depend on the locale the host chose, C++ or C.
+#include "QuorImageSdk/tests/CommaGlobalLocale.h"
+#include "calibration/cicCameraCalibration.h"
+#include "calibration/cicEmbeddedWhiteBalanceTexts.h"
+#include "error/cicExceptions.h"
+#include "lutFunc/cicTelu3.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace camera_image_core {
+namespace {
+
+using TestSupport::CommaGlobalLocale;
+
+// The record as text, every number at full precision in the classic locale.
+std::string recordText(const SystemCalibrationRecord& record)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text.precision(17);
+    text << record.version << ' ' << record.date << ' ' << record.filter << ' ' << record.records << '\n';
+    for (const WhiteBalanceRecord& row : record.whiteBalanceTable) {
+        text << row.cct << ' ' << row.rGain << ' ' << row.bGain << ' ' << row.slope << '\n';
+    }
+    for (const std::vector<double>& matrix : record.colorMatrices) {
+        for (const double value : matrix) {
+            text << value << ' ';
+        }
+        text << '\n';
+    }
+    return text.str();
+}
+
+TEST(HostLocale, WhiteBalanceTablesAreReadAlikeFromTextsAndFiles)
+{
+    const char* source = embeddedWhiteBalanceText(2, 0, true);
+    ASSERT_NE(source, nullptr);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "cic_host_locale_wb.txt";
+    std::ofstream(file) << source;
+    SystemCalibrationRecord classicText;
+    SystemCalibrationRecord classicFile;
+    ASSERT_EQ(CameraCalibration::loadWhiteBalanceText(classicText, source), 0);
+    ASSERT_EQ(CameraCalibration::loadWhiteBalanceTextFile(classicFile, file.c_str()), 0);
+    ASSERT_GT(classicText.records, 1u);
+    EXPECT_EQ(recordText(classicFile), recordText(classicText));
+
+    SystemCalibrationRecord commaText;
+    SystemCalibrationRecord commaFile;
+    {
+        const CommaGlobalLocale host;
+        EXPECT_EQ(CameraCalibration::loadWhiteBalanceText(commaText, source), 0);
+        EXPECT_EQ(CameraCalibration::loadWhiteBalanceTextFile(commaFile, file.c_str()), 0);
+    }
+    std::filesystem::remove(file);
+    EXPECT_EQ(recordText(commaText), recordText(classicText));
+    EXPECT_EQ(recordText(commaFile), recordText(classicText));
+}
+
+TEST(HostLocale, Telu3DumpIsWrittenAlike)
+{
+    const Telu3 curve(telu3ParamsGray010, 1600.0);
+    const std::string classic = curve.dump(";");
+    std::string comma;
+    {
+        const CommaGlobalLocale host;
+        comma = curve.dump(";");
+    }
+    EXPECT_EQ(comma, classic);
+    EXPECT_EQ(comma.rfind("Param.nominalSpeed:400;Param.blackSignal:0.0039072041399776935577;", 0), 0u) << comma;
+}
+
+// The first of a few common locales with a decimal comma that is installed here; empty when none is.
+std::string installedCommaLocale()
+{
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"}) {
+        if (const locale_t locale = newlocale(LC_NUMERIC_MASK, name, nullptr)) {
+            freelocale(locale);
+            return name;
+        }
+    }
+    return {};
+}
+
+TEST(HostLocale, DefaultLogWritesNumbersAlikeUnderTheCLocale)
+{
+    const std::string name = installedCommaLocale();
+    if (name.empty()) {
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, name.c_str()), nullptr);
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    EXPECT_STREQ(probe, "1,5") << "the C locale is in effect";
+    const LoggingCallback callback = setLoggingCallback(&defaultLoggingCallback);
+    testing::internal::CaptureStderr();
+    logError("here", "value %.2f of %g", 1234.5, 0.25);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    setLoggingCallback(callback);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(logged, "here: value 1234.50 of 0.25\n");
+    EXPECT_STREQ(probe, "1,5") << "the host's C locale is in effect again after the log";
+}
+
+} // namespace
+} // namespace camera_image_core
