@@ -1,6 +1,7 @@
 // What the image core reads and writes does not depend on the locale the host chose, C++ or C.
 #include "QuorImageSdk/tests/CommaGlobalLocale.h"
 #include "calibration/cicCameraCalibration.h"
+#include "calibration/cicCameraCalibrationDatabase.h"
 #include "calibration/cicEmbeddedWhiteBalanceTexts.h"
 #include "error/cicExceptions.h"
 #include "lutFunc/cicTelu3.h"
@@ -74,6 +75,60 @@ TEST(HostLocale, Telu3DumpIsWrittenAlike)
     }
     EXPECT_EQ(comma, classic);
     EXPECT_EQ(comma.rfind("Param.nominalSpeed:400;Param.blackSignal:0.0039072041399776935577;", 0), 0u) << comma;
+}
+
+std::string unitCalibrationText(const CameraUnitCalibrationRecord& record)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text.precision(17);
+    text << record.date << '|' << record.version << '|' << record.cameraSn << '|' << record.cameraSensorSn << '\n';
+    for (const WhiteBalanceTable& table : record.whiteBalanceTables) {
+        for (const WhiteBalanceRecord& row : table) {
+            text << row.cct << ' ' << row.rGain << ' ' << row.bGain << ' ' << row.slope << '\n';
+        }
+        text << "--\n";
+    }
+    return text.str();
+}
+
+TEST(HostLocale, UnitCalibrationJsonIsReadAndWrittenAlike)
+{
+    // Numbers in every form, and look-alikes in strings and comments that must stay as they are.
+    const std::string json = R"({ // a comment with 1.5 in it
+        "Date": "2024.06.11", "Version": 2.5, "CameraSn": "SN \"1.5\" 7e3",
+        /* 3.25, "4.5" */ "CameraSensorSn": "-0.5",
+        "white-balance-tables": {"0": {"2000": [0.6865, 3.6e0, -2.5E-1], "11000": [2, 1.25, 1e3]},
+                                 "1": {"3200": [1234.5, 0.001, 10]}}})";
+    const auto parse = [&](CameraUnitCalibrationRecord& record) {
+        return CameraCalibration::parseUnitCalibrationJson(record, reinterpret_cast<const uint8_t*>(json.data()),
+                                                           json.size());
+    };
+    const auto exported = [](const CameraUnitCalibrationRecord& record) {
+        CameraCalibrationDatabase database(2);
+        database.setUnitCalibration(record);
+        std::vector<uint8_t> buffer(4096);
+        size_t size = buffer.size();
+        database.exportUnitCalibration(buffer.data(), size);
+        return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
+    };
+    CameraUnitCalibrationRecord classic;
+    ASSERT_EQ(parse(classic), 0);
+    EXPECT_EQ(unitCalibrationText(classic), "2024.06.11|2.5|SN \"1.5\" 7e3|-0.5\n"
+                                            "2000 0.6865 3.6000000000000001 -0.25\n"
+                                            "11000 2 1.25 1000\n--\n"
+                                            "3200 1234.5 0.001 10\n--\n");
+    const std::string classicExport = exported(classic);
+
+    CameraUnitCalibrationRecord comma;
+    std::string commaExport;
+    {
+        const CommaGlobalLocale host;
+        EXPECT_EQ(parse(comma), 0);
+        commaExport = exported(classic);
+    }
+    EXPECT_EQ(unitCalibrationText(comma), unitCalibrationText(classic));
+    EXPECT_EQ(commaExport, classicExport);
 }
 
 // The first of a few common locales with a decimal comma that is installed here; empty when none is.
