@@ -349,6 +349,25 @@ TEST(ModuleNotes, BuildIdIsReadFromNotesAlignedToFourOrEightBytesWhereverItStand
             EXPECT_EQ(buildIdOf(writeModule(folder, "libnotes.9.0.1.so", withNoteSegment(module, c.notes, alignment))),
                       hex);
         }
+        // Cut before or inside the description, or with sizes past the segment: no build ID.
+        const size_t descriptionEnd = (sizeof(ElfW(Nhdr)) + 4 + alignment - 1) / alignment * alignment + id.size();
+        const struct {
+            const char* name;
+            std::function<void(Bytes&)> damage;
+        } damaged[] = {
+            {"cut where the description starts", [&](Bytes& n) { n.resize(descriptionEnd - id.size()); }},
+            {"cut inside the description", [&](Bytes& n) { n.resize(descriptionEnd - 1); }},
+            {"name past the segment", [](Bytes& n) { patch<uint32_t>(n, offsetof(ElfW(Nhdr), n_namesz), 0xfffffffd); }},
+            {"description past the segment",
+             [](Bytes& n) { patch<uint32_t>(n, offsetof(ElfW(Nhdr), n_descsz), 0xffffffff); }},
+        };
+        for (const auto& c : damaged) {
+            SCOPED_TRACE(std::string(c.name) + ", alignment " + std::to_string(alignment));
+            Bytes notes = buildId;
+            c.damage(notes);
+            EXPECT_EQ(buildIdOf(writeModule(folder, "libnotes.9.0.1.so", withNoteSegment(module, notes, alignment))),
+                      "");
+        }
     }
 }
 
