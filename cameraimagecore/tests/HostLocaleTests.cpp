@@ -20,16 +20,27 @@ namespace {
 
 using TestSupport::CommaGlobalLocale;
 
-// The record as text, every number at full precision in the classic locale.
-std::string recordText(const SystemCalibrationRecord& record)
+// Writes numbers at full precision in the classic locale.
+std::ostringstream fullPrecisionText()
 {
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text.precision(17);
-    text << record.version << ' ' << record.date << ' ' << record.filter << ' ' << record.records << '\n';
-    for (const WhiteBalanceRecord& row : record.whiteBalanceTable) {
+    return text;
+}
+
+void writeRows(std::ostream& text, const WhiteBalanceTable& table)
+{
+    for (const WhiteBalanceRecord& row : table) {
         text << row.cct << ' ' << row.rGain << ' ' << row.bGain << ' ' << row.slope << '\n';
     }
+}
+
+std::string recordText(const SystemCalibrationRecord& record)
+{
+    std::ostringstream text = fullPrecisionText();
+    text << record.version << ' ' << record.date << ' ' << record.filter << ' ' << record.records << '\n';
+    writeRows(text, record.whiteBalanceTable);
     for (const std::vector<double>& matrix : record.colorMatrices) {
         for (const double value : matrix) {
             text << value << ' ';
@@ -79,14 +90,10 @@ TEST(HostLocale, Telu3DumpIsWrittenAlike)
 
 std::string unitCalibrationText(const CameraUnitCalibrationRecord& record)
 {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text.precision(17);
+    std::ostringstream text = fullPrecisionText();
     text << record.date << '|' << record.version << '|' << record.cameraSn << '|' << record.cameraSensorSn << '\n';
     for (const WhiteBalanceTable& table : record.whiteBalanceTables) {
-        for (const WhiteBalanceRecord& row : table) {
-            text << row.cct << ' ' << row.rGain << ' ' << row.bGain << ' ' << row.slope << '\n';
-        }
+        writeRows(text, table);
         text << "--\n";
     }
     return text.str();
