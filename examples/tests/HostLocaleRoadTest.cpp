@@ -7,6 +7,7 @@
 #include "../road/DevelopmentRoad.h"
 #include "../road/RoadBuilder.h"
 #include "../road/RoadParameters.h"
+#include "QuorImageSdk/Metadata/MetadataXml.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "QuorImageSdk/tests/CommaGlobalLocale.h"
@@ -15,9 +16,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+bool writesAs(const QuorImageSdk::Metadata::IMetaElement& element, const std::string& path)
+{
+    const QuorImageSdk::Types::SdkString text = QuorImageSdk::Metadata::metaElementToXml(element, false);
+    return std::string(text.data(), text.size()) == fileText(path);
+}
 
 // The picture that develop_clip writes of the clip, as the last stage delivers it.
 std::vector<uint8_t> developedPicture(const Road::Clip& clip)
@@ -52,6 +68,8 @@ TEST(HostLocaleRoad, TheSyntheticClipAndThePictureAreThoseOfTheClassicLocale)
         EXPECT_TRUE(SyntheticClip::makeMosaic(geometry, SyntheticClip::whiteBalanceGains(*descriptor, *frame)) ==
                     clip.raw)
             << "the frame's bytes differ from make_synthetic_clip's";
+        EXPECT_TRUE(writesAs(*descriptor, QIS_CLIP_FOLDER "/gen3/descriptor.xml"));
+        EXPECT_TRUE(writesAs(*frame, QIS_CLIP_FOLDER "/gen3/frame.xml"));
         EXPECT_TRUE(developedPicture(clip) == classicPicture) << "the developed picture differs";
     }
     QuorImageSdk::uninitialize();
