@@ -116,6 +116,10 @@ TEST(UnitCalibrationJson, RefusesBadText)
         {"string member holds an object", R"({"Date":{}})", 999},
         {"row is not an array", R"({"white-balance-tables":{"0":{"2000":5}}})", 999},
         {"gain is a string", R"({"white-balance-tables":{"0":{"2000":["1",2,3]}}})", 999},
+        {"gain is a fraction as a string", R"({"white-balance-tables":{"0":{"2000":["1.5",2,3]}}})", 999},
+        {"string cut short after a backslash", R"({"Date":"1.5\)", 6},
+        {"comment never closed", "{\"Date\": 1.5 /* 2.5", 6},
+        {"number followed by letters", R"({"Date":1.5x})", 6},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

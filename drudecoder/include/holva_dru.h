@@ -102,8 +102,9 @@ HOLVA_DRU_API const char* holva_dru_strerror(holva_dru_error code);
 HOLVA_DRU_API uint64_t holva_dru_error_detail_code(void);
 /* The 16-bit counterpart of an output type; 0xFFFFFFFF for a type above 11. */
 HOLVA_DRU_API uint32_t holva_dru_native_image_type_to_16bit(holva_dru_image_type type);
-/* Bytes of a decoded image of width x height samples; 0 for a type above 11. A size that does
- * not fit in 64 bits is returned as UINT64_MAX. */
+/* Bytes of a decoded image of width x height samples, a last byte that packed samples fill
+ * only in part counted whole; 0 for a type above 11. A size that does not fit in 64 bits is
+ * returned as UINT64_MAX. */
 HOLVA_DRU_API uint64_t holva_dru_decode_sizeof_output_buffer(holva_dru_image_type type, uint32_t width,
                                                              uint32_t height);
 

@@ -22,21 +22,22 @@ constexpr ImageTypeInfo kTypes[kImageTypeCount] = {
 
 using UInt128 = unsigned __int128;
 
+// Bytes of w x h samples of the type; packed samples that end inside a byte take that byte too.
 UInt128 exactOutputSize(uint32_t type, UInt128 w, UInt128 h)
 {
     switch (type) {
     case 0:
     case 1:
     case 6:
-        return (w * h * 12) / 8;
+        return (w * h * 12 + 7) / 8;
     case 2:
-        return (w * h * 13) / 8;
+        return (w * h * 13 + 7) / 8;
     case 7:
         return ((w + 2) / 3 * h * 12) / 3;
     case 8:
         return w * h;
     case 10:
-        return (w * h * 5) / 4;
+        return (w * h * 10 + 7) / 8;
     default:
         return w * h * 2;
     }

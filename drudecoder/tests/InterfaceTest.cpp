@@ -70,8 +70,14 @@ TEST(DecoderInterface, OutputSizesAndCounterparts)
         {9, 8, 2, 32, 4},
         {10, 8, 2, 20, 4},
         {11, 8, 2, 32, 4},
-        {0, 3, 3, 13, 5},
-        {10, 3, 1, 3, 4},
+        // Widths the decoder refuses for packed types: a partly filled last byte counts whole.
+        {0, 3, 3, 14, 5},
+        {0, 1, 1, 2, 5},
+        {2, 1, 1, 2, 4},
+        {2, 8, 1, 13, 4},
+        {6, 1, 1, 2, 4},
+        {10, 3, 1, 4, 4},
+        {10, 1, 3, 4, 4},
         {12, 8, 2, 0, 0xFFFFFFFF},
         {0xFFFFFFFF, 1, 1, 0, 0xFFFFFFFF},
     };

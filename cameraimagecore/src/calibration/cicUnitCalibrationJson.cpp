@@ -1,13 +1,13 @@
 #include "calibration/cicCalibrationParserGuard.h"
 #include "calibration/cicCameraCalibration.h"
 #include "error/cicExceptions.h"
+#include "text/cicJsonText.h"
 
 #include <json/json.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
-#include <memory>
 #include <string>
 
 namespace camera_image_core::CameraCalibration {
@@ -25,11 +25,9 @@ Json::Value parseRoot(const uint8_t* data, size_t length)
     static constexpr char kEmpty[] = "";
     const char* begin = data ? reinterpret_cast<const char*>(data) : kEmpty;
     const char* end = data ? begin + length : kEmpty;
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(begin, end, &root, &errors)) {
+    if (!parseJsonText(begin, end, root, errors)) {
         std::cerr << "Can't get a valid configuration! " << errors << "\n";
         throw CicSignal(ErrorCodeDataMissing, CIC_LOCATION, "Parsing of Json file failed!");
     }

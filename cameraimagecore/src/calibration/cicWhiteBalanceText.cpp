@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <limits>
+#include <locale>
 #include <sstream>
 #include <string>
 
@@ -25,9 +26,17 @@ struct DateWords {
     int year = 0;
 };
 
-DateWords readDateLine(const std::string& line)
+// The words of line, whose numbers are read as written ("1234.5") whatever the host's global locale.
+std::istringstream wordsOf(const std::string& line)
 {
     std::istringstream words(line);
+    words.imbue(std::locale::classic());
+    return words;
+}
+
+DateWords readDateLine(const std::string& line)
+{
+    std::istringstream words = wordsOf(line);
     std::string label;
     DateWords date;
     words >> label >> date.day >> date.month >> date.year;
@@ -36,7 +45,7 @@ DateWords readDateLine(const std::string& line)
 
 uint32_t readNumberLine(const std::string& line)
 {
-    std::istringstream words(line);
+    std::istringstream words = wordsOf(line);
     std::string label;
     uint32_t value = 0;
     words >> label >> value;
@@ -45,7 +54,7 @@ uint32_t readNumberLine(const std::string& line)
 
 std::vector<double> readDataRow(const std::string& line)
 {
-    std::istringstream words(line);
+    std::istringstream words = wordsOf(line);
     std::vector<double> numbers;
     double value = 0.0;
     while (words >> value) {
@@ -163,6 +172,7 @@ int loadWhiteBalanceTextFile(SystemCalibrationRecord& record, const char* path)
         [&] {
             const std::string name = path ? path : "";
             std::ifstream file(name);
+            file.imbue(std::locale::classic());
             if (!file.is_open()) {
                 std::fprintf(stderr, "FAILED TO OPEN FILE '%s'\n", name.c_str());
                 throw CicSignal(ErrorCodeUnexpectedError, CIC_LOCATION, "Error opening file " + name);

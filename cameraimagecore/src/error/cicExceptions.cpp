@@ -1,5 +1,7 @@
 #include "error/cicExceptions.h"
 
+#include "text/cicClassicCNumbers.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -47,6 +49,7 @@ int defaultLoggingCallback(const char* location, const char* format, va_list arg
 {
     std::fputs(location ? location : "", stderr);
     std::fputs(": ", stderr);
+    const ClassicCNumbers classic;
     std::vfprintf(stderr, format, arguments);
     std::fputc('\n', stderr);
     return 0;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <iomanip>
+#include <locale>
 #include <sstream>
 
 namespace camera_image_core {
@@ -142,6 +143,7 @@ double Telu3::oneStopOverGrayCode() const
 std::string Telu3::dump(const std::string& separator) const
 {
     std::ostringstream text;
+    text.imbue(std::locale::classic());
     text << std::setprecision(kDumpPrecision);
     text << "Param.nominalSpeed:" << m_params.nominalSpeed << separator;
     text << "Param.blackSignal:" << m_params.blackSignal << separator;

@@ -10,6 +10,7 @@
 #include "lutFunc3D/cicLutFunc3D.h"
 #include "quor/cicCoreArgumentChecks.h"
 #include "quor/cicInlineGuard.h"
+#include "text/cicClassicCNumbers.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -630,6 +631,7 @@ int CameraImageCore::printMatrix(unsigned nodeId)
         logError(CIC_LOCATION, "getMatrix returned error %d", result);
         return result;
     }
+    const ClassicCNumbers classic;
     for (int row = 0; row < 3; ++row) {
         std::printf("%10.6g%10.6g%10.6g\n", matrix[3 * row], matrix[3 * row + 1], matrix[3 * row + 2]);
     }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -31,11 +32,19 @@ bool isLoadablePath(const std::string& path) noexcept
     return path.find('/') == std::string::npos || stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
 }
 
+// The file a path led to when it was examined.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // What the host learns of the file at path before the loader maps it.
 struct ImageExamination {
     // Why it must not be handed to the loader; empty when it may be.
     std::string problem;
     std::string buildId;
+    std::optional<FileIdentity> identity;
 };
 
 // Examines the file at path. The loader looks a path without a slash up in its own folders, which
@@ -62,9 +71,12 @@ ImageExamination examineImage(const std::string& path)
     if (file.number < 0) {
         return {};
     }
-    ImageExamination examination{elfImageProblem(file.number), {}};
+    ImageExamination examination{elfImageProblem(file.number), {}, {}};
     if (examination.problem.empty()) {
         examination.buildId = elfBuildId(file.number);
+        if (struct stat status{}; fstat(file.number, &status) == 0) {
+            examination.identity = FileIdentity{status.st_dev, status.st_ino};
+        }
     }
     return examination;
 }
@@ -76,6 +88,7 @@ struct DynamicModule::Impl {
     std::string path;
     bool examined = false;
     std::string buildId;
+    std::optional<FileIdentity> identity;
 };
 
 DynamicModule::DynamicModule(std::string path)
@@ -93,6 +106,7 @@ Result DynamicModule::examine()
 {
     m_impl->examined = false;
     m_impl->buildId.clear();
+    m_impl->identity.reset();
     if (!isLoadablePath(m_impl->path)) {
         return moduleLoadFailure(m_impl->path, "not a regular file");
     }
@@ -102,6 +116,7 @@ Result DynamicModule::examine()
     }
     m_impl->examined = true;
     m_impl->buildId = std::move(examination.buildId);
+    m_impl->identity = examination.identity;
     return Result::success();
 }
 
@@ -162,6 +177,11 @@ const std::string& DynamicModule::getPath() const noexcept
 const std::string& DynamicModule::getBuildId() const noexcept
 {
     return m_impl->buildId;
+}
+
+bool DynamicModule::isSameFileAs(const DynamicModule& other) const noexcept
+{
+    return m_impl->identity && m_impl->identity == other.m_impl->identity;
 }
 
 Result moduleLoadFailure(const std::string& path, const std::string& reason)

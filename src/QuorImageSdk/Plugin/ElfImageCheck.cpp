@@ -97,8 +97,10 @@ uint64_t alignUp(uint64_t value, uint64_t alignment)
     return (value + alignment - 1) / alignment * alignment;
 }
 
-// The description of the GNU build-ID note among the notes of one note segment, whose name and
-// description are padded to alignment, in hexadecimal; empty when there is none.
+// The description of the GNU build-ID note among the notes of one note segment, in hexadecimal;
+// empty when there is none. Each note starts at a multiple of alignment (4 or 8), and so does its
+// description, counted from the start of the note: with alignment 8, the 12-byte header and a
+// 4-byte name are followed by the description at once.
 std::string buildIdAmong(const std::vector<unsigned char>& notes, uint64_t alignment)
 {
     constexpr char kOwner[] = "GNU";
@@ -107,7 +109,7 @@ std::string buildIdAmong(const std::vector<unsigned char>& notes, uint64_t align
         ElfW(Nhdr) note{};
         std::memcpy(&note, notes.data() + position, sizeof note);
         const uint64_t name = position + sizeof note;
-        const uint64_t description = name + alignUp(note.n_namesz, alignment);
+        const uint64_t description = position + alignUp(sizeof note + note.n_namesz, alignment);
         if (!insideFile(name, note.n_namesz, notes.size()) || !insideFile(description, note.n_descsz, notes.size())) {
             return {};
         }
@@ -122,7 +124,7 @@ std::string buildIdAmong(const std::vector<unsigned char>& notes, uint64_t align
             }
             return id;
         }
-        position = description + alignUp(note.n_descsz, alignment);
+        position = alignUp(description + note.n_descsz, alignment);
     }
     return {};
 }

@@ -316,15 +316,17 @@ Result Host::Impl::attach(const std::string& path)
 
 // A second copy of a loaded module (one build under another file name, say another platform's)
 // would run that build's code twice in one process, each copy with state of its own, only to be
-// refused when it registers what the first did: it is refused before the loader maps it.
+// refused when it registers what the first did: it is refused before the loader maps it. The
+// loaded file itself, named again or through a link, is refused as already loaded.
 void Host::Impl::refuseCopyOfLoaded(const DynamicModule& module) const
 {
     const std::string& buildId = module.getBuildId();
-    if (buildId.empty()) {
-        return;
-    }
     for (const LoadedPlugin& loaded : loadedPlugins) {
-        if (loaded.module->getBuildId() == buildId) {
+        if (module.isSameFileAs(*loaded.module)) {
+            throw moduleLoadFailure(module.getPath(),
+                                    "it is the plugin already loaded from '" + loaded.module->getPath() + "'");
+        }
+        if (!buildId.empty() && loaded.module->getBuildId() == buildId) {
             throw moduleLoadFailure(module.getPath(), "it is a copy of the plugin loaded from '" +
                                                           loaded.module->getPath() + "' (build ID " + buildId + ")");
         }

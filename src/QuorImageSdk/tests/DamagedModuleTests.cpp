@@ -266,6 +266,140 @@ TEST(DamagedModule, BuildIdIsReadFromTheNoteSegmentsOrNotAtAll)
     }
 }
 
+// One note as the link editor lays it out in a segment aligned to alignment: the header, the name
+// with its terminating zero, and the description, each of the last two starting at a multiple of
+// alignment counted from the note's start, and the note padded to one too.
+Bytes note(uint32_t type, const std::string& name, const Bytes& description, size_t alignment)
+{
+    const auto padTo = [alignment](Bytes& bytes) {
+        bytes.resize((bytes.size() + alignment - 1) / alignment * alignment);
+    };
+    const ElfW(Nhdr) header{static_cast<uint32_t>(name.size() + 1), static_cast<uint32_t>(description.size()), type};
+    Bytes bytes(sizeof header);
+    std::memcpy(bytes.data(), &header, sizeof header);
+    bytes.insert(bytes.end(), name.c_str(), name.c_str() + name.size() + 1);
+    padTo(bytes);
+    bytes.insert(bytes.end(), description.begin(), description.end());
+    padTo(bytes);
+    return bytes;
+}
+
+// module with notes appended at its end as its one note segment, of alignment align.
+Bytes withNoteSegment(const Bytes& module, const Bytes& notes, uint64_t align)
+{
+    Bytes changed = module;
+    changed.resize((changed.size() + 7) / 8 * 8);
+    const uint64_t offset = changed.size();
+    changed.insert(changed.end(), notes.begin(), notes.end());
+    bool placed = false;
+    for (size_t i = 0; i < headerOf(changed).e_phnum; ++i) {
+        if (segmentOf(changed, i).p_type != PT_NOTE) {
+            continue;
+        }
+        if (placed) {
+            patch<uint32_t>(changed, segmentOffset(changed, i), PT_NULL);
+            continue;
+        }
+        Segment segment = segmentOf(changed, i);
+        segment.p_offset = offset;
+        segment.p_filesz = notes.size();
+        segment.p_align = align;
+        patch(changed, segmentOffset(changed, i), segment);
+        placed = true;
+    }
+    EXPECT_TRUE(placed);
+    return changed;
+}
+
+TEST(ModuleNotes, BuildIdIsReadFromNotesAlignedToFourOrEightBytesWhereverItStands)
+{
+    const Bytes module = fixtureModuleBytes();
+    Bytes id(20);
+    for (size_t i = 0; i < id.size(); ++i) {
+        id[i] = static_cast<char>(0xa0 + i);
+    }
+    const std::string hex = "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3";
+    // A name and a description whose lengths are not multiples of 8, nor the name's of 4.
+    const Bytes other = {1, 2, 3, 4, 5, 6};
+    PluginFixtureFolder folder;
+    for (const size_t alignment : {4u, 8u}) {
+        const Bytes buildId = note(NT_GNU_BUILD_ID, "GNU", id, alignment);
+        const Bytes before = note(NT_GNU_PROPERTY_TYPE_0, "GNU", other, alignment);
+        const Bytes oddName = note(3, "stapsd", other, alignment);
+        const struct {
+            const char* name;
+            Bytes notes;
+        } cases[] = {
+            {"build ID alone", buildId},
+            {"build ID after another note",
+             [&] {
+                 Bytes notes = before;
+                 notes.insert(notes.end(), buildId.begin(), buildId.end());
+                 return notes;
+             }()},
+            {"build ID after a note with an odd name",
+             [&] {
+                 Bytes notes = oddName;
+                 notes.insert(notes.end(), buildId.begin(), buildId.end());
+                 return notes;
+             }()},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", alignment " + std::to_string(alignment));
+            EXPECT_EQ(buildIdOf(writeModule(folder, "libnotes.9.0.1.so", withNoteSegment(module, c.notes, alignment))),
+                      hex);
+        }
+        // Cut before or inside the description, or with sizes past the segment: no build ID.
+        const size_t descriptionEnd = (sizeof(ElfW(Nhdr)) + 4 + alignment - 1) / alignment * alignment + id.size();
+        const struct {
+            const char* name;
+            std::function<void(Bytes&)> damage;
+        } damaged[] = {
+            {"cut where the description starts", [&](Bytes& n) { n.resize(descriptionEnd - id.size()); }},
+            {"cut inside the description", [&](Bytes& n) { n.resize(descriptionEnd - 1); }},
+            {"name past the segment", [](Bytes& n) { patch<uint32_t>(n, offsetof(ElfW(Nhdr), n_namesz), 0xfffffffd); }},
+            {"description past the segment",
+             [](Bytes& n) { patch<uint32_t>(n, offsetof(ElfW(Nhdr), n_descsz), 0xffffffff); }},
+        };
+        for (const auto& c : damaged) {
+            SCOPED_TRACE(std::string(c.name) + ", alignment " + std::to_string(alignment));
+            Bytes notes = buildId;
+            c.damage(notes);
+            EXPECT_EQ(buildIdOf(writeModule(folder, "libnotes.9.0.1.so", withNoteSegment(module, notes, alignment))),
+                      "");
+        }
+    }
+}
+
+TEST(ModuleNotes, ACopyOfAModuleWhoseNoteSegmentIsAlignedToEightBytesIsRefused)
+{
+    Bytes module = fixtureModuleBytes();
+    PluginFixtureFolder folder;
+    const std::string id = buildIdOf(writeModule(folder, "libintact.9.0.1.so", module));
+    for (size_t i = 0; i < headerOf(module).e_phnum; ++i) {
+        if (segmentOf(module, i).p_type == PT_NOTE) {
+            ASSERT_EQ(segmentOf(module, i).p_offset % 8, 0u);
+            patch<uint64_t>(module, segmentOffset(module, i) + offsetof(Segment, p_align), 8);
+        }
+    }
+    const std::string loaded = writeModule(folder, "libloaded.9.0.1.so", module);
+    const std::string copy = writeModule(folder, "libcopy.9.0.1.so", module);
+    EXPECT_EQ(buildIdOf(loaded), id);
+    TestSupport::CapturingLogger logger;
+    Host host;
+
+    const char* paths[] = {loaded.c_str(), copy.c_str()};
+    EXPECT_EQ(host.loadPluginFiles(paths, 2).getCode(), 8);
+
+    EXPECT_EQ(folder.trace(), (std::vector<std::string>{"accepting initialize", "accepting register"}));
+    ASSERT_FALSE(logger.lines().empty());
+    EXPECT_EQ(logger.lines().back().text,
+              "[QUOR Image SDK]Error registering '" + copy + "' dynamic plugin: " +
+                  loadFailure(copy, "it is a copy of the plugin loaded from '" + loaded + "' (build ID " + id + ")") +
+                  "'.");
+    host.unloadPlugins();
+}
+
 TEST(DamagedModule, HostWarnsNamingTheFileAndTriesTheNextModule)
 {
     const Bytes module = fixtureModuleBytes();

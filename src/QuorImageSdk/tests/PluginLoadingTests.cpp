@@ -88,6 +88,31 @@ TEST(PluginLoading, ACopyOfALoadedModuleIsRefusedNamingBothFilesBeforeItsCodeRun
     host.unloadPlugins();
 }
 
+TEST(PluginLoading, TheLoadedFileNamedAgainIsRefusedAsAlreadyLoaded)
+{
+    PluginFixtureFolder folder;
+    const std::string loaded = folder.add("accepting", "libaccepting.9.0.1.so");
+    const std::string link = folder.path() + "/liblink.9.0.1.so";
+    std::filesystem::create_symlink(loaded, link);
+    const std::string sameFolderAgain = folder.path() + "/./libaccepting.9.0.1.so";
+    CapturingLogger logger;
+    Host host;
+
+    const char* paths[] = {loaded.c_str(), loaded.c_str(), link.c_str(), sameFolderAgain.c_str()};
+    EXPECT_EQ(host.loadPluginFiles(paths, 4),
+              Result(8, "Some requested plugins could not be loaded. See log for details."));
+
+    EXPECT_EQ(folder.trace(), (Lines{"accepting initialize", "accepting register"}));
+    Lines expected;
+    for (const std::string& again : {loaded, link, sameFolderAgain}) {
+        expected.push_back("Error registering '" + again + "' dynamic plugin: Error while loading plugin (" + again +
+                           "): it is the plugin already loaded from '" + loaded + "''.");
+    }
+    EXPECT_EQ(linesOfLevel(logger, 1), expected);
+    EXPECT_EQ(host.getTransformCount(), 1u);
+    host.unloadPlugins();
+}
+
 TEST(PluginLoading, ModuleFileThatIsNotRegularIsRefusedAndTheNextOneTried)
 {
     // The loader would wait forever for a writer of a FIFO.

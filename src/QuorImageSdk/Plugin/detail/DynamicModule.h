@@ -37,6 +37,10 @@ public:
     // The build ID that examine read, in hexadecimal: empty before, for a file without one, and
     // for a path without a slash (which the loader looks up itself).
     const std::string& getBuildId() const noexcept;
+    // Whether examine found this module and other at one file (one device and inode), under
+    // the same name or another, such as a symbolic link; false when either has not been examined or
+    // has a path without a slash.
+    bool isSameFileAs(const DynamicModule& other) const noexcept;
 
 private:
     struct Impl;
