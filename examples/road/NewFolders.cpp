@@ -86,9 +86,12 @@ NewFolders::~NewFolders()
 FileReplacement NewFolders::newFile(const std::string& name) const
 {
     const std::string path = (m_folder / name).string();
-    if (m_existing == m_parts.size()) {
+    struct stat entry {};
+    if (m_existing == m_parts.size() &&
+        (::fstatat(m_nearest, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)) {
         return FileReplacement(path);
     }
+    // Named in the folder that the commit finds, also where another run removed this one meanwhile.
     return FileReplacement(path, m_nearest);
 }
 

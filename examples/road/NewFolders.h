@@ -29,8 +29,9 @@ public:
     NewFolders(const NewFolders&) = delete;
     NewFolders& operator=(const NewFolders&) = delete;
 
-    // The replacement of the file `name` of the folder: a FileReplacement of its path, whose new file
-    // waits unnamed in the nearest existing folder when the folder is missing.
+    // The replacement of the file `name` of the folder: a FileReplacement of its path. When the folder
+    // is missing, its new file waits unnamed in the nearest existing folder; when the folder has no
+    // such name yet, in the folder. Either takes its name in the folder that the commit finds then.
     FileReplacement newFile(const std::string& name) const;
 
     // Makes the missing folders (again, where another run removed one meanwhile), takes the folder's

@@ -58,6 +58,19 @@ TEST_F(NewFoldersTest, FoldersAreMadeOnlyByTheCommitAndRemovedWhenItFails)
     EXPECT_EQ(fs::file_size(folder / "x" / "a" / "b" / "g"), 1u);
 }
 
+// A run that finds the folder another run just made, which that run then removes as its commit failed.
+TEST_F(NewFoldersTest, FilesOfAFolderRemovedMeanwhileAreNamedInTheOneMadeAgain)
+{
+    fs::create_directories(folder / "clip");
+    Road::NewFolders clip(folder / "clip");
+    Road::FileReplacement file = clip.newFile("f");
+    const uint8_t byte = 1;
+    file.write(&byte, 1);
+    fs::remove(folder / "clip");
+    clip.commit(std::span<Road::FileReplacement>(&file, 1));
+    EXPECT_EQ(fs::file_size(folder / "clip" / "f"), 1u);
+}
+
 TEST_F(NewFoldersTest, AFolderThatCannotBeMadeIsRefusedAtOnce)
 {
     std::ofstream(folder / "file") << "a file";
