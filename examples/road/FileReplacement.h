@@ -71,6 +71,8 @@ public:
     void write(const uint8_t* data, size_t size);
     // Syncs the new file and gives it the name of the file it replaces; closes a file written in place.
     void commit();
+    // Syncs the new file's bytes to the disk ahead of the commit, which then has little left to sync.
+    void sync();
     // Whether the bytes go straight to the file (a descriptor, pipe or device), which is not replaced;
     // false once committed.
     bool writesInPlace() const { return m_folder < 0 && m_file >= 0; }
@@ -89,7 +91,6 @@ private:
     // m_folder and returns false with errno set when it cannot.
     void giveTemporaryName(const std::function<bool(const char*)>& create);
     const char* temporaryName() const;
-    void sync();
     void giveName();
     void discard();
 

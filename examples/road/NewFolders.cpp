@@ -97,6 +97,10 @@ FileReplacement NewFolders::newFile(const std::string& name) const
 
 void NewFolders::commit(std::span<FileReplacement> files)
 {
+    // Synced first, so that a signal from outside is held back for the naming alone.
+    for (FileReplacement& file : files) {
+        file.sync();
+    }
     // Held back until the folders that this run made are named into or removed again.
     const EndingSignalsHeld held;
     std::vector<MadeFolder> made;
