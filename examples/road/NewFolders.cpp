@@ -111,7 +111,14 @@ void NewFolders::commit(std::span<FileReplacement> files)
             int parent = -1;
             folder = openFolders(made, parent);
             if (folder >= 0) {
-                lock.emplace(folder, m_folder, FolderLock::Kind::Exclusive);
+                try {
+                    lock.emplace(folder, m_folder, FolderLock::Kind::Exclusive);
+                } catch (...) {
+                    if (parent >= 0) {
+                        ::close(parent);
+                    }
+                    throw;
+                }
                 // Another run that failed may have removed the folder before it released the lock.
                 struct stat locked {};
                 struct stat named {};
