@@ -46,16 +46,32 @@ if(NOT status EQUAL 0 OR NOT EXISTS "${WORK}/pictures/developed.png")
   message(FATAL_ERROR "develop_clip did not share the clip with another reader (${status}):\n${errors}")
 endif()
 
-# A clip fed by a pipe (frame.raw a FIFO): the maker writes the frame into it while develop_clip
-# reads it, whichever starts first, as neither holds the lock while the FIFO waits for the other.
+# A clip fed by a pipe (frame.raw a FIFO), first a gen2 one. Fed by another program, the clip's other
+# files unchanged, it develops. Fed by make_synthetic_clip, which names its new metadata files before
+# it writes the frame, it is refused, whichever program starts first (neither holds the lock while the
+# FIFO waits for the other, so neither waits for good): the metadata that develop_clip opened and the
+# frame it received come from different runs.
 set(fed "${WORK}/fed")
-execute_process(COMMAND "${MAKER}" "${fed}" gen3 64 32 RESULT_VARIABLE status ERROR_VARIABLE errors)
-file(REMOVE "${fed}/frame.raw")
+execute_process(COMMAND "${MAKER}" "${fed}" gen2 64 32 RESULT_VARIABLE status ERROR_VARIABLE errors)
+file(RENAME "${fed}/frame.raw" "${WORK}/gen2-frame.raw")
 execute_process(COMMAND mkfifo "${fed}/frame.raw" RESULT_VARIABLE fifo_status)
 if(NOT status EQUAL 0 OR NOT fifo_status EQUAL 0)
   message(FATAL_ERROR "no clip with a FIFO for its frame (${status}, ${fifo_status}):\n${errors}")
 endif()
+foreach(name descriptor.xml frame.xml userPixelMask.xml)
+  file(COPY_FILE "${fed}/${name}" "${WORK}/gen2-${name}")
+endforeach()
+execute_process(COMMAND sh -c [[timeout 30 "$0" "$1" "$2" & sleep 0.2; cat "$3" > "$1/frame.raw"; wait $!]]
+                        "${HOST}" "${fed}" "${WORK}/pictures/fed.png" "${WORK}/gen2-frame.raw"
+                RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT EXISTS "${WORK}/pictures/fed.png")
+  message(FATAL_ERROR "a clip fed by another program gave ${status}:\n${errors}")
+endif()
+file(REMOVE "${WORK}/pictures/fed.png")
 foreach(first maker reader)
+  foreach(name descriptor.xml frame.xml userPixelMask.xml)
+    file(COPY_FILE "${WORK}/gen2-${name}" "${fed}/${name}")
+  endforeach()
   # The second starts a moment after the first, which is then most likely waiting for it.
   execute_process(COMMAND sh -c [[
       make() { timeout 30 "$1" "$3" gen3 64 32 >/dev/null; }
@@ -65,8 +81,42 @@ foreach(first maker reader)
       echo "maker $maker, reader $reader"]]
                           sh "${MAKER}" "${HOST}" "${fed}" "${WORK}/pictures/fed.png" ${first}
                   OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  if(NOT output STREQUAL "maker 0, reader 0\n" OR NOT EXISTS "${WORK}/pictures/fed.png")
-    message(FATAL_ERROR "a clip fed by a pipe, the ${first} first, gave ${output}${errors}")
+  string(FIND "${errors}" "cannot develop ${fed}: descriptor.xml was replaced while frame.raw (a FIFO) was read, so the frame and the metadata may come from different runs\n" at)
+  if(NOT output STREQUAL "maker 0, reader 1\n" OR at EQUAL -1 OR EXISTS "${WORK}/pictures/fed.png")
+    message(FATAL_ERROR "a clip fed by make_synthetic_clip, the ${first} first, gave ${output}${errors}")
   endif()
-  file(REMOVE "${WORK}/pictures/fed.png")
 endforeach()
+
+# Two makers into one new folder: the first fails (a file size limit) or is ended (SIGTERM) while the
+# second runs. The second writes its clip whole, and the first leaves nothing, as it makes the folder
+# only once its files are complete. 4096 x 2160 takes the maker about a second; whether the first
+# was still running when the signal came does not matter to what the folder must hold.
+set(frame_bytes 13675200) # 4144 x 2200 samples of 12 bits
+foreach(end "ulimit -f 100; exec" "exec timeout -s TERM 0.5")
+  file(REMOVE_RECURSE "${WORK}/new")
+  execute_process(COMMAND sh -c [[(eval "$2 \"\$0\" \"\$1\" gen2 4096 2160") 2>/dev/null & sleep 0.3
+                                  "$0" "$1" gen3 4096 2160; second=$?; wait $!; echo "first $?, second $second"]]
+                          "${MAKER}" "${WORK}/new" "${end}" OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  file(GLOB names LIST_DIRECTORIES true RELATIVE "${WORK}/new" "${WORK}/new/*" "${WORK}/new/.*")
+  list(SORT names)
+  if(EXISTS "${WORK}/new/frame.raw")
+    file(SIZE "${WORK}/new/frame.raw" size)
+  endif()
+  if(NOT output MATCHES "first [0-9]+, second 0\n" OR NOT names STREQUAL "descriptor.xml;frame.raw;frame.xml;userPixelMask.xml"
+     OR NOT size EQUAL frame_bytes)
+    message(FATAL_ERROR "'${end}' for a first maker into a new folder beside a second gave ${output}, leaving "
+                        "${names} (${size} bytes of frame):\n${errors}")
+  endif()
+  unset(size)
+endforeach()
+
+# A maker ended before its files are complete has made no folder, and so removes none: not one that
+# another process made where a link on the path now leads.
+file(MAKE_DIRECTORY "${WORK}/linked/x" "${WORK}/linked/y")
+file(CREATE_LINK x "${WORK}/linked/link" SYMBOLIC)
+execute_process(COMMAND sh -c [["$0" "$1/link/a/b" gen2 8192 4320 2>/dev/null & sleep 0.3
+                                ln -sfn y "$1/link"; mkdir -p "$1/y/a/b"; kill -TERM $!; wait $!; echo "ended $?"]]
+                        "${MAKER}" "${WORK}/linked" OUTPUT_VARIABLE output)
+if(NOT output STREQUAL "ended 143\n" OR NOT IS_DIRECTORY "${WORK}/linked/y/a/b" OR EXISTS "${WORK}/linked/x/a")
+  message(FATAL_ERROR "a maker ended after a link on its path changed gave ${output}")
+endif()

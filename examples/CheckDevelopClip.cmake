@@ -257,6 +257,12 @@ if(NOT status EQUAL 1 OR NOT errors MATCHES "cannot write [^\n]*/no-such-folder/
    OR "${output}${errors}" MATCHES "ImageInput")
   message(FATAL_ERROR "a missing output folder gave ${status}, after developing:\n${output}\n${errors}")
 endif()
+# A clip folder that does not exist is named as such.
+execute_process(COMMAND "${HOST}" "${WORK}/no-such-clip" "${WORK}/out.png" RESULT_VARIABLE status
+                OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 1 OR NOT errors STREQUAL "develop_clip: clip folder ${WORK}/no-such-clip does not exist\n")
+  message(FATAL_ERROR "a missing clip folder gave ${status}:\n${output}\n${errors}")
+endif()
 # So is a link into a folder that does not exist, for both programs, as a shell's `>` reports it: the
 # link stays a link, and no file takes its name.
 file(MAKE_DIRECTORY "${WORK}/dangling/clip")
@@ -284,9 +290,10 @@ run_checked("${MAKER}" "${WORK}/limited/clip" gen3)
 run_checked("${HOST}" "${WORK}/limited/clip" "${WORK}/limited/developed.png")
 folder_state("${WORK}/limited" before)
 foreach(signal_action "" "trap '' XFSZ;")
-  # The maker's run into a new folder removes the folders it created.
+  # The maker's run into a new folder, however deep, makes none.
   foreach(command "${HOST} ${WORK}/limited/clip ${WORK}/limited/developed.png"
-                  "${MAKER} ${WORK}/limited/clip gen2 1024 512" "${MAKER} ${WORK}/limited/new/clip gen2 1024 512")
+                  "${MAKER} ${WORK}/limited/clip gen2 1024 512"
+                  "${MAKER} ${WORK}/limited/new/2/3/4/5/6/7/8/9/10/11/12/13/14/15/16/17/18/clip gen2 1024 512")
     # 32 blocks of 512 or 1024 bytes: more than a descriptor, less than the picture or the frame.
     execute_process(COMMAND sh -c "${signal_action} ulimit -f 32; exec ${command}" RESULT_VARIABLE status
                     OUTPUT_VARIABLE output ERROR_VARIABLE errors)

@@ -81,3 +81,29 @@ execute_process(COMMAND "${HOST}" "${WORK}/clip" /dev/null RESULT_VARIABLE statu
 if(NOT status EQUAL 0 OR NOT errors MATCHES "wrote /dev/null\n")
   message(FATAL_ERROR "develop_clip writing /dev/null gave ${status}:\n${errors}")
 endif()
+
+# make_synthetic_clip refuses, before it writes anything, a clip two of whose names lead to one file
+# (a link to another of them, a hard link): one file's bytes would take the place of the other's.
+foreach(case "frame.raw|descriptor.xml|SYMBOLIC" "userPixelMask.xml|frame.xml|HARD")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 second)
+  list(GET case 1 first)
+  list(GET case 2 kind)
+  list(REMOVE_ITEM kind HARD) # file(CREATE_LINK) makes a hard link unless told SYMBOLIC
+  set(clip "${WORK}/shared-${second}")
+  execute_process(COMMAND "${MAKER}" "${clip}" gen3 64 32 RESULT_VARIABLE status ERROR_VARIABLE errors)
+  file(REMOVE "${clip}/${second}")
+  file(CREATE_LINK "${clip}/${first}" "${clip}/${second}" ${kind} RESULT link_status)
+  if(NOT status EQUAL 0 OR NOT link_status EQUAL 0)
+    message(FATAL_ERROR "no clip whose ${second} leads to ${first} (${status}, ${link_status}):\n${errors}")
+  endif()
+  folder_state("${clip}" before)
+  execute_process(COMMAND "${MAKER}" "${clip}" gen2 64 32 RESULT_VARIABLE status OUTPUT_VARIABLE output
+                  ERROR_VARIABLE errors)
+  folder_state("${clip}" after)
+  string(FIND "${errors}" "make_synthetic_clip: cannot write ${clip}/${second}: it is the same file as ${clip}/${first}, which this run also writes\n" at)
+  if(NOT status EQUAL 1 OR at EQUAL -1 OR NOT after STREQUAL before)
+    message(FATAL_ERROR "make_synthetic_clip into a clip whose ${second} leads to ${first} gave ${status}:\n"
+                        "${output}\n${errors}\nbefore:\n${before}after:\n${after}")
+  endif()
+endforeach()

@@ -285,17 +285,34 @@ void writePng(Road::FileReplacement& file, const std::vector<uint8_t>& pixels, u
 
 // Opens the clip's files under a shared lock on its folder, so that a make_synthetic_clip run that
 // is naming a clip's new files is waited for rather than read half-way; the files are read once the
-// lock is released, so that one fed by a pipe never holds it.
+// lock is released, so that one fed by a pipe never holds it. A clip with such a file is checked
+// again under the lock once read (also when the read failed, as a frame of another run's size does):
+// its other files must be those opened.
 Road::Clip readWholeClip(const std::string& folder)
 {
+    const auto waiting = [&] {
+        std::cerr << "develop_clip: waiting for " << folder << ", which another run holds locked\n";
+    };
     std::optional<Road::OpenedClip> clip;
     {
-        const Road::FolderLock opening(folder, Road::FolderLock::Kind::Shared, [&] {
-            std::cerr << "develop_clip: waiting for " << folder << ", which another run holds locked\n";
-        });
+        const Road::FolderLock opening(folder, Road::FolderLock::Kind::Shared, waiting);
         clip.emplace(folder);
     }
-    return clip->read();
+    const auto refuseReplaced = [&] {
+        if (clip->isFed()) {
+            const Road::FolderLock checking(folder, Road::FolderLock::Kind::Shared, waiting);
+            clip->refuseReplaced();
+        }
+    };
+    Road::Clip read;
+    try {
+        read = clip->read();
+    } catch (...) {
+        refuseReplaced();
+        throw;
+    }
+    refuseReplaced();
+    return read;
 }
 
 void develop(const Options& options)

@@ -17,13 +17,14 @@
 #include "SyntheticClip.h"
 #include "WholeNumber.h"
 #include "road/FileReplacement.h"
-#include "road/FolderLock.h"
+#include "road/InputGuard.h"
 #include "road/NewFolders.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,10 +37,14 @@ using QuorImageSdk::SharedPtr;
 using QuorImageSdk::Metadata::IMetaElement;
 using SyntheticClip::ClipGeometry;
 
-void writeXml(Road::FileReplacement& file, const IMetaElement& element)
+QuorImageSdk::Types::SdkString xmlText(const IMetaElement& element)
 {
-    const QuorImageSdk::Types::SdkString text = QuorImageSdk::Metadata::metaElementToXml(element, false);
-    file.write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    return QuorImageSdk::Metadata::metaElementToXml(element, false);
+}
+
+std::span<const uint8_t> bytesOf(const QuorImageSdk::Types::SdkString& text)
+{
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
 constexpr uint32_t kLargestSide = 16384;
@@ -123,30 +128,39 @@ int main(int argc, char** argv)
     const std::string generation = argc > 2 ? argv[2] : "gen3";
     try {
         const std::filesystem::path folder(argv[1]);
-        // Destroyed after the files: a failed run removes the folders it created once they are empty.
         Road::NewFolders newFolders(folder);
+        const std::filesystem::path names[] = {folder / "descriptor.xml", folder / "frame.xml",
+                                               folder / "userPixelMask.xml", folder / "frame.raw"};
+        Road::refuseSharedOutputs(names);
         // Every file is written before any is replaced, so that a failure leaves an earlier clip whole.
         // The new files have no name until then, so only their naming takes the folder's lock.
-        Road::FileReplacement files[] = {Road::FileReplacement((folder / "descriptor.xml").string()),
-                                         Road::FileReplacement((folder / "frame.xml").string()),
-                                         Road::FileReplacement((folder / "userPixelMask.xml").string()),
-                                         Road::FileReplacement((folder / "frame.raw").string())};
+        Road::FileReplacement files[] = {newFolders.newFile("descriptor.xml"), newFolders.newFile("frame.xml"),
+                                         newFolders.newFile("userPixelMask.xml"), newFolders.newFile("frame.raw")};
         const SharedPtr<IMetaElement> descriptor = SyntheticClip::makeDescriptor(clip, generation == "gen3");
         const SharedPtr<IMetaElement> frame = SyntheticClip::makeFrame(clip);
         const std::vector<uint8_t> mosaic =
             SyntheticClip::makeMosaic(clip, SyntheticClip::whiteBalanceGains(*descriptor, *frame));
-        writeXml(files[0], *descriptor);
-        writeXml(files[1], *frame);
-        writeXml(files[2], *SyntheticClip::makePixelMask());
-        files[3].write(mosaic.data(), mosaic.size());
-        {
-            // Runs into one folder name their files in turn, and develop_clip (which opens them under a
-            // shared lock) sees one run's whole clip. A file written in place (a FIFO) was written
-            // before, so that no reader it waits for can wait for this lock.
-            const Road::FolderLock naming(folder, Road::FolderLock::Kind::Exclusive);
-            Road::commitReplacements(files);
+        const QuorImageSdk::Types::SdkString texts[] = {xmlText(*descriptor), xmlText(*frame),
+                                                        xmlText(*SyntheticClip::makePixelMask())};
+        const std::span<const uint8_t> contents[] = {bytesOf(texts[0]), bytesOf(texts[1]), bytesOf(texts[2]), mosaic};
+        // A file written in place (a FIFO) gets its bytes once the others have their names, so that
+        // what a reader receives through it comes after the clip's other files changed, which
+        // develop_clip checks.
+        for (size_t file = 0; file < std::size(files); ++file) {
+            if (!files[file].writesInPlace()) {
+                files[file].write(contents[file].data(), contents[file].size());
+            }
         }
-        newFolders.keep();
+        // Runs into one folder name their files in turn, under its lock, and develop_clip (which opens
+        // them under a shared lock) sees one run's whole clip. The folders that are missing are made
+        // then, so that a run that fails or is ended before has made none.
+        newFolders.commit(files);
+        for (size_t file = 0; file < std::size(files); ++file) {
+            if (files[file].writesInPlace()) {
+                files[file].write(contents[file].data(), contents[file].size());
+                files[file].commit();
+            }
+        }
         std::cout << "wrote a " << generation << " clip of " << clip.storedWidth() << " x " << clip.storedHeight()
                   << " samples to " << folder.string() << '\n';
     } catch (const Result& failure) {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -83,6 +84,12 @@ InputFile::InputFile(const std::filesystem::path& path)
         throw Result(QuorImageSdk::ResultCodeNotFound,
                      ("Cannot read " + m_path.string() + ": " + std::strerror(errno)).c_str());
     }
+    if (::fstat(m_descriptor, &m_opened) != 0) {
+        const int error = errno;
+        ::close(m_descriptor);
+        throw Result(QuorImageSdk::ResultCodeNotFound,
+                     ("Cannot read " + m_path.string() + ": " + std::strerror(error)).c_str());
+    }
 }
 
 InputFile::~InputFile()
@@ -123,6 +130,12 @@ void InputFile::readUpTo(std::vector<uint8_t>& bytes, uint64_t limit)
     bytes.resize(held);
 }
 
+bool InputFile::isStillAtItsPath() const
+{
+    struct stat now {};
+    return ::stat(m_path.c_str(), &now) == 0 && now.st_dev == m_opened.st_dev && now.st_ino == m_opened.st_ino;
+}
+
 std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, uint64_t limit)
 {
     std::vector<uint8_t> bytes;
@@ -142,6 +155,29 @@ OpenedClip::OpenedClip(const std::filesystem::path& folder)
     , m_pixelMask(folder / kPixelMaskFile)
     , m_raw(folder / kRawFrameFile)
 {
+}
+
+bool OpenedClip::isFed() const
+{
+    const std::array<const InputFile*, 4> all = files();
+    return std::any_of(all.begin(), all.end(), [](const InputFile* file) { return !file->isRegular(); });
+}
+
+void OpenedClip::refuseReplaced() const
+{
+    const std::array<const InputFile*, 4> all = files();
+    const InputFile* fed =
+        *std::find_if(all.begin(), all.end(), [](const InputFile* file) { return !file->isRegular(); });
+    for (const InputFile* file : all) {
+        if (!file->isStillAtItsPath()) {
+            throw Result(QuorImageSdk::ResultCodeInvalidFormat,
+                         ("cannot develop " + m_folder.string() + ": " + file->path().filename().string() +
+                          " was replaced while " + fed->path().filename().string() + " (" +
+                          (S_ISFIFO(fed->mode()) ? "a FIFO" : "a device") +
+                          ") was read, so the frame and the metadata may come from different runs")
+                             .c_str());
+        }
+    }
 }
 
 Clip OpenedClip::read()

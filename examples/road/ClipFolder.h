@@ -4,8 +4,10 @@
 
 #include "QuorImageSdk/Metadata/IMetaElement.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 namespace Road {
@@ -39,9 +41,16 @@ public:
     // bytes say that the file holds more than `limit`.
     void readUpTo(std::vector<uint8_t>& bytes, uint64_t limit);
 
+    const std::filesystem::path& path() const { return m_path; }
+    // The kind of file opened (S_ISREG and the like), and whether its path still leads to it.
+    mode_t mode() const { return m_opened.st_mode; }
+    bool isRegular() const { return S_ISREG(m_opened.st_mode); }
+    bool isStillAtItsPath() const;
+
 private:
     std::filesystem::path m_path;
     int m_descriptor;
+    struct stat m_opened {};
 };
 
 // The bytes of a file, at most `limit` + 1 of them (see InputFile).
@@ -62,7 +71,19 @@ public:
     // size. No file is read further than one byte past the most it may hold.
     Clip read();
 
+    // Whether a file of the clip is fed while it is read (a FIFO, a device) rather than read as it
+    // was when opened: whose bytes it gives is known only from the files beside it staying those that
+    // were opened (make_synthetic_clip names its other files before it writes a file in place).
+    bool isFed() const;
+    // Throws a Result naming the folder, a file that its name no longer leads to, and the file fed,
+    // when one of the clip's names leads to another file than the one opened: what was fed may then
+    // come from another run than the files read. Called once every byte was read, under the folder's
+    // shared lock, so that a run naming its files is waited for.
+    void refuseReplaced() const;
+
 private:
+    std::array<const InputFile*, 4> files() const { return {&m_descriptor, &m_frame, &m_pixelMask, &m_raw}; }
+
     std::filesystem::path m_folder;
     InputFile m_descriptor;
     InputFile m_frame;

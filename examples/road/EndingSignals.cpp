@@ -22,8 +22,6 @@ constexpr int kFaultSignals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSE
 // created and cleared once the file is renamed or removed.
 constexpr size_t kMostTemporaries = 16;
 std::atomic<const char*> g_temporaries[kMostTemporaries];
-// The folders that the process created, in the order they were recorded.
-std::atomic<const char*> g_newFolders[kMostTemporaries];
 static_assert(std::atomic<const char*>::is_always_lock_free, "the signal handler reads the names");
 
 std::atomic<int> g_holding{0};
@@ -46,11 +44,6 @@ void removeTemporariesAndEnd(int signal)
     for (const std::atomic<const char*>& slot : g_temporaries) {
         if (const char* name = slot.load()) {
             ::unlink(name);
-        }
-    }
-    for (size_t slot = kMostTemporaries; slot-- > 0;) {
-        if (const char* path = g_newFolders[slot].load()) {
-            ::rmdir(path);
         }
     }
     struct sigaction action {};
@@ -129,14 +122,9 @@ void releaseTemporary(const char* name)
     release(g_temporaries, name);
 }
 
-bool recordNewFolder(const char* path)
+bool endingSignalHeld()
 {
-    return record(g_newFolders, path);
-}
-
-void releaseNewFolder(const char* path)
-{
-    release(g_newFolders, path);
+    return g_holding.load() > 0 && g_heldSignal.load() != 0;
 }
 
 EndingSignalsHeld::EndingSignalsHeld()

@@ -1,8 +1,8 @@
 // The temporary files of a process that a signal ending it takes with it: the names of the files
-// (and of the folders the process created for them) that exist are recorded here, and a handler of
-// every signal whose default action ends the process removes them before the process ends by that
-// signal. While a set of files is being named (the commit of several replacements), the signals
-// that come from outside the process are held back and acted on once the names are given.
+// that exist are recorded here, and a handler of every signal whose default action ends the process
+// removes them before the process ends by that signal. While a set of files is being named (the commit
+// of several replacements, and the making of the folders they go to), the signals that come from
+// outside the process are held back and acted on once the names are given.
 #pragma once
 
 namespace Road {
@@ -18,12 +18,6 @@ void handleEndingSignals();
 bool recordTemporary(const char* name);
 void releaseTemporary(const char* name);
 
-// Records a folder that the process created, which an ending signal removes after the temporary
-// files if it is empty then (folders recorded later first, so that a folder goes before the one that
-// holds it); the text must stay valid until it is released. False when too many are recorded already.
-bool recordNewFolder(const char* path);
-void releaseNewFolder(const char* path);
-
 // While one exists, an ending signal from outside the process is held back (the last one to come is
 // kept) and acted on when the last one ends. A signal raised by the process's own fault (SIGSEGV,
 // SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS) or by abort() acts at once, as it cannot wait.
@@ -34,5 +28,9 @@ public:
     EndingSignalsHeld(const EndingSignalsHeld&) = delete;
     EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
 };
+
+// Whether an ending signal is held back now, waiting for the last EndingSignalsHeld to end: a wait
+// that may last (for a lock) gives up then, so that the process ends soon.
+bool endingSignalHeld();
 
 } // namespace Road

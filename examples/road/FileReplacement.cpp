@@ -372,6 +372,25 @@ void FileReplacement::refuseStandardErrorFile(const struct stat& target) const
     }
 }
 
+FileReplacement::FileReplacement(const std::string& path, int stagingFolder, NewFile newFile)
+    : m_path(path)
+    , m_name(std::filesystem::path(path).filename().string())
+{
+    try {
+        m_folder = ::fcntl(stagingFolder, F_DUPFD_CLOEXEC, 0);
+        if (m_folder < 0) {
+            fail(errno);
+        }
+        m_folderPath = reachedFile(m_folder).string();
+        m_staging = m_folderPath;
+        handleEndingSignals();
+        makeNewFile(newFile, 0666);
+    } catch (...) {
+        discard();
+        throw;
+    }
+}
+
 FileReplacement::~FileReplacement()
 {
     discard();
@@ -471,6 +490,60 @@ void FileReplacement::giveTemporaryName(const std::function<bool(const char*)>& 
     }
 }
 
+void FileReplacement::placeIn(int folder)
+{
+    const int placed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    std::string placedPath;
+    if (placed < 0 || !reachedPath(placed, placedPath)) {
+        const int error = errno;
+        if (placed >= 0) {
+            ::close(placed);
+        }
+        fail(error);
+    }
+    const int staging = std::exchange(m_folder, placed);
+    m_folderPath = placedPath;
+    if (m_temporary.empty()) {
+        ::close(staging);
+        const std::string unnamed = descriptorPath(m_file);
+        giveTemporaryName([&](const char* name) {
+            if (::linkat(AT_FDCWD, unnamed.c_str(), m_folder, name, AT_SYMLINK_FOLLOW) == 0) {
+                return true;
+            }
+            if (errno == EXDEV) {
+                failToPlace(EXDEV);
+            }
+            return false;
+        });
+    } else {
+        // The temporary name moves to the same name in the folder (the commit holds signals back).
+        const std::string name = temporaryName();
+        if (::renameat(staging, name.c_str(), m_folder, name.c_str()) != 0) {
+            const int error = errno;
+            ::unlinkat(staging, name.c_str(), 0);
+            ::close(staging);
+            releaseTemporary(m_temporary.c_str());
+            m_temporary.clear();
+            failToPlace(error);
+        }
+        ::close(staging);
+        releaseTemporary(m_temporary.c_str());
+        m_temporary = m_folderPath + "/" + name;
+        recordTemporary(m_temporary.c_str()); // the slot just released
+    }
+    m_staging.clear();
+}
+
+void FileReplacement::failToPlace(int error) const
+{
+    if (error == EXDEV) {
+        throw std::runtime_error("cannot write " + m_path + ": its folder is on another file system than " + m_staging +
+                                 ", where the file was written until the folder was made (something was mounted "
+                                 "in between)");
+    }
+    fail(error);
+}
+
 const char* FileReplacement::temporaryName() const
 {
     return m_temporary.c_str() + m_temporary.rfind('/') + 1;
@@ -485,6 +558,10 @@ void FileReplacement::write(const uint8_t* data, size_t size)
 
 void FileReplacement::commit()
 {
+    if (m_folder < 0) {
+        giveName();
+        return;
+    }
     commitReplacements(std::span<FileReplacement>(this, 1));
 }
 
@@ -541,14 +618,26 @@ void FileReplacement::discard()
     }
 }
 
-void commitReplacements(std::span<FileReplacement> replacements)
+void commitReplacements(std::span<FileReplacement> replacements, int folder)
 {
-    for (FileReplacement& replacement : replacements) {
-        replacement.sync();
-    }
-    const EndingSignalsHeld held;
-    for (FileReplacement& replacement : replacements) {
-        replacement.giveName();
+    try {
+        for (FileReplacement& replacement : replacements) {
+            replacement.sync();
+        }
+        const EndingSignalsHeld held;
+        for (FileReplacement& replacement : replacements) {
+            if (!replacement.m_staging.empty()) {
+                replacement.placeIn(folder);
+            }
+            if (replacement.m_folder >= 0) {
+                replacement.giveName();
+            }
+        }
+    } catch (...) {
+        for (FileReplacement& replacement : replacements) {
+            replacement.discard();
+        }
+        throw;
     }
 }
 

@@ -69,17 +69,26 @@ public:
 
     // Makes the new file (or opens the descriptor, pipe or device) for path.
     explicit FileReplacement(const std::string& path, NewFile newFile = NewFile::Unnamed);
+    // For a file whose folder does not exist yet: the new file is made in stagingFolder (an open
+    // descriptor of an existing folder on the file system where the folder will be made), with the
+    // default permissions, and takes its name in the folder given to commitReplacements.
+    FileReplacement(const std::string& path, int stagingFolder, NewFile newFile = NewFile::Unnamed);
     // Removes the new file unless the replacement was committed.
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     void write(const uint8_t* data, size_t size);
-    // Syncs the new file and gives it the name of the file it replaces.
+    // Syncs the new file and gives it the name of the file it replaces; closes a file written in place.
     void commit();
+    // Syncs the new file's bytes to the disk ahead of the commit, which then has little left to sync.
+    void sync();
+    // Whether the bytes go straight to the file (a descriptor, pipe or device), which is not replaced;
+    // false once committed.
+    bool writesInPlace() const { return m_folder < 0 && m_file >= 0; }
 
 private:
-    friend void commitReplacements(std::span<FileReplacement> replacements);
+    friend void commitReplacements(std::span<FileReplacement> replacements, int folder);
     [[noreturn]] void fail(int error) const;
     // Makes the replacement of the file the path leads to (or opens a pipe or device there); false
     // when that file was replaced meanwhile and must be reached anew, unless lastAttempt.
@@ -92,11 +101,12 @@ private:
     void openFolder(const std::filesystem::path& target);
     void refuseStickyFolderOfAnother(const struct stat& earlier) const;
     void makeNewFile(NewFile newFile, mode_t mode);
+    void placeIn(int folder);
+    [[noreturn]] void failToPlace(int error) const;
     // Gives the new file a fresh temporary name through create, which makes or links that name in
     // m_folder and returns false with errno set when it cannot.
     void giveTemporaryName(const std::function<bool(const char*)>& create);
     const char* temporaryName() const;
-    void sync();
     void giveName();
     void discard();
 
@@ -105,6 +115,7 @@ private:
     std::string m_folderPath; // that folder's path without links
     std::string m_name;       // the replaced file's name in m_folder
     std::string m_temporary;  // the new file's temporary path while it has one
+    std::string m_staging;    // the path of the folder that holds the new file until its own folder exists
     int m_file = -1;
 };
 
@@ -112,7 +123,10 @@ private:
 // signals from outside are held while the files are named, so that a write that fails or a signal
 // leaves every earlier file as it was. A set of renames is not atomic, though: a rename that fails
 // after others were made (the file system failing, or another process changing the folder), or the
-// machine stopping between them, leaves some files new and some earlier ones.
-void commitReplacements(std::span<FileReplacement> replacements);
+// machine stopping between them, leaves some files new and some earlier ones. The replacements made
+// for a folder that did not exist yet take their names in `folder` (a descriptor of it, O_PATH too);
+// those written in place are left open, for their own commit(). A commit that fails discards every
+// new file that has no name yet.
+void commitReplacements(std::span<FileReplacement> replacements, int folder = -1);
 
 } // namespace Road

@@ -1,5 +1,7 @@
 #include "FolderLock.h"
 
+#include "EndingSignals.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -20,6 +22,9 @@ constexpr std::chrono::milliseconds kRetryPeriod{10};
 
 [[noreturn]] void failToLock(const std::filesystem::path& folder, int error)
 {
+    if (error == ENOENT) {
+        throw std::runtime_error("clip folder " + folder.string() + " does not exist");
+    }
     throw std::runtime_error("cannot lock " + folder.string() + ": " + std::strerror(error));
 }
 
@@ -33,39 +38,53 @@ int lockOrError(int descriptor, int operation)
     return locked == 0 ? 0 : errno;
 }
 
-// Waits for the lock, trying it without blocking for kQuietWait before `waiting` is called and the
-// wait blocks.
+// Waits for the lock, trying it without blocking every kRetryPeriod, and calls `waiting` once after
+// kQuietWait. A blocking flock() would go on through a signal that is held back (it restarts after the
+// handler), so the wait polls and gives up with EINTR when one is held.
 int waitForLock(int descriptor, int operation, const std::function<void()>& waiting)
 {
     const auto quietEnd = std::chrono::steady_clock::now() + kQuietWait;
+    bool told = !waiting;
     int error = lockOrError(descriptor, operation | LOCK_NB);
-    while (error == EWOULDBLOCK && std::chrono::steady_clock::now() < quietEnd) {
+    while (error == EWOULDBLOCK) {
+        if (endingSignalHeld()) {
+            return EINTR;
+        }
+        if (!told && std::chrono::steady_clock::now() >= quietEnd) {
+            told = true;
+            waiting();
+        }
         std::this_thread::sleep_for(kRetryPeriod);
         error = lockOrError(descriptor, operation | LOCK_NB);
     }
-    if (error != EWOULDBLOCK) {
-        return error;
-    }
-    if (waiting) {
-        waiting();
-    }
-    return lockOrError(descriptor, operation);
+    return error;
 }
 
 } // namespace
 
 FolderLock::FolderLock(const std::filesystem::path& folder, Kind kind, const std::function<void()>& waiting)
-    : m_descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    : FolderLock(AT_FDCWD, folder.c_str(), folder, kind, waiting)
+{
+}
+
+FolderLock::FolderLock(int folder, const std::filesystem::path& shown, Kind kind, const std::function<void()>& waiting)
+    : FolderLock(folder, ".", shown, kind, waiting)
+{
+}
+
+FolderLock::FolderLock(int base, const char* name, const std::filesystem::path& shown, Kind kind,
+                       const std::function<void()>& waiting)
+    : m_descriptor(::openat(base, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
     if (m_descriptor < 0) {
-        if (errno == EACCES && kind == Kind::Shared) {
+        if (errno == EACCES) {
             return;
         }
-        failToLock(folder, errno);
+        failToLock(shown, errno);
     }
     if (const int error = waitForLock(m_descriptor, kind == Kind::Shared ? LOCK_SH : LOCK_EX, waiting)) {
         ::close(m_descriptor);
-        failToLock(folder, error);
+        failToLock(shown, error);
     }
 }
 

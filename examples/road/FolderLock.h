@@ -16,17 +16,25 @@ public:
     enum class Kind { Shared, Exclusive };
 
     // Waits until the lock is granted; when another holds it for a second, calls `waiting` once (if
-    // given) and waits on. A shared lock on a folder that the process may search but not read (a
-    // folder of mode 711, which opens only for reading) is not taken: the folder's files are then
-    // read as they are, without a lock. Throws std::runtime_error("cannot lock FOLDER: <the system's
-    // reason>") for a folder that cannot be opened (missing, not a folder) or locked.
+    // given) and waits on. The wait gives up when an ending signal is held back (EndingSignals.h), so
+    // that the process ends soon. The lock on a folder that the process may search but not read (a
+    // folder of mode 711 or 733, which opens only for reading) is not taken: the folder's files are
+    // then read and named as they are, without a lock. Throws std::runtime_error("clip folder FOLDER
+    // does not exist") for a missing folder and std::runtime_error("cannot lock FOLDER: <the system's
+    // reason>") for one that cannot be opened otherwise (not a folder) or locked.
     FolderLock(const std::filesystem::path& folder, Kind kind, const std::function<void()>& waiting = {});
+    // The same for the folder open as `folder` (any descriptor of it, O_PATH too), named `shown` in
+    // messages.
+    FolderLock(int folder, const std::filesystem::path& shown, Kind kind, const std::function<void()>& waiting = {});
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
 private:
-    int m_descriptor; // -1 when a shared lock was not taken for want of permission
+    FolderLock(int base, const char* name, const std::filesystem::path& shown, Kind kind,
+               const std::function<void()>& waiting);
+
+    int m_descriptor; // -1 when the lock was not taken for want of permission
 };
 
 } // namespace Road

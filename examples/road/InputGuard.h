@@ -15,4 +15,10 @@ namespace Road {
 // that cannot be examined are no conflict: writing or reading them reports its own error.
 void refuseOutputOverInput(const std::filesystem::path& output, std::span<const std::filesystem::path> inputs);
 
+// Throws std::runtime_error("cannot write SECOND: it is the same file as FIRST, which this run also
+// writes") when two of `outputs` lead to one file (the same device and inode, following links; a
+// hard link too), whatever its kind: the later bytes would take the place of the earlier ones. An
+// output that does not exist yet, or cannot be examined, is no conflict.
+void refuseSharedOutputs(std::span<const std::filesystem::path> outputs);
+
 } // namespace Road

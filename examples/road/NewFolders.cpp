@@ -1,61 +1,218 @@
 #include "NewFolders.h"
 
 #include "EndingSignals.h"
+#include "FolderLock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <sys/stat.h>
+#include <optional>
 #include <system_error>
-#include <unistd.h>
 
 namespace Road {
 
+namespace {
+
+// How often the folders are made again when another run removes one of them meanwhile.
+constexpr int kMostAttempts = 100;
+
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+} // namespace
+
+struct NewFolders::MadeFolder {
+    int parent; // a descriptor of the folder that holds it
+    std::string name;
+    dev_t device;
+    ino_t inode;
+};
+
 NewFolders::NewFolders(const std::filesystem::path& folder)
+    : m_folder(folder)
+    , m_absolute(folder.is_absolute())
 {
-    handleEndingSignals();
-    std::filesystem::path level;
     for (const std::filesystem::path& part : folder) {
-        level /= part;
-        m_levels.push_back(level.string());
+        if (!part.empty() && part != "/") {
+            m_parts.push_back(part.string());
+        }
     }
-    m_created.reserve(m_levels.size());
-    for (const std::string& path : m_levels) {
-        if (::mkdir(path.c_str(), 0777) == 0) {
-            // Recorded once it is surely this run's (a signal in between leaves it).
-            m_created.push_back(path.c_str());
-            recordNewFolder(path.c_str());
-            continue;
+    m_nearest = ::open(m_absolute ? "/" : ".", kFolderFlags);
+    if (m_nearest < 0) {
+        fail(errno);
+    }
+    try {
+        for (; m_existing < m_parts.size(); ++m_existing) {
+            const char* name = m_parts[m_existing].c_str();
+            const int next = ::openat(m_nearest, name, kFolderFlags);
+            if (next < 0) {
+                const int error = errno;
+                struct stat entry {};
+                if (error == ENOENT && ::fstatat(m_nearest, name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+                    break;
+                }
+                fail(error == ENOENT ? ENOTDIR : error); // ENOENT: a link that leads nowhere
+            }
+            ::close(m_nearest);
+            m_nearest = next;
         }
-        const int error = errno;
-        std::error_code isFolder;
-        if (error != EEXIST || !std::filesystem::is_directory(path, isFolder)) {
-            removeCreated();
-            throw std::filesystem::filesystem_error(
-                "cannot create directories", folder,
-                std::error_code(error == EEXIST ? ENOTDIR : error, std::generic_category()));
+        if (m_existing == m_parts.size()) {
+            return;
         }
+        // What making the folders at the commit would meet, found now.
+        if (::faccessat(m_nearest, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+            fail(errno);
+        }
+        const long longestName = ::fpathconf(m_nearest, _PC_NAME_MAX);
+        for (size_t part = m_existing; part < m_parts.size(); ++part) {
+            if (longestName > 0 && m_parts[part].size() > static_cast<size_t>(longestName)) {
+                fail(ENAMETOOLONG);
+            }
+        }
+    } catch (...) {
+        ::close(m_nearest);
+        throw;
     }
 }
 
 NewFolders::~NewFolders()
 {
-    removeCreated();
+    if (m_nearest >= 0) {
+        ::close(m_nearest);
+    }
 }
 
-void NewFolders::keep()
+FileReplacement NewFolders::newFile(const std::string& name) const
 {
-    for (const char* path : m_created) {
-        releaseNewFolder(path);
+    const std::string path = (m_folder / name).string();
+    struct stat entry {};
+    if (m_existing == m_parts.size() &&
+        (::fstatat(m_nearest, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)) {
+        return FileReplacement(path);
     }
-    m_created.clear();
+    // Named in the folder that the commit finds, also where another run removed this one meanwhile.
+    return FileReplacement(path, m_nearest);
 }
 
-void NewFolders::removeCreated()
+void NewFolders::commit(std::span<FileReplacement> files)
 {
-    for (auto path = m_created.rbegin(); path != m_created.rend(); ++path) {
-        ::rmdir(*path);
-        releaseNewFolder(*path);
+    // Synced first, so that a signal from outside is held back for the naming alone.
+    for (FileReplacement& file : files) {
+        file.sync();
     }
-    m_created.clear();
+    // Held back until the folders that this run made are named into or removed again.
+    const EndingSignalsHeld held;
+    std::vector<MadeFolder> made;
+    std::optional<FolderLock> lock; // released after the folders made in vain are removed
+    int folder = -1;
+    try {
+        for (int attempt = 1; folder < 0; ++attempt) {
+            int parent = -1;
+            folder = openFolders(made, parent);
+            if (folder >= 0) {
+                try {
+                    lock.emplace(folder, m_folder, FolderLock::Kind::Exclusive);
+                } catch (...) {
+                    if (parent >= 0) {
+                        ::close(parent);
+                    }
+                    throw;
+                }
+                // Another run that failed may have removed the folder before it released the lock.
+                struct stat locked {};
+                struct stat named {};
+                const bool inPlace = parent < 0 || (::fstat(folder, &locked) == 0 &&
+                                                    ::fstatat(parent, m_parts.back().c_str(), &named, 0) == 0 &&
+                                                    locked.st_dev == named.st_dev && locked.st_ino == named.st_ino);
+                if (parent >= 0) {
+                    ::close(parent);
+                }
+                if (!inPlace) {
+                    lock.reset();
+                    ::close(folder);
+                    folder = -1;
+                }
+            }
+            if (folder < 0 && attempt == kMostAttempts) {
+                fail(ENOENT);
+            }
+        }
+        commitReplacements(files, folder);
+    } catch (...) {
+        if (folder >= 0) {
+            ::close(folder);
+        }
+        removeEmpty(made);
+        throw;
+    }
+    ::close(folder);
+    // Those that the folder's path no longer goes through are empty (the path changed meanwhile).
+    removeEmpty(made);
+}
+
+int NewFolders::openFolders(std::vector<MadeFolder>& made, int& parent) const
+{
+    int current = ::open(m_absolute ? "/" : ".", kFolderFlags);
+    if (current < 0) {
+        fail(errno);
+    }
+    for (size_t part = 0; part < m_parts.size(); ++part) {
+        const char* name = m_parts[part].c_str();
+        int next = ::openat(current, name, kFolderFlags);
+        if (next < 0 && errno == ENOENT) {
+            if (::mkdirat(current, name, 0777) == 0) {
+                struct stat status {};
+                const int holder = ::fcntl(current, F_DUPFD_CLOEXEC, 0);
+                if (holder >= 0 && ::fstatat(current, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+                    made.push_back({holder, name, status.st_dev, status.st_ino});
+                } else if (holder >= 0) {
+                    ::close(holder);
+                }
+            } else if (errno != EEXIST && errno != ENOENT) {
+                const int error = errno;
+                ::close(current);
+                fail(error);
+            }
+            next = ::openat(current, name, kFolderFlags);
+        }
+        if (next < 0) {
+            // ENOENT: a folder of the path was removed meanwhile, by another run that failed.
+            const int error = errno;
+            ::close(current);
+            if (error == ENOENT) {
+                return -1;
+            }
+            fail(error);
+        }
+        if (part + 1 == m_parts.size()) {
+            parent = current;
+            return next;
+        }
+        ::close(current);
+        current = next;
+    }
+    parent = -1;
+    return current;
+}
+
+void NewFolders::removeEmpty(std::vector<MadeFolder>& made) const
+{
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+        struct stat status {};
+        if (::fstatat(folder->parent, folder->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            status.st_dev == folder->device && status.st_ino == folder->inode) {
+            ::unlinkat(folder->parent, folder->name.c_str(), AT_REMOVEDIR);
+        }
+        ::close(folder->parent);
+    }
+    made.clear();
+}
+
+void NewFolders::fail(int error) const
+{
+    throw std::filesystem::filesystem_error("cannot create directories", m_folder,
+                                            std::error_code(error, std::generic_category()));
 }
 
 } // namespace Road

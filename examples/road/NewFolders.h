@@ -1,10 +1,17 @@
-// The folders of a path that a run creates, taken away again when the run fails: a failed run leaves
-// the file system as it found it. Only the folders this object created are removed, each only while
-// it is empty, innermost first: when the object is destroyed before keep(), and when a signal ends the
-// process (EndingSignals.h).
+// The folder of a run's new files and the folders of its path that are missing, which are made only
+// when the files take their names: until then the new files have no name in the nearest folder of
+// the path that exists, so that a run that fails or is ended before has made nothing and has nothing
+// to remove. The commit makes the folders, takes the folder's exclusive lock (FolderLock.h) and names
+// the files, with the signals from outside held back; when it fails, it removes the folders it made
+// that are still empty, innermost first, before it releases the lock. It removes a folder through the
+// folder that holds it and only while that name still leads to the folder it made, so that a folder
+// that another process made meanwhile (after a link on the path changed, say) stays.
 #pragma once
 
+#include "FileReplacement.h"
+
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,21 +19,37 @@ namespace Road {
 
 class NewFolders {
 public:
-    // Creates the folders of `folder` that are missing, as std::filesystem::create_directories does,
-    // and throws its std::filesystem::filesystem_error when one cannot be created.
+    // Opens the nearest folder of `folder` that exists (the folder itself when it exists) and makes
+    // nothing. Throws std::filesystem::filesystem_error("cannot create directories") at once when a
+    // missing folder could not be made: a part of the path that is no folder, a nearest folder in
+    // which the process may not make one (no permission, a read-only file system), or a missing name
+    // longer than its file system allows.
     explicit NewFolders(const std::filesystem::path& folder);
     ~NewFolders();
     NewFolders(const NewFolders&) = delete;
     NewFolders& operator=(const NewFolders&) = delete;
 
-    // The run succeeded: the folders stay.
-    void keep();
+    // The replacement of the file `name` of the folder: a FileReplacement of its path. When the folder
+    // is missing, its new file waits unnamed in the nearest existing folder; when the folder has no
+    // such name yet, in the folder. Either takes its name in the folder that the commit finds then.
+    FileReplacement newFile(const std::string& name) const;
+
+    // Makes the missing folders (again, where another run removed one meanwhile), takes the folder's
+    // exclusive lock and commits the replacements (commitReplacements). Those written in place are
+    // left open, for their own commit().
+    void commit(std::span<FileReplacement> files);
 
 private:
-    void removeCreated();
+    struct MadeFolder;
+    int openFolders(std::vector<MadeFolder>& made, int& parent) const;
+    void removeEmpty(std::vector<MadeFolder>& made) const;
+    [[noreturn]] void fail(int error) const;
 
-    std::vector<std::string> m_levels;  // the path's folders, outermost first; never resized once filled
-    std::vector<const char*> m_created; // those this object created, outermost first
+    std::filesystem::path m_folder;
+    std::vector<std::string> m_parts; // the names of its path, after the first ("/" or ".")
+    bool m_absolute = false;
+    size_t m_existing = 0; // how many of m_parts existed at the start
+    int m_nearest = -1;    // the nearest folder that existed at the start
 };
 
 } // namespace Road

@@ -1,0 +1,97 @@
+// The folders that make_synthetic_clip makes for a clip: none before the commit, and when the commit
+// fails, those it made are removed again, and no other.
+#include "../road/NewFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class NewFoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::temp_directory_path() / (std::string("examples-new-folders-") + test.name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    fs::path folder;
+};
+
+TEST_F(NewFoldersTest, FoldersAreMadeOnlyByTheCommitAndRemovedWhenItFails)
+{
+    fs::create_directories(folder / "x" / "other");
+    fs::create_directory(folder / "gone");
+    Road::NewFolders clip(folder / "x" / "a" / "b");
+    // The commit fails at the file whose folder is removed before: the folders it made go again.
+    Road::FileReplacement files[] = {Road::FileReplacement((folder / "gone" / "f").string()), clip.newFile("g")};
+    const uint8_t byte = 1;
+    for (Road::FileReplacement& file : files) {
+        file.write(&byte, 1);
+    }
+    EXPECT_FALSE(fs::exists(folder / "x" / "a"));
+    fs::remove(folder / "gone");
+    try {
+        clip.commit(files);
+        FAIL() << "the commit into a removed folder succeeded";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_EQ(std::string(failure.what()),
+                  "cannot write " + (folder / "gone" / "f").string() + ": No such file or directory");
+    }
+    EXPECT_FALSE(fs::exists(folder / "x" / "a"));
+    EXPECT_TRUE(fs::is_directory(folder / "x" / "other"));
+
+    Road::FileReplacement file = clip.newFile("g");
+    file.write(&byte, 1);
+    clip.commit(std::span<Road::FileReplacement>(&file, 1));
+    EXPECT_EQ(fs::file_size(folder / "x" / "a" / "b" / "g"), 1u);
+}
+
+// A run that finds the folder another run just made, which that run then removes as its commit failed.
+TEST_F(NewFoldersTest, FilesOfAFolderRemovedMeanwhileAreNamedInTheOneMadeAgain)
+{
+    fs::create_directories(folder / "clip");
+    Road::NewFolders clip(folder / "clip");
+    Road::FileReplacement file = clip.newFile("f");
+    const uint8_t byte = 1;
+    file.write(&byte, 1);
+    fs::remove(folder / "clip");
+    clip.commit(std::span<Road::FileReplacement>(&file, 1));
+    EXPECT_EQ(fs::file_size(folder / "clip" / "f"), 1u);
+}
+
+TEST_F(NewFoldersTest, AFolderThatCannotBeMadeIsRefusedAtOnce)
+{
+    std::ofstream(folder / "file") << "a file";
+    fs::create_symlink("nowhere", folder / "dangling");
+    const struct {
+        fs::path path;
+        const char* reason;
+    } cases[] = {{folder / "file" / "clip", "Not a directory"},
+                 {folder / "dangling" / "clip", "Not a directory"},
+                 {folder / "new" / std::string(256, 'n') / "clip", "File name too long"}};
+    for (const auto& refused : cases) {
+        try {
+            const Road::NewFolders clip(refused.path);
+            ADD_FAILURE() << refused.path << " was taken";
+        } catch (const fs::filesystem_error& failure) {
+            EXPECT_NE(std::string(failure.what()).find(std::string("cannot create directories: ") + refused.reason),
+                      std::string::npos)
+                << failure.what();
+        }
+    }
+    EXPECT_FALSE(fs::exists(folder / "new"));
+}
+
+} // namespace
