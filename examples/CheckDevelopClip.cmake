@@ -133,6 +133,19 @@ expect_refused("the generation is gen3 or gen2, not 'gen4'" "${MAKER}" "${WORK}/
 expect_refused("DISPLAY_WIDTH .*'-64'" "${MAKER}" "${WORK}/wrong" gen3 -64 32)
 expect_refused("DISPLAY_HEIGHT is missing" "${MAKER}" "${WORK}/wrong" gen3 64)
 expect_refused("one argument too many: 'extra'" "${MAKER}" "${WORK}/wrong" gen3 64 32 extra)
+expect_refused("--dru needs a value" "${HOST}" --dru -- "${WORK}/clip" "${WORK}/wrong.png")
+
+# `--` ends the options of both programs: the names after it are a folder and a picture even when
+# they start with '-', --help among them.
+file(MAKE_DIRECTORY "${WORK}/dashes")
+execute_process(COMMAND "${MAKER}" -- -clip WORKING_DIRECTORY "${WORK}/dashes" RESULT_VARIABLE made
+                ERROR_VARIABLE making)
+execute_process(COMMAND "${HOST}" --log -- -clip --help WORKING_DIRECTORY "${WORK}/dashes" RESULT_VARIABLE developed
+                OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT made EQUAL 0 OR NOT developed EQUAL 0 OR NOT EXISTS "${WORK}/dashes/-clip/frame.raw")
+  message(FATAL_ERROR "names after -- gave ${made} and ${developed}:\n${making}\n${output}\n${errors}")
+endif()
+check_png("${WORK}/dashes/--help")
 
 # An empty path or size (an unset variable in a script) is refused as well, rather than taken for
 # an option left out or for the current folder.

@@ -10,9 +10,10 @@
 # copy is refused with a warning naming both files, and each transform factory is listed once.
 # It also answers --help with its usage (exit 0), wherever it stands, and refuses an option, a
 # second folder or an empty one (exit 2) with a line saying which before the usage, without taking
-# either for a folder.
+# either for a folder, and takes what follows `--` for a folder.
 foreach(case "--help|0|-" "--no-such-option,--help|0|-" "--no-such-option|2|unknown option '--no-such-option'"
-             "folder,--no-such-option|2|unknown option '--no-such-option'" "one,two|2|one argument too many: 'two'")
+             "folder,--no-such-option|2|unknown option '--no-such-option'" "one,two|2|one argument too many: 'two'"
+             "--,one,two|2|one argument too many: 'two'")
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 arguments)
   list(GET case 1 expected)
@@ -34,6 +35,11 @@ endforeach()
 execute_process(COMMAND "${PROGRAM}" "" OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 2 OR NOT errors MATCHES "^list_platforms: PLUGIN_FOLDER is an empty path\nusage: ")
   message(FATAL_ERROR "list_platforms with an empty folder gave ${status}:\n${output}\n${errors}")
+endif()
+# `--` ends the options: a folder after it is a folder, even --help (a missing one here).
+execute_process(COMMAND "${PROGRAM}" -- --help OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 1 OR NOT output MATCHES "^Plug-in folder: --help\n")
+  message(FATAL_ERROR "list_platforms -- --help gave ${status}:\n${output}\n${errors}")
 endif()
 
 execute_process(COMMAND "${PROGRAM}" OUTPUT_VARIABLE listing ERROR_VARIABLE log RESULT_VARIABLE status)

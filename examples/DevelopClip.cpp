@@ -77,7 +77,7 @@ bool parseSize(const std::string& text, uint32_t& width, uint32_t& height)
 }
 
 constexpr const char* kUsage =
-    "usage: develop_clip [--log] [--size WIDTHxHEIGHT] [--dru FILE] [--plugins FOLDER] CLIP_FOLDER OUTPUT.png\n";
+    "usage: develop_clip [--log] [--size WIDTHxHEIGHT] [--dru FILE] [--plugins FOLDER] [--] CLIP_FOLDER OUTPUT.png\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -99,7 +99,8 @@ constexpr const char* kHelp =
     "                    refused\n"
     "  --plugins FOLDER  the plug-in folder; by default the build's own, " QIS_PLUGIN_FOLDER "\n"
     "                    (loading a module runs its code: give only a folder you trust)\n"
-    "  --help, -h        print this help and do nothing else, wherever it stands on the command line\n"
+    "  --help, -h        print this help and do nothing else, wherever it stands before a --\n"
+    "  --                end the options: what follows is CLIP_FOLDER and OUTPUT.png, even if it starts with '-'\n"
     "\n"
     "The stage lines and the line naming the written picture go to standard error, the picture alone to\n"
     "OUTPUT.png (which may be /dev/stdout). A path or a size may not be empty.\n"
@@ -110,21 +111,30 @@ constexpr const char* kHelp =
 enum class Parsed { Run, Help, Wrong };
 
 // A wrong command line leaves a line in `problem` saying what is wrong with it. --help (or -h)
-// wins wherever it stands, even as the value of an option.
+// wins wherever it stands before a `--`, even as the value of an option (HelpOption.h).
 Parsed parseOptions(int argc, char** argv, Options& options, std::string& problem)
 {
     if (Examples::asksForHelp(argc, argv)) {
         return Parsed::Help;
     }
     std::vector<std::string> positional;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (optionsEnded) {
+            positional.push_back(arg);
+            continue;
+        }
+        if (arg == Examples::kEndOfOptions) {
+            optionsEnded = true;
+            continue;
+        }
         if (arg == "--log") {
             options.log = true;
             continue;
         }
         if (arg == "--size" || arg == "--dru" || arg == "--plugins") {
-            if (i + 1 == argc) {
+            if (i + 1 == argc || argv[i + 1] == Examples::kEndOfOptions) {
                 problem = arg + " needs a value";
                 return Parsed::Wrong;
             }

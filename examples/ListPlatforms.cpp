@@ -11,6 +11,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace QuorImageSdk;
 
@@ -76,28 +77,40 @@ void printTransforms(const Transform::ITransformRegistry& registry)
 }
 
 constexpr const char* kUsage =
-    "usage: list_platforms [PLUGIN_FOLDER]\n"
+    "usage: list_platforms [--] [PLUGIN_FOLDER]\n"
     "  Brings the SDK up with the plug-in modules of PLUGIN_FOLDER and lists the compute platforms with their\n"
     "  devices and the registered transform factories. PLUGIN_FOLDER is by default the build's own:\n"
     "  " QIS_PLUGIN_FOLDER "\n"
     "  Loading a module runs its code: give only a folder you trust.\n"
-    "  --help, -h prints this usage and does nothing else, wherever it stands on the command line.\n"
+    "  --help, -h prints this usage and does nothing else, wherever it stands before a --.\n"
+    "  -- ends the options: a PLUGIN_FOLDER after it may start with '-'.\n"
     "  Exit status: 0 when a module was loaded, 1 when none could be (the log on standard error says why),\n"
     "  2 for a wrong command line.\n";
 
-// The line that says what is wrong with the command line, empty when nothing is.
-std::string commandLineProblem(int argc, char** argv)
+// The line that says what is wrong with the command line, empty when nothing is; else `folder` is
+// the PLUGIN_FOLDER given, if any.
+std::string commandLineProblem(int argc, char** argv, const char*& folder)
 {
+    std::vector<const char*> positional;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            return "unknown option '" + std::string(argv[i]) + "'";
+        const std::string_view arg = argv[i];
+        if (!optionsEnded && arg == Examples::kEndOfOptions) {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            return "unknown option '" + std::string(arg) + "'";
+        } else {
+            positional.push_back(argv[i]);
         }
     }
-    if (argc > 2) {
-        return "one argument too many: '" + std::string(argv[2]) + "'";
+    if (positional.size() > 1) {
+        return "one argument too many: '" + std::string(positional[1]) + "'";
     }
-    if (argc == 2 && argv[1][0] == '\0') {
-        return "PLUGIN_FOLDER is an empty path";
+    if (!positional.empty()) {
+        if (*positional[0] == '\0') {
+            return "PLUGIN_FOLDER is an empty path";
+        }
+        folder = positional[0];
     }
     return {};
 }
@@ -106,20 +119,20 @@ std::string commandLineProblem(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // The program takes one folder and no option: --help asks for the usage wherever it stands;
-    // anything else that looks like an option, a second argument or an empty folder name is refused
-    // rather than taken for a folder.
+    // The program takes one folder and no option: --help asks for the usage wherever it stands
+    // before a `--`; anything else that looks like an option there, a second argument or an empty
+    // folder name is refused rather than taken for a folder.
     Examples::StandardOutput output("list_platforms");
     if (Examples::asksForHelp(argc, argv)) {
         std::cout << kUsage;
         return output.finish(0);
     }
-    const std::string problem = commandLineProblem(argc, argv);
+    const char* folder = QIS_PLUGIN_FOLDER;
+    const std::string problem = commandLineProblem(argc, argv, folder);
     if (!problem.empty()) {
         std::cerr << "list_platforms: " << problem << '\n' << kUsage;
         return output.finish(2);
     }
-    const char* folder = argc > 1 ? argv[1] : QIS_PLUGIN_FOLDER;
     // Keeps the listing and the log lines on the standard error stream in order.
     std::cout << std::unitbuf;
     ConsoleLogger logger;
