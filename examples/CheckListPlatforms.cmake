@@ -36,9 +36,13 @@ execute_process(COMMAND "${PROGRAM}" "" OUTPUT_VARIABLE output ERROR_VARIABLE er
 if(NOT status EQUAL 2 OR NOT errors MATCHES "^list_platforms: PLUGIN_FOLDER is an empty path\nusage: ")
   message(FATAL_ERROR "list_platforms with an empty folder gave ${status}:\n${output}\n${errors}")
 endif()
-# `--` ends the options: a folder after it is a folder, even --help (a missing one here).
+# `--` ends the options: a folder after it is a folder, even --help. That one is missing, which a
+# line of its own says once, beside the loader's line for each module file.
 execute_process(COMMAND "${PROGRAM}" -- --help OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
-if(NOT status EQUAL 1 OR NOT output MATCHES "^Plug-in folder: --help\n")
+string(REGEX MATCHALL "plug-in folder --help:" missing "${errors}")
+if(NOT status EQUAL 1 OR NOT output MATCHES "^Plug-in folder: --help\n"
+   OR NOT errors MATCHES "(^|\n)list_platforms: plug-in folder --help: No such file or directory\n"
+   OR NOT missing STREQUAL "plug-in folder --help:")
   message(FATAL_ERROR "list_platforms -- --help gave ${status}:\n${output}\n${errors}")
 endif()
 
@@ -64,6 +68,17 @@ elseif(EXPECT STREQUAL "listed")
   if(NOT status EQUAL 0 OR NOT listing MATCHES "${cuda_line}${DEVICES} device\\(s\\)\n")
     message(FATAL_ERROR "CUDA was not listed with ${DEVICES} device(s) (${status}):\n${listing}\n${log}")
   endif()
+  # A device name cut to 15 characters ends without its spaces; each transform is named beside its
+  # identifier.
+  if(listing MATCHES " , ")
+    message(FATAL_ERROR "a device name ends with a space:\n${listing}")
+  endif()
+  foreach(name ImageInput UserDeadPixel Denoise PrepDebayer Debayer LuMaTaLu AfaScaler BufferScaler LuMa3d
+               BufferConversion QuorcoreReconstruction)
+    if(NOT listing MATCHES "\n  [0-9a-f]+-[0-9a-f]+-[0-9a-f]+-[0-9a-f]+-[0-9a-f]+  ${name}\n")
+      message(FATAL_ERROR "the transform ${name} is not named:\n${listing}")
+    endif()
+  endforeach()
 else()
   message(FATAL_ERROR "unknown EXPECT '${EXPECT}'")
 endif()
@@ -95,7 +110,7 @@ if(DEFINED MODULE)
   if(EXPECT STREQUAL "listed")
     string(FIND "${log}" "warning: [QUOR Image SDK]Couldn't load '${copy}' dynamic plugin: Error while loading plugin (${copy}): it is a copy of the plugin loaded from '${WORK}/${name}' (build ID "
            refusal)
-    string(REGEX MATCHALL "  [0-9a-f]+-[0-9a-f]+-[0-9a-f]+-[0-9a-f]+-[0-9a-f]+\n" factories "${listing}")
+    string(REGEX MATCHALL "  [0-9a-f]+-[0-9a-f]+-[0-9a-f]+-[0-9a-f]+-[0-9a-f]+  [A-Za-z0-9]+\n" factories "${listing}")
     set(unique ${factories})
     list(REMOVE_DUPLICATES unique)
     list(LENGTH factories count)

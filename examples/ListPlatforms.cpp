@@ -7,10 +7,14 @@
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "StandardOutput.h"
+#include "road/TransformIds.h"
 
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 using namespace QuorImageSdk;
@@ -45,6 +49,14 @@ std::string platformName(const Types::UUID& platform)
     return "unknown platform";
 }
 
+// A device's name without the spaces that end it: a longer name is cut to 15 characters, which may
+// end inside it ("cudacpu device 0" is cut to "cudacpu device ").
+std::string_view deviceName(const Platform::DeviceInfo& info)
+{
+    std::string_view name(info.name, ::strnlen(info.name, sizeof info.name));
+    return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
 void printPlatforms(Platform::IComputeDeviceManager& manager)
 {
     std::cout << "Compute platforms: " << manager.getPlatformCount() << '\n';
@@ -59,7 +71,8 @@ void printPlatforms(Platform::IComputeDeviceManager& manager)
                 std::cout << "    device " << d << ": " << result << '\n';
                 continue;
             }
-            std::cout << "    device " << d << ": " << info.name << ", " << info.computeUnits << " compute units";
+            std::cout << "    device " << d << ": " << deviceName(info) << ", " << info.computeUnits
+                      << " compute units";
             if (info.memoryBytes) {
                 std::cout << ", " << info.memoryBytes / (1024 * 1024) << " MiB";
             }
@@ -72,7 +85,14 @@ void printTransforms(const Transform::ITransformRegistry& registry)
 {
     std::cout << "Registered transform factories: " << registry.getTransformCount() << '\n';
     for (size_t t = 0; t < registry.getTransformCount(); ++t) {
-        std::cout << "  " << registry.getTransformId(t) << '\n';
+        const Types::UUID id = registry.getTransformId(t);
+        std::cout << "  " << id;
+        for (const Road::NamedTransform& transform : Road::kNamedTransforms) {
+            if (id == Types::UUID(transform.id)) {
+                std::cout << "  " << transform.name;
+            }
+        }
+        std::cout << '\n';
     }
 }
 
@@ -139,6 +159,12 @@ int main(int argc, char** argv)
     bool loaded = false;
     try {
         std::cout << "Plug-in folder: " << folder << '\n';
+        // The loader names each module file it cannot open; a folder that is not there is said once.
+        std::error_code missing;
+        if (!std::filesystem::is_directory(folder, missing)) {
+            std::cerr << "list_platforms: plug-in folder " << folder << ": "
+                      << (missing ? missing : std::make_error_code(std::errc::not_a_directory)).message() << '\n';
+        }
         Result loading = initialize(nullptr, 0, SharedPtr<ILogger>(&logger), folder);
         loaded = loading.isSuccess();
         if (!loaded) {
