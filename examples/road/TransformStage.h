@@ -25,6 +25,11 @@ bool isRegistered(const char* transformId);
 // as the overscan and alignment a transform asks of the stages before it.
 uint32_t defaultParameter(const char* transformId, const char* key);
 
+// Throws a Result, as a stage's construction does, when the transform's factory refuses the
+// descriptor or the parameters; builds no stage.
+void checkStageInput(const std::string& name, const char* transformId, const MetaElementPtr& input,
+                     const MetaElementPtr& parameters);
+
 class TransformStage {
 public:
     // Throws a Result when the factory refuses the descriptor or the parameters. A null
