@@ -87,7 +87,7 @@ endforeach()
 # the maker's says its sizes and what its exit status means.
 execute_process(COMMAND "${HOST}" --help OUTPUT_VARIABLE output)
 foreach(fact "--size WxH .* from 1 to 16384" "--dru FILE .* without the dead-pixel stage" "Exit status: 0 .* 1 .* 2 "
-             "RAW\nframe may be at most 16384 x 16384 samples of 16 bits \\(536870912 bytes"
+             "picture \\(its display size\\) may be at most 16384 x 16384 samples, and its RAW frame at most as large as\n16384 x 16384 samples of 16 bits \\(536870912 bytes"
              "--dru FILE .* most 16384 samples a side and, the decoder's ceiling, fewer than 268435456 in all\n *\\(16384 x 16382 at the full width\\)")
   if(NOT output MATCHES "${fact}")
     message(FATAL_ERROR "develop_clip --help does not say '${fact}':\n${output}")
@@ -199,6 +199,23 @@ file(CREATE_LINK /dev/zero "${WORK}/endless/frame.raw" SYMBOLIC)
 expect_failed("[^\n]*frame\\.raw holds more than 42432 bytes, but the descriptor's 136 rows of 312 bytes need 42432"
               "${HOST}" "${WORK}/endless" "${WORK}/wrong.png")
 expect_failed("/dev/zero: File is not Holva DRU" "${HOST}" --dru /dev/zero "${WORK}/clip" "${WORK}/wrong.png")
+# A clip whose picture is wider or taller than the host develops is refused before the road runs,
+# naming the clip and its size. The maker's widest and tallest clips (16384 samples, which the road
+# takes, here with a DRU frame for the picture) are made a little too large, within their stored frames.
+foreach(case "16384;32;displayWidth;16392;16392 x 32" "64;16384;displayHeight;16386;64 x 16386")
+  list(GET case 0 width)
+  list(GET case 1 height)
+  list(GET case 2 side)
+  list(GET case 3 larger)
+  list(GET case 4 size)
+  run_checked("${MAKER}" "${WORK}/large" gen3 ${width} ${height})
+  run_checked("${HOST}" --dru "${WORK}/frame.dru" "${WORK}/large" "${WORK}/large.png")
+  file(READ "${WORK}/large/descriptor.xml" descriptor)
+  string(REPLACE "<${side}>16384" "<${side}>${larger}" descriptor "${descriptor}")
+  file(WRITE "${WORK}/large/descriptor.xml" "${descriptor}")
+  expect_failed("[^\n]*/large is a clip of a ${size} picture, larger than the 16384 samples a side of the pictures this host develops"
+                "${HOST}" "${WORK}/large" "${WORK}/wrong.png")
+endforeach()
 # Whatever its length, a file longer than the largest frame of its size is refused: one byte past
 # it, and a 40 x 12 frame (2069 bytes at most) with filler to 4096 bytes (the bytes read first) or
 # far past them.

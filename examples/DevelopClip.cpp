@@ -83,9 +83,10 @@ constexpr const char* kHelp =
     "\n"
     "Develops the first frame of CLIP_FOLDER (a clip that make_synthetic_clip wrote) with the plug-in module's\n"
     "transforms and writes it to OUTPUT.png as a 16-bit RGB PNG, printing each stage's output format, size and\n"
-    "time. An earlier OUTPUT.png is replaced only once the new picture is completely written. The clip's RAW\n"
-    "frame may be at most 16384 x 16384 samples of 16 bits (536870912 bytes, its stored rows of its pitch);\n"
-    "a larger one is refused before it is read.\n"
+    "time. An earlier OUTPUT.png is replaced only once the new picture is completely written. The clip's\n"
+    "picture (its display size) may be at most 16384 x 16384 samples, and its RAW frame at most as large as\n"
+    "16384 x 16384 samples of 16 bits (536870912 bytes, its stored rows of its pitch); a larger frame is refused\n"
+    "before it is read, a larger picture before it is developed.\n"
     "\n"
     "  --log             keep the log signal (identity 1D LUTs in LuMa3d); without it LuMa3d applies a viewing curve\n"
     "  --size WxH        the output size in pixels, each side from 1 to 16384; by default the clip's display size\n"
@@ -329,6 +330,20 @@ void writePng(Road::FileReplacement& file, const std::vector<uint8_t>& pixels, u
     Road::writePng16Rgb(file, first, pitch, width, height);
 }
 
+// Refuses, naming the clip and its size, a clip whose picture (the display rectangle, which the road
+// develops) has a side longer than this host develops. The stored frame around it is bounded by its
+// bytes as it is read (kLargestFrameBytes), and only the picture and its overscan are developed.
+void refuseLargeClip(const std::string& folder, const QuorImageSdk::Metadata::IMetaElement& descriptor)
+{
+    const auto width = descriptor.getRequiredPropertyAs<uint32_t>("displayWidth");
+    const auto height = descriptor.getRequiredPropertyAs<uint32_t>("displayHeight");
+    if (width > kLargestSide || height > kLargestSide) {
+        throw std::runtime_error(folder + " is a clip of a " + std::to_string(width) + " x " + std::to_string(height) +
+                                 " picture, larger than the " + std::to_string(kLargestSide) +
+                                 " samples a side of the pictures this host develops");
+    }
+}
+
 // Opens the clip's files under a shared lock on its folder, so that a make_synthetic_clip run that
 // is naming a clip's new files is waited for rather than read half-way; the files are read once the
 // lock is released, so that one fed by a pipe never holds it.
@@ -358,6 +373,7 @@ void develop(const Options& options)
     // Created first: an output folder that is missing or cannot be written is found before the work.
     Road::FileReplacement pngFile(options.png);
     Road::Clip clip = readWholeClip(options.clip);
+    refuseLargeClip(options.clip, *clip.descriptor);
     if (!options.dru.empty()) {
         useDruFrame(clip, options.dru);
     }
