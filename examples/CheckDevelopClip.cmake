@@ -236,11 +236,11 @@ foreach(long "widest.dru;Z;5429 bytes of the largest 40 x 32"
 endforeach()
 # A frame the road cannot develop is refused from its header, with or without --size, naming the file
 # and its size: a side longer than the host develops (the longest frame of such a header would be
-# gigabytes), a frame beyond the decoder's ceiling, or one that the road's first stage refuses, its
-# picture no wider or taller than the overscan bands mirrored around it (a 14-column picture has a
-# band of 16 columns after it, to make the width a multiple of 8). Each file is a frame's header
-# (12-bit or 16-bit planes of the given size) without its rows, then filler; the DRU frame may also
-# come through a pipe.
+# gigabytes), a frame beyond the decoder's ceiling or of a depth it does not support (7 bits), or one
+# that the road's first stage refuses, its picture no wider or taller than the overscan bands mirrored
+# around it (a 14-column picture has a band of 16 columns after it, to make the width a multiple of 8).
+# Each file is a frame's header (planes of the given size and depth) without its rows, then filler;
+# the DRU frame may also come through a pipe.
 function(write_dru_header path plane_width plane_height bits)
   execute_process(COMMAND sh -c [[
       byte() { printf "\\$(printf %03o "$1")"; }
@@ -258,7 +258,8 @@ set(smaller "${band} '10' rows must be smaller than the '10' rows it mirrors\\."
 foreach(case "8200;1;12;unsized;16400 x 2 ${larger}" "8200;1;12;sized;16400 x 2 ${larger}"
              "1;16777216;16;sized;2 x 33554432 ${larger}" "1;67108863;16;sized;2 x 134217726 ${larger}"
              "8192;8192;12;unsized;16384 x 16384 ${ceiling}" "5;20;12;unsized;10 x 40 ${narrow}"
-             "7;20;12;sized;14 x 40 ${unaligned}" "20;5;12;sized;40 x 10 ${smaller}")
+             "7;20;12;sized;14 x 40 ${unaligned}" "20;5;12;sized;40 x 10 ${smaller}"
+             "20;20;7;unsized;40 x 40 frame, which the decoder refuses: Provided file is not supported by this version of the Holva DRU SDK")
   list(GET case 3 size)
   list(GET case 4 expected)
   list(SUBLIST case 0 3 geometry)
