@@ -258,8 +258,10 @@ set(smaller "${band} '10' rows must be smaller than the '10' rows it mirrors\\."
 foreach(case "8200;1;12;unsized;16400 x 2 ${larger}" "8200;1;12;sized;16400 x 2 ${larger}"
              "1;16777216;16;sized;2 x 33554432 ${larger}" "1;67108863;16;sized;2 x 134217726 ${larger}"
              "8192;8192;12;unsized;16384 x 16384 ${ceiling}" "5;20;12;unsized;10 x 40 ${narrow}"
-             "7;20;12;sized;14 x 40 ${unaligned}" "20;5;12;sized;40 x 10 ${smaller}"
-             "20;20;7;unsized;40 x 40 frame, which the decoder refuses: Provided file is not supported by this version of the Holva DRU SDK")
+             "7;20;12;sized;14 x 40 ${unaligned}"
+             "20;20;7;unsized;40 x 40 frame, which the decoder refuses: Provided file is not supported by this version of the Holva DRU SDK"
+             # the last, which the pipe below gives again
+             "20;5;12;sized;40 x 10 ${smaller}")
   list(GET case 3 size)
   list(GET case 4 expected)
   list(SUBLIST case 0 3 geometry)
