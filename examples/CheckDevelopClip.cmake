@@ -87,7 +87,7 @@ endforeach()
 # the maker's says its sizes and what its exit status means.
 execute_process(COMMAND "${HOST}" --help OUTPUT_VARIABLE output)
 foreach(fact "--size WxH .* from 1 to 16384" "--dru FILE .* without the dead-pixel stage" "Exit status: 0 .* 1 .* 2 "
-             "RAW\nframe may be at most 16384 x 16384 samples of 16 bits \\(536870912 bytes"
+             "picture \\(its display size\\) may be at most 16384 x 16384 samples, and its RAW frame at most as large as\n16384 x 16384 samples of 16 bits \\(536870912 bytes"
              "--dru FILE .* most 16384 samples a side and, the decoder's ceiling, fewer than 268435456 in all\n *\\(16384 x 16382 at the full width\\)")
   if(NOT output MATCHES "${fact}")
     message(FATAL_ERROR "develop_clip --help does not say '${fact}':\n${output}")
@@ -133,6 +133,19 @@ expect_refused("the generation is gen3 or gen2, not 'gen4'" "${MAKER}" "${WORK}/
 expect_refused("DISPLAY_WIDTH .*'-64'" "${MAKER}" "${WORK}/wrong" gen3 -64 32)
 expect_refused("DISPLAY_HEIGHT is missing" "${MAKER}" "${WORK}/wrong" gen3 64)
 expect_refused("one argument too many: 'extra'" "${MAKER}" "${WORK}/wrong" gen3 64 32 extra)
+expect_refused("--dru needs a value" "${HOST}" --dru -- "${WORK}/clip" "${WORK}/wrong.png")
+
+# `--` ends the options of both programs: the names after it are a folder and a picture even when
+# they start with '-', --help among them.
+file(MAKE_DIRECTORY "${WORK}/dashes")
+execute_process(COMMAND "${MAKER}" -- -clip WORKING_DIRECTORY "${WORK}/dashes" RESULT_VARIABLE made
+                ERROR_VARIABLE making)
+execute_process(COMMAND "${HOST}" --log -- -clip --help WORKING_DIRECTORY "${WORK}/dashes" RESULT_VARIABLE developed
+                OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT made EQUAL 0 OR NOT developed EQUAL 0 OR NOT EXISTS "${WORK}/dashes/-clip/frame.raw")
+  message(FATAL_ERROR "names after -- gave ${made} and ${developed}:\n${making}\n${output}\n${errors}")
+endif()
+check_png("${WORK}/dashes/--help")
 
 # An empty path or size (an unset variable in a script) is refused as well, rather than taken for
 # an option left out or for the current folder.
@@ -186,6 +199,23 @@ file(CREATE_LINK /dev/zero "${WORK}/endless/frame.raw" SYMBOLIC)
 expect_failed("[^\n]*frame\\.raw holds more than 42432 bytes, but the descriptor's 136 rows of 312 bytes need 42432"
               "${HOST}" "${WORK}/endless" "${WORK}/wrong.png")
 expect_failed("/dev/zero: File is not Holva DRU" "${HOST}" --dru /dev/zero "${WORK}/clip" "${WORK}/wrong.png")
+# A clip whose picture is wider or taller than the host develops is refused before the road runs,
+# naming the clip and its size. The maker's widest and tallest clips (16384 samples, which the road
+# takes, here with a DRU frame for the picture) are made a little too large, within their stored frames.
+foreach(case "16384;32;displayWidth;16392;16392 x 32" "64;16384;displayHeight;16386;64 x 16386")
+  list(GET case 0 width)
+  list(GET case 1 height)
+  list(GET case 2 side)
+  list(GET case 3 larger)
+  list(GET case 4 size)
+  run_checked("${MAKER}" "${WORK}/large" gen3 ${width} ${height})
+  run_checked("${HOST}" --dru "${WORK}/frame.dru" "${WORK}/large" "${WORK}/large.png")
+  file(READ "${WORK}/large/descriptor.xml" descriptor)
+  string(REPLACE "<${side}>16384" "<${side}>${larger}" descriptor "${descriptor}")
+  file(WRITE "${WORK}/large/descriptor.xml" "${descriptor}")
+  expect_failed("[^\n]*/large is a clip of a ${size} picture, larger than the 16384 samples a side of the pictures this host develops"
+                "${HOST}" "${WORK}/large" "${WORK}/wrong.png")
+endforeach()
 # Whatever its length, a file longer than the largest frame of its size is refused: one byte past
 # it, and a 40 x 12 frame (2069 bytes at most) with filler to 4096 bytes (the bytes read first) or
 # far past them.
@@ -206,9 +236,11 @@ foreach(long "widest.dru;Z;5429 bytes of the largest 40 x 32"
 endforeach()
 # A frame the road cannot develop is refused from its header, with or without --size, naming the file
 # and its size: a side longer than the host develops (the longest frame of such a header would be
-# gigabytes), or one no longer than the overscan of the road's stages. Each file is a frame's header
-# (12-bit or 16-bit planes of the given size) without its rows, then filler; the DRU frame may also
-# come through a pipe.
+# gigabytes), a frame beyond the decoder's ceiling or of a depth it does not support (7 bits), or one
+# that the road's first stage refuses, its picture no wider or taller than the overscan bands mirrored
+# around it (a 14-column picture has a band of 16 columns after it, to make the width a multiple of 8).
+# Each file is a frame's header (planes of the given size and depth) without its rows, then filler;
+# the DRU frame may also come through a pipe.
 function(write_dru_header path plane_width plane_height bits)
   execute_process(COMMAND sh -c [[
       byte() { printf "\\$(printf %03o "$1")"; }
@@ -218,10 +250,18 @@ function(write_dru_header path plane_width plane_height bits)
                           sh ${plane_width} ${plane_height} ${bits} "${path}")
 endfunction()
 set(larger "frame, larger than the 16384 samples a side of the frames this host develops")
-set(smaller "frame, smaller than the 11 x 11 samples the road's stages need around a picture")
+set(ceiling "frame, of 268435456 samples, beyond the decoder's ceiling: it decodes fewer than 268435456")
+set(band "frame, which the road cannot develop: Raw image overscan band of")
+set(narrow "${band} '10' columns must be smaller than the '10' columns it mirrors\\.")
+set(unaligned "${band} '16' columns must be smaller than the '14' columns it mirrors\\.")
+set(smaller "${band} '10' rows must be smaller than the '10' rows it mirrors\\.")
 foreach(case "8200;1;12;unsized;16400 x 2 ${larger}" "8200;1;12;sized;16400 x 2 ${larger}"
              "1;16777216;16;sized;2 x 33554432 ${larger}" "1;67108863;16;sized;2 x 134217726 ${larger}"
-             "5;20;12;unsized;10 x 40 ${smaller}" "20;5;12;sized;40 x 10 ${smaller}")
+             "8192;8192;12;unsized;16384 x 16384 ${ceiling}" "5;20;12;unsized;10 x 40 ${narrow}"
+             "7;20;12;sized;14 x 40 ${unaligned}"
+             "20;20;7;unsized;40 x 40 frame, which the decoder refuses: Provided file is not supported by this version of the Holva DRU SDK"
+             # the last, which the pipe below gives again
+             "20;5;12;sized;40 x 10 ${smaller}")
   list(GET case 3 size)
   list(GET case 4 expected)
   list(SUBLIST case 0 3 geometry)

@@ -10,9 +10,10 @@
 # copy is refused with a warning naming both files, and each transform factory is listed once.
 # It also answers --help with its usage (exit 0), wherever it stands, and refuses an option, a
 # second folder or an empty one (exit 2) with a line saying which before the usage, without taking
-# either for a folder.
+# either for a folder, and takes what follows `--` for a folder.
 foreach(case "--help|0|-" "--no-such-option,--help|0|-" "--no-such-option|2|unknown option '--no-such-option'"
-             "folder,--no-such-option|2|unknown option '--no-such-option'" "one,two|2|one argument too many: 'two'")
+             "folder,--no-such-option|2|unknown option '--no-such-option'" "one,two|2|one argument too many: 'two'"
+             "--,one,two|2|one argument too many: 'two'")
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 arguments)
   list(GET case 1 expected)
@@ -34,6 +35,15 @@ endforeach()
 execute_process(COMMAND "${PROGRAM}" "" OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 2 OR NOT errors MATCHES "^list_platforms: PLUGIN_FOLDER is an empty path\nusage: ")
   message(FATAL_ERROR "list_platforms with an empty folder gave ${status}:\n${output}\n${errors}")
+endif()
+# `--` ends the options: a folder after it is a folder, even --help. That one is missing, which a
+# line of its own says once, beside the loader's line for each module file.
+execute_process(COMMAND "${PROGRAM}" -- --help OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+string(REGEX MATCHALL "plug-in folder --help:" missing "${errors}")
+if(NOT status EQUAL 1 OR NOT output MATCHES "^Plug-in folder: --help\n"
+   OR NOT errors MATCHES "(^|\n)list_platforms: plug-in folder --help: No such file or directory\n"
+   OR NOT missing STREQUAL "plug-in folder --help:")
+  message(FATAL_ERROR "list_platforms -- --help gave ${status}:\n${output}\n${errors}")
 endif()
 
 execute_process(COMMAND "${PROGRAM}" OUTPUT_VARIABLE listing ERROR_VARIABLE log RESULT_VARIABLE status)
@@ -58,6 +68,17 @@ elseif(EXPECT STREQUAL "listed")
   if(NOT status EQUAL 0 OR NOT listing MATCHES "${cuda_line}${DEVICES} device\\(s\\)\n")
     message(FATAL_ERROR "CUDA was not listed with ${DEVICES} device(s) (${status}):\n${listing}\n${log}")
   endif()
+  # A device name cut to 15 characters ends without its spaces; each transform is named beside its
+  # identifier.
+  if(listing MATCHES " , ")
+    message(FATAL_ERROR "a device name ends with a space:\n${listing}")
+  endif()
+  foreach(name ImageInput UserDeadPixel Denoise PrepDebayer Debayer LuMaTaLu AfaScaler BufferScaler LuMa3d
+               BufferConversion QuorcoreReconstruction)
+    if(NOT listing MATCHES "\n  [0-9a-f]+-[0-9a-f]+-[0-9a-f]+-[0-9a-f]+-[0-9a-f]+  ${name}\n")
+      message(FATAL_ERROR "the transform ${name} is not named:\n${listing}")
+    endif()
+  endforeach()
 else()
   message(FATAL_ERROR "unknown EXPECT '${EXPECT}'")
 endif()
@@ -89,7 +110,7 @@ if(DEFINED MODULE)
   if(EXPECT STREQUAL "listed")
     string(FIND "${log}" "warning: [QUOR Image SDK]Couldn't load '${copy}' dynamic plugin: Error while loading plugin (${copy}): it is a copy of the plugin loaded from '${WORK}/${name}' (build ID "
            refusal)
-    string(REGEX MATCHALL "  [0-9a-f]+-[0-9a-f]+-[0-9a-f]+-[0-9a-f]+-[0-9a-f]+\n" factories "${listing}")
+    string(REGEX MATCHALL "  [0-9a-f]+-[0-9a-f]+-[0-9a-f]+-[0-9a-f]+-[0-9a-f]+  [A-Za-z0-9]+\n" factories "${listing}")
     set(unique ${factories})
     list(REMOVE_DUPLICATES unique)
     list(LENGTH factories count)

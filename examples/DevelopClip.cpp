@@ -77,15 +77,16 @@ bool parseSize(const std::string& text, uint32_t& width, uint32_t& height)
 }
 
 constexpr const char* kUsage =
-    "usage: develop_clip [--log] [--size WIDTHxHEIGHT] [--dru FILE] [--plugins FOLDER] CLIP_FOLDER OUTPUT.png\n";
+    "usage: develop_clip [--log] [--size WIDTHxHEIGHT] [--dru FILE] [--plugins FOLDER] [--] CLIP_FOLDER OUTPUT.png\n";
 
 constexpr const char* kHelp =
     "\n"
     "Develops the first frame of CLIP_FOLDER (a clip that make_synthetic_clip wrote) with the plug-in module's\n"
     "transforms and writes it to OUTPUT.png as a 16-bit RGB PNG, printing each stage's output format, size and\n"
-    "time. An earlier OUTPUT.png is replaced only once the new picture is completely written. The clip's RAW\n"
-    "frame may be at most 16384 x 16384 samples of 16 bits (536870912 bytes, its stored rows of its pitch);\n"
-    "a larger one is refused before it is read.\n"
+    "time. An earlier OUTPUT.png is replaced only once the new picture is completely written. The clip's\n"
+    "picture (its display size) may be at most 16384 x 16384 samples, and its RAW frame at most as large as\n"
+    "16384 x 16384 samples of 16 bits (536870912 bytes, its stored rows of its pitch); a larger frame is refused\n"
+    "before it is read, a larger picture before it is developed.\n"
     "\n"
     "  --log             keep the log signal (identity 1D LUTs in LuMa3d); without it LuMa3d applies a viewing curve\n"
     "  --size WxH        the output size in pixels, each side from 1 to 16384; by default the clip's display size\n"
@@ -94,12 +95,14 @@ constexpr const char* kHelp =
     "                    16-bit samples and developed whole (its stored frame is the display), with the clip's\n"
     "                    camera metadata and without the dead-pixel stage (UserDeadPixel); the frame may be at\n"
     "                    most 16384 samples a side and, the decoder's ceiling, fewer than 268435456 in all\n"
-    "                    (16384 x 16382 at the full width), and must exceed the overscan that the road's stages\n"
-    "                    read around it; a FILE longer than the largest frame of the size its header gives is\n"
-    "                    refused\n"
+    "                    (16384 x 16382 at the full width), and must be wider and taller than the overscan bands\n"
+    "                    that ImageInput mirrors around it (with the build's module at least 12 x 12 samples, and\n"
+    "                    not 14 wide, whose band after it grows to 16 columns); a FILE longer than the largest\n"
+    "                    frame of the size its header gives is refused\n"
     "  --plugins FOLDER  the plug-in folder; by default the build's own, " QIS_PLUGIN_FOLDER "\n"
     "                    (loading a module runs its code: give only a folder you trust)\n"
-    "  --help, -h        print this help and do nothing else, wherever it stands on the command line\n"
+    "  --help, -h        print this help and do nothing else, wherever it stands before a --\n"
+    "  --                end the options: what follows is CLIP_FOLDER and OUTPUT.png, even if it starts with '-'\n"
     "\n"
     "The stage lines and the line naming the written picture go to standard error, the picture alone to\n"
     "OUTPUT.png (which may be /dev/stdout). A path or a size may not be empty.\n"
@@ -110,21 +113,30 @@ constexpr const char* kHelp =
 enum class Parsed { Run, Help, Wrong };
 
 // A wrong command line leaves a line in `problem` saying what is wrong with it. --help (or -h)
-// wins wherever it stands, even as the value of an option.
+// wins wherever it stands before a `--`, even as the value of an option (HelpOption.h).
 Parsed parseOptions(int argc, char** argv, Options& options, std::string& problem)
 {
     if (Examples::asksForHelp(argc, argv)) {
         return Parsed::Help;
     }
     std::vector<std::string> positional;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (optionsEnded) {
+            positional.push_back(arg);
+            continue;
+        }
+        if (arg == Examples::kEndOfOptions) {
+            optionsEnded = true;
+            continue;
+        }
         if (arg == "--log") {
             options.log = true;
             continue;
         }
         if (arg == "--size" || arg == "--dru" || arg == "--plugins") {
-            if (i + 1 == argc) {
+            if (i + 1 == argc || argv[i + 1] == Examples::kEndOfOptions) {
                 problem = arg + " needs a value";
                 return Parsed::Wrong;
             }
@@ -175,9 +187,26 @@ using DruContext = std::unique_ptr<holva_dru_decode_ctx, void (*)(holva_dru_deco
 // spare; a file no longer than that is read whole.
 constexpr uint64_t kDruHeadBytes = 4096;
 
+// The start of a refusal of a DRU frame of a known size, naming the file and the size.
+std::string druFrame(const std::string& path, uint64_t width, uint64_t height)
+{
+    return path + " is a " + std::to_string(width) + " x " + std::to_string(height) + " frame, ";
+}
+
+// Refuses, naming the file and its size, a DRU frame with a side longer than the frames this host
+// develops.
+void refuseLongSide(const std::string& path, uint64_t width, uint64_t height)
+{
+    if (width > kLargestSide || height > kLargestSide) {
+        throw std::runtime_error(druFrame(path, width, height) + "larger than the " + std::to_string(kLargestSide) +
+                                 " samples a side of the frames this host develops");
+    }
+}
+
 // Parses a DRU frame for 16-bit output, or its first bytes alone (rows missing); throws, naming the
-// file, when the decoder refuses it. Returns the decoder's code: HOLVA_DRU_OK, or
-// HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM for rows that are missing or damaged.
+// file, when the decoder refuses it, and its size as well when the header gives it. Returns the
+// decoder's code: HOLVA_DRU_OK, or HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM for rows that are missing or
+// damaged.
 holva_dru_error parseDru(const std::string& path, const std::vector<uint8_t>& encoded, DruContext& context)
 {
     holva_dru_decode_ctx* parsed = nullptr;
@@ -189,28 +218,56 @@ holva_dru_error parseDru(const std::string& path, const std::vector<uint8_t>& en
         throw std::runtime_error(path + " holds " + std::to_string(encoded.size()) + " bytes, fewer than the " +
                                  std::to_string(Examples::kDruHeaderBytes) + " bytes of a DRU frame's header");
     }
+    const std::optional<Examples::DruImageSize> size = Examples::druImageSize(encoded.data(), encoded.size());
+    if (error == HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED && size) {
+        // The decoder gives no size for a frame it does not support, beyond its ceiling say.
+        refuseLongSide(path, size->width, size->height);
+        const uint64_t samples = size->width * size->height;
+        throw std::runtime_error(druFrame(path, size->width, size->height) +
+                                 (samples >= Examples::kDruDecoderCeilingSamples
+                                      ? "of " + std::to_string(samples) +
+                                            " samples, beyond the decoder's ceiling: " + "it decodes fewer than " +
+                                            std::to_string(Examples::kDruDecoderCeilingSamples)
+                                      : std::string("which the decoder refuses: ") + holva_dru_strerror(error)));
+    }
     if (error != HOLVA_DRU_OK && error != HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM) {
         throw std::runtime_error(path + ": " + holva_dru_strerror(error));
     }
     return error;
 }
 
-// Refuses, naming the file, a DRU frame that the road cannot develop: one with a side longer than
-// the frames this host develops, or with no more columns or rows than the overscan that the stages
-// after ImageInput read around the picture. (The decoder itself refuses frames of 2^28 samples or
-// more, its 16-bit output reaching 2^32 bits: 16384 x 16382 is the largest of the full width.)
-void refuseUndevelopableDru(const std::string& path, uint32_t width, uint32_t height)
+// The clip's descriptor for a DRU frame of width x height samples, fed as unpacked 16-bit samples:
+// the whole stored frame is the display.
+Road::MetaElementPtr druDescriptor(const QuorImageSdk::Metadata::IMetaElement& clipDescriptor, uint32_t width,
+                                   uint32_t height)
 {
-    const std::string frame = path + " is a " + std::to_string(width) + " x " + std::to_string(height) + " frame, ";
-    if (width > kLargestSide || height > kLargestSide) {
-        throw std::runtime_error(frame + "larger than the " + std::to_string(kLargestSide) +
-                                 " samples a side of the frames this host develops");
+    auto descriptor = clipDescriptor.clone(nullptr);
+    for (const char* key : {"storedWidth", "sampledWidth", "displayWidth"}) {
+        descriptor->setPropertyAs(key, width);
     }
-    const Road::InputRequirements overscan = Road::readInputRequirements();
-    if (width <= overscan.horizontalOverscan || height <= overscan.verticalOverscan) {
-        throw std::runtime_error(frame + "smaller than the " + std::to_string(overscan.horizontalOverscan + 1) + " x " +
-                                 std::to_string(overscan.verticalOverscan + 1) +
-                                 " samples the road's stages need around a picture");
+    for (const char* key : {"storedHeight", "sampledHeight", "displayHeight"}) {
+        descriptor->setPropertyAs(key, height);
+    }
+    for (const char* key : {"sampledXOffset", "sampledYOffset", "displayXOffset", "displayYOffset"}) {
+        descriptor->setPropertyAs(key, uint32_t{0});
+    }
+    descriptor->setPropertyAs("bitPackingType", "Unpacked LSB 16bit");
+    return descriptor;
+}
+
+// Refuses, naming the file and its size, a DRU frame that the road cannot develop: one with a side
+// longer than the frames this host develops, or one that the road's first stage refuses (too few
+// columns or rows for the overscan bands it mirrors around the picture, for instance).
+void refuseUndevelopableDru(const std::string& path, const Road::MetaElementPtr& descriptor)
+{
+    const auto width = descriptor->getRequiredPropertyAs<uint32_t>("storedWidth");
+    const auto height = descriptor->getRequiredPropertyAs<uint32_t>("storedHeight");
+    refuseLongSide(path, width, height);
+    try {
+        Road::checkRawInput(descriptor);
+    } catch (const Result& refusal) {
+        throw std::runtime_error(druFrame(path, width, height) +
+                                 "which the road cannot develop: " + refusal.getMessage());
     }
 }
 
@@ -230,7 +287,8 @@ void useDruFrame(Road::Clip& clip, const std::string& path)
     if (holva_dru_decode_image_size(context.get(), &width, &height) != HOLVA_DRU_OK) {
         throw std::runtime_error(path + ": the DRU frame has no size");
     }
-    refuseUndevelopableDru(path, width, height);
+    const Road::MetaElementPtr descriptor = druDescriptor(*clip.descriptor, width, height);
+    refuseUndevelopableDru(path, descriptor);
     const bool readWhole = encoded.size() <= kDruHeadBytes;
     const uint64_t largest = Examples::largestDruFrameBytes(width, height);
     if (!readWhole) {
@@ -251,17 +309,6 @@ void useDruFrame(Road::Clip& clip, const std::string& path)
     if (error != HOLVA_DRU_OK) {
         throw std::runtime_error(path + ": " + holva_dru_strerror(error));
     }
-    auto descriptor = clip.descriptor->clone(nullptr);
-    for (const char* key : {"storedWidth", "sampledWidth", "displayWidth"}) {
-        descriptor->setPropertyAs(key, width);
-    }
-    for (const char* key : {"storedHeight", "sampledHeight", "displayHeight"}) {
-        descriptor->setPropertyAs(key, height);
-    }
-    for (const char* key : {"sampledXOffset", "sampledYOffset", "displayXOffset", "displayYOffset"}) {
-        descriptor->setPropertyAs(key, uint32_t{0});
-    }
-    descriptor->setPropertyAs("bitPackingType", "Unpacked LSB 16bit");
     clip.descriptor = descriptor;
     clip.frame = clip.frame->clone(nullptr);
     clip.frame->setPropertyAs("pitch", 2 * width);
@@ -281,6 +328,20 @@ void writePng(Road::FileReplacement& file, const std::vector<uint8_t>& pixels, u
     }
     const uint8_t* first = pixels.data() + static_cast<size_t>(y0) * pitch + static_cast<size_t>(x0) * 6;
     Road::writePng16Rgb(file, first, pitch, width, height);
+}
+
+// Refuses, naming the clip and its size, a clip whose picture (the display rectangle, which the road
+// develops) has a side longer than this host develops. The stored frame around it is bounded by its
+// bytes as it is read (kLargestFrameBytes), and only the picture and its overscan are developed.
+void refuseLargeClip(const std::string& folder, const QuorImageSdk::Metadata::IMetaElement& descriptor)
+{
+    const auto width = descriptor.getRequiredPropertyAs<uint32_t>("displayWidth");
+    const auto height = descriptor.getRequiredPropertyAs<uint32_t>("displayHeight");
+    if (width > kLargestSide || height > kLargestSide) {
+        throw std::runtime_error(folder + " is a clip of a " + std::to_string(width) + " x " + std::to_string(height) +
+                                 " picture, larger than the " + std::to_string(kLargestSide) +
+                                 " samples a side of the pictures this host develops");
+    }
 }
 
 // Opens the clip's files under a shared lock on its folder, so that a make_synthetic_clip run that
@@ -329,6 +390,7 @@ void develop(const Options& options)
     // Created first: an output folder that is missing or cannot be written is found before the work.
     Road::FileReplacement pngFile(options.png);
     Road::Clip clip = readWholeClip(options.clip);
+    refuseLargeClip(options.clip, *clip.descriptor);
     if (!options.dru.empty()) {
         useDruFrame(clip, options.dru);
     }

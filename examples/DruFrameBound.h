@@ -1,7 +1,10 @@
-// The longest a DRU frame of a given image size can be, from the forms its group records may take.
+// The longest a DRU frame of a given image size can be, from the forms its group records may take,
+// and the image size that a frame's header gives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace Examples {
 
@@ -26,6 +29,30 @@ constexpr uint64_t largestDruFrameBytes(uint32_t imageWidth, uint32_t imageHeigh
     const uint64_t planeRows = imageHeight / 2;
     const uint64_t groups = (uint64_t{imageWidth / 2} + 15) / 16;
     return kDruHeaderBytes + 4 * planeRows * (8 + groups * kLongestGroupRecord);
+}
+
+// The decoder refuses frames whose 16-bit image would reach 2^32 bits: 2^28 samples or more.
+inline constexpr uint64_t kDruDecoderCeilingSamples = uint64_t{1} << 28;
+
+struct DruImageSize {
+    uint64_t width;
+    uint64_t height;
+};
+
+// The image size (twice the plane size) that the first component record of a frame's header gives
+// (a letter, then the plane's width and height, big-endian 32-bit), read without the decoder, which
+// gives no size for the frames it refuses; empty for fewer bytes than the header.
+inline std::optional<DruImageSize> druImageSize(const uint8_t* frame, size_t size)
+{
+    if (size < kDruHeaderBytes) {
+        return std::nullopt;
+    }
+    const auto u32At = [frame](size_t offset) {
+        return uint64_t{frame[offset]} << 24 | uint64_t{frame[offset + 1]} << 16 | uint64_t{frame[offset + 2]} << 8 |
+               uint64_t{frame[offset + 3]};
+    };
+    constexpr size_t kFirstRecord = 13;
+    return DruImageSize{2 * u32At(kFirstRecord + 1), 2 * u32At(kFirstRecord + 5)};
 }
 
 } // namespace Examples

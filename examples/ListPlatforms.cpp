@@ -7,10 +7,15 @@
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "StandardOutput.h"
+#include "road/TransformIds.h"
 
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 using namespace QuorImageSdk;
 
@@ -44,6 +49,14 @@ std::string platformName(const Types::UUID& platform)
     return "unknown platform";
 }
 
+// A device's name without the spaces that end it: a longer name is cut to 15 characters, which may
+// end inside it ("cudacpu device 0" is cut to "cudacpu device ").
+std::string_view deviceName(const Platform::DeviceInfo& info)
+{
+    std::string_view name(info.name, ::strnlen(info.name, sizeof info.name));
+    return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
 void printPlatforms(Platform::IComputeDeviceManager& manager)
 {
     std::cout << "Compute platforms: " << manager.getPlatformCount() << '\n';
@@ -58,7 +71,8 @@ void printPlatforms(Platform::IComputeDeviceManager& manager)
                 std::cout << "    device " << d << ": " << result << '\n';
                 continue;
             }
-            std::cout << "    device " << d << ": " << info.name << ", " << info.computeUnits << " compute units";
+            std::cout << "    device " << d << ": " << deviceName(info) << ", " << info.computeUnits
+                      << " compute units";
             if (info.memoryBytes) {
                 std::cout << ", " << info.memoryBytes / (1024 * 1024) << " MiB";
             }
@@ -71,33 +85,52 @@ void printTransforms(const Transform::ITransformRegistry& registry)
 {
     std::cout << "Registered transform factories: " << registry.getTransformCount() << '\n';
     for (size_t t = 0; t < registry.getTransformCount(); ++t) {
-        std::cout << "  " << registry.getTransformId(t) << '\n';
+        const Types::UUID id = registry.getTransformId(t);
+        std::cout << "  " << id;
+        for (const Road::NamedTransform& transform : Road::kNamedTransforms) {
+            if (id == Types::UUID(transform.id)) {
+                std::cout << "  " << transform.name;
+            }
+        }
+        std::cout << '\n';
     }
 }
 
 constexpr const char* kUsage =
-    "usage: list_platforms [PLUGIN_FOLDER]\n"
+    "usage: list_platforms [--] [PLUGIN_FOLDER]\n"
     "  Brings the SDK up with the plug-in modules of PLUGIN_FOLDER and lists the compute platforms with their\n"
     "  devices and the registered transform factories. PLUGIN_FOLDER is by default the build's own:\n"
     "  " QIS_PLUGIN_FOLDER "\n"
     "  Loading a module runs its code: give only a folder you trust.\n"
-    "  --help, -h prints this usage and does nothing else, wherever it stands on the command line.\n"
+    "  --help, -h prints this usage and does nothing else, wherever it stands before a --.\n"
+    "  -- ends the options: a PLUGIN_FOLDER after it may start with '-'.\n"
     "  Exit status: 0 when a module was loaded, 1 when none could be (the log on standard error says why),\n"
     "  2 for a wrong command line.\n";
 
-// The line that says what is wrong with the command line, empty when nothing is.
-std::string commandLineProblem(int argc, char** argv)
+// The line that says what is wrong with the command line, empty when nothing is; else `folder` is
+// the PLUGIN_FOLDER given, if any.
+std::string commandLineProblem(int argc, char** argv, const char*& folder)
 {
+    std::vector<const char*> positional;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            return "unknown option '" + std::string(argv[i]) + "'";
+        const std::string_view arg = argv[i];
+        if (!optionsEnded && arg == Examples::kEndOfOptions) {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            return "unknown option '" + std::string(arg) + "'";
+        } else {
+            positional.push_back(argv[i]);
         }
     }
-    if (argc > 2) {
-        return "one argument too many: '" + std::string(argv[2]) + "'";
+    if (positional.size() > 1) {
+        return "one argument too many: '" + std::string(positional[1]) + "'";
     }
-    if (argc == 2 && argv[1][0] == '\0') {
-        return "PLUGIN_FOLDER is an empty path";
+    if (!positional.empty()) {
+        if (*positional[0] == '\0') {
+            return "PLUGIN_FOLDER is an empty path";
+        }
+        folder = positional[0];
     }
     return {};
 }
@@ -106,26 +139,32 @@ std::string commandLineProblem(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // The program takes one folder and no option: --help asks for the usage wherever it stands;
-    // anything else that looks like an option, a second argument or an empty folder name is refused
-    // rather than taken for a folder.
+    // The program takes one folder and no option: --help asks for the usage wherever it stands
+    // before a `--`; anything else that looks like an option there, a second argument or an empty
+    // folder name is refused rather than taken for a folder.
     Examples::StandardOutput output("list_platforms");
     if (Examples::asksForHelp(argc, argv)) {
         std::cout << kUsage;
         return output.finish(0);
     }
-    const std::string problem = commandLineProblem(argc, argv);
+    const char* folder = QIS_PLUGIN_FOLDER;
+    const std::string problem = commandLineProblem(argc, argv, folder);
     if (!problem.empty()) {
         std::cerr << "list_platforms: " << problem << '\n' << kUsage;
         return output.finish(2);
     }
-    const char* folder = argc > 1 ? argv[1] : QIS_PLUGIN_FOLDER;
     // Keeps the listing and the log lines on the standard error stream in order.
     std::cout << std::unitbuf;
     ConsoleLogger logger;
     bool loaded = false;
     try {
         std::cout << "Plug-in folder: " << folder << '\n';
+        // The loader names each module file it cannot open; a folder that is not there is said once.
+        std::error_code missing;
+        if (!std::filesystem::is_directory(folder, missing)) {
+            std::cerr << "list_platforms: plug-in folder " << folder << ": "
+                      << (missing ? missing : std::make_error_code(std::errc::not_a_directory)).message() << '\n';
+        }
         Result loading = initialize(nullptr, 0, SharedPtr<ILogger>(&logger), folder);
         loaded = loading.isSuccess();
         if (!loaded) {

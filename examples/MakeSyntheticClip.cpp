@@ -3,7 +3,7 @@
 // ("userPixelMask.xml") and the frame's packed 12-bit "rggb" mosaic ("frame.raw", storedHeight
 // rows of storedWidth x 3 / 2 bytes).
 //
-// make_synthetic_clip FOLDER [gen3|gen2] [DISPLAY_WIDTH DISPLAY_HEIGHT]
+// make_synthetic_clip [--] FOLDER [gen3|gen2] [DISPLAY_WIDTH DISPLAY_HEIGHT]
 // make_synthetic_clip --help (kUsage below)
 //
 // gen3 (the default) is a third-generation clip (Telu4, second-generation texture), gen2 one of
@@ -50,11 +50,12 @@ std::span<const uint8_t> bytesOf(const QuorImageSdk::Types::SdkString& text)
 constexpr uint32_t kLargestSide = 16384;
 
 constexpr const char* kUsage =
-    "usage: make_synthetic_clip FOLDER [gen3|gen2] [DISPLAY_WIDTH DISPLAY_HEIGHT]\n"
+    "usage: make_synthetic_clip [--] FOLDER [gen3|gen2] [DISPLAY_WIDTH DISPLAY_HEIGHT]\n"
     "  gen3 (the default) is a third-generation clip (Telu4), gen2 one of a first-generation camera (Telu3)\n"
     "  the display size is 160 x 96 by default, from 64 x 32 to 16384 x 16384, its width a multiple of 8 and\n"
     "  its height even; the stored frame adds 48 columns and 40 rows around it\n"
-    "  --help, -h prints this usage and does nothing else, wherever it stands on the command line\n"
+    "  --help, -h prints this usage and does nothing else, wherever it stands before a --\n"
+    "  -- ends the options: a FOLDER after it may start with '-'\n"
     "  Exit status: 0 when the clip was written; 1 when it could not be (the reason on standard error); 2 for\n"
     "  a wrong command line.\n";
 
@@ -72,36 +73,44 @@ std::optional<uint32_t> parseSide(const char* text, const char* name, uint32_t l
     return side;
 }
 
-// The line that says what is wrong with the command line, empty when nothing is. The program takes
-// no option: anything that looks like one is refused rather than taken for a folder or a generation
-// (where a size goes, it is refused as a size: -64 is a negative width).
-std::string commandLineProblem(int argc, char** argv, ClipGeometry& clip)
+// The line that says what is wrong with the command line, empty when nothing is; else `arguments`
+// are its arguments after the program's name, a `--` left out. The program takes no option:
+// anything before a `--` that looks like one is refused rather than taken for a folder or a
+// generation (where a size goes, it is refused as a size: -64 is a negative width).
+std::string commandLineProblem(int argc, char** argv, std::vector<std::string>& arguments, ClipGeometry& clip)
 {
-    if (argc < 2) {
-        return "FOLDER is missing";
-    }
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
-        if ((i < 3 || i > 4) && argv[i][0] == '-' && argv[i][1] != '\0') {
-            return "unknown option '" + std::string(argv[i]) + "'";
+        const std::string_view arg = argv[i];
+        const bool sizeGoesHere = arguments.size() == 2 || arguments.size() == 3;
+        if (!optionsEnded && arg == Examples::kEndOfOptions) {
+            optionsEnded = true;
+        } else if (!optionsEnded && !sizeGoesHere && arg.size() > 1 && arg[0] == '-') {
+            return "unknown option '" + std::string(arg) + "'";
+        } else {
+            arguments.emplace_back(arg);
         }
     }
-    if (argv[1][0] == '\0') {
+    if (arguments.empty()) {
+        return "FOLDER is missing";
+    }
+    if (arguments[0].empty()) {
         return "FOLDER is an empty path";
     }
-    if (argc > 2 && std::string_view(argv[2]) != "gen3" && std::string_view(argv[2]) != "gen2") {
-        return "the generation is gen3 or gen2, not '" + std::string(argv[2]) + "'";
+    if (arguments.size() > 1 && arguments[1] != "gen3" && arguments[1] != "gen2") {
+        return "the generation is gen3 or gen2, not '" + arguments[1] + "'";
     }
-    if (argc == 4) {
+    if (arguments.size() == 3) {
         return "DISPLAY_HEIGHT is missing";
     }
-    if (argc > 5) {
-        return "one argument too many: '" + std::string(argv[5]) + "'";
+    if (arguments.size() > 4) {
+        return "one argument too many: '" + arguments[4] + "'";
     }
     std::string problem;
-    if (argc == 5) {
-        const std::optional<uint32_t> width = parseSide(argv[3], "DISPLAY_WIDTH", 64, 8, problem);
+    if (arguments.size() == 4) {
+        const std::optional<uint32_t> width = parseSide(arguments[2].c_str(), "DISPLAY_WIDTH", 64, 8, problem);
         const std::optional<uint32_t> height =
-            width ? parseSide(argv[4], "DISPLAY_HEIGHT", 32, 2, problem) : std::nullopt;
+            width ? parseSide(arguments[3].c_str(), "DISPLAY_HEIGHT", 32, 2, problem) : std::nullopt;
         if (height) {
             clip.displayWidth = static_cast<int>(*width);
             clip.displayHeight = static_cast<int>(*height);
@@ -120,14 +129,15 @@ int main(int argc, char** argv)
         return output.finish(0);
     }
     ClipGeometry clip;
-    const std::string problem = commandLineProblem(argc, argv, clip);
+    std::vector<std::string> arguments;
+    const std::string problem = commandLineProblem(argc, argv, arguments, clip);
     if (!problem.empty()) {
         std::cerr << "make_synthetic_clip: " << problem << '\n' << kUsage;
         return output.finish(2);
     }
-    const std::string generation = argc > 2 ? argv[2] : "gen3";
+    const std::string generation = arguments.size() > 1 ? arguments[1] : "gen3";
     try {
-        const std::filesystem::path folder(argv[1]);
+        const std::filesystem::path folder(arguments[0]);
         Road::NewFolders newFolders(folder);
         const std::filesystem::path names[] = {folder / "descriptor.xml", folder / "frame.xml",
                                                folder / "userPixelMask.xml", folder / "frame.raw"};

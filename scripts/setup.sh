@@ -33,14 +33,15 @@ export DEBIAN_FRONTEND=noninteractive
 # Another install or update (a fresh machine's own updates at boot, say) holds apt's locks: wait
 # for it rather than fail at once. DPkg::Lock::Timeout covers dpkg's locks; the package lists' lock,
 # which an update takes, it does not, so an update that finds that lock held is tried again each
-# second, for as long.
+# second, for as long. That lock is known by apt's message, which is read in English: LC_ALL=C
+# keeps apt's messages untranslated whatever LANG, LC_MESSAGES or LANGUAGE say.
 lock_wait=(-o DPkg::Lock::Timeout=600)
 lists_lock_wait=600
 echo "setup: other package installs and updates running now are waited for, up to 10 minutes"
 update_package_lists() {
   local output status waited
   for ((waited = 0; ; ++waited)); do
-    output=$($SUDO apt-get "${lock_wait[@]}" update -qq 2>&1) && status=0 || status=$?
+    output=$($SUDO env -u LANGUAGE LC_ALL=C apt-get "${lock_wait[@]}" update -qq 2>&1) && status=0 || status=$?
     if ((status == 0)); then
       [ -z "$output" ] || printf '%s\n' "$output"
       return 0

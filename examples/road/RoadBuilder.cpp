@@ -17,6 +17,14 @@ void addRawStages(DevelopmentRoad& road, const Clip& clip, const RawStageOptions
     road.add("PrepDebayer", TransformIds::kPrepDebayer, MetaElementPtr());
 }
 
+void checkRawInput(const MetaElementPtr& descriptor)
+{
+    if (isRegistered(TransformIds::kImageInput)) {
+        checkStageInput("ImageInput", TransformIds::kImageInput, descriptor,
+                        imageInputParameters(readInputRequirements()));
+    }
+}
+
 void addPictureStages(DevelopmentRoad& road, const PictureStageOptions& options)
 {
     road.add("Debayer", TransformIds::kDebayer, MetaElementPtr());

@@ -32,6 +32,11 @@ struct PictureStageOptions {
 
 // ImageInput takes the clip's descriptor and the overscan and alignment the later stages ask.
 void addRawStages(DevelopmentRoad& road, const Clip& clip, const RawStageOptions& options);
+// Throws the Result with which ImageInput, given what addRawStages gives it, refuses a frame of
+// `descriptor` (one too small for the overscan bands it mirrors around the picture, say), before the
+// frame is read. Without ImageInput in the loaded module it does nothing: the road cannot be built
+// at all, and says why.
+void checkRawInput(const MetaElementPtr& descriptor);
 void addPictureStages(DevelopmentRoad& road, const PictureStageOptions& options);
 
 // The "transferCurve" of a descriptor's colour space; empty when it has none.

@@ -29,7 +29,35 @@ SharedPtr<QuorImageSdk::Transform::ITransformFactory> createFactory(const char* 
     return factory;
 }
 
+// The factory of the transform with the input and parameters set; throws a Result led by the
+// stage's name when it refuses them.
+SharedPtr<QuorImageSdk::Transform::ITransformFactory> configuredFactory(const std::string& name,
+                                                                        const char* transformId,
+                                                                        const MetaElementPtr& input,
+                                                                        const MetaElementPtr& parameters)
+{
+    const auto factory = createFactory(transformId);
+    check(factory->setMetadata(input));
+    if (parameters) {
+        check(factory->setParameters(parameters));
+    }
+    if (!factory->isValid()) {
+        // The stage's name leads the reason, unless the transform's message already starts with it.
+        const Result status = factory->getStatus();
+        const std::string prefix = name + ": ";
+        const std::string message = status.getMessage();
+        throw Result(status.getCode(), (message.starts_with(prefix) ? message : prefix + message).c_str());
+    }
+    return factory;
+}
+
 } // namespace
+
+void checkStageInput(const std::string& name, const char* transformId, const MetaElementPtr& input,
+                     const MetaElementPtr& parameters)
+{
+    configuredFactory(name, transformId, input, parameters);
+}
 
 bool isRegistered(const char* transformId)
 {
@@ -48,18 +76,7 @@ TransformStage::TransformStage(std::string name, const char* transformId, const 
                                const MetaElementPtr& parameters, uint64_t streamLength)
     : m_name(std::move(name))
 {
-    const auto factory = createFactory(transformId);
-    check(factory->setMetadata(input));
-    if (parameters) {
-        check(factory->setParameters(parameters));
-    }
-    if (!factory->isValid()) {
-        // The stage's name leads the reason, unless the transform's message already starts with it.
-        const Result status = factory->getStatus();
-        const std::string prefix = m_name + ": ";
-        const std::string message = status.getMessage();
-        throw Result(status.getCode(), (message.starts_with(prefix) ? message : prefix + message).c_str());
-    }
+    const auto factory = configuredFactory(m_name, transformId, input, parameters);
     check(factory->getOutputCapability(0, m_output));
     SharedPtr<QuorImageSdk::Transform::ITransformAbstraction> transform;
     check(factory->createTransform(m_output.get(), transform));

@@ -7,6 +7,7 @@
 #include "QuorImageSdk/Metadata/IMetaElement.h"
 #include "QuorImageSdk/Transform/ITransformFactory.h"
 #include "QuorImageSdk/Transform/ITransformInstance.h"
+#include "TransformIds.h"
 
 #include <cstdint>
 #include <string>
@@ -17,27 +18,17 @@ namespace Road {
 using MetaElementPtr = QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>;
 using SamplePtr = QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>;
 
-// The transform identifiers of the module.
-namespace TransformIds {
-inline constexpr const char* kAfaScaler = "d1941b1a-1373-11eb-adc1-0242ac120002";
-inline constexpr const char* kBufferConversion = "884c5ba5-1374-11eb-adc1-0242ac120002";
-inline constexpr const char* kBufferScaler = "68676518-1374-11eb-adc1-0242ac120002";
-inline constexpr const char* kDebayer = "19dafec0-1374-11eb-adc1-0242ac120002";
-inline constexpr const char* kDenoise = "1d8e82f8-1374-11eb-adc1-0242ac120002";
-inline constexpr const char* kImageInput = "23e42716-1374-11eb-adc1-0242ac120002";
-inline constexpr const char* kLuMa3d = "f321a3e0-5bfa-4b7a-99e1-7b940492e3ce";
-inline constexpr const char* kLuMaTaLu = "2da91e32-1374-11eb-adc1-0242ac120002";
-inline constexpr const char* kPrepDebayer = "32c584aa-1374-11eb-adc1-0242ac120002";
-inline constexpr const char* kUserDeadPixel = "3e4f3744-1374-11eb-adc1-0242ac120002";
-inline constexpr const char* kQuorcoreReconstruction = "446f5638-9ff4-478e-b15f-d1e6299b6530";
-} // namespace TransformIds
-
 // Whether the loaded module registered the transform.
 bool isRegistered(const char* transformId);
 
 // A value of the transform's default parameters read as unsigned 32-bit (0 when absent), such
 // as the overscan and alignment a transform asks of the stages before it.
 uint32_t defaultParameter(const char* transformId, const char* key);
+
+// Throws a Result, as a stage's construction does, when the transform's factory refuses the
+// descriptor or the parameters; builds no stage.
+void checkStageInput(const std::string& name, const char* transformId, const MetaElementPtr& input,
+                     const MetaElementPtr& parameters);
 
 class TransformStage {
 public:

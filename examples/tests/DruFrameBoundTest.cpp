@@ -1,5 +1,6 @@
 // The longest DRU frame of an image size, against frames the decoder's test encoder writes with
 // every group in its longest record: the bound is their size exactly, and the decoder decodes them.
+// The image size read from a frame's header is the encoder's.
 #include "../DruFrameBound.h"
 #include "DecodeRunner.h"
 #include "DruFrameBuilder.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,11 @@ TEST(DruFrameBoundTest, IsTheSizeOfAFrameOfLongestGroupsWhichDecodes)
         const std::vector<uint8_t> frame =
             FrameBuilder::fromPlanes(planes, c.bits, c.layout, {GroupCoding::Widest}).build().bytes;
         EXPECT_EQ(frame.size(), Examples::largestDruFrameBytes(2 * c.planeWidth, 2 * c.planeHeight));
+        const std::optional<Examples::DruImageSize> size = Examples::druImageSize(frame.data(), frame.size());
+        ASSERT_TRUE(size);
+        EXPECT_EQ(size->width, 2 * c.planeWidth);
+        EXPECT_EQ(size->height, 2 * c.planeHeight);
+        EXPECT_FALSE(Examples::druImageSize(frame.data(), Examples::kDruHeaderBytes - 1));
         const DecodeRun run = decodeFrame(frame, HOLVA_DRU_IMAGE_16BIT);
         EXPECT_EQ(run.contextResult, HOLVA_DRU_OK);
         EXPECT_EQ(run.decodeResult(), HOLVA_DRU_OK);
