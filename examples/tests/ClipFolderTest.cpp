@@ -4,6 +4,8 @@
 #include "../road/ClipFolder.h"
 #include "QuorImageSdk/Types/Result.h"
 
+#include "TestFolderFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -96,19 +98,19 @@ namespace {
 namespace fs = std::filesystem;
 using QuorImageSdk::Result;
 
-class ClipFolderTest : public ::testing::Test {
+class ClipFolderTest : public TestSupport::TestFolderFixture {
 protected:
+    ClipFolderTest()
+        : TestFolderFixture("examples-clip-")
+    {
+    }
+
     // A copy of the gen3 clip (160 x 96 display, 136 rows of 312 bytes) in a folder of the test's own.
     void SetUp() override
     {
-        const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / (std::string("examples-clip-") + test.name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        TestFolderFixture::SetUp();
         fs::copy(QIS_CLIP_FOLDER "/gen3", folder);
     }
-
-    void TearDown() override { fs::remove_all(folder); }
 
     void writeRaw(size_t size) const
     {
@@ -156,7 +158,6 @@ protected:
     }
 
     static constexpr size_t kFrameBytes = 136 * 312;
-    fs::path folder;
 };
 
 TEST_F(ClipFolderTest, AFrameFileOfAnotherSizeIsRefusedWithBothSizes)

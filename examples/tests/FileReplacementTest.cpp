@@ -2,6 +2,8 @@
 // lead it, which names it can write, and what is left in the folder when a signal ends the process.
 #include "../road/FileReplacement.h"
 
+#include "TestFolderFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -35,17 +37,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FileReplacementTest : public ::testing::Test {
+class FileReplacementTest : public TestSupport::TestFolderFixture {
 protected:
-    void SetUp() override
+    FileReplacementTest()
+        : TestFolderFixture("examples-replacement-")
     {
-        const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / (std::string("examples-replacement-") + test.name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
     }
-
-    void TearDown() override { fs::remove_all(folder); }
 
     // Why replacing path with text failed; empty when it was replaced.
     static std::string
@@ -115,8 +112,6 @@ protected:
         EXPECT_EQ(::stat(path.c_str(), &status), 0);
         return status.st_mode & 07777;
     }
-
-    fs::path folder;
 };
 
 // A protected file stays protected: the new file has the permission bits of the one it replaces,

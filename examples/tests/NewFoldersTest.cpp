@@ -2,6 +2,8 @@
 // fails, those it made are removed again, and no other.
 #include "../road/NewFolders.h"
 
+#include "TestFolderFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,18 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NewFoldersTest : public ::testing::Test {
+class NewFoldersTest : public TestSupport::TestFolderFixture {
 protected:
-    void SetUp() override
+    NewFoldersTest()
+        : TestFolderFixture("examples-new-folders-")
     {
-        const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / (std::string("examples-new-folders-") + test.name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
     }
-    void TearDown() override { fs::remove_all(folder); }
-
-    fs::path folder;
 };
 
 TEST_F(NewFoldersTest, FoldersAreMadeOnlyByTheCommitAndRemovedWhenItFails)
