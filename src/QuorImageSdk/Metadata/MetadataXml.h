@@ -21,6 +21,15 @@ namespace QuorImageSdk::Metadata {
 // abbreviate; "&", "<" and ">" in them are written as entity references, carriage returns and
 // texts of white space only as character references, and the empty text as an empty CDATA
 // section, so every text reads back unchanged.
+// A tree that no document the reader reads back can hold is refused by a thrown Result, and
+// nothing is written: ResultCodeInvalidValue "Cannot write metadata XML: '<name>' is no XML
+// element name." for a tag or property name that cannot stand as an element name,
+// ResultCodeInvalidValue "Cannot write metadata XML: the text of property '<name>' holds a
+// character that XML cannot carry, or bytes that are no UTF-8, at byte <n>." for a value text with a control character
+// other than tab, line feed and carriage return, U+FFFE, U+FFFF or bytes that are no UTF-8, and
+// ResultCodeInvalidArgument "Cannot write metadata XML: element '<name>' lies <n> levels deep,
+// more than the 98 levels XML is read to." for an element or property element below level 98
+// (the root is level 1).
 Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 
 // Reads a document of exactly length bytes into a new tree in result. The root's tag must be

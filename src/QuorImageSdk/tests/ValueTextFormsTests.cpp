@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <sstream>
@@ -40,6 +41,11 @@ TEST(ValueTextWriters, ScalarForms)
     EXPECT_EQ(written([](std::ostream& s) { writeBoolText(s, false); }), "false");
     EXPECT_EQ(written([](std::ostream& s) { writeFloatText(s, 1.5f); }), "1.500000");
     EXPECT_EQ(written([](std::ostream& s) { writeFloatText(s, -0.1f); }), "-0.100000");
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(written([](std::ostream& s) { writeFloatText(s, std::numeric_limits<float>::quiet_NaN()); }), "NaN");
+    EXPECT_EQ(written([](std::ostream& s) { writeFloatText(s, -std::numeric_limits<float>::quiet_NaN()); }), "NaN");
+    EXPECT_EQ(written([](std::ostream& s) { writeFloatText(s, kInfinity); }), "INF");
+    EXPECT_EQ(written([](std::ostream& s) { writeFloatText(s, -kInfinity); }), "-INF");
     EXPECT_EQ(written([](std::ostream& s) { writeRationalText(s, Rational(4, -6)); }), "-2/3");
     EXPECT_EQ(written([](std::ostream& s) { writeRationalText(s, Rational(3, 0)); }), "3/0");
     EXPECT_EQ(written([](std::ostream& s) { writeIntegerText(s, int8_t(-5)); }), "-5");
@@ -229,10 +235,27 @@ TEST(ValueTextParsers, AcceptExactlyTheWrittenFormsAndTheirStatedVariants)
         {"float", "abc", nullptr},
         {"float", "", nullptr},
         {"float", "1,5", nullptr},
+        {"float", "NaN", "NaN"},
+        {"float", "INF", "INF"},
+        {"float", "-INF", "-INF"},
+        {"float", "\tNaN", "NaN"},
+        {"float", "nan", "NaN"},
+        {"float", "-nan", "NaN"},
+        {"float", "inf", "INF"},
+        {"float", "-inf", "-INF"},
+        {"float", "NaN ", nullptr},
+        {"float", "NaNa", nullptr},
+        {"float", "+INF", nullptr},
+        {"float", "Infinity", nullptr},
+        {"float", "-NaN", nullptr},
         {"floats", "1 2.5 -3", "1.000000 2.500000 -3.000000"},
         {"floats", "1 2 ", nullptr},
         {"floats", "", nullptr},
         {"floats", "1 x", nullptr},
+        {"floats", "NaN -INF 1 INF", "NaN -INF 1.000000 INF"},
+        {"floats", "1\n-inf nan", "1.000000 -INF NaN"},
+        {"floats", "1 NaN ", nullptr},
+        {"floats", "INF,1", nullptr},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(std::string(c.parser) + " '" + c.text + "'");
