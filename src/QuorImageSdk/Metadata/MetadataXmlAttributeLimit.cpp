@@ -28,8 +28,7 @@ constexpr PassedOverMarkup kPassedOverMarkup[] = {
 
 bool endsName(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/' || c == '=' || c == '"' ||
-           c == '\'';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/' || c == '=' || c == '"' || c == '\'';
 }
 
 [[noreturn]] void throwTooManyAttributes(std::string_view text, size_t tagStart)
@@ -77,8 +76,9 @@ size_t passTag(std::string_view text, size_t tagStart)
 size_t passMarkup(std::string_view text, size_t markupStart)
 {
     const std::string_view rest = text.substr(markupStart);
-    const auto* markup = std::find_if(std::begin(kPassedOverMarkup), std::end(kPassedOverMarkup),
-                                      [&](const PassedOverMarkup& m) { return rest.substr(0, m.start.size()) == m.start; });
+    const auto* markup =
+        std::find_if(std::begin(kPassedOverMarkup), std::end(kPassedOverMarkup),
+                     [&](const PassedOverMarkup& m) { return rest.substr(0, m.start.size()) == m.start; });
     if (markup == std::end(kPassedOverMarkup)) {
         return passTag(text, markupStart);
     }

@@ -64,6 +64,9 @@ struct NonFiniteWord {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
 
+// The length of the longest word of kNonFiniteWords.
+constexpr size_t kLongestNonFiniteWord = 4;
+
 constexpr NonFiniteWord kNonFiniteWords[] = {
     {kNotANumberText, kNotANumber}, {kInfinityText, kInfinity}, {kNegativeInfinityText, -kInfinity},
     {"nan", kNotANumber},           {"-nan", kNotANumber},      {"inf", kInfinity},
@@ -80,8 +83,11 @@ bool extractFloat(ClassicTextStream& stream, std::string_view text, float& value
         std::streambuf& buffer = *stream.rdbuf();
         const auto pos = static_cast<size_t>(buffer.pubseekoff(0, std::ios_base::cur, std::ios_base::in));
         const std::string_view rest = text.substr(pos);
+        // Numbers need not be separated ("1-2" is two), so a word is looked for only as far as
+        // one character past the longest known word: the time stays linear in the text.
+        const std::string_view head = rest.substr(0, kLongestNonFiniteWord + 1);
         const std::string_view word =
-            rest.substr(0, std::find_if(rest.begin(), rest.end(), isTextBlank) - rest.begin());
+            head.substr(0, std::find_if(head.begin(), head.end(), isTextBlank) - head.begin());
         for (const NonFiniteWord& known : kNonFiniteWords) {
             if (word == known.text) {
                 buffer.pubseekoff(static_cast<std::streamoff>(word.size()), std::ios_base::cur, std::ios_base::in);

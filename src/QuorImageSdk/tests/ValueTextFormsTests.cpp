@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -254,6 +255,7 @@ TEST(ValueTextParsers, AcceptExactlyTheWrittenFormsAndTheirStatedVariants)
         {"floats", "1 x", nullptr},
         {"floats", "NaN -INF 1 INF", "NaN -INF 1.000000 INF"},
         {"floats", "1\n-inf nan", "1.000000 -INF NaN"},
+        {"floats", "1-2", "1.000000 -2.000000"},
         {"floats", "1 NaN ", nullptr},
         {"floats", "INF,1", nullptr},
     };
@@ -307,6 +309,23 @@ TEST(ValueTextParsers, WrittenFormsReadBack)
     const std::string roundedText = written([](std::ostream& s) { writeFloatText(s, 0.12345678f); });
     ASSERT_TRUE(parseFloatText(roundedText.size(), roundedText.c_str(), rounded));
     EXPECT_EQ(rounded, 0.123457f) << "a float reads back rounded to six decimals";
+}
+
+// Numbers need not be separated, so a float array's text is one long word: reading it must not
+// look at the rest of the text for each number.
+TEST(ValueTextParsers, UnseparatedFloatsParseInLinearTime)
+{
+    std::string text;
+    for (int i = 0; i < 200000; ++i) {
+        text += "1-";
+    }
+    text += "1";
+    FloatArray floats;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(parseFloatArrayText(text.size(), text.c_str(), floats));
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(floats.size(), 200001u);
+    EXPECT_LT(elapsed.count(), 2.0);
 }
 
 } // namespace
