@@ -36,8 +36,9 @@ Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 // defined by a built-in schema; each property text is typed by the category that schema gives
 // it (texts of unknown elements become String values). Never throws: failures are returned
 // (ResultCodeInvalidFormat for XML or value texts, ResultCodeInvalidArgument for an unknown root).
-// result is left as it was when the text does not parse; after that it holds whatever was read
-// before a failure.
+// Attributes are ignored, but a tag of more than 32 of them fails before the text is parsed
+// (see checkXmlAttributeCounts). result is left as it was when the text does not parse; after
+// that it holds whatever was read before a failure.
 Result metaElementFromXml(const char* text, size_t length, SharedPtr<IMetaElement>& result);
 
 } // namespace QuorImageSdk::Metadata
