@@ -21,14 +21,24 @@ namespace QuorImageSdk::Metadata {
 // abbreviate; "&", "<" and ">" in them are written as entity references, carriage returns and
 // texts of white space only as character references, and the empty text as an empty CDATA
 // section, so every text reads back unchanged.
+// A tree that no document the reader reads back can hold is refused by a thrown Result, and
+// nothing is written: ResultCodeInvalidValue "Cannot write metadata XML: '<name>' is no XML
+// element name." for a tag or property name that cannot stand as an element name,
+// ResultCodeInvalidValue "Cannot write metadata XML: the text of property '<name>' holds a
+// character that XML cannot carry, or bytes that are no UTF-8, at byte <n>." for a value text with a control character
+// other than tab, line feed and carriage return, U+FFFE, U+FFFF or bytes that are no UTF-8, and
+// ResultCodeInvalidArgument "Cannot write metadata XML: element '<name>' lies <n> levels deep,
+// more than the 98 levels XML is read to." for an element or property element below level 98
+// (the root is level 1).
 Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 
 // Reads a document of exactly length bytes into a new tree in result. The root's tag must be
 // defined by a built-in schema; each property text is typed by the category that schema gives
 // it (texts of unknown elements become String values). Never throws: failures are returned
 // (ResultCodeInvalidFormat for XML or value texts, ResultCodeInvalidArgument for an unknown root).
-// result is left as it was when the text does not parse; after that it holds whatever was read
-// before a failure.
+// Attributes are ignored, but a tag of more than 32 of them fails before the text is parsed
+// (see checkXmlAttributeCounts). result is left as it was when the text does not parse; after
+// that it holds whatever was read before a failure.
 Result metaElementFromXml(const char* text, size_t length, SharedPtr<IMetaElement>& result);
 
 } // namespace QuorImageSdk::Metadata

@@ -3,6 +3,7 @@
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
+#include "QuorImageSdk/Metadata/detail/MetadataXmlLimits.h"
 #include "QuorImageSdk/Metadata/detail/PropertyValueParsing.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
@@ -87,6 +88,8 @@ Result readChildren(const XMLElement& parent, const IMetaDescriptor* descriptor,
 
 Result readDocument(const char* text, size_t length, SharedPtr<IMetaElement>& result)
 {
+    // Before the parser, whose time grows with the square of the attributes of a tag.
+    checkXmlAttributeCounts(std::string_view(text, length));
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(text, length) != tinyxml2::XML_SUCCESS) {
         return failure(ResultCodeInvalidFormat,

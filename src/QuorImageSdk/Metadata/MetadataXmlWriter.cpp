@@ -3,6 +3,9 @@
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
 #include "QuorImageSdk/Metadata/detail/Hashing.h"
+#include "QuorImageSdk/Metadata/detail/MetadataXmlLimits.h"
+#include "QuorImageSdk/Metadata/detail/XmlCharacters.h"
+#include "QuorImageSdk/Types/Result.h"
 
 #include <algorithm>
 #include <optional>
@@ -18,6 +21,26 @@ using Reflect::IMetaDescriptor;
 
 constexpr size_t kIndentStep = 4;
 
+[[noreturn]] void throwUnwritable(ResultCode code, const std::string& message)
+{
+    throw Result(code, ("Cannot write metadata XML: " + message).c_str());
+}
+
+// Refuses an element name the reader would not read back, and an element that lies deeper than
+// the reader reads.
+void checkElement(const char* name, size_t indent)
+{
+    if (!isXmlElementName(name)) {
+        throwUnwritable(ResultCodeInvalidValue, "'" + std::string(name) + "' is no XML element name.");
+    }
+    const size_t depth = indent / kIndentStep + 1;
+    if (depth > kMaxXmlElementDepth) {
+        throwUnwritable(ResultCodeInvalidArgument, "element '" + std::string(name) + "' lies " + std::to_string(depth) +
+                                                       " levels deep, more than the " +
+                                                       std::to_string(kMaxXmlElementDepth) + " levels XML is read to.");
+    }
+}
+
 class XmlWriter {
 public:
     explicit XmlWriter(bool abbreviate)
@@ -30,6 +53,7 @@ public:
     void writeElement(const IMetaElement& element, const IMetaDescriptor* descriptor, std::string_view targetNamespace,
                       size_t indent)
     {
+        checkElement(element.getTag(), indent);
         m_text.append(indent, ' ');
         m_text += '<';
         m_text += element.getTag();
@@ -156,12 +180,20 @@ private:
 
     void writeProperty(const char* name, const IPropertyValue& value, size_t indent)
     {
+        checkElement(name, indent);
+        const Types::SdkString text = propertyValueToString(value, m_abbreviate);
+        const std::string_view chars(text.c_str(), text.size());
+        if (const size_t pos = findNonXmlCharacter(chars); pos != std::string_view::npos) {
+            throwUnwritable(ResultCodeInvalidValue, "the text of property '" + std::string(name) +
+                                                        "' holds a character that XML cannot carry, or bytes that "
+                                                        "are no UTF-8, at byte " +
+                                                        std::to_string(pos) + ".");
+        }
         m_text.append(indent, ' ');
         m_text += '<';
         m_text += name;
         m_text += '>';
-        const Types::SdkString text = propertyValueToString(value, m_abbreviate);
-        appendEscaped(std::string_view(text.c_str(), text.size()));
+        appendEscaped(chars);
         m_text += "</";
         m_text += name;
         m_text += ">\n";

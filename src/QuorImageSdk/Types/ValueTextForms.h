@@ -27,7 +27,13 @@ inline constexpr size_t kAbbreviationThreshold = 64;
 // How many leading and trailing bytes or elements a shortened text keeps.
 inline constexpr size_t kAbbreviationEdge = 16;
 
-// A float in fixed notation with six decimals, held without allocation.
+// The texts of the values that are not finite numbers, as XML Schema's float type spells them.
+inline constexpr std::string_view kNotANumberText = "NaN";
+inline constexpr std::string_view kInfinityText = "INF";
+inline constexpr std::string_view kNegativeInfinityText = "-INF";
+
+// A float in fixed notation with six decimals, held without allocation; a value that is not
+// finite is "NaN", "INF" or "-INF" (every NaN, whatever its sign and payload, is "NaN").
 class FloatText {
 public:
     explicit FloatText(float value) noexcept;
@@ -50,7 +56,7 @@ void writeIntegerText(std::ostream& stream, Integer value)
 
 // "true" or "false".
 void writeBoolText(std::ostream& stream, bool value);
-// Fixed notation, six decimals: 1.5 is "1.500000".
+// Fixed notation, six decimals: 1.5 is "1.500000"; not finite, "NaN", "INF" or "-INF".
 void writeFloatText(std::ostream& stream, float value);
 // Numerator "/" denominator as stored: "-2/3", "3/0".
 void writeRationalText(std::ostream& stream, const Rational& value);
@@ -83,9 +89,13 @@ bool parseUInt16ArrayText(size_t length, const char* text, UInt16Array& value);
 // Blob texts separated by white space, nothing after the last one; the empty text is the
 // empty array.
 bool parseBlobArrayText(size_t length, const char* text, BlobArray& value);
-// One float as a stream extracts it (leading white space allowed), nothing after it.
+// One float as a stream extracts it (leading white space allowed), nothing after it. A float
+// that is not a finite number is one of the words "NaN", "INF" and "-INF", or one of "nan",
+// "-nan", "inf" and "-inf" that earlier versions wrote; such a word ends at white space or at
+// the end of the text.
 bool parseFloatText(size_t length, const char* text, float& value);
-// Floats as a stream extracts them, nothing after the last one; at least one.
+// Floats as parseFloatText reads them, separated as a stream extracts them, nothing after the
+// last one; at least one.
 bool parseFloatArrayText(size_t length, const char* text, FloatArray& value);
 
 } // namespace QuorImageSdk::Types

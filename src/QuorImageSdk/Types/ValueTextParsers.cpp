@@ -2,9 +2,11 @@
 
 #include "QuorImageSdk/Types/Result.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -51,6 +53,55 @@ public:
         imbue(std::locale::classic());
     }
 };
+
+// The words of floats that are not finite numbers: the forms written today, then those earlier
+// versions wrote.
+struct NonFiniteWord {
+    std::string_view text;
+    float value;
+};
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
+
+// The length of the longest word of kNonFiniteWords.
+constexpr size_t kLongestNonFiniteWord = 4;
+
+constexpr NonFiniteWord kNonFiniteWords[] = {
+    {kNotANumberText, kNotANumber}, {kInfinityText, kInfinity}, {kNegativeInfinityText, -kInfinity},
+    {"nan", kNotANumber},           {"-nan", kNotANumber},      {"inf", kInfinity},
+    {"-inf", -kInfinity},
+};
+
+// Extracts the next float from stream, which reads text: after white space, a word of
+// kNonFiniteWords that ends at white space or at the end, or else a number as the stream
+// extracts it. The stream is at its end (eof) when the float ends the text.
+bool extractFloat(ClassicTextStream& stream, std::string_view text, float& value)
+{
+    stream >> std::ws;
+    if (!stream.eof()) {
+        std::streambuf& buffer = *stream.rdbuf();
+        const auto pos = static_cast<size_t>(buffer.pubseekoff(0, std::ios_base::cur, std::ios_base::in));
+        const std::string_view rest = text.substr(pos);
+        // Numbers need not be separated ("1-2" is two), so a word is looked for only as far as
+        // one character past the longest known word: the time stays linear in the text.
+        const std::string_view head = rest.substr(0, kLongestNonFiniteWord + 1);
+        const std::string_view word =
+            head.substr(0, std::find_if(head.begin(), head.end(), isTextBlank) - head.begin());
+        for (const NonFiniteWord& known : kNonFiniteWords) {
+            if (word == known.text) {
+                buffer.pubseekoff(static_cast<std::streamoff>(word.size()), std::ios_base::cur, std::ios_base::in);
+                if (word.size() == rest.size()) {
+                    stream.setstate(std::ios_base::eofbit);
+                }
+                value = known.value;
+                return true;
+            }
+        }
+    }
+    stream >> value;
+    return !stream.fail();
+}
 
 } // namespace
 
@@ -211,10 +262,10 @@ bool parseBlobArrayText(size_t length, const char* text, BlobArray& value)
 
 bool parseFloatText(size_t length, const char* text, float& value)
 {
-    ClassicTextStream stream(terminatedText(length, text));
+    const std::string_view chars = terminatedText(length, text);
+    ClassicTextStream stream(chars);
     float parsed = 0.0f;
-    stream >> parsed;
-    if (stream.fail() || !stream.eof()) {
+    if (!extractFloat(stream, chars, parsed) || !stream.eof()) {
         return false;
     }
     value = parsed;
@@ -223,12 +274,12 @@ bool parseFloatText(size_t length, const char* text, float& value)
 
 bool parseFloatArrayText(size_t length, const char* text, FloatArray& value)
 {
-    ClassicTextStream stream(terminatedText(length, text));
+    const std::string_view chars = terminatedText(length, text);
+    ClassicTextStream stream(chars);
     std::vector<float> numbers;
     for (;;) {
         float number = 0.0f;
-        stream >> number;
-        if (stream.fail()) {
+        if (!extractFloat(stream, chars, number)) {
             return false;
         }
         numbers.push_back(number);

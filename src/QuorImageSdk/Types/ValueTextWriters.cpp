@@ -1,6 +1,7 @@
 #include "QuorImageSdk/Types/ValueTextForms.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace QuorImageSdk::Types {
 
@@ -52,11 +53,20 @@ void writeArray(std::ostream& stream, const T* elements, size_t count, bool abbr
 } // namespace
 
 FloatText::FloatText(float value) noexcept
-    : m_length(static_cast<size_t>(
-          std::to_chars(m_chars, m_chars + sizeof(m_chars), static_cast<double>(value), std::chars_format::fixed, 6)
-              .ptr -
-          m_chars))
 {
+    std::string_view spelling;
+    if (std::isnan(value)) {
+        spelling = kNotANumberText;
+    } else if (std::isinf(value)) {
+        spelling = value < 0 ? kNegativeInfinityText : kInfinityText;
+    }
+    if (!spelling.empty()) {
+        m_length = spelling.copy(m_chars, sizeof(m_chars));
+        return;
+    }
+    const char* end =
+        std::to_chars(m_chars, m_chars + sizeof(m_chars), static_cast<double>(value), std::chars_format::fixed, 6).ptr;
+    m_length = static_cast<size_t>(end - m_chars);
 }
 
 void writeBoolText(std::ostream& stream, bool value)

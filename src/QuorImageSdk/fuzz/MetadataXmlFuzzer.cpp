@@ -1,5 +1,5 @@
 // Fuzz input: a metadata XML document. A document that reads is validated against its built-in
-// schema and written back; the written document must read again into the same content (members
+// schema and written back (unless the writer refuses what it holds); the written document must read again into the same content (members
 // may move into schema order and floats round to their six-decimal text once); writing that
 // tree must give the same document, and reading it once more the same tree hash.
 #include <cstddef>
@@ -79,9 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!metaElementFromXml(reinterpret_cast<const char*>(data), size, tree).isSuccess())
         return 0;
     validateMetaElementBySchema(*tree);
-    toXml(*tree, true);
-
-    const std::string written = toXml(*tree, false);
+    std::string written;
+    try {
+        toXml(*tree, true);
+        written = toXml(*tree, false);
+    } catch (const Result&) {
+        // The reader takes texts and names that no well-formed document holds (such as a
+        // character reference to U+0001); the writer refuses them.
+        return 0;
+    }
     const SharedPtr<IMetaElement> reread = readBack(written);
     if (!sameContent(*tree, *reread))
         __builtin_trap();

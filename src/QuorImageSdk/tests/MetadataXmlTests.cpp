@@ -1,4 +1,5 @@
 #include "MetadataTestTrees.h"
+#include "ThrownResult.h"
 
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <locale>
 #include <string>
 #include <vector>
@@ -208,8 +211,8 @@ TEST(MetadataXml, TextsTheParserWouldChangeRoundTrip)
         {"blank-only text of an unknown item", frame + "<foo>&#32;</foo>" + frameEnd, "<foo>&#32;</foo>"},
         {"blank-only text of a String item", frame + "<cameraKey>&#32;&#9;</cameraKey>" + frameEnd,
          "<cameraKey>&#32;&#9;</cameraKey>"},
-        {"every kind of blank", frame + "<foo>&#10;&#11;&#12;&#13;</foo>" + frameEnd,
-         "<foo>&#10;&#11;&#12;&#13;</foo>"},
+        {"every kind of blank XML carries", frame + "<foo>&#10;&#9;&#13;&#32;</foo>" + frameEnd,
+         "<foo>&#10;&#9;&#13;&#32;</foo>"},
         {"carriage returns", frame + "<foo>a&#13;b&#13;&#10;c</foo>" + frameEnd, "<foo>a&#13;b&#13;\nc</foo>"},
         {"empty text of an unknown item", frame + "<foo><![CDATA[]]></foo>" + frameEnd, "<foo><![CDATA[]]></foo>"},
         {"empty Blob",
@@ -423,6 +426,119 @@ TEST(MetadataXmlReader, ReadingTimeGrowsLinearlyWithTheNumberOfProperties)
     EXPECT_LT(large, 10.0 * small) << "20000 properties: " << small << " s, 80000: " << large << " s";
 }
 
+// count attributes a0="1" a1="1" ... as a tag carries them.
+std::string attributes(size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        text += " a" + std::to_string(i) + "=\"1\"";
+    }
+    return text;
+}
+
+// A frame whose one unknown item holds a text that makes the document size bytes long.
+std::string plainDocumentOfSize(size_t size)
+{
+    const std::string start = "<quorRawFrameCaptureSet><note>";
+    const std::string end = "</note></quorRawFrameCaptureSet>";
+    return start + std::string(size - start.size() - end.size(), 'x') + end;
+}
+
+// The fastest of three readings of text, in seconds; the Result of the last.
+double fastestReadingSeconds(const std::string& text, Result& status)
+{
+    double fastest = 0.0;
+    for (int run = 0; run < 3; ++run) {
+        SharedPtr<IMetaElement> result;
+        const auto start = std::chrono::steady_clock::now();
+        status = fromXml(text, result);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        fastest = run == 0 ? elapsed.count() : std::min(fastest, elapsed.count());
+    }
+    return fastest;
+}
+
+// The parser looks every attribute up among the ones before it in its tag: a tag of 300000
+// attributes (3.5 MB) would keep it busy for minutes.
+TEST(MetadataXmlReader, TagOfManyAttributesIsRefusedAsFastAsAPlainDocumentReads)
+{
+    const std::string many = "<quorRawFrameCaptureSet" + attributes(300000) + "></quorRawFrameCaptureSet>";
+    Result status;
+    const double manySeconds = fastestReadingSeconds(many, status);
+    EXPECT_EQ(status.getCode(), 6);
+    EXPECT_STREQ(status.getMessage(), "Failed to parse XML string. XML element 'quorRawFrameCaptureSet' carries "
+                                      "more than 32 attributes.");
+    const double plainSeconds = fastestReadingSeconds(plainDocumentOfSize(many.size()), status);
+    EXPECT_TRUE(status.isSuccess()) << status.getMessage();
+    EXPECT_LT(manySeconds, 10.0 * plainSeconds) << "many: " << manySeconds << " s, plain: " << plainSeconds;
+}
+
+// With every tag at the limit, a document reads in about the time the same document takes with
+// the attributes turned into texts of their length.
+TEST(MetadataXmlReader, TagsAtTheAttributeLimitReadAsFastAsAPlainDocument)
+{
+    const std::string limit = attributes(32);
+    std::string full = "<quorRawFrameCaptureSet>";
+    std::string plain = full;
+    for (int i = 0; i < 4000; ++i) {
+        full += "<e" + limit + "></e>";
+        plain += "<e>" + std::string(limit.size(), 'x') + "</e>";
+    }
+    full += "</quorRawFrameCaptureSet>";
+    plain += "</quorRawFrameCaptureSet>";
+    Result status;
+    const double fullSeconds = fastestReadingSeconds(full, status);
+    EXPECT_TRUE(status.isSuccess()) << status.getMessage();
+    const double plainSeconds = fastestReadingSeconds(plain, status);
+    EXPECT_TRUE(status.isSuccess()) << status.getMessage();
+    EXPECT_LT(fullSeconds, 10.0 * plainSeconds) << "full: " << fullSeconds << " s, plain: " << plainSeconds;
+}
+
+struct AttributeCase {
+    const char* behaviour;
+    std::string document;
+    const char* refusedElement; // null when the document reads
+};
+
+// Attributes are ignored, up to 32 on a tag; quoted texts outside tags are no attributes.
+TEST(MetadataXmlReader, AttributesAreIgnoredUpToALimitPerTag)
+{
+    const std::string frame = "<quorRawFrameCaptureSet";
+    const std::string frameEnd = "</quorRawFrameCaptureSet>";
+    const std::string quotes(80, '"');
+    const std::vector<AttributeCase> cases{
+        {"namespace declarations and schema hints",
+         frame +
+             " xmlns=\"urn:QUOR:Metadata:QuorImageSdk\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n"
+             "    xsi:schemaLocation='urn:QUOR:Metadata:QuorImageSdk frame.xsd'><exposureIndex xsi:type=\"x\">800"
+             "</exposureIndex><note xmlns:q=\"q\" q:a='&gt;\"'>1</note>" +
+             frameEnd,
+         nullptr},
+        {"32 attributes on a tag", frame + attributes(32) + "><exposureIndex>800</exposureIndex>" + frameEnd, nullptr},
+        {"quotes outside tags",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?pi " + quotes + "?><!DOCTYPE x" + quotes + "><!--" + quotes +
+             "-->" + frame + "><note>" + quotes + "<![CDATA[<a" + quotes + ">]]></note><exposureIndex>800" +
+             "</exposureIndex>" + frameEnd,
+         nullptr},
+        {"33 attributes on the root", frame + attributes(33) + ">" + frameEnd, "quorRawFrameCaptureSet"},
+        {"33 attributes on an inner element", frame + "><a><b" + attributes(33) + "/></a>" + frameEnd, "b"},
+        {"33 attributes on an end tag", frame + "><a></a" + attributes(33) + ">" + frameEnd, "a"},
+    };
+    for (const AttributeCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        SharedPtr<IMetaElement> result;
+        const Result status = fromXml(c.document, result);
+        if (c.refusedElement) {
+            EXPECT_EQ(status.getCode(), 6);
+            EXPECT_EQ(status.getMessage(), "Failed to parse XML string. XML element '" + std::string(c.refusedElement) +
+                                               "' carries more than 32 attributes.");
+            continue;
+        }
+        ASSERT_TRUE(status.isSuccess()) << status.getMessage();
+        EXPECT_EQ(result->getRequiredPropertyAs<long>("exposureIndex"), 800);
+    }
+}
+
 TEST(MetadataXmlReader, TypingAndStructure)
 {
     const SharedPtr<IMetaElement> empty = read("<quorRawPictureTrackDescriptor/>");
@@ -464,6 +580,182 @@ TEST(MetadataXmlReader, TypingAndStructure)
     const IMetaElement* colorSpace = root->getSubElement("colorSpace", 0);
     ASSERT_NE(colorSpace, nullptr);
     EXPECT_STREQ(colorSpace->getProperty("unknown")->getTypeName(), "String");
+}
+
+// The holder of a value under test in a tree of a built-in schema that types it: a float array
+// as the slope of a CDL, any other value as a frame's item of the value's category.
+struct ValueHolder {
+    SharedPtr<IMetaElement> root;
+    IMetaElement* element;
+    const char* name;
+};
+
+ValueHolder holderOf(const SharedPtr<IPropertyValue>& value)
+{
+    if (value->getTypeCategory() == PropertyTypeCategoryFloatArray) {
+        SharedPtr<IMetaElement> look = makeLookDescriptor({"cdl"});
+        IMetaElement* sop =
+            look->getSubElement("operatorList", 0)->getSubElement("cdl", 0)->getSubElement("SOPNode", 0);
+        return {look, sop, "Slope"};
+    }
+    SharedPtr<IMetaElement> frame = createMetaElement("quorRawFrameCaptureSet");
+    IMetaElement* element = frame.get();
+    return {frame, element, value->getTypeCategory() == PropertyTypeCategoryFloat ? "whiteBalanceTint" : "cameraKey"};
+}
+
+const IMetaElement* holdingElementOf(const IMetaElement& root)
+{
+    if (std::string(root.getTag()) == "lookDescriptor") {
+        return root.getSubElement("operatorList", 0)->getSubElement("cdl", 0)->getSubElement("SOPNode", 0);
+    }
+    return &root;
+}
+
+struct WrittenValue {
+    const char* behaviour;
+    SharedPtr<IPropertyValue> value;
+    const char* writtenText; // null when the writer refuses the value
+};
+
+SharedPtr<IPropertyValue> textValue(std::string_view text)
+{
+    return makePropertyValue(text);
+}
+
+// What the writer writes, the reader reads back with the same text, category and hash; what
+// no document can carry is refused by the writer.
+TEST(MetadataXml, EveryWrittenValueReadsBackOrIsRefused)
+{
+    constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const float floats[] = {1.5f, kNotANumber, -kInfinity, kInfinity};
+    const std::vector<WrittenValue> cases{
+        {"NaN", makePropertyValue(kNotANumber), "NaN"},
+        {"NaN with the sign bit", makePropertyValue(-kNotANumber), "NaN"},
+        {"infinity", makePropertyValue(kInfinity), "INF"},
+        {"negative infinity", makePropertyValue(-kInfinity), "-INF"},
+        {"float array of every kind", makePropertyValue(Types::FloatArray(floats, 4)), "1.500000 NaN -INF INF"},
+        {"characters XML carries", textValue("\t\x7f \xc2\x85 \xc3\xa9 \xef\xbf\xbd \xf4\x8f\xbf\xbf"),
+         "\t\x7f \xc2\x85 \xc3\xa9 \xef\xbf\xbd \xf4\x8f\xbf\xbf"},
+        {"U+0001", textValue("a\x01"), nullptr},
+        {"zero byte", textValue(std::string_view("a\0", 2)), nullptr},
+        {"escape", textValue("a\x1b"), nullptr},
+        {"vertical tab and form feed, though blanks", textValue("a\x0b\x0c"), nullptr},
+        {"U+FFFE", textValue("a\xef\xbf\xbe"), nullptr},
+        {"U+FFFF", textValue("a\xef\xbf\xbf"), nullptr},
+        {"lone lead byte at the end", textValue("a\xc3"), nullptr},
+        {"lone continuation byte", textValue("a\x80"), nullptr},
+        {"overlong form of '/'", textValue("a\xc0\xaf"), nullptr},
+        {"surrogate", textValue("a\xed\xa0\x80"), nullptr},
+        {"beyond U+10FFFF", textValue("a\xf4\x90\x80\x80"), nullptr},
+        {"byte 0xff", textValue("a\xff"), nullptr},
+    };
+    for (const WrittenValue& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const ValueHolder holder = holderOf(c.value);
+        holder.element->setProperty(holder.name, c.value);
+        if (!c.writtenText) {
+            EXPECT_EQ(thrownFailure([&] { toXml(*holder.root); }),
+                      (Failure{7, "Cannot write metadata XML: the text of property '" + std::string(holder.name) +
+                                      "' holds a character that XML cannot carry, or bytes that are no UTF-8, at "
+                                      "byte 1."}));
+            continue;
+        }
+        const std::string xml = toXml(*holder.root);
+        const std::string line = "<" + std::string(holder.name) + ">" + c.writtenText + "</" + holder.name + ">";
+        EXPECT_NE(xml.find(line), std::string::npos) << xml;
+        const SharedPtr<IMetaElement> back = read(xml);
+        ASSERT_TRUE(back);
+        const SharedPtr<IPropertyValue> value = holdingElementOf(*back)->getProperty(holder.name);
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->getTypeCategory(), c.value->getTypeCategory());
+        EXPECT_STREQ(propertyValueToString(*value, false).c_str(), c.writtenText);
+        EXPECT_EQ(computeMetaElementHash(*back), computeMetaElementHash(*holder.root));
+    }
+}
+
+struct NamedMember {
+    const char* behaviour;
+    std::string name;
+    bool written;
+};
+
+// Tags and property names stand as element names: one the reader would not take is refused.
+TEST(MetadataXml, NamesThatAreNoElementNamesAreRefused)
+{
+    const std::vector<NamedMember> cases{
+        {"prefixed", "q:note", true},
+        {"underscore, dot, hyphen and digit", "_a.b-1", true},
+        {"beyond ASCII", "\xc3\xa9t\xc3\xa9", true},
+        {"blank inside", "a b", false},
+        {"empty", "", false},
+        {"leading digit", "1a", false},
+        {"markup", "a<b", false},
+        {"control character", "a\x01", false},
+        {"no UTF-8", "\xff", false},
+    };
+    for (const NamedMember& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        for (const bool asTag : {false, true}) {
+            SharedPtr<IMetaElement> frame = createMetaElement("quorRawFrameCaptureSet");
+            if (asTag) {
+                frame->addSubElement(c.name.c_str());
+            } else {
+                frame->setPropertyAs(c.name, "x");
+            }
+            if (!c.written) {
+                EXPECT_EQ(thrownFailure([&] { toXml(*frame); }),
+                          (Failure{7, "Cannot write metadata XML: '" + c.name + "' is no XML element name."}));
+                continue;
+            }
+            const SharedPtr<IMetaElement> back = read(toXml(*frame));
+            ASSERT_TRUE(back);
+            expectSameContent(*frame, *back);
+        }
+    }
+}
+
+// A frame with a chain of sub elements "n" down to level levels (the root is level 1), the
+// deepest holding the property "p" when asked.
+SharedPtr<IMetaElement> chainOfLevels(size_t levels, bool propertyAtTheBottom)
+{
+    SharedPtr<IMetaElement> root = createMetaElement("quorRawFrameCaptureSet");
+    IMetaElement* bottom = root.get();
+    for (size_t level = 2; level <= levels; ++level) {
+        bottom = bottom->addSubElement("n");
+    }
+    if (propertyAtTheBottom) {
+        bottom->setPropertyAs("p", "1");
+    }
+    return root;
+}
+
+TEST(MetadataXml, TheDeepestReadableTreeIsWrittenAndOneDeeperIsRefused)
+{
+    // The reader reads elements down to level 98: a property is an element one level below its
+    // holder.
+    for (const auto& [levels, property] : {std::pair{98, false}, std::pair{97, true}}) {
+        SCOPED_TRACE(levels);
+        const SharedPtr<IMetaElement> tree = chainOfLevels(levels, property);
+        const SharedPtr<IMetaElement> back = read(toXml(*tree));
+        ASSERT_TRUE(back);
+        expectSameContent(*tree, *back);
+    }
+    std::string tooDeep = "<quorRawFrameCaptureSet>" + nestedStartTags(98);
+    for (int level = 0; level < 98; ++level) {
+        tooDeep += "</a>";
+    }
+    SharedPtr<IMetaElement> result;
+    EXPECT_STREQ(fromXml(tooDeep + "</quorRawFrameCaptureSet>", result).getMessage(),
+                 "Failed to parse XML string. XML parsing error: XML_ELEMENT_DEPTH_EXCEEDED.")
+        << "a document one level deeper is refused by the reader";
+
+    EXPECT_EQ(thrownFailure([] { toXml(*chainOfLevels(98, true)); }),
+              (Failure{5, "Cannot write metadata XML: element 'p' lies 99 levels deep, more than the 98 levels XML is "
+                          "read to."}));
+    EXPECT_EQ(thrownFailure([] { toXml(*chainOfLevels(99, false)); }),
+              (Failure{5, "Cannot write metadata XML: element 'n' lies 99 levels deep, more than the 98 levels XML is "
+                          "read to."}));
 }
 
 } // namespace

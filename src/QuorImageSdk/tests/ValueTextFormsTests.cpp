@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <sstream>
@@ -40,6 +42,11 @@ TEST(ValueTextWriters, ScalarForms)
     EXPECT_EQ(written([](std::ostream& s) { writeBoolText(s, false); }), "false");
     EXPECT_EQ(written([](std::ostream& s) { writeFloatText(s, 1.5f); }), "1.500000");
     EXPECT_EQ(written([](std::ostream& s) { writeFloatText(s, -0.1f); }), "-0.100000");
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(written([](std::ostream& s) { writeFloatText(s, std::numeric_limits<float>::quiet_NaN()); }), "NaN");
+    EXPECT_EQ(written([](std::ostream& s) { writeFloatText(s, -std::numeric_limits<float>::quiet_NaN()); }), "NaN");
+    EXPECT_EQ(written([](std::ostream& s) { writeFloatText(s, kInfinity); }), "INF");
+    EXPECT_EQ(written([](std::ostream& s) { writeFloatText(s, -kInfinity); }), "-INF");
     EXPECT_EQ(written([](std::ostream& s) { writeRationalText(s, Rational(4, -6)); }), "-2/3");
     EXPECT_EQ(written([](std::ostream& s) { writeRationalText(s, Rational(3, 0)); }), "3/0");
     EXPECT_EQ(written([](std::ostream& s) { writeIntegerText(s, int8_t(-5)); }), "-5");
@@ -229,10 +236,28 @@ TEST(ValueTextParsers, AcceptExactlyTheWrittenFormsAndTheirStatedVariants)
         {"float", "abc", nullptr},
         {"float", "", nullptr},
         {"float", "1,5", nullptr},
+        {"float", "NaN", "NaN"},
+        {"float", "INF", "INF"},
+        {"float", "-INF", "-INF"},
+        {"float", "\tNaN", "NaN"},
+        {"float", "nan", "NaN"},
+        {"float", "-nan", "NaN"},
+        {"float", "inf", "INF"},
+        {"float", "-inf", "-INF"},
+        {"float", "NaN ", nullptr},
+        {"float", "NaNa", nullptr},
+        {"float", "+INF", nullptr},
+        {"float", "Infinity", nullptr},
+        {"float", "-NaN", nullptr},
         {"floats", "1 2.5 -3", "1.000000 2.500000 -3.000000"},
         {"floats", "1 2 ", nullptr},
         {"floats", "", nullptr},
         {"floats", "1 x", nullptr},
+        {"floats", "NaN -INF 1 INF", "NaN -INF 1.000000 INF"},
+        {"floats", "1\n-inf nan", "1.000000 -INF NaN"},
+        {"floats", "1-2", "1.000000 -2.000000"},
+        {"floats", "1 NaN ", nullptr},
+        {"floats", "INF,1", nullptr},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(std::string(c.parser) + " '" + c.text + "'");
@@ -284,6 +309,23 @@ TEST(ValueTextParsers, WrittenFormsReadBack)
     const std::string roundedText = written([](std::ostream& s) { writeFloatText(s, 0.12345678f); });
     ASSERT_TRUE(parseFloatText(roundedText.size(), roundedText.c_str(), rounded));
     EXPECT_EQ(rounded, 0.123457f) << "a float reads back rounded to six decimals";
+}
+
+// Numbers need not be separated, so a float array's text is one long word: reading it must not
+// look at the rest of the text for each number.
+TEST(ValueTextParsers, UnseparatedFloatsParseInLinearTime)
+{
+    std::string text;
+    for (int i = 0; i < 200000; ++i) {
+        text += "1-";
+    }
+    text += "1";
+    FloatArray floats;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(parseFloatArrayText(text.size(), text.c_str(), floats));
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(floats.size(), 200001u);
+    EXPECT_LT(elapsed.count(), 2.0);
 }
 
 } // namespace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace QuorImageSdk::Metadata {
+
+// What the metadata XML reader takes, shared with the writer so that it never writes a document
+// the reader refuses.
+
+// The deepest nesting of elements the XML parser reads: the root is level 1, and an element one
+// level deeper would fail with XML_ELEMENT_DEPTH_EXCEEDED.
+inline constexpr size_t kMaxXmlElementDepth = 98;
+
+// The most attributes a start or end tag may carry. No schema declares an attribute; documents
+// carry namespace declarations and schema hints (xmlns, xmlns:*, xsi:*), which the reader
+// ignores. The parser looks each new attribute up among the ones before it in its tag, so a tag
+// of many attributes costs time that grows with the square of their count.
+inline constexpr size_t kMaxXmlAttributesPerTag = 32;
+
+// Throws ResultCodeInvalidFormat "Failed to parse XML string. XML element '<name>' carries more
+// than 32 attributes." (the name quoted up to its first 64 bytes) when a tag of the document
+// carries more than kMaxXmlAttributesPerTag attributes. The document is read up to its first zero
+// byte, as the parser reads it, in one pass: tags are found as the parser finds them (the
+// declaration, comments, CDATA sections and other "<!" markup are passed over), and every quoted
+// value inside a tag is counted as an attribute.
+void checkXmlAttributeCounts(std::string_view text);
+
+} // namespace QuorImageSdk::Metadata
