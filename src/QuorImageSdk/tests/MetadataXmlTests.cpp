@@ -1,3 +1,4 @@
+#include "CommaGlobalLocale.h"
 #include "MetadataTestTrees.h"
 #include "ThrownResult.h"
 
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <locale>
 #include <string>
 #include <vector>
 
@@ -249,20 +249,17 @@ TEST(MetadataXml, SubElementNamedLikeTheWildcardRoundTrips)
     expectSameContent(*first, *back);
 }
 
-// Decimal comma, available on every machine.
-class CommaNumpunct : public std::numpunct<char> {
-protected:
-    char do_decimal_point() const override { return ','; }
-};
-
 TEST(MetadataXml, FloatTextsDoNotDependOnTheGlobalLocale)
 {
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaNumpunct));
-    SharedPtr<IMetaElement> frame = makeRawFrameCaptureSet();
-    const std::string xml = toXml(*frame);
+    std::string xml;
     SharedPtr<IMetaElement> back;
-    const Result status = fromXml(xml, back);
-    std::locale::global(previous);
+    Result status;
+    {
+        const TestSupport::CommaGlobalLocale host;
+        SharedPtr<IMetaElement> frame = makeRawFrameCaptureSet();
+        xml = toXml(*frame);
+        status = fromXml(xml, back);
+    }
 
     EXPECT_NE(xml.find("<whiteBalanceTint>-0.750000</whiteBalanceTint>"), std::string::npos) << xml;
     ASSERT_TRUE(status.isSuccess()) << status.getMessage();

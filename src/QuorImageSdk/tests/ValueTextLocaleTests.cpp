@@ -1,4 +1,5 @@
 #include "CapturingLogger.h"
+#include "CommaGlobalLocale.h"
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 #include "QuorImageSdk/Metadata/detail/PropertyValueParsing.h"
@@ -7,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,22 +17,10 @@ namespace {
 
 using namespace QuorImageSdk::Types;
 
-// Decimal comma and integers grouped by three with ".", available on every machine.
-class CommaNumpunct : public std::numpunct<char> {
-protected:
-    char do_decimal_point() const override { return ','; }
-    char do_thousands_sep() const override { return '.'; }
-    std::string do_grouping() const override { return "\3"; }
-};
-
-// Installs the comma locale as the global locale for one test and restores the previous one.
+// The comma locale is the global locale for each test of this fixture.
 class CommaGlobalLocale : public ::testing::Test {
-protected:
-    void SetUp() override { m_previous = std::locale::global(std::locale(std::locale::classic(), new CommaNumpunct)); }
-    void TearDown() override { std::locale::global(m_previous); }
-
 private:
-    std::locale m_previous;
+    TestSupport::CommaGlobalLocale m_host;
 };
 
 TEST_F(CommaGlobalLocale, ValueTextsAndParsesDoNotChange)
