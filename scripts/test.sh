@@ -19,7 +19,8 @@ cmake --preset tsan
 # and run: the stand-in, the SDK's runtime, the decoder's CUDA path, the transform instances and
 # renderers, the loaded module, and the image-core tests that drive it from several threads. The
 # test preset leaves out their full-frame stand-in kernels (minutes each under ThreadSanitizer) and
-# the transforms' kernel value tests (single-stream work checked in the dev build).
+# the transforms' kernel value tests (single-stream work checked in the dev build) and the stand-in's
+# blocks refused their memory (one OS thread's bookkeeping, each case a process started afresh).
 cmake --build --preset tsan -j "$jobs" --target camera_image_core_thread_tests cudacpu_tests drudecoder_tests \
   gputransforms_tests gputransforms_module_tests quorimagesdk_tests
 ctest --preset tsan -j "$jobs"

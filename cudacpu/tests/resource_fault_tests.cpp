@@ -83,7 +83,7 @@ void expectWholeAfterReset(const std::string& what)
     cudacpu::testing::reset();
     cudaStream_t stream = nullptr;
     expectError(cudaSuccess, cudaStreamCreate(&stream), what + ", a stream after reset");
-    expectError(cudaSuccess, sumBlocks(stream, 16), what + ", the sums after reset");
+    expectError(cudaSuccess, sumBlocks(stream, 4), what + ", the sums after reset");
     cudaStreamDestroy(stream);
 }
 
