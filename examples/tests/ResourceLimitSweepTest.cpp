@@ -52,7 +52,8 @@ struct Outcome {
     int code() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
     std::string describe() const
     {
-        std::string ended = signalled() ? "signal " + std::to_string(WTERMSIG(status)) : "exit " + std::to_string(code());
+        std::string ended =
+            signalled() ? "signal " + std::to_string(WTERMSIG(status)) : "exit " + std::to_string(code());
         return ended + ":\n" + errors;
     }
 };
@@ -84,6 +85,11 @@ class ResourceLimitSweep : public ::testing::Test {
 protected:
     void SetUp() override
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // The thread sweep would run there, but the release build runs both, and the stand-in's
+        // own tests refuse threads and memory under the sanitizers.
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: the sweeps run in the release build";
+#endif
         cpu_set_t usable;
         CPU_ZERO(&usable);
         ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
@@ -113,7 +119,8 @@ protected:
     void TearDown() override
     {
         std::error_code ignored;
-        fs::remove_all(m_work, ignored);
+        if (!m_work.empty())
+            fs::remove_all(m_work, ignored);
     }
 
     // Runs `args` in a child under `limit`, its standard error kept and its standard output dropped.
@@ -208,20 +215,13 @@ protected:
 
 TEST_F(ResourceLimitSweep, AddressSpace)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: this sweep runs in the release build";
-#else
     // From where the program cannot even load up to where it develops the clip.
     constexpr rlim_t kMiB = 1024 * 1024;
     sweep(Limit{RLIMIT_AS, 0, false}, 40 * kMiB, 8 * kMiB, 0, 4096 * kMiB);
-#endif
 }
 
 TEST_F(ResourceLimitSweep, Threads)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the release build runs the sweeps; the stand-in's own tests refuse threads under the sanitizers";
-#endif
     if (geteuid() != 0)
         GTEST_SKIP() << "the thread limit binds only an unprivileged user, and only root can run the program as one";
     // The folders and files of the run become kNobody's, so that it can read the clip and write
