@@ -64,30 +64,13 @@ std::string readFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The environment of the programs run: this one's, but for the leak check of a sanitizer build,
-// which needs a thread of its own at exit and fails a run that cannot have one.
-std::vector<std::string> childEnvironment()
-{
-    std::vector<std::string> variables;
-    std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
-    for (char** v = environ; *v != nullptr; ++v) {
-        const std::string variable = *v;
-        if (variable.rfind("ASAN_OPTIONS=", 0) == 0)
-            sanitizer = variable + ":detect_leaks=0";
-        else
-            variables.push_back(variable);
-    }
-    variables.push_back(sanitizer);
-    return variables;
-}
-
 class ResourceLimitSweep : public ::testing::Test {
 protected:
     void SetUp() override
     {
 #if defined(__SANITIZE_ADDRESS__)
-        // The thread sweep would run there, but the release build runs both, and the stand-in's
-        // own tests refuse threads and memory under the sanitizers.
+        // Its leak check also needs a thread at exit. The stand-in's own tests refuse threads and
+        // memory under the sanitizers.
         GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: the sweeps run in the release build";
 #endif
         cpu_set_t usable;
@@ -131,11 +114,6 @@ protected:
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        std::vector<std::string> environment = childEnvironment();
-        std::vector<char*> envp;
-        for (std::string& variable : environment)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
         const std::string clip = m_clip.string();
         const std::string output = m_output.string();
         const pid_t pid = fork();
@@ -160,7 +138,7 @@ protected:
                 if (setrlimit(limit.resource, &value) != 0)
                     _exit(kNotArranged);
             }
-            execve(argv[0], argv.data(), envp.data());
+            execv(argv[0], argv.data());
             _exit(kNotArranged);
         }
         Outcome outcome;
