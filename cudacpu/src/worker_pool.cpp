@@ -65,6 +65,11 @@ public:
 
     void run(const std::shared_ptr<Job>& job)
     {
+        if (m_workers == 0) {
+            // Nobody would take the job off the queue.
+            work(*job);
+            return;
+        }
         {
             std::lock_guard lock(m_mutex);
             m_jobs.push_back(job);
