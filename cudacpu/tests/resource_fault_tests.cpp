@@ -133,8 +133,9 @@ TEST(RefusedResources, WorkerThreadsTheSystemRefusesLeaveThePoolWithThoseThatSta
 
     cudacpu::testing::failResource(Resource::StreamThread, 1);
     expectError(cudaErrorMemoryAllocation, sumBlocks(nullptr, 4), "the sums on the legacy stream without a thread");
+    // The device's streams are the two created ones: no legacy stream was left behind half made.
+    expectError(cudaSuccess, cudaDeviceSynchronize(), "the device without its legacy stream");
     expectError(cudaSuccess, sumBlocks(nullptr, 4), "the sums on the legacy stream once it starts");
-    expectError(cudaSuccess, cudaDeviceSynchronize(), "the device");
     cudaStreamDestroy(streams[0]);
     cudaStreamDestroy(streams[2]);
     endChild();
