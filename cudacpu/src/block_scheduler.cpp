@@ -60,10 +60,23 @@ BlockScheduler::~BlockScheduler()
     unpoisonMemory(m_shared.get(), m_sharedCapacity);
 }
 
+namespace {
+// A pointer, not an object: glibc allocates the record of a thread-local object's destructor when
+// a thread first uses it, and aborts the process when it cannot.
+thread_local constinit BlockScheduler* t_local = nullptr;
+} // namespace
+
 BlockScheduler& BlockScheduler::local()
 {
-    thread_local BlockScheduler scheduler;
-    return scheduler;
+    if (t_local == nullptr)
+        t_local = new BlockScheduler;
+    return *t_local;
+}
+
+void BlockScheduler::releaseLocal()
+{
+    delete t_local;
+    t_local = nullptr;
 }
 
 BlockScheduler* BlockScheduler::active()

@@ -56,8 +56,12 @@ public:
     BlockScheduler& operator=(const BlockScheduler&) = delete;
     ~BlockScheduler();
 
-    // The scheduler of the calling OS thread.
+    // The scheduler of the calling OS thread, made on first use; throws std::bad_alloc when it
+    // cannot be made.
     static BlockScheduler& local();
+    // Deletes the calling OS thread's scheduler, if it made one: a thread that may run blocks and
+    // ends calls this before it ends.
+    static void releaseLocal();
     // The scheduler running a block on the calling OS thread, or null.
     static BlockScheduler* active();
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "api_guard.h"
+#include "block_scheduler.h"
 #include "devices.h"
 #include "resource_faults.h"
 #include "spin_wait.h"
@@ -152,6 +153,10 @@ void Stream::setPaused(bool paused)
 void Stream::run(WorkQueue& queue)
 {
     t_streamThread = true;
+    // Launches run blocks on their stream's thread too: its scheduler ends with the thread.
+    struct ReleaseScheduler {
+        ~ReleaseScheduler() { BlockScheduler::releaseLocal(); }
+    } const release;
     for (std::uint64_t taken = 0;; ++taken) {
         Task task;
         spinUntil([&] { return queue.enqueued.load(std::memory_order_acquire) > taken; });
