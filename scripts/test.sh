@@ -19,7 +19,8 @@ cmake --preset tsan
 # and run: the stand-in, the SDK's runtime, the decoder's CUDA path, the transform instances and
 # renderers, the loaded module, and the image-core tests that drive it from several threads. The
 # test preset leaves out their full-frame stand-in kernels (minutes each under ThreadSanitizer) and
-# the transforms' kernel value tests (single-stream work checked in the dev build).
+# the transforms' kernel value tests (single-stream work checked in the dev build) and the stand-in's
+# blocks refused their memory (one OS thread's bookkeeping, each case a process started afresh).
 cmake --build --preset tsan -j "$jobs" --target camera_image_core_thread_tests cudacpu_tests drudecoder_tests \
   gputransforms_tests gputransforms_module_tests quorimagesdk_tests
 ctest --preset tsan -j "$jobs"
@@ -28,8 +29,11 @@ ctest --preset tsan -j "$jobs"
 # keep compiling; they are run by hand.
 cmake --preset release
 cmake --build --preset release -j "$jobs" --target cudacpu_tests cudacpu_benchmark drudecoder_benchmark \
-  camera_image_core_table_read_benchmark road_benchmark gputransforms_tests drudecoder_tests examples_road_tests
+  camera_image_core_table_read_benchmark road_benchmark gputransforms_tests drudecoder_tests examples_road_tests \
+  examples_limit_tests
 ctest --test-dir build/release/cudacpu -j "$jobs"
+# develop_clip under address-space and thread limits: AddressSanitizer cannot run under the first.
+ctest --test-dir build/release -R '^examples_limit_tests\.' -j "$jobs"
 # A GPU runs a block's threads between two barriers in any order; the runs above use index order.
 # The kernel tests (the stand-in's, the transforms' kernels and renderers, the decoder's CUDA path
 # and the development road) run once more with each block's threads in reverse and in a shuffled

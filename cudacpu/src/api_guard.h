@@ -4,6 +4,9 @@
 
 #include <cuda_runtime.h>
 
+#include <new>
+#include <system_error>
+
 namespace cudacpu::detail {
 
 enum class Context {
@@ -23,12 +26,19 @@ void clearStickyErrors();
 void clearInjectedFaults();
 void clearLastError();
 
+// Runs the body of a runtime function. Memory or a thread (a stream's) that the system refuses
+// fails the call with cudaErrorMemoryAllocation: a runtime function never throws.
 template <class Body>
 cudaError_t guarded(const char* name, Context context, Body&& body)
 {
     if (cudaError_t e = enterApi(name, context); e != cudaSuccess)
         return recordError(e);
-    return recordError(body());
+    try {
+        return recordError(body());
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error&) {
+    }
+    return recordError(cudaErrorMemoryAllocation);
 }
 
 } // namespace cudacpu::detail

@@ -1,6 +1,7 @@
 #include "block_scheduler.h"
 
 #include "block_modes.h"
+#include "resource_faults.h"
 
 #include <algorithm>
 #include <cstring>
@@ -59,10 +60,23 @@ BlockScheduler::~BlockScheduler()
     unpoisonMemory(m_shared.get(), m_sharedCapacity);
 }
 
+namespace {
+// A pointer, not an object: glibc allocates the record of a thread-local object's destructor when
+// a thread first uses it, and aborts the process when it cannot.
+thread_local constinit BlockScheduler* t_local = nullptr;
+} // namespace
+
 BlockScheduler& BlockScheduler::local()
 {
-    thread_local BlockScheduler scheduler;
-    return scheduler;
+    if (t_local == nullptr)
+        t_local = new BlockScheduler;
+    return *t_local;
+}
+
+void BlockScheduler::releaseLocal()
+{
+    delete t_local;
+    t_local = nullptr;
 }
 
 BlockScheduler* BlockScheduler::active()
@@ -70,7 +84,7 @@ BlockScheduler* BlockScheduler::active()
     return t_active;
 }
 
-bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
+cudaError_t BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
 {
     m_job = &job;
     m_threadCount = job.block.x * job.block.y * job.block.z;
@@ -78,29 +92,15 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
     m_nextIndex = uint3{0, 0, 0};
     m_inFlight = 0;
     m_barrierTrue = 0;
-    m_tracking = m_sync.aborted = m_failed = false;
+    m_tracking = m_sync.aborted = m_failed = m_outOfMemory = false;
     m_sync.exec = &t_exec;
     m_sync.owner = this;
-    // Runners are only ever added while a block runs: no reallocation may move a context then.
-    m_machines.reserve(m_threadCount + 1);
-    m_contexts.reserve(m_threadCount + 1);
-    m_contextStacks.reserve(m_threadCount + 1);
-    m_sync.machines = m_machines.data();
-    m_sync.runners = m_contexts.data();
-    if (job.sharedMem > m_sharedCapacity) {
-        unpoisonMemory(m_shared.get(), m_sharedCapacity);
-        m_shared.reset(new (std::align_val_t{kSharedAlignment}) unsigned char[job.sharedMem]);
-        m_sharedCapacity = job.sharedMem;
+    try {
+        prepare(blockIndex);
+    } catch (const std::bad_alloc&) {
+        // No thread of the block has run.
+        return cudaErrorLaunchOutOfResources;
     }
-    // The buffer keeps the largest size a launch on this OS thread asked for; only this launch's
-    // bytes may be touched, as on a device, so sanitizers are told that the rest is out of bounds.
-    unpoisonMemory(m_shared.get(), job.sharedMem);
-    poisonMemory(m_shared.get() + job.sharedMem, m_sharedCapacity - job.sharedMem);
-    if (job.sharedMem != 0)
-        std::memset(m_shared.get(), kSharedFill, job.sharedMem);
-    m_order = nullptr;
-    if (job.order.kind != ThreadOrderKind::Forward) [[unlikely]]
-        prepareOrder(blockIndex);
     t_exec.blockIndex = blockIndex;
     t_exec.blockSize = job.block;
     t_exec.gridSize = job.grid;
@@ -108,15 +108,18 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
     m_sync.current = kMain;
     m_sync.currentThread = kNoThread;
     adoptCurrentAsSanitizerFiber(m_contextStacks[kMain].san);
-    if (kFastBarriers && m_parkStack.top == nullptr)
-        m_parkStack = m_stacks.take();
     t_active = this;
     t_syncState = &m_sync;
-    if (fibersForced())
-        trackFrom(0);
 
     for (;;) {
-        const unsigned next = pickNext();
+        unsigned next;
+        try {
+            next = pickNext();
+        } catch (const std::bad_alloc&) {
+            // No runner for the next thread.
+            outOfMemory();
+            continue;
+        }
         if (next != kMain) {
             switchTo(next);
             m_sync.currentThread = kNoThread;
@@ -132,13 +135,55 @@ bool BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
     t_active = nullptr;
     t_syncState = nullptr;
     t_exec.threadIndex = uint3{0, 0, 0};
-    return !m_failed;
+    if (m_outOfMemory)
+        return cudaErrorLaunchOutOfResources;
+    return m_failed ? cudaErrorLaunchFailure : cudaSuccess;
+}
+
+// Takes what the block needs before its first thread starts; throws std::bad_alloc, with nothing
+// of the block started, when the memory cannot be had.
+void BlockScheduler::prepare(uint3 blockIndex)
+{
+    const KernelJob& job = *m_job;
+    // Runners are only ever added while a block runs: no reallocation may move a context then, and
+    // the list of idle runners has room for all of them.
+    if (m_contexts.capacity() < m_threadCount + 1) {
+        takeMemory(Resource::BlockMemory);
+        m_machines.reserve(m_threadCount + 1);
+        m_contextStacks.reserve(m_threadCount + 1);
+        m_idle.reserve(m_threadCount + 1);
+        m_contexts.reserve(m_threadCount + 1); // last: it says whether all have room
+    }
+    m_sync.machines = m_machines.data();
+    m_sync.runners = m_contexts.data();
+    if (job.sharedMem > m_sharedCapacity) {
+        takeMemory(Resource::BlockMemory);
+        std::unique_ptr<unsigned char[], AlignedDelete> shared(
+            new (std::align_val_t{kSharedAlignment}) unsigned char[job.sharedMem]);
+        unpoisonMemory(m_shared.get(), m_sharedCapacity);
+        m_shared = std::move(shared);
+        m_sharedCapacity = job.sharedMem;
+    }
+    // The buffer keeps the largest size a launch on this OS thread asked for; only this launch's
+    // bytes may be touched, as on a device, so sanitizers are told that the rest is out of bounds.
+    unpoisonMemory(m_shared.get(), job.sharedMem);
+    poisonMemory(m_shared.get() + job.sharedMem, m_sharedCapacity - job.sharedMem);
+    if (job.sharedMem != 0)
+        std::memset(m_shared.get(), kSharedFill, job.sharedMem);
+    m_order = nullptr;
+    if (job.order.kind != ThreadOrderKind::Forward) [[unlikely]]
+        prepareOrder(blockIndex);
+    if (kFastBarriers && m_parkStack.top == nullptr)
+        m_parkStack = m_stacks.take();
+    if (fibersForced())
+        trackFrom(0);
 }
 
 // Lists the threads of the block in the order they run, and the position of each.
 void BlockScheduler::prepareOrder(uint3 blockIndex)
 {
     if (m_threadCount > m_orderCapacity) {
+        takeMemory(Resource::BlockMemory);
         m_orderLists = std::make_unique_for_overwrite<unsigned[]>(std::size_t{m_threadCount} * 2);
         m_orderCapacity = m_threadCount;
     }
@@ -153,25 +198,32 @@ void BlockScheduler::prepareOrder(uint3 blockIndex)
 }
 
 // From here on the block keeps the state of every thread, starting with the one at position
-// `first` of the order they start in: the threads before it have returned.
+// `first` of the order they start in: the threads before it have returned. Throws std::bad_alloc,
+// with the block still untracked, when the memory for that state cannot be had.
 void BlockScheduler::trackFrom(unsigned first)
 {
+    const unsigned warpCount = (m_threadCount + 31) / 32;
+    if (m_threadCount > m_listCapacity || m_threads.size() < m_threadCount || m_warps.capacity() < warpCount) {
+        takeMemory(Resource::BlockMemory);
+        // Both lists are empty here: each holds at most one entry per runner of a thread in flight.
+        if (m_threadCount > m_listCapacity) {
+            auto atBarrier = std::make_unique_for_overwrite<unsigned[]>(m_threadCount);
+            auto runQueue = std::make_unique_for_overwrite<unsigned[]>(m_threadCount);
+            m_lists[0] = std::move(atBarrier);
+            m_lists[1] = std::move(runQueue);
+            m_sync.atBarrier = m_lists[0].get();
+            m_sync.runQueue = m_lists[1].get();
+            m_listCapacity = m_threadCount;
+        }
+        if (m_threads.size() < m_threadCount)
+            m_threads.resize(m_threadCount);
+        if (m_calls.size() < m_threadCount)
+            m_calls.resize(m_threadCount);
+        m_warps.reserve(warpCount);
+    }
     m_tracking = true;
     m_sync.alive = m_threadCount - first;
-    // Both lists are empty here: each holds at most one entry per runner of a thread in flight.
     m_sync.arrived = 0;
-    if (m_threadCount > m_listCapacity) {
-        m_lists[0] = std::make_unique_for_overwrite<unsigned[]>(m_threadCount);
-        m_lists[1] = std::make_unique_for_overwrite<unsigned[]>(m_threadCount);
-        m_sync.atBarrier = m_lists[0].get();
-        m_sync.runQueue = m_lists[1].get();
-        m_listCapacity = m_threadCount;
-    }
-    if (m_threads.size() < m_threadCount) {
-        m_threads.resize(m_threadCount);
-        m_calls.resize(m_threadCount);
-    }
-    const unsigned warpCount = (m_threadCount + 31) / 32;
     m_warps.assign(warpCount, WarpState{});
     if (m_order != nullptr) {
         // Threads not yet started wait for nothing, so that loops over all threads may skip them.
@@ -227,11 +279,13 @@ unsigned BlockScheduler::idleRunner()
     return index;
 }
 
+// Throws std::bad_alloc, with nothing changed, when no stack can be had; the rest has room.
 void BlockScheduler::addRunner()
 {
     const auto index = static_cast<unsigned>(m_contexts.size());
+    const FiberStack stack = m_stacks.take();
     ContextStack& c = m_contextStacks.emplace_back();
-    c.stack = m_stacks.take();
+    c.stack = stack;
     c.san.bottom = c.stack.bottom();
     c.san.size = c.stack.size;
     createSanitizerFiber(c.san);
@@ -324,6 +378,9 @@ void BlockScheduler::runThreads(unsigned runner)
             last = m_job->loop(closure, loop);
         } catch (const BlockAborted&) {
             last = m_sync.currentThread;
+        } catch (const std::bad_alloc&) {
+            last = m_sync.currentThread;
+            outOfMemory();
         } catch (...) {
             last = m_sync.currentThread;
             m_failed = true;
@@ -351,6 +408,8 @@ void BlockScheduler::runThreads(unsigned runner)
         try {
             thunk(closure);
         } catch (const BlockAborted&) {
+        } catch (const std::bad_alloc&) {
+            outOfMemory();
         } catch (...) {
             m_failed = true;
             abortBlock();
@@ -643,6 +702,13 @@ bool BlockScheduler::releaseActiveMasks()
         released = true;
     }
     return released;
+}
+
+// The memory for a thread's state or a runner could not be had: the block fails.
+void BlockScheduler::outOfMemory()
+{
+    m_outOfMemory = true;
+    abortBlock();
 }
 
 // Every thread waiting goes on, to leave by unwinding.

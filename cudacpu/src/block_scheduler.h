@@ -56,14 +56,19 @@ public:
     BlockScheduler& operator=(const BlockScheduler&) = delete;
     ~BlockScheduler();
 
-    // The scheduler of the calling OS thread.
+    // The scheduler of the calling OS thread, made on first use; throws std::bad_alloc when it
+    // cannot be made.
     static BlockScheduler& local();
+    // Deletes the calling OS thread's scheduler, if it made one: a thread that may run blocks and
+    // ends calls this before it ends.
+    static void releaseLocal();
     // The scheduler running a block on the calling OS thread, or null.
     static BlockScheduler* active();
 
-    // Runs one block to its end; false when it failed (an exception left a thread, or its threads
-    // wait at barriers or warp operations that can never complete).
-    bool run(const KernelJob& job, uint3 blockIndex);
+    // Runs one block to its end: cudaErrorLaunchOutOfResources when the memory for its threads
+    // (their state, fiber stacks) could not be had, cudaErrorLaunchFailure when an exception left a
+    // thread or its threads wait at barriers or warp operations that can never complete.
+    cudaError_t run(const KernelJob& job, uint3 blockIndex);
     // Whether the block last run turned into tracked fibers.
     bool ranOnFibers() const { return m_tracking; }
 
@@ -109,6 +114,7 @@ private:
     // pickNext, makeCurrent, switchTo, arrived and arrive are inlined into their callers.
     static void runnerEntry(void* scheduler);
     [[noreturn]] void runnerMain(unsigned runner);
+    void prepare(uint3 blockIndex);
     void runThreads(unsigned runner);
     unsigned idleRunner();
     void addRunner();
@@ -132,6 +138,7 @@ private:
     bool tryReleaseWarp(unsigned warp, unsigned lane);
     void releaseWaitingWarps(unsigned warp);
     bool releaseActiveMasks();
+    void outOfMemory();
     void abortBlock();
 
     StackPool m_stacks;
@@ -171,6 +178,7 @@ private:
     unsigned m_lastTrue = 0;
     bool m_tracking = false; // threads, warps and m_alive are kept up to date
     bool m_failed = false;
+    bool m_outOfMemory = false; // the memory for a thread's state or a runner could not be had
     bool m_shutdown = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "resource_faults.h"
 #include "sanitizer_fibers.h"
 
 namespace cudacpu::detail {
@@ -40,6 +41,7 @@ FiberStack StackPool::take()
         unpoisonStack(s.bottom(), s.size);
         return s;
     }
+    takeMemory(Resource::FiberStack);
     const std::size_t size = stackSize();
     void* base =
         ::mmap(nullptr, size + pageSize(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);

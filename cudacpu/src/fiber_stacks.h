@@ -20,6 +20,7 @@ public:
     StackPool& operator=(const StackPool&) = delete;
     ~StackPool();
 
+    // A stack from the pool, or a new one; throws std::bad_alloc when none can be mapped.
     FiberStack take();
     void give(const FiberStack& stack);
     static std::size_t stackSize();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "api_guard.h"
 #include "block_modes.h"
@@ -45,39 +46,58 @@ bool validConfiguration(const cudaDeviceProp& p, const dim3& grid, const dim3& b
 std::uint64_t chunkSize(std::uint64_t blocks)
 {
     constexpr std::uint64_t kChunksPerWorker = 16;
-    const std::uint64_t workers = workerCount();
+    const std::uint64_t workers = std::max(1u, workerCount());
     return std::max<std::uint64_t>(1, blocks / (workers * kChunksPerWorker));
 }
 
+// Runs every block of the grid; a block that fails stops the rest. A failure becomes the device's
+// sticky error: cudaErrorLaunchOutOfResources when the memory to run a block could not be had,
+// cudaErrorLaunchFailure otherwise. Either way part of the grid may have run, so nothing after it
+// on the device can be trusted.
 void runGrid(const KernelJob& job, int device)
 {
     const dim3 g = job.grid;
     const std::uint64_t blocks = std::uint64_t{g.x} * g.y * g.z;
-    const std::uint64_t chunk = chunkSize(blocks);
-    std::atomic<bool> failed{false};
-    parallelFor((blocks + chunk - 1) / chunk, [&](std::uint64_t c) {
-        const std::uint64_t first = c * chunk;
-        const std::uint64_t end = std::min(blocks, first + chunk);
-        uint3 b{static_cast<unsigned>(first % g.x), static_cast<unsigned>((first / g.x) % g.y),
-                static_cast<unsigned>(first / (std::uint64_t{g.x} * g.y))};
-        BlockScheduler& scheduler = BlockScheduler::local();
-        std::uint64_t ran = 0, onFibers = 0;
-        for (std::uint64_t i = first; i < end && !failed.load(std::memory_order_relaxed); ++i, ++ran) {
-            if (!scheduler.run(job, b))
-                failed = true;
-            onFibers += scheduler.ranOnFibers();
-            if (++b.x == g.x) {
-                b.x = 0;
-                if (++b.y == g.y) {
-                    b.y = 0;
-                    ++b.z;
+    std::atomic<int> failure{cudaSuccess};
+    const auto fail = [&](cudaError_t error) {
+        int expected = cudaSuccess;
+        failure.compare_exchange_strong(expected, error);
+    };
+    try {
+        const std::uint64_t chunk = chunkSize(blocks);
+        parallelFor((blocks + chunk - 1) / chunk, [&](std::uint64_t c) {
+            const std::uint64_t first = c * chunk;
+            const std::uint64_t end = std::min(blocks, first + chunk);
+            uint3 b{static_cast<unsigned>(first % g.x), static_cast<unsigned>((first / g.x) % g.y),
+                    static_cast<unsigned>(first / (std::uint64_t{g.x} * g.y))};
+            std::uint64_t ran = 0, onFibers = 0;
+            try {
+                BlockScheduler& scheduler = BlockScheduler::local();
+                for (std::uint64_t i = first; i < end && failure.load(std::memory_order_relaxed) == cudaSuccess;
+                     ++i, ++ran) {
+                    if (const cudaError_t e = scheduler.run(job, b); e != cudaSuccess)
+                        fail(e);
+                    onFibers += scheduler.ranOnFibers();
+                    if (++b.x == g.x) {
+                        b.x = 0;
+                        if (++b.y == g.y) {
+                            b.y = 0;
+                            ++b.z;
+                        }
+                    }
                 }
+            } catch (const std::bad_alloc&) {
+                // No scheduler for this OS thread.
+                fail(cudaErrorLaunchOutOfResources);
             }
-        }
-        countBlocks(ran - onFibers, onFibers);
-    });
-    if (failed)
-        raiseSticky(device, cudaErrorLaunchFailure);
+            countBlocks(ran - onFibers, onFibers);
+        });
+    } catch (const std::bad_alloc&) {
+        // No memory to hand the grid to the workers.
+        fail(cudaErrorLaunchOutOfResources);
+    }
+    if (const int e = failure.load(); e != cudaSuccess)
+        raiseSticky(device, static_cast<cudaError_t>(e));
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "api_guard.h"
+#include "block_scheduler.h"
 #include "devices.h"
+#include "resource_faults.h"
 #include "spin_wait.h"
 
 namespace cudacpu::detail {
@@ -16,7 +18,7 @@ Stream::Stream(int device, unsigned flags, bool legacy)
     , m_flags(flags)
     , m_legacy(legacy)
     , m_queue(std::make_shared<WorkQueue>())
-    , m_thread([queue = m_queue] { run(*queue); })
+    , m_thread(startThread(Resource::StreamThread, [queue = m_queue] { run(*queue); }))
 {
 }
 
@@ -42,8 +44,10 @@ std::uint64_t Stream::enqueue(std::function<void()> work, std::vector<StreamPoin
     std::uint64_t seq;
     {
         std::lock_guard lock(m_queue->mutex);
-        seq = ++m_queue->enqueued;
+        seq = m_queue->enqueued + 1;
+        // Counted once queued: work that finds no room is not waited for.
         m_queue->tasks.push_back(Task{seq, std::move(work), std::move(after)});
+        m_queue->enqueued = seq;
     }
     m_queue->changed.notify_all();
     return seq;
@@ -149,6 +153,10 @@ void Stream::setPaused(bool paused)
 void Stream::run(WorkQueue& queue)
 {
     t_streamThread = true;
+    // Launches run blocks on their stream's thread too: its scheduler ends with the thread.
+    struct ReleaseScheduler {
+        ~ReleaseScheduler() { BlockScheduler::releaseLocal(); }
+    } const release;
     for (std::uint64_t taken = 0;; ++taken) {
         Task task;
         spinUntil([&] { return queue.enqueued.load(std::memory_order_acquire) > taken; });
@@ -162,9 +170,11 @@ void Stream::run(WorkQueue& queue)
             task = std::move(queue.tasks.front());
             queue.tasks.pop_front();
             queue.busy = true;
-            queue.awaited = task.after;
+            // Moved, not copied: taking the next task needs no memory. Only this thread changes
+            // the points, under the mutex, so it may read them without it.
+            queue.awaited = std::move(task.after);
         }
-        for (const StreamPoint& p : task.after)
+        for (const StreamPoint& p : queue.awaited)
             p.stream->waitFor(p.seq);
         {
             std::lock_guard lock(queue.mutex);
@@ -194,11 +204,13 @@ StreamRegistry& registry()
     return *r;
 }
 
+// Starts the device's legacy stream on first use; throws, leaving none, when its thread cannot start.
 std::shared_ptr<Stream> legacyStreamLocked(StreamRegistry& r, int device)
 {
-    auto& s = r.legacy[device];
-    if (!s)
-        s = std::make_shared<Stream>(device, cudaStreamDefault, true);
+    if (auto it = r.legacy.find(device); it != r.legacy.end())
+        return it->second;
+    auto s = std::make_shared<Stream>(device, cudaStreamDefault, true);
+    r.legacy.emplace(device, s);
     return s;
 }
 

@@ -4,6 +4,7 @@
 #include "cudacpu/testing.h"
 #include "devices.h"
 #include "memory_registry.h"
+#include "resource_faults.h"
 #include "streams.h"
 #include "thread_order.h"
 #include "worker_pool.h"
@@ -13,6 +14,7 @@ namespace cudacpu::testing {
 void reset()
 {
     detail::clearInjectedFaults();
+    detail::clearRefusedResources();
     detail::resumeAllStreams();
     detail::synchronizeAllDevices();
     setDeviceCount(1);

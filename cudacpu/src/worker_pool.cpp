@@ -8,9 +8,12 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "resource_faults.h"
 #include "spin_wait.h"
 
 namespace cudacpu::detail {
@@ -42,11 +45,19 @@ void work(Job& job)
 
 class Pool {
 public:
+    // Starts a worker per usable CPU, as many as the system lets it: the thread that posts a job
+    // works on it too, so the pool runs every job even with no worker at all.
     Pool()
-        : m_workers(usableCpus())
     {
-        for (unsigned i = 0; i < m_workers; ++i) {
-            std::thread([this] { serve(); }).detach(); // the pool lives until the process exits
+        for (const unsigned wanted = usableCpus(); m_workers < wanted; ++m_workers) {
+            try {
+                // The pool lives until the process exits.
+                startThread(Resource::WorkerThread, [this] { serve(); }).detach();
+            } catch (const std::system_error&) {
+                break;
+            } catch (const std::bad_alloc&) {
+                break;
+            }
         }
     }
 
@@ -54,6 +65,11 @@ public:
 
     void run(const std::shared_ptr<Job>& job)
     {
+        if (m_workers == 0) {
+            // Nobody would take the job off the queue.
+            work(*job);
+            return;
+        }
         {
             std::lock_guard lock(m_mutex);
             m_jobs.push_back(job);
@@ -88,7 +104,7 @@ private:
         }
     }
 
-    const unsigned m_workers;
+    unsigned m_workers = 0;
     std::mutex m_mutex;
     std::condition_variable m_available;
     std::atomic<std::uint64_t> m_posted{0}; // jobs ever posted, so that idle workers can spin on it

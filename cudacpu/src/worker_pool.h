@@ -15,7 +15,8 @@ void parallelFor(std::uint64_t count, const std::function<void(std::uint64_t)>& 
 // it), at least 1.
 unsigned usableCpus();
 
-// The worker threads of the pool, one per CPU usable when the pool started.
+// The worker threads of the pool: one per CPU usable when the pool started, or fewer when the
+// system refused threads then (0 when it refused the first).
 unsigned workerCount();
 
 } // namespace cudacpu::detail

@@ -31,6 +31,15 @@ void failNextCall(const std::string& function, cudaError_t error);
 // the calls before it run as usual. 0 asks for nothing.
 void failCall(const std::string& function, std::uint64_t occurrence, cudaError_t error);
 
+// What the runtime asks of the system as it runs work: a worker thread of the pool that runs
+// blocks, a stream's own thread, a fiber stack for a block's threads, and the memory a block keeps
+// for its threads (their state, barrier lists, shared memory).
+enum class Resource { WorkerThread, StreamThread, FiberStack, BlockMemory };
+// Makes the `occurrence`-th request for `resource` from now (1 is the next), from any thread, fail
+// as the system refuses it (a thread that cannot start, memory that cannot be had), once. 0 asks
+// for nothing.
+void failResource(Resource resource, std::uint64_t occurrence);
+
 // Counts the calls of every runtime function that can fail (all but the last-error queries), by
 // name and from every thread, from now until reset(): a test that fails each call of an operation
 // in turn learns how many there are by running it once.
@@ -85,7 +94,8 @@ void setThreadOrder(ThreadOrder order, std::uint64_t seed = 0);
 unsigned workerThreads();
 
 // Back to the start state: resumes paused streams, waits for queued work, restores one default
-// device, the automatic block mode and the start thread order, clears sticky errors, pending injected faults, the free log,
+// device, the automatic block mode and the start thread order, clears sticky errors, pending injected faults and
+// refused resources, the free log,
 // the block counts, the call counts and this thread's last error and current device. Live allocations stay live.
 void reset();
 

@@ -4,14 +4,28 @@
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
 #include <algorithm>
+#include <new>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 namespace QuorImageSdk::Threading {
 
-ThreadPool::ThreadPool(uint32_t maxThreads)
+namespace {
+
+Result noWorker(const char* reason)
+{
+    const std::string message = std::string("Cannot start a thread to run the task (") + reason + ").";
+    return Result(ResultCodeUnknownError, message.c_str());
+}
+
+} // namespace
+
+ThreadPool::ThreadPool(uint32_t maxThreads, ThreadStarter start)
     : m_queue(std::make_shared<TaskQueue>())
     , m_maxThreads(std::max(maxThreads, 1u))
+    , m_start(std::move(start))
 {
 }
 
@@ -55,9 +69,20 @@ Result ThreadPool::enqueue(SharedPtr<IHostAsyncTask> task, int32_t priority, Sha
                 // Counted before the new task is added: the first task starts a worker, a task
                 // that finds an idle worker and an empty queue starts none.
                 if (m_queue->size() >= static_cast<size_t>(idle)) {
-                    // Room first: a worker destroyed on a failed append would close the queue.
-                    m_workers.reserve(m_workers.size() + 1);
-                    m_workers.push_back(std::make_unique<WorkerThread>(m_queue));
+                    try {
+                        // Room first: a worker destroyed on a failed append would close the queue.
+                        m_workers.reserve(m_workers.size() + 1);
+                        m_workers.push_back(std::make_unique<WorkerThread>(m_queue, m_start));
+                    } catch (const std::system_error& refused) {
+                        // The workers that run take the task later; with none, nothing would run it.
+                        if (m_workers.empty()) {
+                            return noWorker(refused.what());
+                        }
+                    } catch (const std::bad_alloc&) {
+                        if (m_workers.empty()) {
+                            return noWorker("not enough memory");
+                        }
+                    }
                 }
             }
         }

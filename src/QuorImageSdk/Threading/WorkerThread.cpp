@@ -40,18 +40,23 @@ Result enqueueOnQueue(TaskQueue& queue, SharedPtr<IHostAsyncTask>&& task, int32_
     return Result::success();
 }
 
-WorkerThread::WorkerThread()
+std::thread startThread(std::function<void()> body)
+{
+    return std::thread(std::move(body));
+}
+
+WorkerThread::WorkerThread(const ThreadStarter& start)
     : m_queue(std::make_shared<TaskQueue>())
     , m_ownsQueue(true)
 {
-    m_thread = std::thread([this] { runThenRelease(); });
+    m_thread = start([this] { runThenRelease(); });
 }
 
-WorkerThread::WorkerThread(std::shared_ptr<TaskQueue> queue)
+WorkerThread::WorkerThread(std::shared_ptr<TaskQueue> queue, const ThreadStarter& start)
     : m_queue(std::move(queue))
     , m_ownsQueue(false)
 {
-    m_thread = std::thread([this] { runThenRelease(); });
+    m_thread = start([this] { runThenRelease(); });
 }
 
 WorkerThread::~WorkerThread()

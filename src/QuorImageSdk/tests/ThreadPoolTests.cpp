@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -134,6 +138,46 @@ TEST(ThreadPool, StartsWorkersOnDemandUpToItsMaximum)
         EXPECT_EQ(future->wait(), TaskStatus::Done);
     }
     EXPECT_EQ(pool->getWorkerCount(), 3u);
+}
+
+// Starts threads as the system does, but refuses the `refused`-th request (1 is the first).
+ThreadStarter refusingStarter(int refused)
+{
+    auto requests = std::make_shared<std::atomic<int>>(0);
+    return [requests, refused](std::function<void()> body) {
+        if (++*requests == refused) {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        return std::thread(std::move(body));
+    };
+}
+
+TEST(ThreadPool, WorkersTheSystemRefusesLeaveTheTasksToThoseThatRun)
+{
+    // A pool without a worker refuses the task with a failed Result and leaves its future alone;
+    // the next task starts a worker.
+    {
+        SharedPtr<ThreadPool> pool(new ThreadPool(2, refusingStarter(1)));
+        SharedPtr<ITaskFuture> future;
+        const Result refused = pool->enqueue(makeHostLambdaTask([](int32_t) {}, 0), 0, future);
+        EXPECT_FALSE(refused.isSuccess());
+        EXPECT_NE(std::string(refused.getMessage()).find("Cannot start a thread to run the task"), std::string::npos)
+            << refused.getMessage();
+        EXPECT_EQ(future.get(), nullptr);
+        EXPECT_EQ(pool->getWorkerCount(), 0u);
+        EXPECT_EQ(enqueue(*pool, [](int32_t) {})->wait(), TaskStatus::Done);
+    }
+    // A worker that cannot start beside a busy one: the task waits for the one that runs.
+    Gate gate;
+    SharedPtr<ThreadPool> pool(new ThreadPool(2, refusingStarter(2)));
+    SharedPtr<ITaskFuture> busy = enqueue(*pool, [&gate](int32_t) { gate.enter(); });
+    gate.waitForEntered(1);
+    SharedPtr<ITaskFuture> waiting = enqueue(*pool, [](int32_t) {});
+    EXPECT_EQ(pool->getWorkerCount(), 1u);
+    EXPECT_EQ(waiting->getStatus(), TaskStatus::Queued);
+    gate.open();
+    EXPECT_EQ(busy->wait(), TaskStatus::Done);
+    EXPECT_EQ(waiting->wait(), TaskStatus::Done);
 }
 
 TEST(ThreadPool, DestructionRunsEveryQueuedTaskFirst)

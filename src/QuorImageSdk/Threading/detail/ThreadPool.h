@@ -10,12 +10,14 @@
 namespace QuorImageSdk::Threading {
 
 // Worker threads on one shared queue, started on demand (at most one per enqueue) up to
-// maxThreads and kept until the pool is destroyed. Destruction runs every queued task first; a
-// task enqueued while the pool is being destroyed is refused (its future is Cancelled).
+// maxThreads and kept until the pool is destroyed. A worker the system refuses is not started: the
+// workers that run take the task, and a pool with none refuses it with a failed Result. Destruction
+// runs every queued task first; a task enqueued while the pool is being destroyed is refused (its
+// future is Cancelled).
 class ThreadPool final : public ITaskExecutor {
 public:
-    // maxThreads of 0 is taken as 1.
-    explicit ThreadPool(uint32_t maxThreads);
+    // maxThreads of 0 is taken as 1; `start` starts each worker's thread.
+    explicit ThreadPool(uint32_t maxThreads, ThreadStarter start = startThread);
     ~ThreadPool();
 
     ThreadPool(const ThreadPool&) = delete;
@@ -25,7 +27,8 @@ public:
     // The smaller of maxThreads and the hardware thread count (at least 1), read at each call.
     uint32_t getConcurrency() const override;
     // Starts a worker when every running worker is needed for the tasks already queued and
-    // fewer than maxThreads run, then queues the task.
+    // fewer than maxThreads run, then queues the task. Fails, queueing nothing and leaving future
+    // unchanged, when the pool has no worker and none can start.
     Result enqueue(SharedPtr<IHostAsyncTask> task, int32_t priority, SharedPtr<Platform::ITaskFuture>& future) override;
     // Has no effect: each worker keeps its own cancellation list, and a pool's task may be
     // taken by any of them.
@@ -36,6 +39,7 @@ public:
 private:
     std::shared_ptr<TaskQueue> m_queue;
     const uint32_t m_maxThreads;
+    const ThreadStarter m_start;
     std::vector<std::unique_ptr<WorkerThread>> m_workers;
     bool m_closed = false; // set when destruction begins
     mutable std::mutex m_mutex;

@@ -4,6 +4,7 @@
 #include "QuorImageSdk/Threading/detail/ConcurrentQueue.h"
 #include "QuorImageSdk/Threading/detail/TasksQueueEntry.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -13,15 +14,20 @@ namespace QuorImageSdk::Threading {
 
 using TaskQueue = ConcurrentQueue<TasksQueueEntry>;
 
+// Starts the thread of a worker; throws std::system_error, as std::thread does, when the system
+// refuses a thread. Tests pass one that refuses.
+using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+std::thread startThread(std::function<void()> body);
+
 // One thread that runs the tasks of a queue, largest priority first. The queue is its own or
 // shared with the other workers of a pool. Destruction closes the queue, runs every task still
 // queued and joins the thread.
 class WorkerThread final : public ITaskExecutor {
 public:
-    // A worker with a queue of its own.
-    WorkerThread();
+    // A worker with a queue of its own. Throws what `start` throws when the thread cannot start.
+    explicit WorkerThread(const ThreadStarter& start = startThread);
     // A worker on a (shared) queue.
-    explicit WorkerThread(std::shared_ptr<TaskQueue> queue);
+    explicit WorkerThread(std::shared_ptr<TaskQueue> queue, const ThreadStarter& start = startThread);
     ~WorkerThread();
 
     WorkerThread(const WorkerThread&) = delete;

@@ -1,0 +1,195 @@
+// Threads and memory that the system refuses to the runtime: a launch, a stream or the work on it
+// fails with an error the caller gets, or the work runs on the threads that did start; nothing
+// aborts or crashes. Each case runs in a child process started afresh (a death test that exits
+// normally), where the worker pool, the streams and the block schedulers start from nothing, so
+// that the n-th request for a resource is the same one every run. The child names what went
+// wrong on standard error.
+#include <gtest/gtest.h>
+
+#include <cuda_runtime.h>
+#include <sched.h>
+
+#include "cudacpu/testing.h"
+#include "test_kernels.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cudacpu::testing::Resource;
+
+std::string g_failures;
+
+void expect(bool holds, const std::string& what)
+{
+    if (!holds)
+        g_failures += what + "\n";
+}
+
+void expectError(cudaError_t expected, cudaError_t actual, const std::string& what)
+{
+    expect(actual == expected, what + ": " + cudaGetErrorName(actual) + ", not " + cudaGetErrorName(expected));
+}
+
+[[noreturn]] void endChild()
+{
+    std::fputs(g_failures.c_str(), stderr);
+    std::exit(g_failures.empty() ? 0 : 1);
+}
+
+// Sums `blocks` blocks of 256 floats (a kernel with barriers) on `stream`, all through the
+// stream: the error of the launch or of the synchronisation, or cudaErrorUnknown for a wrong sum.
+cudaError_t sumBlocks(cudaStream_t stream, int blocks)
+{
+    const int n = blocks * testkernels::kReduceBlock;
+    std::vector<float> values(n);
+    for (int i = 0; i < n; ++i)
+        values[i] = static_cast<float>(i % 7);
+    std::vector<float> sums(blocks, -1.0f);
+    float* in = nullptr;
+    float* out = nullptr;
+    cudaError_t e = cudaMalloc(&in, n * sizeof(float));
+    if (e == cudaSuccess)
+        e = cudaMalloc(&out, blocks * sizeof(float));
+    if (e == cudaSuccess)
+        e = cudaMemcpyAsync(in, values.data(), n * sizeof(float), cudaMemcpyHostToDevice, stream);
+    if (e == cudaSuccess)
+        e = testkernels::blockSums(in, out, n, stream);
+    if (e == cudaSuccess)
+        e = cudaMemcpyAsync(sums.data(), out, blocks * sizeof(float), cudaMemcpyDeviceToHost, stream);
+    if (e == cudaSuccess)
+        e = cudaStreamSynchronize(stream);
+    if (e == cudaSuccess) {
+        for (int b = 0; b < blocks; ++b) {
+            float expected = 0.0f;
+            for (int i = b * testkernels::kReduceBlock; i < (b + 1) * testkernels::kReduceBlock; ++i)
+                expected += values[i];
+            if (sums[b] != expected)
+                e = cudaErrorUnknown;
+        }
+    }
+    cudaFree(in);
+    cudaFree(out);
+    return e;
+}
+
+// Whatever a refused resource did, the runtime is whole again after reset(): a launch runs right.
+void expectWholeAfterReset(const std::string& what)
+{
+    cudacpu::testing::reset();
+    cudaStream_t stream = nullptr;
+    expectError(cudaSuccess, cudaStreamCreate(&stream), what + ", a stream after reset");
+    expectError(cudaSuccess, sumBlocks(stream, 4), what + ", the sums after reset");
+    cudaStreamDestroy(stream);
+}
+
+// The pool starts the workers the system lets it start; the thread that posts a launch's blocks
+// runs them too, so the sums come out right even with no worker at all.
+[[noreturn]] void workersRefusedFrom(unsigned occurrence)
+{
+    cudacpu::testing::failResource(Resource::WorkerThread, occurrence);
+    cudaStream_t stream = nullptr;
+    expectError(cudaSuccess, cudaStreamCreate(&stream), "the stream");
+    expectError(cudaSuccess, sumBlocks(stream, 64), "the sums");
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    expect(sched_getaffinity(0, sizeof usable, &usable) == 0, "the usable CPUs");
+    const auto expected = std::min(occurrence - 1, static_cast<unsigned>(CPU_COUNT(&usable)));
+    expect(cudacpu::testing::workerThreads() == expected,
+           std::to_string(cudacpu::testing::workerThreads()) + " workers, not " + std::to_string(expected));
+    cudaStreamDestroy(stream);
+    endChild();
+}
+
+TEST(RefusedResources, WorkerThreadsTheSystemRefusesLeaveThePoolWithThoseThatStarted)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (unsigned occurrence : {1u, 2u}) {
+        SCOPED_TRACE(occurrence);
+        EXPECT_EXIT(workersRefusedFrom(occurrence), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// A stream whose thread cannot start is not created (cudaErrorMemoryAllocation, the handle left
+// alone, no sticky error); streams created before and after it work. The legacy stream, started on
+// first use, fails the call that would have started it, and the next call starts it.
+[[noreturn]] void streamThreadsRefused()
+{
+    cudacpu::testing::failResource(Resource::StreamThread, 2);
+    cudaStream_t streams[3] = {};
+    const auto unset = reinterpret_cast<cudaStream_t>(0x1);
+    streams[1] = unset;
+    expectError(cudaSuccess, cudaStreamCreate(&streams[0]), "the first stream");
+    expectError(cudaErrorMemoryAllocation, cudaStreamCreate(&streams[1]), "the stream without a thread");
+    expect(streams[1] == unset, "the refused stream's handle was written");
+    expectError(cudaErrorMemoryAllocation, cudaGetLastError(), "the last error");
+    expectError(cudaSuccess, cudaStreamCreateWithFlags(&streams[2], cudaStreamNonBlocking), "the third stream");
+    expectError(cudaSuccess, sumBlocks(streams[0], 4), "the sums on the first stream");
+    expectError(cudaSuccess, sumBlocks(streams[2], 4), "the sums on the third stream");
+
+    cudacpu::testing::failResource(Resource::StreamThread, 1);
+    expectError(cudaErrorMemoryAllocation, sumBlocks(nullptr, 4), "the sums on the legacy stream without a thread");
+    // The device's streams are the two created ones: no legacy stream was left behind half made.
+    expectError(cudaSuccess, cudaDeviceSynchronize(), "the device without its legacy stream");
+    expectError(cudaSuccess, sumBlocks(nullptr, 4), "the sums on the legacy stream once it starts");
+    cudaStreamDestroy(streams[0]);
+    cudaStreamDestroy(streams[2]);
+    endChild();
+}
+
+TEST(RefusedResources, StreamThreadsTheSystemRefusesFailTheCallThatNeedsThem)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(streamThreadsRefused(), ::testing::ExitedWithCode(0), "");
+}
+
+// A block that cannot have a fiber stack or the memory for its threads' state fails the launch with
+// cudaErrorLaunchOutOfResources, reported as a kernel's fault is (the grid may have run in part):
+// whether the request comes before the block's first thread, from the OS thread's own context
+// choosing the next runner, or from a thread of the block waiting at a barrier with others parked.
+[[noreturn]] void blockResourceRefused(Resource resource, unsigned occurrence, cudacpu::testing::BlockMode mode)
+{
+    cudacpu::testing::setBlockMode(mode);
+    cudaStream_t stream = nullptr;
+    expectError(cudaSuccess, cudaStreamCreate(&stream), "the stream");
+    cudacpu::testing::failResource(resource, occurrence);
+    expectError(cudaErrorLaunchOutOfResources, sumBlocks(stream, 1), "the sums");
+    expectError(cudaErrorLaunchOutOfResources, cudaGetLastError(), "the last error");
+    cudaStreamDestroy(stream);
+    expectWholeAfterReset("the block");
+    endChild();
+}
+
+TEST(RefusedResources, BlocksWithoutTheirMemoryFailTheLaunch)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using cudacpu::testing::BlockMode;
+    const struct {
+        Resource resource;
+        unsigned occurrence;
+        BlockMode mode;
+    } cases[] = {
+        // The block's runner contexts; then the state of its threads when the first one waits.
+        {Resource::BlockMemory, 1, BlockMode::Automatic},
+        {Resource::BlockMemory, 2, BlockMode::Automatic},
+        {Resource::BlockMemory, 2, BlockMode::Fibers},
+        // The first stacks come before any thread runs (or as the first one waits); a later one
+        // with many threads parked at the barrier.
+        {Resource::FiberStack, 1, BlockMode::Automatic},
+        {Resource::FiberStack, 2, BlockMode::Automatic},
+        {Resource::FiberStack, 3, BlockMode::Automatic},
+        {Resource::FiberStack, 100, BlockMode::Automatic},
+        {Resource::FiberStack, 100, BlockMode::Fibers},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.resource)) + " at " + std::to_string(c.occurrence) +
+                     (c.mode == BlockMode::Fibers ? " on fibers" : ""));
+        EXPECT_EXIT(blockResourceRefused(c.resource, c.occurrence, c.mode), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+// develop_clip on a small synthetic clip under a range of limits of its process: of its address
+// space, and of the threads its user may run (as an unprivileged user, since the limit does not
+// bind root). A run that cannot have the memory or a thread it needs fails with exit status 1; no
+// run ends by a signal, and every run that succeeds writes the picture that an unlimited run
+// writes. Each limit rises from where nothing can run until several runs in a row succeed, so the
+// sweep covers every point of failure on a machine with any number of CPUs.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The unprivileged user the thread sweep runs as.
+constexpr uid_t kNobody = 65534;
+// A child's exit status when it could not set up its run (drop to kNobody, set the limit, reach the
+// program and its files as kNobody).
+constexpr int kNotArranged = 125;
+// Successes in a row that end a sweep.
+constexpr int kSuccessesToEnd = 3;
+// The CPUs the programs run on at most: the stand-in starts a worker per usable CPU, so the limits
+// at which a run fails would otherwise move with the machine.
+constexpr int kCpus = 2;
+
+struct Limit {
+    int resource = -1; // none
+    rlim_t value = 0;
+    bool unprivileged = false;
+};
+
+struct Outcome {
+    int status = 0; // the wait status
+    std::string errors;
+    bool signalled() const { return WIFSIGNALED(status); }
+    int code() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+    std::string describe() const
+    {
+        std::string ended =
+            signalled() ? "signal " + std::to_string(WTERMSIG(status)) : "exit " + std::to_string(code());
+        return ended + ":\n" + errors;
+    }
+};
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ResourceLimitSweep : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // Its leak check also needs a thread at exit. The stand-in's own tests refuse threads and
+        // memory under the sanitizers.
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: the sweeps run in the release build";
+#endif
+        cpu_set_t usable;
+        CPU_ZERO(&usable);
+        ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
+        CPU_ZERO(&m_cpus);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < kCpus; ++cpu) {
+            if (CPU_ISSET(cpu, &usable)) {
+                CPU_SET(cpu, &m_cpus);
+                ++taken;
+            }
+        }
+        std::string pattern = (fs::temp_directory_path() / "qis-limit-sweep-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_work = pattern;
+        fs::permissions(m_work, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        m_clip = m_work / "clip";
+        m_output = m_work / "out";
+        fs::create_directory(m_output);
+        const Outcome made = run({QIS_MAKE_SYNTHETIC_CLIP, m_clip.string(), "gen3", "64", "32"}, Limit{});
+        ASSERT_EQ(made.code(), 0) << made.describe();
+        const Outcome reference = develop(Limit{});
+        ASSERT_EQ(reference.code(), 0) << reference.describe();
+        m_reference = readFile(m_output / "developed.png");
+        ASSERT_FALSE(m_reference.empty());
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        if (!m_work.empty())
+            fs::remove_all(m_work, ignored);
+    }
+
+    // Runs `args` in a child under `limit`, its standard error kept and its standard output dropped.
+    Outcome run(const std::vector<std::string>& args, const Limit& limit)
+    {
+        const fs::path errors = m_work / "errors.txt";
+        std::vector<char*> argv;
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        const std::string clip = m_clip.string();
+        const std::string output = m_output.string();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // Only async-signal-safe calls from here on: the parent may have other threads.
+            const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int none = ::open("/dev/null", O_WRONLY);
+            if (err < 0 || none < 0 || dup2(err, STDERR_FILENO) < 0 || dup2(none, STDOUT_FILENO) < 0)
+                _exit(kNotArranged);
+            if (sched_setaffinity(0, sizeof m_cpus, &m_cpus) != 0)
+                _exit(kNotArranged);
+            if (limit.unprivileged) {
+                if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                    _exit(kNotArranged);
+                if (access(argv[0], X_OK) != 0 || access(clip.c_str(), R_OK | X_OK) != 0 ||
+                    access(output.c_str(), W_OK | X_OK) != 0) {
+                    _exit(kNotArranged);
+                }
+            }
+            if (limit.resource >= 0) {
+                const rlimit value{limit.value, limit.value};
+                if (setrlimit(limit.resource, &value) != 0)
+                    _exit(kNotArranged);
+            }
+            execv(argv[0], argv.data());
+            _exit(kNotArranged);
+        }
+        Outcome outcome;
+        if (pid < 0 || waitpid(pid, &outcome.status, 0) != pid)
+            outcome.status = kNotArranged << 8;
+        outcome.errors = readFile(errors);
+        return outcome;
+    }
+
+    Outcome develop(const Limit& limit)
+    {
+        std::error_code ignored;
+        fs::remove(m_output / "developed.png", ignored);
+        return run({QIS_DEVELOP_CLIP, m_clip.string(), (m_output / "developed.png").string()}, limit);
+    }
+
+    // Raises the limit from `first` by `step`, at least to `least`, until kSuccessesToEnd runs in a
+    // row succeed (or past `last`); every run fails with exit status 1 or writes the reference
+    // picture.
+    void sweep(Limit limit, rlim_t first, rlim_t step, rlim_t least, rlim_t last)
+    {
+        int successes = 0;
+        int runs = 0;
+        int failures = 0;
+        for (limit.value = first; limit.value <= last && (successes < kSuccessesToEnd || limit.value <= least);
+             limit.value += step) {
+            const Outcome outcome = develop(limit);
+            ++runs;
+            SCOPED_TRACE("limit " + std::to_string(limit.value));
+            EXPECT_FALSE(outcome.signalled()) << outcome.describe();
+            if (outcome.code() == 0) {
+                ++successes;
+                EXPECT_TRUE(readFile(m_output / "developed.png") == m_reference) << "another picture";
+            } else {
+                successes = 0;
+                ++failures;
+                EXPECT_EQ(outcome.code(), 1) << outcome.describe();
+                EXPECT_FALSE(fs::exists(m_output / "developed.png"));
+            }
+        }
+        std::printf("%d runs up to a limit of %llu: %d failed, the others wrote the picture\n", runs,
+                    static_cast<unsigned long long>(limit.value - step), failures);
+        EXPECT_GE(successes, kSuccessesToEnd) << "no limit up to " << last << " let the clip develop";
+    }
+
+    cpu_set_t m_cpus;
+    fs::path m_work;
+    fs::path m_clip;
+    fs::path m_output;
+    std::string m_reference;
+};
+
+TEST_F(ResourceLimitSweep, AddressSpace)
+{
+    // From where the program cannot even load up to where it develops the clip.
+    constexpr rlim_t kMiB = 1024 * 1024;
+    sweep(Limit{RLIMIT_AS, 0, false}, 40 * kMiB, 8 * kMiB, 0, 4096 * kMiB);
+}
+
+TEST_F(ResourceLimitSweep, Threads)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the thread limit binds only an unprivileged user, and only root can run the program as one";
+    // The folders and files of the run become kNobody's, so that it can read the clip and write
+    // the picture.
+    for (const auto& entry : fs::recursive_directory_iterator(m_work))
+        ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+    const Outcome unlimited = develop(Limit{-1, 0, true});
+    if (unlimited.code() == kNotArranged)
+        GTEST_SKIP() << "user " << kNobody << " cannot reach " << QIS_DEVELOP_CLIP << " or " << m_work;
+    ASSERT_EQ(unlimited.code(), 0) << unlimited.describe();
+    // Processes and threads of the user, the program's main thread among them: at least up to a
+    // worker of the stand-in per CPU and a few more threads (streams, queues, the picture's
+    // writer), so that each can be the one refused.
+    sweep(Limit{RLIMIT_NPROC, 0, true}, 1, 1, static_cast<rlim_t>(CPU_COUNT(&m_cpus)) + 8, 1024);
+}
+
+} // namespace
