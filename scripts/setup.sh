@@ -12,6 +12,7 @@ packages=(
   libxml2-utils
   libpng-dev
   ccache
+  locales
 )
 
 missing=()

@@ -138,7 +138,8 @@ TEST(HostLocale, UnitCalibrationJsonIsReadAndWrittenAlike)
     EXPECT_EQ(commaExport, classicExport);
 }
 
-// The first of a few common locales with a decimal comma that is installed here; empty when none is.
+// The first of a few common locales with a decimal comma that is installed here (or made for the
+// tests, where LOCPATH leads); empty when none is.
 std::string installedCommaLocale()
 {
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"}) {
