@@ -226,7 +226,7 @@ holva_dru_error parseDru(const std::string& path, const std::vector<uint8_t>& en
         throw std::runtime_error(druFrame(path, size->width, size->height) +
                                  (samples >= Examples::kDruDecoderCeilingSamples
                                       ? "of " + std::to_string(samples) +
-                                            " samples, beyond the decoder's ceiling: " + "it decodes fewer than " +
+                                            " samples, beyond the decoder's ceiling: it decodes fewer than " +
                                             std::to_string(Examples::kDruDecoderCeilingSamples)
                                       : std::string("which the decoder refuses: ") + holva_dru_strerror(error)));
     }
