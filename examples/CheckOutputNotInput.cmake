@@ -83,17 +83,24 @@ if(NOT status EQUAL 0 OR NOT errors MATCHES "wrote /dev/null\n")
 endif()
 
 # make_synthetic_clip refuses, before it writes anything, a clip two of whose names lead to one file
-# (a link to another of them, a hard link): one file's bytes would take the place of the other's.
-foreach(case "frame.raw|descriptor.xml|SYMBOLIC" "userPixelMask.xml|frame.xml|HARD")
+# (a link to another of them, a hard link, a link to another that is missing, which both would
+# create): one file's bytes would take the place of the other's.
+foreach(case "frame.raw|descriptor.xml|SYMBOLIC" "userPixelMask.xml|frame.xml|HARD"
+             "frame.raw|descriptor.xml|MISSING")
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 second)
   list(GET case 1 first)
   list(GET case 2 kind)
-  list(REMOVE_ITEM kind HARD) # file(CREATE_LINK) makes a hard link unless told SYMBOLIC
-  set(clip "${WORK}/shared-${second}")
+  set(link_kind ${kind})
+  list(TRANSFORM link_kind REPLACE MISSING SYMBOLIC)
+  list(REMOVE_ITEM link_kind HARD) # file(CREATE_LINK) makes a hard link unless told SYMBOLIC
+  set(clip "${WORK}/shared-${kind}")
   execute_process(COMMAND "${MAKER}" "${clip}" gen3 64 32 RESULT_VARIABLE status ERROR_VARIABLE errors)
   file(REMOVE "${clip}/${second}")
-  file(CREATE_LINK "${clip}/${first}" "${clip}/${second}" ${kind} RESULT link_status)
+  file(CREATE_LINK "${clip}/${first}" "${clip}/${second}" ${link_kind} RESULT link_status)
+  if(kind STREQUAL MISSING)
+    file(REMOVE "${clip}/${first}")
+  endif()
   if(NOT status EQUAL 0 OR NOT link_status EQUAL 0)
     message(FATAL_ERROR "no clip whose ${second} leads to ${first} (${status}, ${link_status}):\n${errors}")
   endif()

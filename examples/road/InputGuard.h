@@ -17,8 +17,10 @@ void refuseOutputOverInput(const std::filesystem::path& output, std::span<const 
 
 // Throws std::runtime_error("cannot write SECOND: it is the same file as FIRST, which this run also
 // writes") when two of `outputs` lead to one file (the same device and inode, following links; a
-// hard link too), whatever its kind: the later bytes would take the place of the earlier ones. An
-// output that does not exist yet, or cannot be examined, is no conflict.
+// hard link too), whatever its kind: the later bytes would take the place of the earlier ones. Two
+// that do not exist yet conflict where they end at one missing name (a link that leads nowhere to
+// another of them, two links to one missing file), which both replacements would create; an output
+// that cannot be examined is no conflict.
 void refuseSharedOutputs(std::span<const std::filesystem::path> outputs);
 
 } // namespace Road
