@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -65,6 +69,39 @@ TEST_F(NewFoldersTest, FilesOfAFolderRemovedMeanwhileAreNamedInTheOneMadeAgain)
     fs::remove(folder / "clip");
     clip.commit(std::span<Road::FileReplacement>(&file, 1));
     EXPECT_EQ(fs::file_size(folder / "clip" / "f"), 1u);
+}
+
+// A folder whose holding folder is gone for good (reached through a descriptor of it, removed after
+// the file was made) is made again until the attempts run out: the commit then fails with the
+// reason, having made nothing and leaving no descriptor open.
+TEST_F(NewFoldersTest, FoldersRemovedAtEveryAttemptFailTheCommitOnceTheAttemptsRunOut)
+{
+    const auto openDescriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    fs::create_directory(folder / "gone");
+    const int gone = ::open((folder / "gone").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(gone, 0);
+    const fs::path clipFolder = fs::path("/proc/self/fd") / std::to_string(gone) / "clip";
+    {
+        Road::NewFolders clip(clipFolder);
+        Road::FileReplacement file = clip.newFile("f");
+        const uint8_t byte = 1;
+        file.write(&byte, 1);
+        fs::remove(folder / "gone");
+        const auto before = openDescriptors();
+        try {
+            clip.commit(std::span<Road::FileReplacement>(&file, 1));
+            ADD_FAILURE() << "the commit into a removed folder succeeded";
+        } catch (const fs::filesystem_error& failure) {
+            EXPECT_EQ(failure.code(), std::errc::no_such_file_or_directory) << failure.what();
+            EXPECT_NE(std::string(failure.what()).find("cannot create directories"), std::string::npos)
+                << failure.what();
+        }
+        EXPECT_EQ(openDescriptors(), before);
+    }
+    ::close(gone);
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(NewFoldersTest, AFolderThatCannotBeMadeIsRefusedAtOnce)
