@@ -1,13 +1,19 @@
 // The folders that make_synthetic_clip makes for a clip: none before the commit, and when the commit
 // fails, those it made are removed again, and no other.
 #include "../road/NewFolders.h"
+#include "../road/EndingSignals.h"
 
 #include "TestFolderFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <cstdint>
 #include <filesystem>
@@ -102,6 +108,39 @@ TEST_F(NewFoldersTest, FoldersRemovedAtEveryAttemptFailTheCommitOnceTheAttemptsR
     }
     ::close(gone);
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A commit that waits for the lock of a folder another run holds gives up when a signal from outside
+// comes meanwhile: the process ends by it at once, with no file named in the folder.
+TEST_F(NewFoldersTest, ASignalWhileTheCommitWaitsForTheLockEndsTheProcessWithNothingNamed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    fs::create_directory(folder / "clip");
+    const auto commitWhileLocked = [&] {
+        Road::handleEndingSignals();
+        const int held = ::open((folder / "clip").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (held < 0 || ::flock(held, LOCK_EX) != 0) {
+            std::_Exit(2);
+        }
+        Road::NewFolders clip(folder / "clip");
+        Road::FileReplacement file = clip.newFile("f");
+        const uint8_t byte = 1;
+        file.write(&byte, 1);
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ::kill(::getpid(), SIGTERM);
+            // A commit that went on waiting: ended otherwise, so that the test fails instead of hanging.
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+            std::_Exit(4);
+        }).detach();
+        try {
+            clip.commit(std::span<Road::FileReplacement>(&file, 1));
+        } catch (...) {
+        }
+        std::_Exit(3);
+    };
+    EXPECT_EXIT(commitWhileLocked(), ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_TRUE(fs::is_empty(folder / "clip"));
 }
 
 TEST_F(NewFoldersTest, AFolderThatCannotBeMadeIsRefusedAtOnce)
