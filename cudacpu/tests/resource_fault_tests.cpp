@@ -77,14 +77,17 @@ cudaError_t sumBlocks(cudaStream_t stream, int blocks)
     return e;
 }
 
-// Whatever a refused resource did, the runtime is whole again after reset(): a launch runs right.
-void expectWholeAfterReset(const std::string& what)
+// Whatever a refused resource did, the runtime is whole again after reset(): a launch runs right,
+// on a new stream and on `used`, whose thread met the refusal (when no worker runs its blocks).
+void expectWholeAfterReset(const std::string& what, cudaStream_t used = nullptr)
 {
     cudacpu::testing::reset();
     cudaStream_t stream = nullptr;
     expectError(cudaSuccess, cudaStreamCreate(&stream), what + ", a stream after reset");
     expectError(cudaSuccess, sumBlocks(stream, 4), what + ", the sums after reset");
     cudaStreamDestroy(stream);
+    if (used != nullptr)
+        expectError(cudaSuccess, sumBlocks(used, 4), what + ", the sums on the same stream after reset");
 }
 
 // The pool starts the workers the system lets it start; the thread that posts a launch's blocks
@@ -151,16 +154,24 @@ TEST(RefusedResources, StreamThreadsTheSystemRefusesFailTheCallThatNeedsThem)
 // cudaErrorLaunchOutOfResources, reported as a kernel's fault is (the grid may have run in part):
 // whether the request comes before the block's first thread, from the OS thread's own context
 // choosing the next runner, or from a thread of the block waiting at a barrier with others parked.
-[[noreturn]] void blockResourceRefused(Resource resource, unsigned occurrence, cudacpu::testing::BlockMode mode)
+// The same holds where the pool could start no worker (`workerRefused` 1), the stream's own thread
+// running the blocks, or only one (2); 0 refuses no worker.
+[[noreturn]] void blockResourceRefused(Resource resource, unsigned occurrence, cudacpu::testing::BlockMode mode,
+                                       unsigned workerRefused)
 {
+    cudacpu::testing::failResource(Resource::WorkerThread, workerRefused);
     cudacpu::testing::setBlockMode(mode);
     cudaStream_t stream = nullptr;
     expectError(cudaSuccess, cudaStreamCreate(&stream), "the stream");
     cudacpu::testing::failResource(resource, occurrence);
     expectError(cudaErrorLaunchOutOfResources, sumBlocks(stream, 1), "the sums");
     expectError(cudaErrorLaunchOutOfResources, cudaGetLastError(), "the last error");
+    if (workerRefused != 0) {
+        expect(cudacpu::testing::workerThreads() <= workerRefused - 1,
+               std::to_string(cudacpu::testing::workerThreads()) + " workers");
+    }
+    expectWholeAfterReset("the block", stream);
     cudaStreamDestroy(stream);
-    expectWholeAfterReset("the block");
     endChild();
 }
 
@@ -172,6 +183,7 @@ TEST(RefusedResources, BlocksWithoutTheirMemoryFailTheLaunch)
         Resource resource;
         unsigned occurrence;
         BlockMode mode;
+        unsigned workerRefused = 0;
     } cases[] = {
         // The block's runner contexts; then the state of its threads when the first one waits.
         {Resource::BlockMemory, 1, BlockMode::Automatic},
@@ -184,11 +196,19 @@ TEST(RefusedResources, BlocksWithoutTheirMemoryFailTheLaunch)
         {Resource::FiberStack, 3, BlockMode::Automatic},
         {Resource::FiberStack, 100, BlockMode::Automatic},
         {Resource::FiberStack, 100, BlockMode::Fibers},
+        // Without workers, and with a single one.
+        {Resource::BlockMemory, 1, BlockMode::Automatic, 1},
+        {Resource::FiberStack, 3, BlockMode::Automatic, 1},
+        {Resource::FiberStack, 100, BlockMode::Fibers, 1},
+        {Resource::BlockMemory, 2, BlockMode::Automatic, 2},
+        {Resource::FiberStack, 100, BlockMode::Automatic, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.resource)) + " at " + std::to_string(c.occurrence) +
-                     (c.mode == BlockMode::Fibers ? " on fibers" : ""));
-        EXPECT_EXIT(blockResourceRefused(c.resource, c.occurrence, c.mode), ::testing::ExitedWithCode(0), "");
+                     (c.mode == BlockMode::Fibers ? " on fibers" : "") + ", worker " + std::to_string(c.workerRefused) +
+                     " refused");
+        EXPECT_EXIT(blockResourceRefused(c.resource, c.occurrence, c.mode, c.workerRefused),
+                    ::testing::ExitedWithCode(0), "");
     }
 }
 

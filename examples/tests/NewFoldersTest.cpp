@@ -1,14 +1,24 @@
 // The folders that make_synthetic_clip makes for a clip: none before the commit, and when the commit
 // fails, those it made are removed again, and no other.
 #include "../road/NewFolders.h"
+#include "../road/EndingSignals.h"
 
 #include "TestFolderFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -65,6 +75,72 @@ TEST_F(NewFoldersTest, FilesOfAFolderRemovedMeanwhileAreNamedInTheOneMadeAgain)
     fs::remove(folder / "clip");
     clip.commit(std::span<Road::FileReplacement>(&file, 1));
     EXPECT_EQ(fs::file_size(folder / "clip" / "f"), 1u);
+}
+
+// A folder whose holding folder is gone for good (reached through a descriptor of it, removed after
+// the file was made) is made again until the attempts run out: the commit then fails with the
+// reason, having made nothing and leaving no descriptor open.
+TEST_F(NewFoldersTest, FoldersRemovedAtEveryAttemptFailTheCommitOnceTheAttemptsRunOut)
+{
+    const auto openDescriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    fs::create_directory(folder / "gone");
+    const int gone = ::open((folder / "gone").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(gone, 0);
+    const fs::path clipFolder = fs::path("/proc/self/fd") / std::to_string(gone) / "clip";
+    {
+        Road::NewFolders clip(clipFolder);
+        Road::FileReplacement file = clip.newFile("f");
+        const uint8_t byte = 1;
+        file.write(&byte, 1);
+        fs::remove(folder / "gone");
+        const auto before = openDescriptors();
+        try {
+            clip.commit(std::span<Road::FileReplacement>(&file, 1));
+            ADD_FAILURE() << "the commit into a removed folder succeeded";
+        } catch (const fs::filesystem_error& failure) {
+            EXPECT_EQ(failure.code(), std::errc::no_such_file_or_directory) << failure.what();
+            EXPECT_NE(std::string(failure.what()).find("cannot create directories"), std::string::npos)
+                << failure.what();
+        }
+        EXPECT_EQ(openDescriptors(), before);
+    }
+    ::close(gone);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A commit that waits for the lock of a folder another run holds gives up when a signal from outside
+// comes meanwhile: the process ends by it at once, with no file named in the folder.
+TEST_F(NewFoldersTest, ASignalWhileTheCommitWaitsForTheLockEndsTheProcessWithNothingNamed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    fs::create_directory(folder / "clip");
+    const auto commitWhileLocked = [&] {
+        Road::handleEndingSignals();
+        const int held = ::open((folder / "clip").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (held < 0 || ::flock(held, LOCK_EX) != 0) {
+            std::_Exit(2);
+        }
+        Road::NewFolders clip(folder / "clip");
+        Road::FileReplacement file = clip.newFile("f");
+        const uint8_t byte = 1;
+        file.write(&byte, 1);
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ::kill(::getpid(), SIGTERM);
+            // A commit that went on waiting: ended otherwise, so that the test fails instead of hanging.
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+            std::_Exit(4);
+        }).detach();
+        try {
+            clip.commit(std::span<Road::FileReplacement>(&file, 1));
+        } catch (...) {
+        }
+        std::_Exit(3);
+    };
+    EXPECT_EXIT(commitWhileLocked(), ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_TRUE(fs::is_empty(folder / "clip"));
 }
 
 TEST_F(NewFoldersTest, AFolderThatCannotBeMadeIsRefusedAtOnce)
