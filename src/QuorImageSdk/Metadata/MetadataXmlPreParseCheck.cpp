@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace QuorImageSdk::Metadata {
@@ -50,50 +49,45 @@ bool endsName(char c)
     throw Result(ResultCodeInvalidFormat, message.c_str());
 }
 
-// The value of the digits of a character reference in the given base; above U+10FFFF for every
-// value above it, and 0 for no digits. nullopt when a character is no digit of the base.
-std::optional<uint32_t> referencedCodePoint(std::string_view digits, uint32_t base)
+// The value of c as a digit of base; base or more when it is none.
+uint32_t digitValue(char c, uint32_t base)
 {
-    constexpr uint32_t kBeyondUnicode = 0x110000;
-    uint32_t value = 0;
-    for (const char c : digits) {
-        uint32_t digit = base;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<uint32_t>(c - '0');
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            digit = static_cast<uint32_t>(c - 'a' + 10);
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            digit = static_cast<uint32_t>(c - 'A' + 10);
-        }
-        if (digit >= base) {
-            return std::nullopt;
-        }
-        value = std::min(value * base + digit, kBeyondUnicode);
+    if (c >= '0' && c <= '9') {
+        return static_cast<uint32_t>(c - '0');
     }
-    return value;
+    if (base == 16 && c >= 'a' && c <= 'f') {
+        return static_cast<uint32_t>(c - 'a' + 10);
+    }
+    if (base == 16 && c >= 'A' && c <= 'F') {
+        return static_cast<uint32_t>(c - 'A' + 10);
+    }
+    return base;
 }
 
-// Refuses a character reference in text[begin, end), a text or a quoted value that the parser
-// decodes, to a code point that XML cannot carry. The parser takes "&#" and decimal digits, or
-// "&#x" and hexadecimal ones, up to the first ";" of the stretch as a reference, and decodes
-// one to 0 or beyond U+10FFFF into a zero byte that ends the text, into nothing, or into
-// another character; "&" of anything else is kept as it stands.
+// Refuses a "&#" in text[begin, end), a text or a quoted value that the parser decodes, that
+// does not start a character reference to a character XML carries: "&#", decimal digits and
+// ";", or "&#x", hexadecimal digits and ";". The parser would decode a reference to 0 or
+// beyond U+10FFFF into a zero byte that ends the text, into nothing, or into another
+// character, and keep any other "&#" as text after looking for a ";" as far as the stretch
+// goes, which takes time that grows with the square of the stretch's length.
 void checkCharacterReferences(std::string_view text, size_t begin, size_t end)
 {
+    constexpr uint32_t kBeyondUnicode = 0x110000;
     const std::string_view stretch = text.substr(begin, end - begin);
     for (size_t amp = stretch.find("&#"); amp != std::string_view::npos; amp = stretch.find("&#", amp + 1)) {
-        const bool hexadecimal = stretch.substr(amp + 2, 1) == "x";
-        const size_t digitsStart = amp + (hexadecimal ? 3 : 2);
-        const size_t semicolon = stretch.find(';', digitsStart);
-        if (semicolon == std::string_view::npos) {
-            return;
+        size_t pos = amp + 2;
+        const bool hexadecimal = pos < stretch.size() && stretch[pos] == 'x';
+        const uint32_t base = hexadecimal ? 16 : 10;
+        pos += hexadecimal ? 1 : 0;
+        const size_t digitsStart = pos;
+        uint32_t codePoint = 0;
+        for (; pos < stretch.size() && digitValue(stretch[pos], base) < base; ++pos) {
+            codePoint = std::min(codePoint * base + digitValue(stretch[pos], base), kBeyondUnicode);
         }
-        const std::optional<uint32_t> codePoint =
-            referencedCodePoint(stretch.substr(digitsStart, semicolon - digitsStart), hexadecimal ? 16 : 10);
-        if (codePoint && !isXmlCharacter(*codePoint)) {
+        if (pos == digitsStart || pos == stretch.size() || stretch[pos] != ';' || !isXmlCharacter(codePoint)) {
             throw Result(ResultCodeInvalidFormat,
                          ("Failed to parse XML string. The character reference at byte " + std::to_string(begin + amp) +
-                          " refers to a character that XML cannot carry.")
+                          " is no reference to a character that XML carries.")
                              .c_str());
         }
     }

@@ -362,12 +362,12 @@ struct CharacterReference {
 std::string characterReferenceFailure(const std::string& document, const std::string& reference)
 {
     return "Failed to parse XML string. The character reference at byte " + std::to_string(document.find(reference)) +
-           " refers to a character that XML cannot carry.";
+           " is no reference to a character that XML carries.";
 }
 
-// A character reference must refer to a character XML carries: the parser would decode the
-// others into characters no document carries, a zero byte that ends the text, nothing, or
-// another character. The others read and are written back.
+// A "&#" must start a character reference to a character XML carries: the parser would decode
+// the others into characters no document carries, a zero byte that ends the text, nothing, or
+// another character, or keep them as text. The others read and are written back.
 TEST(MetadataXmlReader, CharacterReferencesToWhatXmlCannotCarryAreRefused)
 {
     const std::vector<CharacterReference> cases{
@@ -383,6 +383,10 @@ TEST(MetadataXmlReader, CharacterReferencesToWhatXmlCannotCarryAreRefused)
         {"beyond what four bytes of UTF-8 hold", "&#x200000;", nullptr},
         {"beyond 32 bits, hexadecimal", "&#x100000041;", nullptr},
         {"beyond 32 bits, decimal", "&#4294967361;", nullptr},
+        {"no semicolon", "&#65", nullptr},
+        {"letters for decimal digits", "&#a;", nullptr},
+        {"capital X", "&#X41;", nullptr},
+        {"blank before the digits", "&#x 41;", nullptr},
         {"tab", "&#x9;", "a\tz"},
         {"line feed", "&#xA;", "a\nz"},
         {"carriage return", "&#13;", "a\rz"},
@@ -647,6 +651,24 @@ TEST(MetadataXmlReader, TagOfManyAttributesIsRefusedAsFastAsAPlainDocumentReads)
     const double plainSeconds = fastestReadingSeconds(plainDocumentOfSize(many.size()), status);
     EXPECT_TRUE(status.isSuccess()) << status.getMessage();
     EXPECT_LT(manySeconds, 10.0 * plainSeconds) << "many: " << manySeconds << " s, plain: " << plainSeconds;
+}
+
+// The parser looks for the ";" of every "&#" as far as the text goes: a text of 60000 "&#a"
+// (180 kB) would keep it busy for seconds.
+TEST(MetadataXmlReader, TextOfManyBrokenReferencesIsRefusedAsFastAsAPlainDocumentReads)
+{
+    std::string broken = "<quorRawFrameCaptureSet><note>";
+    for (int i = 0; i < 60000; ++i) {
+        broken += "&#a";
+    }
+    broken += ";</note></quorRawFrameCaptureSet>";
+    Result status;
+    const double brokenSeconds = fastestReadingSeconds(broken, status);
+    EXPECT_EQ(status.getCode(), 6);
+    EXPECT_EQ(status.getMessage(), characterReferenceFailure(broken, "&#a"));
+    const double plainSeconds = fastestReadingSeconds(plainDocumentOfSize(broken.size()), status);
+    EXPECT_TRUE(status.isSuccess()) << status.getMessage();
+    EXPECT_LT(brokenSeconds, 10.0 * plainSeconds) << "broken: " << brokenSeconds << " s, plain: " << plainSeconds;
 }
 
 // With every tag at the limit, a document reads in about the time the same document takes with

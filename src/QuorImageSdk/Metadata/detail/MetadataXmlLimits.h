@@ -25,11 +25,12 @@ inline constexpr size_t kMaxXmlAttributesPerTag = 32;
 // - "Failed to parse XML string. XML element '<name>' carries more than 32 attributes." (the
 //   name quoted up to its first 64 bytes) when a tag carries more than kMaxXmlAttributesPerTag
 //   attributes;
-// - "Failed to parse XML string. The character reference at byte <n> refers to a character
-//   that XML cannot carry." when a character reference that the parser decodes, in a text or a
-//   quoted value, refers to a code point that is no XML character (see isXmlCharacter): the
-//   parser would make it a character that no document carries, a zero byte that ends the text,
-//   nothing, or another character.
+// - "Failed to parse XML string. The character reference at byte <n> is no reference to a
+//   character that XML carries." when a "&#" that the parser decodes, in a text or a quoted
+//   value, starts no well-formed character reference or one to a code point that is no XML
+//   character (see isXmlCharacter): the parser would make it a character that no document
+//   carries, a zero byte that ends the text, nothing or another character, or keep it as text
+//   after a search that makes its time grow with the square of the text's length.
 void checkXmlBeforeParsing(std::string_view text);
 
 } // namespace QuorImageSdk::Metadata
