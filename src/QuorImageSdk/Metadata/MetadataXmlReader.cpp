@@ -108,8 +108,9 @@ Result readChildren(const XMLElement& parent, const IMetaDescriptor* descriptor,
 
 Result readDocument(const char* text, size_t length, SharedPtr<IMetaElement>& result)
 {
-    // Before the parser, whose time grows with the square of the attributes of a tag, and which
-    // decodes character references to what XML cannot carry into other texts.
+    // Before the parser, whose time grows with the square of the attributes of a tag and of the
+    // broken character references of a text, and which decodes references to what XML cannot
+    // carry into other texts.
     checkXmlBeforeParsing(std::string_view(text, length));
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(text, length) != tinyxml2::XML_SUCCESS) {
