@@ -23,7 +23,7 @@ namespace QuorImageSdk::Metadata {
 // section, so every text reads back unchanged.
 // A tree that no document the reader reads back can hold is refused by a thrown Result, and
 // nothing is written: ResultCodeInvalidValue "Cannot write metadata XML: '<name>' is no XML
-// element name." for a tag or property name that cannot stand as an element name,
+// element name." for a tag or property name that is no XML 1.0 name (see isXmlElementName),
 // ResultCodeInvalidValue "Cannot write metadata XML: the text of property '<name>' holds a
 // character that XML cannot carry, or bytes that are no UTF-8, at byte <n>." for a value text with a control character
 // other than tab, line feed and carriage return, U+FFFE, U+FFFF or bytes that are no UTF-8, and
@@ -36,9 +36,12 @@ Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 // defined by a built-in schema; each property text is typed by the category that schema gives
 // it (texts of unknown elements become String values). Never throws: failures are returned
 // (ResultCodeInvalidFormat for XML or value texts, ResultCodeInvalidArgument for an unknown root).
-// Attributes are ignored, but a tag of more than 32 of them fails before the text is parsed
-// (see checkXmlAttributeCounts). result is left as it was when the text does not parse; after
-// that it holds whatever was read before a failure.
+// Attributes are ignored, but a tag of more than 32 of them fails before the text is parsed, and
+// so does a "&#" that starts no character reference to what XML carries, such as "&#1;",
+// "&#xFFFE;" or "&#65" (see checkXmlBeforeParsing). An element name that is no XML name, or a
+// text with a character XML cannot carry or bytes that are no UTF-8, fails too
+// (ResultCodeInvalidFormat), so that the writer writes every tree that is read. result is left
+// as it was when the text does not parse; after that it holds whatever was read before a failure.
 Result metaElementFromXml(const char* text, size_t length, SharedPtr<IMetaElement>& result);
 
 } // namespace QuorImageSdk::Metadata

@@ -5,6 +5,7 @@
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
 #include "QuorImageSdk/Metadata/detail/MetadataXmlLimits.h"
 #include "QuorImageSdk/Metadata/detail/PropertyValueParsing.h"
+#include "QuorImageSdk/Metadata/detail/XmlCharacters.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
 #include <tinyxml2.h>
@@ -48,6 +49,24 @@ std::optional<std::string> elementText(const XMLElement& element)
     return text;
 }
 
+// Refuses a name or a text that the parser takes but no XML document carries (the parser takes
+// every byte from 0x80 in names, and control characters and bytes that are no UTF-8 in texts),
+// as the writer would refuse to write it back.
+void checkCarriedByXml(const char* name, const std::optional<std::string>& text)
+{
+    if (!isXmlElementName(name)) {
+        throw failure(ResultCodeInvalidFormat,
+                      "Failed to parse XML string. '" + std::string(name) + "' is no XML element name.");
+    }
+    if (const size_t pos = text ? findNonXmlCharacter(*text) : std::string_view::npos; pos != std::string_view::npos) {
+        throw failure(ResultCodeInvalidFormat, "Failed to parse XML string. The text of XML element '" +
+                                                   std::string(name) +
+                                                   "' holds a character that XML cannot carry, or bytes that are "
+                                                   "no UTF-8, at byte " +
+                                                   std::to_string(pos) + ".");
+    }
+}
+
 SharedPtr<IPropertyValue> propertyValue(const char* name, const std::optional<std::string>& text, int category)
 {
     if (text) {
@@ -65,6 +84,7 @@ Result readChildren(const XMLElement& parent, const IMetaDescriptor* descriptor,
     for (const XMLElement* child = parent.FirstChildElement(); child; child = child->NextSiblingElement()) {
         const char* name = child->Name();
         const std::optional<std::string> text = elementText(*child);
+        checkCarriedByXml(name, text);
         const IMetaDescriptor* member = descriptor ? descriptor->findSubDescriptor(name) : nullptr;
         if (member && member->getTypeCategory() != PropertyTypeCategoryElement) {
             target.setProperty(name, propertyValue(name, text, member->getTypeCategory()));
@@ -88,8 +108,10 @@ Result readChildren(const XMLElement& parent, const IMetaDescriptor* descriptor,
 
 Result readDocument(const char* text, size_t length, SharedPtr<IMetaElement>& result)
 {
-    // Before the parser, whose time grows with the square of the attributes of a tag.
-    checkXmlAttributeCounts(std::string_view(text, length));
+    // Before the parser, whose time grows with the square of the attributes of a tag and of the
+    // broken character references of a text, and which decodes references to what XML cannot
+    // carry into other texts.
+    checkXmlBeforeParsing(std::string_view(text, length));
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(text, length) != tinyxml2::XML_SUCCESS) {
         return failure(ResultCodeInvalidFormat,

@@ -26,8 +26,8 @@ constexpr size_t kIndentStep = 4;
     throw Result(code, ("Cannot write metadata XML: " + message).c_str());
 }
 
-// Refuses an element name the reader would not read back, and an element that lies deeper than
-// the reader reads.
+// Refuses an element name that is no XML name, which XML parsers and the reader refuse, and an
+// element that lies deeper than the reader reads.
 void checkElement(const char* name, size_t indent)
 {
     if (!isXmlElementName(name)) {

@@ -1,6 +1,8 @@
 #include "QuorImageSdk/Metadata/detail/XmlCharacters.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace QuorImageSdk::Metadata {
 
@@ -53,25 +55,52 @@ Decoded decodeUtf8(std::string_view text, size_t pos)
     return {codePoint, length};
 }
 
-bool isXmlCharacter(uint32_t codePoint)
+// An inclusive range of code points.
+struct CodePoints {
+    uint32_t first;
+    uint32_t last;
+};
+
+template <size_t Count>
+bool isInOneOf(uint32_t codePoint, const CodePoints (&ranges)[Count])
 {
-    if (codePoint < 0x20) {
-        return codePoint == '\t' || codePoint == '\n' || codePoint == '\r';
-    }
-    return codePoint != 0xfffe && codePoint != 0xffff;
+    return std::any_of(std::begin(ranges), std::end(ranges),
+                       [&](const CodePoints& range) { return codePoint >= range.first && codePoint <= range.last; });
 }
 
-bool isNameStart(char c)
+// XML 1.0's Char.
+constexpr CodePoints kXmlCharacters[] = {
+    {'\t', '\n'}, {'\r', '\r'}, {0x20, 0xd7ff}, {0xe000, 0xfffd}, {0x10000, 0x10ffff},
+};
+
+// XML 1.0's NameStartChar.
+constexpr CodePoints kNameStartCharacters[] = {
+    {':', ':'},       {'A', 'Z'},       {'_', '_'},       {'a', 'z'},         {0xc0, 0xd6},     {0xd8, 0xf6},
+    {0xf8, 0x2ff},    {0x370, 0x37d},   {0x37f, 0x1fff},  {0x200c, 0x200d},   {0x2070, 0x218f}, {0x2c00, 0x2fef},
+    {0x3001, 0xd7ff}, {0xf900, 0xfdcf}, {0xfdf0, 0xfffd}, {0x10000, 0xeffff},
+};
+
+// What XML 1.0's NameChar adds to NameStartChar.
+constexpr CodePoints kOtherNameCharacters[] = {
+    {'-', '.'}, {'0', '9'}, {0xb7, 0xb7}, {0x300, 0x36f}, {0x203f, 0x2040},
+};
+
+bool isXmlNameStartCharacter(uint32_t codePoint)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || static_cast<uint8_t>(c) >= 0x80;
+    return isInOneOf(codePoint, kNameStartCharacters);
 }
 
-bool isNamePart(char c)
+bool isXmlNameCharacter(uint32_t codePoint)
 {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    return isXmlNameStartCharacter(codePoint) || isInOneOf(codePoint, kOtherNameCharacters);
 }
 
 } // namespace
+
+bool isXmlCharacter(uint32_t codePoint)
+{
+    return isInOneOf(codePoint, kXmlCharacters);
+}
 
 size_t findNonXmlCharacter(std::string_view text)
 {
@@ -87,13 +116,16 @@ size_t findNonXmlCharacter(std::string_view text)
 
 bool isXmlElementName(std::string_view name)
 {
-    if (name.empty() || !isNameStart(name.front()) || findNonXmlCharacter(name) != std::string_view::npos) {
+    if (name.empty()) {
         return false;
     }
-    for (const char c : name) {
-        if (!isNamePart(c)) {
+    for (size_t pos = 0; pos < name.size();) {
+        const Decoded decoded = decodeUtf8(name, pos);
+        if (decoded.length == 0 ||
+            !(pos == 0 ? isXmlNameStartCharacter(decoded.codePoint) : isXmlNameCharacter(decoded.codePoint))) {
             return false;
         }
+        pos += decoded.length;
     }
     return true;
 }

@@ -1,5 +1,6 @@
 // Fuzz input: a metadata XML document. A document that reads is validated against its built-in
-// schema and written back (unless the writer refuses what it holds); the written document must read again into the same content (members
+// schema and written back, which must not be refused: the reader takes no name, text or depth
+// that the writer refuses. The written document must read again into the same content (members
 // may move into schema order and floats round to their six-decimal text once); writing that
 // tree must give the same document, and reading it once more the same tree hash.
 #include <cstddef>
@@ -84,9 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         toXml(*tree, true);
         written = toXml(*tree, false);
     } catch (const Result&) {
-        // The reader takes texts and names that no well-formed document holds (such as a
-        // character reference to U+0001); the writer refuses them.
-        return 0;
+        __builtin_trap();
     }
     const SharedPtr<IMetaElement> reread = readBack(written);
     if (!sameContent(*tree, *reread))

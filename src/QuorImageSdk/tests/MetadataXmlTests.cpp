@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -324,6 +326,23 @@ TEST(MetadataXmlReader, Failures)
         {"Int text with a trailing blank",
          "<quorRawFrameCaptureSet><exposureIndex>42 </exposureIndex></quorRawFrameCaptureSet>", 6,
          "Failed to parse '42 ' to 'l'."},
+        {"element name with a no-break space",
+         "<quorRawFrameCaptureSet><a\xc2\xa0"
+         "b>1</a\xc2\xa0"
+         "b></quorRawFrameCaptureSet>",
+         6,
+         "Failed to parse XML string. 'a\xc2\xa0"
+         "b' is no XML element name."},
+        {"element name starting with a combining mark",
+         "<quorRawFrameCaptureSet><n><\xcc\x80x/></n></quorRawFrameCaptureSet>", 6,
+         "Failed to parse XML string. '\xcc\x80x' is no XML element name."},
+        {"text with a control character", "<quorRawFrameCaptureSet><foo>a\x01</foo></quorRawFrameCaptureSet>", 6,
+         "Failed to parse XML string. The text of XML element 'foo' holds a character that XML cannot carry, or bytes "
+         "that are no UTF-8, at byte 1."},
+        {"CDATA section with bytes that are no UTF-8",
+         "<quorRawFrameCaptureSet><cameraKey><![CDATA[ab\xff]]></cameraKey></quorRawFrameCaptureSet>", 6,
+         "Failed to parse XML string. The text of XML element 'cameraKey' holds a character that XML cannot carry, or "
+         "bytes that are no UTF-8, at byte 2."},
     };
     for (const ReaderFailure& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -332,6 +351,170 @@ TEST(MetadataXmlReader, Failures)
         EXPECT_EQ(status.getCode(), c.code);
         EXPECT_STREQ(status.getMessage(), c.message);
     }
+}
+
+struct CharacterReference {
+    const char* behaviour;
+    const char* reference;
+    const char* text; // null when the document is refused
+};
+
+std::string characterReferenceFailure(const std::string& document, const std::string& reference)
+{
+    return "Failed to parse XML string. The character reference at byte " + std::to_string(document.find(reference)) +
+           " is no reference to a character that XML carries.";
+}
+
+// A "&#" must start a character reference to a character XML carries: the parser would decode
+// the others into characters no document carries, a zero byte that ends the text, nothing, or
+// another character, or keep them as text. The others read and are written back.
+TEST(MetadataXmlReader, CharacterReferencesToWhatXmlCannotCarryAreRefused)
+{
+    const std::vector<CharacterReference> cases{
+        {"U+0001", "&#1;", nullptr},
+        {"U+001F", "&#x1F;", nullptr},
+        {"zero", "&#0;", nullptr},
+        {"no decimal digits", "&#;", nullptr},
+        {"no hexadecimal digits", "&#x;", nullptr},
+        {"U+FFFE", "&#xFFFE;", nullptr},
+        {"U+FFFF", "&#65535;", nullptr},
+        {"surrogate", "&#xD800;", nullptr},
+        {"beyond U+10FFFF", "&#x110000;", nullptr},
+        {"beyond what four bytes of UTF-8 hold", "&#x200000;", nullptr},
+        {"beyond 32 bits, hexadecimal", "&#x100000041;", nullptr},
+        {"beyond 32 bits, decimal", "&#4294967361;", nullptr},
+        {"no semicolon", "&#65", nullptr},
+        {"letters for decimal digits", "&#a;", nullptr},
+        {"capital X", "&#X41;", nullptr},
+        {"blank before the digits", "&#x 41;", nullptr},
+        {"tab", "&#x9;", "a\tz"},
+        {"line feed", "&#xA;", "a\nz"},
+        {"carriage return", "&#13;", "a\rz"},
+        {"U+E000", "&#xE000;", "a\xee\x80\x80z"},
+        {"U+FFFD", "&#xfffd;", "a\xef\xbf\xbdz"},
+        {"U+10FFFF", "&#x10FFFF;", "a\xf4\x8f\xbf\xbfz"},
+        {"leading zeros", "&#x00000000041;", "aAz"},
+    };
+    for (const CharacterReference& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const std::string document =
+            "<quorRawFrameCaptureSet><foo>a" + std::string(c.reference) + "z</foo></quorRawFrameCaptureSet>";
+        SharedPtr<IMetaElement> result;
+        const Result status = fromXml(document, result);
+        if (!c.text) {
+            EXPECT_EQ(status.getCode(), 6);
+            EXPECT_EQ(status.getMessage(), characterReferenceFailure(document, c.reference));
+            continue;
+        }
+        ASSERT_TRUE(status.isSuccess()) << status.getMessage();
+        EXPECT_EQ(result->getRequiredPropertyAs<std::string>("foo"), c.text);
+        const std::string xml = toXml(*result);
+        const SharedPtr<IMetaElement> back = read(xml);
+        ASSERT_TRUE(back);
+        expectSameContent(*result, *back);
+        EXPECT_EQ(toXml(*back), xml);
+    }
+}
+
+struct PlacedReference {
+    const char* behaviour;
+    std::string document;
+    bool refused;
+};
+
+// References are refused wherever the parser decodes them, texts it passes over and attribute
+// values included, and stand as written text where it does not decode them.
+TEST(MetadataXmlReader, CharacterReferencesAreCheckedWhereTheParserDecodesThem)
+{
+    const std::string frame = "<quorRawFrameCaptureSet>";
+    const std::string frameEnd = "</quorRawFrameCaptureSet>";
+    const std::vector<PlacedReference> cases{
+        {"attribute value", frame + "<foo x='&#1;'>a</foo>" + frameEnd, true},
+        {"text after a sub element", frame + "<n><m/>&#1;</n>" + frameEnd, true},
+        {"after a comment that holds a quote", frame + "<!-- \" --><foo>&#1;</foo>" + frameEnd, true},
+        {"after an attribute that holds markup", frame + "<n x='<!--'/><foo>&#1;</foo><!-- -->" + frameEnd, true},
+        {"CDATA section", frame + "<foo><![CDATA[&#1;]]></foo>" + frameEnd, false},
+        {"comment", frame + "<!-- &#1; --><foo>a</foo>" + frameEnd, false},
+        {"declaration", "<?xml version=\"1.0\" x='&#1;'?>" + frame + "<foo>a</foo>" + frameEnd, false},
+    };
+    for (const PlacedReference& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        SharedPtr<IMetaElement> result;
+        const Result status = fromXml(c.document, result);
+        if (c.refused) {
+            EXPECT_EQ(status.getCode(), 6);
+            EXPECT_EQ(status.getMessage(), characterReferenceFailure(c.document, "&#1;"));
+            continue;
+        }
+        ASSERT_TRUE(status.isSuccess()) << status.getMessage();
+        const SharedPtr<IMetaElement> back = read(toXml(*result));
+        ASSERT_TRUE(back);
+        expectSameContent(*result, *back);
+    }
+}
+
+// The UTF-8 bytes of code point, in the encoding's pattern also for surrogates and beyond U+10FFFF.
+std::string utf8Bytes(uint32_t codePoint)
+{
+    const auto byte = [](uint32_t bits) { return static_cast<char>(bits); };
+    if (codePoint < 0x80) {
+        return std::string(1, byte(codePoint));
+    }
+    if (codePoint < 0x800) {
+        return {byte(0xc0 | codePoint >> 6), byte(0x80 | (codePoint & 0x3f))};
+    }
+    if (codePoint < 0x10000) {
+        return {byte(0xe0 | codePoint >> 12), byte(0x80 | (codePoint >> 6 & 0x3f)), byte(0x80 | (codePoint & 0x3f))};
+    }
+    return {byte(0xf0 | codePoint >> 18), byte(0x80 | (codePoint >> 12 & 0x3f)), byte(0x80 | (codePoint >> 6 & 0x3f)),
+            byte(0x80 | (codePoint & 0x3f))};
+}
+
+std::string hexadecimal(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%X", value);
+    return text;
+}
+
+// Whatever document the reader reads, the writer writes back, and the written document reads
+// into the same tree: for each code point at and beside the bounds of XML's characters and name
+// characters, as a character reference and as raw bytes in a text, and at the start and inside
+// an element name.
+TEST(MetadataXml, EveryTreeReadIsWrittenBack)
+{
+    const uint32_t bounds[] = {
+        0x0,    0x9,    0xa,    0xd,    0x20,   '-',    '.',    '0',     '9',     ':',      'A',    'Z',    '_',
+        'a',    'z',    0x7f,   0xa0,   0xb7,   0xc0,   0xd6,   0xd8,    0xf6,    0xf8,     0x2ff,  0x300,  0x36f,
+        0x370,  0x37d,  0x37f,  0x1fff, 0x200c, 0x200d, 0x203f, 0x2040,  0x2070,  0x218f,   0x2c00, 0x2fef, 0x3001,
+        0xd7ff, 0xdfff, 0xe000, 0xf900, 0xfdcf, 0xfdf0, 0xfffd, 0x10000, 0xeffff, 0x10ffff,
+    };
+    size_t readDocuments = 0;
+    for (const uint32_t bound : bounds) {
+        for (uint32_t codePoint = bound == 0 ? 0 : bound - 1; codePoint <= bound + 1; ++codePoint) {
+            const std::string character = utf8Bytes(codePoint);
+            const std::string documents[] = {
+                "<quorRawFrameCaptureSet><foo>a&#x" + hexadecimal(codePoint) + ";</foo></quorRawFrameCaptureSet>",
+                "<quorRawFrameCaptureSet><foo>a" + character + "</foo></quorRawFrameCaptureSet>",
+                "<quorRawFrameCaptureSet><" + character + "x>1</" + character + "x></quorRawFrameCaptureSet>",
+                "<quorRawFrameCaptureSet><x" + character + ">1</x" + character + "></quorRawFrameCaptureSet>",
+            };
+            for (const std::string& document : documents) {
+                SCOPED_TRACE(testing::Message() << "U+" << hexadecimal(codePoint) << " in " << document);
+                SharedPtr<IMetaElement> tree;
+                if (!fromXml(document, tree).isSuccess()) {
+                    continue;
+                }
+                ++readDocuments;
+                std::string xml;
+                EXPECT_EQ(thrownFailure([&] { xml = toXml(*tree); }), Failure{});
+                const SharedPtr<IMetaElement> back = read(xml);
+                ASSERT_TRUE(back);
+                expectSameContent(*tree, *back);
+            }
+        }
+    }
+    EXPECT_GT(readDocuments, 0u);
 }
 
 TEST(MetadataXmlReader, ResultIsKeptOnParseFailureAndHoldsThePartialTreeLater)
@@ -468,6 +651,24 @@ TEST(MetadataXmlReader, TagOfManyAttributesIsRefusedAsFastAsAPlainDocumentReads)
     const double plainSeconds = fastestReadingSeconds(plainDocumentOfSize(many.size()), status);
     EXPECT_TRUE(status.isSuccess()) << status.getMessage();
     EXPECT_LT(manySeconds, 10.0 * plainSeconds) << "many: " << manySeconds << " s, plain: " << plainSeconds;
+}
+
+// The parser looks for the ";" of every "&#" as far as the text goes: a text of 60000 "&#a"
+// (180 kB) would keep it busy for seconds.
+TEST(MetadataXmlReader, TextOfManyBrokenReferencesIsRefusedAsFastAsAPlainDocumentReads)
+{
+    std::string broken = "<quorRawFrameCaptureSet><note>";
+    for (int i = 0; i < 60000; ++i) {
+        broken += "&#a";
+    }
+    broken += ";</note></quorRawFrameCaptureSet>";
+    Result status;
+    const double brokenSeconds = fastestReadingSeconds(broken, status);
+    EXPECT_EQ(status.getCode(), 6);
+    EXPECT_EQ(status.getMessage(), characterReferenceFailure(broken, "&#a"));
+    const double plainSeconds = fastestReadingSeconds(plainDocumentOfSize(broken.size()), status);
+    EXPECT_TRUE(status.isSuccess()) << status.getMessage();
+    EXPECT_LT(brokenSeconds, 10.0 * plainSeconds) << "broken: " << brokenSeconds << " s, plain: " << plainSeconds;
 }
 
 // With every tag at the limit, a document reads in about the time the same document takes with
@@ -683,13 +884,43 @@ TEST(MetadataXml, NamesThatAreNoElementNamesAreRefused)
     const std::vector<NamedMember> cases{
         {"prefixed", "q:note", true},
         {"underscore, dot, hyphen and digit", "_a.b-1", true},
+        {"leading underscore", "_x", true},
+        {"hyphen and dot inside", "a-b.c", true},
         {"beyond ASCII", "\xc3\xa9t\xc3\xa9", true},
+        {"U+00E9 alone", "\xc3\xa9", true},
+        {"middle dot U+00B7 inside",
+         "a\xc2\xb7"
+         "b",
+         true},
+        {"combining grave U+0300 after a letter", "a\xcc\x80", true},
+        {"U+10000 first", "\xf0\x90\x80\x80", true},
+        {"U+EFFFF, the last name character", "a\xf3\xaf\xbf\xbf", true},
         {"blank inside", "a b", false},
         {"empty", "", false},
         {"leading digit", "1a", false},
+        {"leading hyphen", "-a", false},
         {"markup", "a<b", false},
         {"control character", "a\x01", false},
+        {"no-break space U+00A0 inside",
+         "a\xc2\xa0"
+         "b",
+         false},
+        {"middle dot U+00B7 first",
+         "\xc2\xb7"
+         "a",
+         false},
+        {"combining grave U+0300 first",
+         "\xcc\x80"
+         "a",
+         false},
+        {"Greek question mark U+037E", "a\xcd\xbe", false},
+        {"private use U+F0000", "a\xf3\xb0\x80\x80", false},
+        {"U+FFFE", "a\xef\xbf\xbe", false},
         {"no UTF-8", "\xff", false},
+        {"lone continuation byte", "a\x80", false},
+        {"lead byte without its continuation", "a\xc3", false},
+        {"overlong form of 'a'", "\xc1\xa1", false},
+        {"surrogate", "a\xed\xa0\x80", false},
     };
     for (const NamedMember& c : cases) {
         SCOPED_TRACE(c.behaviour);

@@ -18,12 +18,19 @@ inline constexpr size_t kMaxXmlElementDepth = 98;
 // of many attributes costs time that grows with the square of their count.
 inline constexpr size_t kMaxXmlAttributesPerTag = 32;
 
-// Throws ResultCodeInvalidFormat "Failed to parse XML string. XML element '<name>' carries more
-// than 32 attributes." (the name quoted up to its first 64 bytes) when a tag of the document
-// carries more than kMaxXmlAttributesPerTag attributes. The document is read up to its first zero
-// byte, as the parser reads it, in one pass: tags are found as the parser finds them (the
-// declaration, comments, CDATA sections and other "<!" markup are passed over), and every quoted
-// value inside a tag is counted as an attribute.
-void checkXmlAttributeCounts(std::string_view text);
+// Checks the document's text before the parser reads it, in one pass up to its first zero byte,
+// as the parser reads it: tags are found as the parser finds them (the declaration, comments,
+// CDATA sections and other "<!" markup are passed over), and every quoted value inside a tag is
+// counted as an attribute. Throws ResultCodeInvalidFormat
+// - "Failed to parse XML string. XML element '<name>' carries more than 32 attributes." (the
+//   name quoted up to its first 64 bytes) when a tag carries more than kMaxXmlAttributesPerTag
+//   attributes;
+// - "Failed to parse XML string. The character reference at byte <n> is no reference to a
+//   character that XML carries." when a "&#" that the parser decodes, in a text or a quoted
+//   value, starts no well-formed character reference or one to a code point that is no XML
+//   character (see isXmlCharacter): the parser would make it a character that no document
+//   carries, a zero byte that ends the text, nothing or another character, or keep it as text
+//   after a search that makes its time grow with the square of the text's length.
+void checkXmlBeforeParsing(std::string_view text);
 
 } // namespace QuorImageSdk::Metadata

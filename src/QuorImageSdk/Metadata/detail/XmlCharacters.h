@@ -1,19 +1,26 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace QuorImageSdk::Metadata {
 
+// Whether an XML 1.0 document can carry the code point (the Char production): tab, line feed,
+// carriage return, U+0020 to U+D7FF, U+E000 to U+FFFD and U+10000 to U+10FFFF.
+bool isXmlCharacter(uint32_t codePoint);
+
 // The byte position of the first character of text that an XML 1.0 document cannot carry, or
 // npos when every character can be carried. Text must be UTF-8 in shortest form, without
-// surrogates and nothing above U+10FFFF; of the characters below U+0020 only tab, line feed and
-// carriage return are allowed, and U+FFFE and U+FFFF are not.
+// surrogates and nothing above U+10FFFF, and each of its code points an XML character
+// (isXmlCharacter).
 size_t findNonXmlCharacter(std::string_view text);
 
-// Whether name can stand as an element name that the reader reads back: carried by XML
-// (findNonXmlCharacter), not empty, starting with a letter, "_", ":" or a character beyond
-// ASCII, and going on with those, digits, "." and "-".
+// Whether name is an XML 1.0 name (fifth edition), and so can stand as an element name that
+// every XML parser reads: UTF-8 in shortest form, not empty, its first code point a
+// NameStartChar (letters and most other characters of names, "_" and ":") and every other one
+// a NameChar (those, digits, ".", "-", U+00B7, the combining marks U+0300 to U+036F and
+// U+203F to U+2040).
 bool isXmlElementName(std::string_view name);
 
 } // namespace QuorImageSdk::Metadata

@@ -1,0 +1,153 @@
+#include "QuorImageSdk/Metadata/detail/MetadataXmlLimits.h"
+
+#include "QuorImageSdk/Metadata/detail/XmlCharacters.h"
+#include "QuorImageSdk/Types/Result.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace QuorImageSdk::Metadata {
+
+namespace {
+
+// How much of an element's name a failure message quotes.
+constexpr size_t kQuotedNameLimit = 64;
+
+// Markup that the parser reads up to a closing text without looking at what lies between.
+struct PassedOverMarkup {
+    std::string_view start;
+    std::string_view end;
+};
+
+// In the order the parser tries them: "<!" alone is any other declaration.
+constexpr PassedOverMarkup kPassedOverMarkup[] = {
+    {"<?", "?>"},
+    {"<!--", "-->"},
+    {"<![CDATA[", "]]>"},
+    {"<!", ">"},
+};
+
+bool endsName(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/' || c == '=' || c == '"' || c == '\'';
+}
+
+[[noreturn]] void throwTooManyAttributes(std::string_view text, size_t tagStart)
+{
+    size_t nameStart = tagStart + 1;
+    if (nameStart < text.size() && text[nameStart] == '/') {
+        ++nameStart;
+    }
+    size_t nameEnd = nameStart;
+    while (nameEnd < text.size() && nameEnd - nameStart < kQuotedNameLimit && !endsName(text[nameEnd])) {
+        ++nameEnd;
+    }
+    const std::string message = "Failed to parse XML string. XML element '" +
+                                std::string(text.substr(nameStart, nameEnd - nameStart)) + "' carries more than " +
+                                std::to_string(kMaxXmlAttributesPerTag) + " attributes.";
+    throw Result(ResultCodeInvalidFormat, message.c_str());
+}
+
+// The value of c as a digit of base; base or more when it is none.
+uint32_t digitValue(char c, uint32_t base)
+{
+    if (c >= '0' && c <= '9') {
+        return static_cast<uint32_t>(c - '0');
+    }
+    if (base == 16 && c >= 'a' && c <= 'f') {
+        return static_cast<uint32_t>(c - 'a' + 10);
+    }
+    if (base == 16 && c >= 'A' && c <= 'F') {
+        return static_cast<uint32_t>(c - 'A' + 10);
+    }
+    return base;
+}
+
+// Refuses a "&#" in text[begin, end), a text or a quoted value that the parser decodes, that
+// does not start a character reference to a character XML carries: "&#", decimal digits and
+// ";", or "&#x", hexadecimal digits and ";". The parser would decode a reference to 0 or
+// beyond U+10FFFF into a zero byte that ends the text, into nothing, or into another
+// character, and keep any other "&#" as text after looking for a ";" as far as the stretch
+// goes, which takes time that grows with the square of the stretch's length.
+void checkCharacterReferences(std::string_view text, size_t begin, size_t end)
+{
+    constexpr uint32_t kBeyondUnicode = 0x110000;
+    const std::string_view stretch = text.substr(begin, end - begin);
+    for (size_t amp = stretch.find("&#"); amp != std::string_view::npos; amp = stretch.find("&#", amp + 1)) {
+        size_t pos = amp + 2;
+        const bool hexadecimal = pos < stretch.size() && stretch[pos] == 'x';
+        const uint32_t base = hexadecimal ? 16 : 10;
+        pos += hexadecimal ? 1 : 0;
+        const size_t digitsStart = pos;
+        uint32_t codePoint = 0;
+        for (; pos < stretch.size() && digitValue(stretch[pos], base) < base; ++pos) {
+            codePoint = std::min(codePoint * base + digitValue(stretch[pos], base), kBeyondUnicode);
+        }
+        if (pos == digitsStart || pos == stretch.size() || stretch[pos] != ';' || !isXmlCharacter(codePoint)) {
+            throw Result(ResultCodeInvalidFormat,
+                         ("Failed to parse XML string. The character reference at byte " + std::to_string(begin + amp) +
+                          " is no reference to a character that XML carries.")
+                             .c_str());
+        }
+    }
+}
+
+// The position just past the tag that starts at tagStart, counting its quoted values and
+// checking the character references in them; npos when the tag does not end.
+size_t passTag(std::string_view text, size_t tagStart)
+{
+    size_t attributes = 0;
+    size_t pos = tagStart + 1;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (c == '>') {
+            return pos + 1;
+        }
+        if (c == '"' || c == '\'') {
+            if (++attributes > kMaxXmlAttributesPerTag) {
+                throwTooManyAttributes(text, tagStart);
+            }
+            const size_t valueEnd = text.find(c, pos + 1);
+            if (valueEnd == std::string_view::npos) {
+                return valueEnd;
+            }
+            checkCharacterReferences(text, pos + 1, valueEnd);
+            pos = valueEnd;
+        }
+        ++pos;
+    }
+    return std::string_view::npos;
+}
+
+// The position just past the markup that starts at markupStart.
+size_t passMarkup(std::string_view text, size_t markupStart)
+{
+    const std::string_view rest = text.substr(markupStart);
+    const auto* markup =
+        std::find_if(std::begin(kPassedOverMarkup), std::end(kPassedOverMarkup),
+                     [&](const PassedOverMarkup& m) { return rest.substr(0, m.start.size()) == m.start; });
+    if (markup == std::end(kPassedOverMarkup)) {
+        return passTag(text, markupStart);
+    }
+    const size_t end = text.find(markup->end, markupStart + markup->start.size());
+    return end == std::string_view::npos ? end : end + markup->end.size();
+}
+
+} // namespace
+
+void checkXmlBeforeParsing(std::string_view text)
+{
+    text = text.substr(0, std::min(text.size(), text.find('\0')));
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t markupStart = text.find('<', pos);
+        checkCharacterReferences(text, pos, std::min(markupStart, text.size()));
+        if (markupStart == std::string_view::npos) {
+            return;
+        }
+        pos = passMarkup(text, markupStart);
+    }
+}
+
+} // namespace QuorImageSdk::Metadata
