@@ -26,6 +26,12 @@ function(check_png path)
 endfunction()
 
 run_checked("${MAKER}" "${WORK}/clip" gen3)
+# The generation may be left out before a size: a gen3 clip of that size.
+execute_process(COMMAND "${MAKER}" "${WORK}/sized" 64 32 RESULT_VARIABLE status OUTPUT_VARIABLE output
+                ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT output STREQUAL "wrote a gen3 clip of 112 x 72 samples to ${WORK}/sized\n")
+  message(FATAL_ERROR "make_synthetic_clip FOLDER 64 32 gave ${status}:\n${output}\n${errors}")
+endif()
 run_checked("${HOST}" "${WORK}/clip" "${WORK}/developed.png")
 foreach(stage ImageInput UserDeadPixel Denoise PrepDebayer Debayer LuMaTaLu AfaScaler BufferScaler LuMa3d
               BufferConversion)
@@ -95,7 +101,7 @@ foreach(fact "--size WxH .* from 1 to 16384" "--dru FILE .* without the dead-pix
 endforeach()
 execute_process(COMMAND "${MAKER}" --help OUTPUT_VARIABLE output)
 foreach(fact "160 x 96 by default, from 64 x 32 to 16384 x 16384, its width a multiple of 8 and\n *its height even"
-             "Exit status: 0 .* 1 .* 2 ")
+             "may each be left out: FOLDER 4096 2160 is a gen3 clip of that size" "Exit status: 0 .* 1 .* 2 ")
   if(NOT output MATCHES "${fact}")
     message(FATAL_ERROR "make_synthetic_clip --help does not say '${fact}':\n${output}")
   endif()
@@ -133,6 +139,12 @@ expect_refused("the generation is gen3 or gen2, not 'gen4'" "${MAKER}" "${WORK}/
 expect_refused("DISPLAY_WIDTH .*'-64'" "${MAKER}" "${WORK}/wrong" gen3 -64 32)
 expect_refused("DISPLAY_HEIGHT is missing" "${MAKER}" "${WORK}/wrong" gen3 64)
 expect_refused("one argument too many: 'extra'" "${MAKER}" "${WORK}/wrong" gen3 64 32 extra)
+# Without a generation, the size follows the folder (below) and is refused in the same way.
+expect_refused("DISPLAY_HEIGHT is missing" "${MAKER}" "${WORK}/wrong" 64)
+expect_refused("DISPLAY_WIDTH .*'60'" "${MAKER}" "${WORK}/wrong" 60 32)
+expect_refused("DISPLAY_HEIGHT .*'-32'" "${MAKER}" "${WORK}/wrong" 64 -32)
+expect_refused("one argument too many: 'gen2'" "${MAKER}" "${WORK}/wrong" 64 32 gen2)
+expect_refused("the generation is gen3 or gen2, not 'large'" "${MAKER}" "${WORK}/wrong" large 64 32)
 expect_refused("--dru needs a value" "${HOST}" --dru -- "${WORK}/clip" "${WORK}/wrong.png")
 
 # `--` ends the options of both programs: the names after it are a folder and a picture even when

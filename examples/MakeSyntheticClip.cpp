@@ -7,9 +7,9 @@
 // make_synthetic_clip --help (kUsage below)
 //
 // gen3 (the default) is a third-generation clip (Telu4, second-generation texture), gen2 one of
-// a first-generation camera (Telu3, first-generation texture). The display size defaults to
-// 160 x 96; the stored frame adds 48 columns and 40 rows around it, the display rectangle
-// starting at (24, 20).
+// a first-generation camera (Telu3, first-generation texture). Either may be left out: a size may
+// follow the folder directly. The display size defaults to 160 x 96; the stored frame adds 48
+// columns and 40 rows around it, the display rectangle starting at (24, 20).
 
 #include "HelpOption.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
@@ -51,7 +51,8 @@ constexpr uint32_t kLargestSide = 16384;
 
 constexpr const char* kUsage =
     "usage: make_synthetic_clip [--] FOLDER [gen3|gen2] [DISPLAY_WIDTH DISPLAY_HEIGHT]\n"
-    "  gen3 (the default) is a third-generation clip (Telu4), gen2 one of a first-generation camera (Telu3)\n"
+    "  gen3 (the default) is a third-generation clip (Telu4), gen2 one of a first-generation camera (Telu3);\n"
+    "  the generation and the size may each be left out: FOLDER 4096 2160 is a gen3 clip of that size;\n"
     "  the display size is 160 x 96 by default, from 64 x 32 to 16384 x 16384, its width a multiple of 8 and\n"
     "  its height even; the stored frame adds 48 columns and 40 rows around it\n"
     "  --help, -h prints this usage and does nothing else, wherever it stands before a --\n"
@@ -73,16 +74,24 @@ std::optional<uint32_t> parseSide(const char* text, const char* name, uint32_t l
     return side;
 }
 
+bool isGeneration(std::string_view text)
+{
+    return text == "gen3" || text == "gen2";
+}
+
 // The line that says what is wrong with the command line, empty when nothing is; else `arguments`
-// are its arguments after the program's name, a `--` left out. The program takes no option:
-// anything before a `--` that looks like one is refused rather than taken for a folder or a
-// generation (where a size goes, it is refused as a size: -64 is a negative width).
-std::string commandLineProblem(int argc, char** argv, std::vector<std::string>& arguments, ClipGeometry& clip)
+// are its arguments after the program's name, a `--` left out, and `generation` the clip's. The
+// argument after the folder is the generation when it is one and the display width otherwise,
+// where it starts with a digit (a word is taken for a wrong generation). The program takes no
+// option: anything before a `--` that looks like one is refused rather than taken for a folder or
+// a generation (after a width or a generation, it is refused as a size: -64 is a negative width).
+std::string commandLineProblem(int argc, char** argv, std::vector<std::string>& arguments, std::string& generation,
+                               ClipGeometry& clip)
 {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        const bool sizeGoesHere = arguments.size() == 2 || arguments.size() == 3;
+        const bool sizeGoesHere = arguments.size() == 2 || (arguments.size() == 3 && isGeneration(arguments[1]));
         if (!optionsEnded && arg == Examples::kEndOfOptions) {
             optionsEnded = true;
         } else if (!optionsEnded && !sizeGoesHere && arg.size() > 1 && arg[0] == '-') {
@@ -97,20 +106,25 @@ std::string commandLineProblem(int argc, char** argv, std::vector<std::string>& 
     if (arguments[0].empty()) {
         return "FOLDER is an empty path";
     }
-    if (arguments.size() > 1 && arguments[1] != "gen3" && arguments[1] != "gen2") {
+    const bool generationGiven = arguments.size() > 1 && isGeneration(arguments[1]);
+    const bool widthFollowsFolder =
+        arguments.size() > 1 && !arguments[1].empty() && arguments[1][0] >= '0' && arguments[1][0] <= '9';
+    if (arguments.size() > 1 && !generationGiven && !widthFollowsFolder) {
         return "the generation is gen3 or gen2, not '" + arguments[1] + "'";
     }
-    if (arguments.size() == 3) {
-        return "DISPLAY_HEIGHT is missing";
-    }
-    if (arguments.size() > 4) {
-        return "one argument too many: '" + arguments[4] + "'";
+    generation = generationGiven ? arguments[1] : "gen3";
+    const size_t widthAt = generationGiven ? 2 : 1;
+    if (arguments.size() > widthAt + 2) {
+        return "one argument too many: '" + arguments[widthAt + 2] + "'";
     }
     std::string problem;
-    if (arguments.size() == 4) {
-        const std::optional<uint32_t> width = parseSide(arguments[2].c_str(), "DISPLAY_WIDTH", 64, 8, problem);
+    if (arguments.size() > widthAt) {
+        const std::optional<uint32_t> width = parseSide(arguments[widthAt].c_str(), "DISPLAY_WIDTH", 64, 8, problem);
+        if (width && arguments.size() == widthAt + 1) {
+            return "DISPLAY_HEIGHT is missing";
+        }
         const std::optional<uint32_t> height =
-            width ? parseSide(arguments[3].c_str(), "DISPLAY_HEIGHT", 32, 2, problem) : std::nullopt;
+            width ? parseSide(arguments[widthAt + 1].c_str(), "DISPLAY_HEIGHT", 32, 2, problem) : std::nullopt;
         if (height) {
             clip.displayWidth = static_cast<int>(*width);
             clip.displayHeight = static_cast<int>(*height);
@@ -130,12 +144,12 @@ int main(int argc, char** argv)
     }
     ClipGeometry clip;
     std::vector<std::string> arguments;
-    const std::string problem = commandLineProblem(argc, argv, arguments, clip);
+    std::string generation;
+    const std::string problem = commandLineProblem(argc, argv, arguments, generation, clip);
     if (!problem.empty()) {
         std::cerr << "make_synthetic_clip: " << problem << '\n' << kUsage;
         return output.finish(2);
     }
-    const std::string generation = arguments.size() > 1 ? arguments[1] : "gen3";
     try {
         const std::filesystem::path folder(arguments[0]);
         Road::NewFolders newFolders(folder);

@@ -67,7 +67,21 @@ enum {
     HOLVA_DRU_ERROR_METAL_GPU_NOT_SUPPORTED = 402
 };
 
-/* Output image types. */
+/* Output image types. A frame's bit depth is one of 8, 10, 12, 13, 14, 15 and 16 (another is
+ * refused with HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED), and each type takes frames up to a depth:
+ *   8 bits:  HOLVA_DRU_IMAGE_8BIT
+ *   10 bits: HOLVA_DRU_IMAGE_10BIT_3IN32, HOLVA_DRU_IMAGE_PACKED10
+ *   12 bits: HOLVA_DRU_IMAGE_PACKED12, HOLVA_DRU_IMAGE_PACKED12_LE, HOLVA_DRU_IMAGE_PACKED12_BE,
+ *            HOLVA_DRU_IMAGE_12BIT_IN_16
+ *   13 bits: HOLVA_DRU_IMAGE_PACKED13_LE
+ *   14 bits: HOLVA_DRU_IMAGE_14BIT_IN_16
+ *   15 bits: HOLVA_DRU_IMAGE_15BIT_IN_16, HOLVA_DRU_IMAGE_15BIT_IN_16_ALT
+ *   16 bits: HOLVA_DRU_IMAGE_16BIT
+ * A frame deeper than its output type takes is refused with HOLVA_DRU_ERROR_INVALID_ARGUMENTS (an
+ * argument that does not fit the frame), where an image width the type cannot store is refused with
+ * HOLVA_DRU_ERROR_FILE_NOT_SUPPORTED: the rows of a packed type must not share bytes (nor, for
+ * types 0 and 6, 32-bit words), so widths are multiples of 8 samples for types 0, 2 and 6 and of 4
+ * for types 1 and 10. */
 typedef uint32_t holva_dru_image_type;
 enum {
     HOLVA_DRU_IMAGE_PACKED12 = 0,
@@ -103,8 +117,10 @@ HOLVA_DRU_API uint64_t holva_dru_error_detail_code(void);
 /* The 16-bit counterpart of an output type; 0xFFFFFFFF for a type above 11. */
 HOLVA_DRU_API uint32_t holva_dru_native_image_type_to_16bit(holva_dru_image_type type);
 /* Bytes of a decoded image of width x height samples, a last byte that packed samples fill
- * only in part counted whole; 0 for a type above 11. A size that does not fit in 64 bits is
- * returned as UINT64_MAX. */
+ * only in part counted whole; 0 for a type above 11. HOLVA_DRU_IMAGE_10BIT_3IN32 holds three
+ * samples in each 32-bit word and starts each row on a word of its own, so a row takes
+ * ceil(width / 3) words: 40 x 12 samples take 14 words a row, 672 bytes. A size that does not fit
+ * in 64 bits is returned as UINT64_MAX. */
 HOLVA_DRU_API uint64_t holva_dru_decode_sizeof_output_buffer(holva_dru_image_type type, uint32_t width,
                                                              uint32_t height);
 

@@ -307,7 +307,7 @@ bool FileReplacement::replaceReached(NewFile newFile, bool lastAttempt)
     if (reached.get() >= 0 && !S_ISREG(earlier.st_mode)) {
         m_file = ::open(descriptorPath(reached.get()).c_str(), O_WRONLY | O_CLOEXEC);
         if (m_file < 0) {
-            fail(errno);
+            failThroughProc(errno, "to open it");
         }
         return true;
     }
@@ -418,7 +418,7 @@ std::filesystem::path FileReplacement::reachedFile(int file) const
 {
     std::string path;
     if (!reachedPath(file, path)) {
-        fail(errno);
+        failThroughProc(errno, "to name the new file");
     }
     return path;
 }
@@ -498,6 +498,7 @@ void FileReplacement::placeIn(int folder)
         const int error = errno;
         if (placed >= 0) {
             ::close(placed);
+            failThroughProc(error, "to name the new file");
         }
         fail(error);
     }
@@ -568,6 +569,15 @@ void FileReplacement::commit()
 void FileReplacement::fail(int error) const
 {
     throw std::runtime_error("cannot write " + m_path + ": " + std::strerror(error));
+}
+
+void FileReplacement::failThroughProc(int error, const char* use) const
+{
+    // An open descriptor always has its name there while /proc is mounted.
+    if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+        throw std::runtime_error("cannot write " + m_path + ": /proc is needed " + use);
+    }
+    fail(error);
 }
 
 void FileReplacement::sync()

@@ -14,7 +14,10 @@
 // (see EndingSignals.h), so only a SIGKILL or a fault in that moment leaves the temporary name. Where
 // the folder's file system refuses unnamed files, the new file gets that temporary name at once; it
 // is removed when the replacement ends without a commit, and when a signal whose default action ends
-// the process ends it (all but SIGKILL). Naming the new file takes /proc (/proc/self/fd).
+// the process ends it (all but SIGKILL). Naming the new file takes /proc (/proc/self/fd), and so
+// does opening a pipe or device that a path leads to: where /proc is missing (a sandbox or a chroot
+// without it), the replacement fails saying that /proc is needed, rather than with the "No such file
+// or directory" of the missing /proc name, which would read as if the path's folder were missing.
 //
 // The new file takes the permission bits of the file it replaces, and its owner and group where the
 // process may give them; when the group cannot be kept, the group's bits are cleared, so that no other
@@ -60,7 +63,8 @@
 
 namespace Road {
 
-// Every failure throws std::runtime_error("cannot write PATH: <the system's reason>").
+// Every failure throws std::runtime_error("cannot write PATH: <the system's reason>"); without /proc,
+// "cannot write PATH: /proc is needed to name the new file" (to open it, for a pipe or device).
 class FileReplacement {
 public:
     // Unnamed is what the programs use; Named gives the new file its temporary name at once, as where
@@ -90,6 +94,9 @@ public:
 private:
     friend void commitReplacements(std::span<FileReplacement> replacements, int folder);
     [[noreturn]] void fail(int error) const;
+    // fail() for a call through a descriptor's name in /proc/self/fd: where /proc is missing, the
+    // reason is that /proc is needed `use`.
+    [[noreturn]] void failThroughProc(int error, const char* use) const;
     // Makes the replacement of the file the path leads to (or opens a pipe or device there); false
     // when that file was replaced meanwhile and must be reached anew, unless lastAttempt.
     bool replaceReached(NewFile newFile, bool lastAttempt);

@@ -697,6 +697,58 @@ TEST_F(FileReplacementTest, StandardOutputIsNamedByItsSpellingWithoutProc)
     }
 }
 
+// Without /proc no new file can be named, and the failure says so rather than "No such file or
+// directory", which would read as if the output's folder were missing: for a new file, one that
+// replaces another, one whose folder is made later (a clip's), and a device, which is opened through
+// /proc too. A folder that is missing is still reported as missing.
+TEST_F(FileReplacementTest, WithoutProcTheFailureSaysThatProcIsNeeded)
+{
+    std::ofstream(folder / "earlier.png") << "an earlier picture";
+    struct Case {
+        std::string path;
+        bool staged; // made in the test's folder until its own folder exists
+        std::string reason;
+    };
+    const std::string needed = "/proc is needed to name the new file";
+    const Case cases[] = {
+        {(folder / "out.png").string(), false, needed},
+        {(folder / "earlier.png").string(), false, needed},
+        {(folder / "new" / "clip.xml").string(), true, needed},
+        {"/dev/null", false, "/proc is needed to open it"},
+        {(folder / "missing" / "out.png").string(), false, std::strerror(ENOENT)},
+    };
+    const int staging = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(staging, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const int status = runWithoutProc([&] {
+            std::string failure;
+            try {
+                if (c.staged) {
+                    const Road::FileReplacement file(c.path, staging);
+                } else {
+                    const Road::FileReplacement file(c.path);
+                }
+            } catch (const std::runtime_error& error) {
+                failure = error.what();
+            }
+            const std::string expected = "cannot write " + c.path + ": " + c.reason;
+            if (failure != expected) {
+                std::fprintf(stderr, "%s\n", failure.c_str());
+            }
+            return failure == expected;
+        });
+        if (status == 77) {
+            ::close(staging);
+            GTEST_SKIP() << "no mount namespace without /proc can be made here (it takes the superuser)";
+        }
+        EXPECT_EQ(status, 0);
+    }
+    ::close(staging);
+    EXPECT_EQ(contents(folder / "earlier.png"), "an earlier picture");
+    EXPECT_EQ(names(), std::vector<std::string>{"earlier.png"});
+}
+
 // Another process's descriptor names the file it holds: a file with a name is replaced by that
 // name; a deleted one, which the system names "NAME (deleted)", has no name to be replaced and is
 // refused, and no file of that name is made.

@@ -317,14 +317,15 @@ Result Host::Impl::attach(const std::string& path)
 // A second copy of a loaded module (one build under another file name, say another platform's)
 // would run that build's code twice in one process, each copy with state of its own, only to be
 // refused when it registers what the first did: it is refused before the loader maps it. The
-// loaded file itself, named again or through a link, is refused as already loaded.
+// loaded file itself, named again or through a link, is refused as already loaded. Neither reason
+// ends with the quoted path: loadPluginFiles closes its log line with "'.".
 void Host::Impl::refuseCopyOfLoaded(const DynamicModule& module) const
 {
     const std::string& buildId = module.getBuildId();
     for (const LoadedPlugin& loaded : loadedPlugins) {
         if (module.isSameFileAs(*loaded.module)) {
-            throw moduleLoadFailure(module.getPath(),
-                                    "it is the plugin already loaded from '" + loaded.module->getPath() + "'");
+            throw moduleLoadFailure(module.getPath(), "it is the plugin already loaded from '" +
+                                                          loaded.module->getPath() + "' (the same file)");
         }
         if (!buildId.empty() && loaded.module->getBuildId() == buildId) {
             throw moduleLoadFailure(module.getPath(), "it is a copy of the plugin loaded from '" +

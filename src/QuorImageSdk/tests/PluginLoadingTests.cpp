@@ -106,7 +106,7 @@ TEST(PluginLoading, TheLoadedFileNamedAgainIsRefusedAsAlreadyLoaded)
     Lines expected;
     for (const std::string& again : {loaded, link, sameFolderAgain}) {
         expected.push_back("Error registering '" + again + "' dynamic plugin: Error while loading plugin (" + again +
-                           "): it is the plugin already loaded from '" + loaded + "''.");
+                           "): it is the plugin already loaded from '" + loaded + "' (the same file)'.");
     }
     EXPECT_EQ(linesOfLevel(logger, 1), expected);
     EXPECT_EQ(host.getTransformCount(), 1u);
