@@ -14,6 +14,8 @@ jobs=$(nproc)
 cmake --preset dev
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
+# The example hosts' file tests once more where the file system makes no unnamed files.
+bash scripts/test-without-unnamed-files.sh build/dev
 cmake --preset tsan
 # Under ThreadSanitizer only the programs whose tests drive threads, streams and queues are built
 # and run: the stand-in, the SDK's runtime, the decoder's CUDA path, the transform instances and
