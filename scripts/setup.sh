@@ -13,6 +13,7 @@ packages=(
   libpng-dev
   ccache
   locales
+  bindfs python3
 )
 
 missing=()

@@ -14,6 +14,8 @@ jobs=$(nproc)
 cmake --preset dev
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
+# The example hosts' file tests once more where the file system makes no unnamed files.
+bash scripts/test-without-unnamed-files.sh build/dev
 cmake --preset tsan
 # Under ThreadSanitizer only the programs whose tests drive threads, streams and queues are built
 # and run: the stand-in, the SDK's runtime, the decoder's CUDA path, the transform instances and
@@ -30,10 +32,12 @@ ctest --preset tsan -j "$jobs"
 cmake --preset release
 cmake --build --preset release -j "$jobs" --target cudacpu_tests cudacpu_benchmark drudecoder_benchmark \
   camera_image_core_table_read_benchmark road_benchmark gputransforms_tests drudecoder_tests examples_road_tests \
-  examples_limit_tests
+  examples_limit_tests examples_host_locale_tests
 ctest --test-dir build/release/cudacpu -j "$jobs"
 # develop_clip under address-space and thread limits: AddressSanitizer cannot run under the first.
-ctest --test-dir build/release -R '^examples_limit_tests\.' -j "$jobs"
+# The developed picture under a host's locale, in a tree whose device memory starts unfilled, so that
+# only the bytes that the kernels write are compared.
+ctest --test-dir build/release -R '^examples_(limit|host_locale)_tests\.' -j "$jobs"
 # A GPU runs a block's threads between two barriers in any order; the runs above use index order.
 # The kernel tests (the stand-in's, the transforms' kernels and renderers, the decoder's CUDA path
 # and the development road) run once more with each block's threads in reverse and in a shuffled

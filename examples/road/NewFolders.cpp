@@ -83,16 +83,16 @@ NewFolders::~NewFolders()
     }
 }
 
-FileReplacement NewFolders::newFile(const std::string& name) const
+FileReplacement NewFolders::newFile(const std::string& name, FileReplacement::NewFile kind) const
 {
     const std::string path = (m_folder / name).string();
     struct stat entry {};
     if (m_existing == m_parts.size() &&
         (::fstatat(m_nearest, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)) {
-        return FileReplacement(path);
+        return FileReplacement(path, kind);
     }
     // Named in the folder that the commit finds, also where another run removed this one meanwhile.
-    return FileReplacement(path, m_nearest);
+    return FileReplacement(path, m_nearest, kind);
 }
 
 void NewFolders::commit(std::span<FileReplacement> files)

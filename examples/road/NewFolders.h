@@ -32,7 +32,9 @@ public:
     // The replacement of the file `name` of the folder: a FileReplacement of its path. When the folder
     // is missing, its new file waits unnamed in the nearest existing folder; when the folder has no
     // such name yet, in the folder. Either takes its name in the folder that the commit finds then.
-    FileReplacement newFile(const std::string& name) const;
+    // kind is as for a FileReplacement: Named gives the new file its temporary name at once.
+    FileReplacement newFile(const std::string& name,
+                            FileReplacement::NewFile kind = FileReplacement::NewFile::Unnamed) const;
 
     // Makes the missing folders (again, where another run removed one meanwhile), takes the folder's
     // exclusive lock and commits the replacements (commitReplacements). Those written in place are

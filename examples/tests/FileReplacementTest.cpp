@@ -255,9 +255,11 @@ TEST_F(FileReplacementTest, AFileOfTheLongestNameIsWritten)
 // However the process ends while it writes, the folder holds nothing new and the earlier file is
 // whole: the new files have no name until the commit. Where the file system refuses unnamed files,
 // the named ones are removed by a handler of every signal whose default action ends the process (all
-// but SIGKILL), which then ends it by that signal. A signal the process ignores stays ignored.
+// but SIGKILL), which then ends it by that signal: there a SIGKILL leaves their temporary names. A
+// signal the process ignores stays ignored.
 TEST_F(FileReplacementTest, AnEndingWhileWritingLeavesNothingBehind)
 {
+    const bool unnamedFiles = makesUnnamedFiles();
     using NewFile = Road::FileReplacement::NewFile;
     enum class Cause { Raised, SizeLimit, ClosedPipe, Abort };
     struct Case {
@@ -316,7 +318,11 @@ TEST_F(FileReplacementTest, AnEndingWhileWritingLeavesNothingBehind)
                 std::_Exit(0);
             };
             EXPECT_EXIT(writeUntilEnded(), ::testing::KilledBySignal(c.signal), "");
-            EXPECT_EQ(names(), std::vector<std::string>{"out.png"});
+            std::vector<std::string> left = names();
+            if (!c.handled && !unnamedFiles) {
+                EXPECT_EQ(std::erase_if(left, isPendingName), 2u) << "the new files' temporary names";
+            }
+            EXPECT_EQ(left, std::vector<std::string>{"out.png"});
             EXPECT_EQ(contents(folder / "out.png"), "an earlier file");
         }
     }

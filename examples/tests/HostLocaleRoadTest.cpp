@@ -35,7 +35,8 @@ bool writesAs(const QuorImageSdk::Metadata::IMetaElement& element, const std::st
     return std::string(text.data(), text.size()) == fileText(path);
 }
 
-// The picture that develop_clip writes of the clip, as the last stage delivers it.
+// The picture that develop_clip writes of the clip, as the last stage delivers it: the rows of its
+// 16-bit RGB samples, without the bytes that pad each row to its pitch, which no kernel writes.
 std::vector<uint8_t> developedPicture(const Road::Clip& clip)
 {
     Road::CudaSession session;
@@ -46,7 +47,22 @@ std::vector<uint8_t> developedPicture(const Road::Clip& clip)
     Road::PictureStageOptions picture;
     picture.curve = Road::viewingCurve;
     Road::addPictureStages(road, picture);
-    return session.download(*road.develop(0).back());
+    const Road::SamplePtr developed = road.develop(0).back();
+    const QuorImageSdk::Metadata::IMetaElement& output = *road.output();
+    EXPECT_EQ(output.getRequiredPropertyAs<std::string>("pixelFormat"), "rgb/ushort/interleaved");
+    const size_t rowBytes = 6 * size_t{output.getRequiredPropertyAs<uint32_t>("storedWidth")};
+    const size_t height = output.getRequiredPropertyAs<uint32_t>("storedHeight");
+    const size_t pitch = developed->getMetadata()->getRequiredPropertyAs<uint32_t>("pitch");
+    const std::vector<uint8_t> buffer = session.download(*developed);
+    if (height == 0 || rowBytes > pitch || (height - 1) * pitch + rowBytes > buffer.size()) {
+        ADD_FAILURE() << "the buffer does not hold the picture's rows";
+        return {};
+    }
+    std::vector<uint8_t> rows;
+    for (size_t row = 0; row < height; ++row) {
+        rows.insert(rows.end(), buffer.begin() + row * pitch, buffer.begin() + row * pitch + rowBytes);
+    }
+    return rows;
 }
 
 TEST(HostLocaleRoad, TheSyntheticClipAndThePictureAreThoseOfTheClassicLocale)

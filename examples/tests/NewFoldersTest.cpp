@@ -11,10 +11,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <thread>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +21,9 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,35 +35,68 @@ protected:
         : TestFolderFixture("examples-new-folders-")
     {
     }
+
+    // The names in a folder, sorted, with "(pending)" for each temporary name of a new file.
+    static std::vector<std::string> names(const fs::path& in)
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(in)) {
+            const std::string name = entry.path().filename().string();
+            found.push_back(isPendingName(name) ? "(pending)" : name);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
 };
 
+// The new files have no name until the commit, or a temporary name from the start where the file
+// system refuses unnamed files (forced here too): a file whose folder is missing waits in the nearest
+// folder that exists and moves into the folder that the commit makes.
 TEST_F(NewFoldersTest, FoldersAreMadeOnlyByTheCommitAndRemovedWhenItFails)
 {
-    fs::create_directories(folder / "x" / "other");
-    fs::create_directory(folder / "gone");
-    Road::NewFolders clip(folder / "x" / "a" / "b");
-    // The commit fails at the file whose folder is removed before: the folders it made go again.
-    Road::FileReplacement files[] = {Road::FileReplacement((folder / "gone" / "f").string()), clip.newFile("g")};
-    const uint8_t byte = 1;
-    for (Road::FileReplacement& file : files) {
-        file.write(&byte, 1);
-    }
-    EXPECT_FALSE(fs::exists(folder / "x" / "a"));
-    fs::remove(folder / "gone");
-    try {
-        clip.commit(files);
-        FAIL() << "the commit into a removed folder succeeded";
-    } catch (const std::runtime_error& failure) {
-        EXPECT_EQ(std::string(failure.what()),
-                  "cannot write " + (folder / "gone" / "f").string() + ": No such file or directory");
-    }
-    EXPECT_FALSE(fs::exists(folder / "x" / "a"));
-    EXPECT_TRUE(fs::is_directory(folder / "x" / "other"));
+    using NewFile = Road::FileReplacement::NewFile;
+    const bool unnamedFiles = makesUnnamedFiles();
+    for (const NewFile kind : {NewFile::Unnamed, NewFile::Named}) {
+        SCOPED_TRACE(kind == NewFile::Named ? "named files" : "unnamed files");
+        const std::vector<std::string> pending = kind == NewFile::Named || !unnamedFiles
+                                                     ? std::vector<std::string>{"(pending)"}
+                                                     : std::vector<std::string>{};
+        fs::remove_all(folder);
+        fs::create_directories(folder / "x" / "other");
+        fs::create_directory(folder / "gone");
+        Road::NewFolders clip(folder / "x" / "a" / "b");
+        {
+            // The commit fails at the file whose folder is removed before: the folders it made go again.
+            Road::FileReplacement files[] = {Road::FileReplacement((folder / "gone" / "f").string(), kind),
+                                             clip.newFile("g", kind)};
+            const uint8_t byte = 1;
+            for (Road::FileReplacement& file : files) {
+                file.write(&byte, 1);
+            }
+            EXPECT_FALSE(fs::exists(folder / "x" / "a"));
+            EXPECT_EQ(names(folder / "gone"), pending);
+            std::vector<std::string> waiting = pending;
+            waiting.push_back("other");
+            EXPECT_EQ(names(folder / "x"), waiting);
+            fs::remove_all(folder / "gone");
+            try {
+                clip.commit(files);
+                FAIL() << "the commit into a removed folder succeeded";
+            } catch (const std::runtime_error& failure) {
+                EXPECT_EQ(std::string(failure.what()),
+                          "cannot write " + (folder / "gone" / "f").string() + ": No such file or directory");
+            }
+        }
+        EXPECT_EQ(names(folder / "x"), std::vector<std::string>{"other"});
 
-    Road::FileReplacement file = clip.newFile("g");
-    file.write(&byte, 1);
-    clip.commit(std::span<Road::FileReplacement>(&file, 1));
-    EXPECT_EQ(fs::file_size(folder / "x" / "a" / "b" / "g"), 1u);
+        Road::FileReplacement file = clip.newFile("g", kind);
+        const uint8_t byte = 1;
+        file.write(&byte, 1);
+        clip.commit(std::span<Road::FileReplacement>(&file, 1));
+        EXPECT_EQ(fs::file_size(folder / "x" / "a" / "b" / "g"), 1u);
+        EXPECT_EQ(names(folder / "x"), (std::vector<std::string>{"a", "other"}));
+        EXPECT_EQ(names(folder / "x" / "a" / "b"), std::vector<std::string>{"g"});
+    }
 }
 
 // A run that finds the folder another run just made, which that run then removes as its commit failed.
@@ -72,7 +107,14 @@ TEST_F(NewFoldersTest, FilesOfAFolderRemovedMeanwhileAreNamedInTheOneMadeAgain)
     Road::FileReplacement file = clip.newFile("f");
     const uint8_t byte = 1;
     file.write(&byte, 1);
-    fs::remove(folder / "clip");
+    // Where the file system refuses unnamed files, the new file's temporary name keeps the folder.
+    std::error_code removal;
+    fs::remove(folder / "clip", removal);
+    if (makesUnnamedFiles()) {
+        EXPECT_FALSE(removal) << removal.message();
+    } else {
+        EXPECT_TRUE(removal == std::errc::directory_not_empty) << removal.message();
+    }
     clip.commit(std::span<Road::FileReplacement>(&file, 1));
     EXPECT_EQ(fs::file_size(folder / "clip" / "f"), 1u);
 }
@@ -94,7 +136,7 @@ TEST_F(NewFoldersTest, FoldersRemovedAtEveryAttemptFailTheCommitOnceTheAttemptsR
         Road::FileReplacement file = clip.newFile("f");
         const uint8_t byte = 1;
         file.write(&byte, 1);
-        fs::remove(folder / "gone");
+        fs::remove_all(folder / "gone"); // with the new file's temporary name, where it has one
         const auto before = openDescriptors();
         try {
             clip.commit(std::span<Road::FileReplacement>(&file, 1));
