@@ -82,6 +82,8 @@ TEST(JsonText, RefusesAsTheLibraryInTheClassicLocale)
         {"a number beyond the range of doubles", "[1,\n 1.e400]"},
         {"an exponent without digits", "[2.5, 1e+]"},
         {"a lone plus", "{\"a\": +}"},
+        {"a signed number right after a number", "[5+1.5]"},
+        {"a sign and a point alone", "[-.-]"},
         {"a byte-order mark twice", "\xEF\xBB\xBF\xEF\xBB\xBF[1.5]"},
     };
     for (const auto& testCase : cases) {

@@ -13,15 +13,17 @@ namespace {
 
 // The JSON library reads a number token that is not a plain integer (one with a '+', a fraction or
 // an exponent) through a stream in the global C++ locale, where a decimal comma makes "1.5" an
-// error or another value. This pass scans the text as the library's reader scans it, reads each such
-// token as the library does in the classic locale, and hands the library a copy of the text in which
-// the token is written "0", or "+" where the library refuses it, padded with spaces, so that every
-// token keeps its offset and its line.
+// error or another value. Of the characters of a number token only the '.' changes its meaning with
+// the locale (a decimal point, a digit separator or the end of the number). This pass scans the text
+// as the library's reader scans it, reads each token with a '.' as the library does in the classic
+// locale, and hands the library a copy of the text in which that token is written "0" ("-0" after a
+// sign, which keeps it apart from a number just before), or "+." where the library refuses it,
+// padded with spaces, so that every token keeps its offset and its line.
 
 // The library skips one at the start of a text and counts offsets after it.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-// A number token that the library refuses in every locale.
-constexpr std::string_view kRefusedNumber = "+";
+// A number token that the library refuses in every locale: it has no digit.
+constexpr std::string_view kRefusedNumber = "+.";
 
 bool isDigit(char c)
 {
@@ -109,12 +111,6 @@ const char* endOfNumber(const char* text, const char* end)
     return current;
 }
 
-// Whether the library reads the token through the stream: it reads a '-' and digits itself.
-bool isReadThroughStream(std::string_view token)
-{
-    return token.find_first_not_of("0123456789", token.front() == '-' ? 1 : 0) != std::string_view::npos;
-}
-
 // Reads the token as the library's stream does in the classic locale; false where it refuses it.
 bool readClassic(std::string_view token, double& value)
 {
@@ -133,8 +129,7 @@ struct TakenNumbers {
     std::string firstRefused;         // as written; empty when none is refused
 };
 
-// Writes each number token of text that the library reads through its stream as "0" (or as the
-// refused token) and spaces, outside strings and comments; the numbers taken, by their offset from
+// Rewrites each number token of text that has a '.', outside strings and comments; the numbers taken, by their offset from
 // the start of the text after a byte-order mark.
 TakenNumbers takeStreamNumbers(std::string& text)
 {
@@ -162,9 +157,9 @@ TakenNumbers takeStreamNumbers(std::string& text)
         }
         const char* const last = endOfNumber(c + 1, end);
         const std::string_view token(c, static_cast<size_t>(last - c));
-        if (isReadThroughStream(token)) {
+        if (token.find('.') != std::string_view::npos) {
             double value = 0.0;
-            std::string_view written = "0";
+            std::string_view written = sign ? "-0" : "0";
             if (readClassic(token, value)) {
                 taken.read[c - first] = {token.size(), value};
             } else {
