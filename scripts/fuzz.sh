@@ -15,6 +15,7 @@
 #   FUZZ_TARGET=texture-file  the "TXQ2"/"KVQ1" texture files
 #   FUZZ_TARGET=white-balance-text  the white-balance text tables
 #   FUZZ_TARGET=unit-calibration-json  the unit-calibration JSON
+#   FUZZ_TARGET=json-text   the image core's JSON text reading against the JSON library's own
 #   FUZZ_TARGET=tbcc-blob   the "TBCC" colour-correction blob
 #   FUZZ_TARGET=nd-filter-blob  the ND-filter correction dataset
 #   FUZZ_TARGET=display-calibration  the display calibration blob
@@ -56,6 +57,7 @@ case "$target" in
     seeds=camera_image_core_calibration_fuzz_seeds ;;
   unit-calibration-json) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_unit_calibration_json_fuzz
     max_len=65536; seeds=camera_image_core_calibration_fuzz_seeds ;;
+  json-text) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_json_text_fuzz; max_len=4096 ;;
   tbcc-blob) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_tbcc_blob_fuzz; max_len=204800
     seeds=camera_image_core_calibration_fuzz_seeds ;;
   nd-filter-blob) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_nd_filter_blob_fuzz; max_len=4096
@@ -63,8 +65,8 @@ case "$target" in
   display-calibration) dir=cameraimagecore/fuzz; fuzzer=camera_image_core_display_calibration_fuzz; max_len=2048 ;;
   transform) dir=QuorImageSdkTransforms/Cuda/fuzz; fuzzer=gputransforms_transform_fuzz; max_len=4096 ;;
   *) echo "fuzz.sh: FUZZ_TARGET must be decode, container, xml, value-text, xsd, look-file, metadata-atom, dataset," \
-          "dataset-consumers, look-file4, texture-file, white-balance-text, unit-calibration-json, tbcc-blob," \
-          "nd-filter-blob, display-calibration or transform" >&2
+          "dataset-consumers, look-file4, texture-file, white-balance-text, unit-calibration-json, json-text," \
+          "tbcc-blob, nd-filter-blob, display-calibration or transform" >&2
      exit 2 ;;
 esac
 seeds="${seeds:-${fuzzer}_seeds}"

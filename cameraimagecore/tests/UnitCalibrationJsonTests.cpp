@@ -83,6 +83,27 @@ TEST(UnitCalibrationJson, RoundTripKeepsStringsAndTables)
     }
 }
 
+TEST(UnitCalibrationJson, ByteOrderMarkLeavesTheTablesAlike)
+{
+    const std::string json =
+        R"({"CameraSn":"7","white-balance-tables":{"0":{"2000":[0.7,3.6,2.1],"5600":[2.0,1.6,0.9]},)"
+        R"("1":{"3200":[1.25,2.5,0.75]}}})";
+    CameraUnitCalibrationRecord plain;
+    CameraUnitCalibrationRecord marked;
+    ASSERT_EQ(parse(plain, json), 0);
+    ASSERT_EQ(parse(marked, "\xEF\xBB\xBF" + json), 0);
+    EXPECT_EQ(marked.cameraSn, "7");
+    ASSERT_EQ(marked.whiteBalanceTables.size(), 2u);
+    ASSERT_EQ(marked.whiteBalanceTables[1].size(), 1u);
+    const WhiteBalanceRecord& row = marked.whiteBalanceTables[1][0];
+    EXPECT_TRUE(row.cct == 3200 && row.rGain == 1.25 && row.bGain == 2.5 && row.slope == 0.75);
+    CameraCalibrationDatabase plainDatabase(2);
+    plainDatabase.setUnitCalibration(plain);
+    CameraCalibrationDatabase markedDatabase(2);
+    markedDatabase.setUnitCalibration(marked);
+    EXPECT_EQ(exportOf(markedDatabase), exportOf(plainDatabase));
+}
+
 TEST(UnitCalibrationJson, ReadsLooseRows)
 {
     CameraUnitCalibrationRecord record;
