@@ -46,6 +46,7 @@ std::uint64_t Stream::enqueue(std::function<void()> work, std::vector<StreamPoin
         std::lock_guard lock(m_queue->mutex);
         seq = m_queue->enqueued + 1;
         // Counted once queued: work that finds no room is not waited for.
+        takeMemory(Resource::RuntimeMemory);
         m_queue->tasks.push_back(Task{seq, std::move(work), std::move(after)});
         m_queue->enqueued = seq;
     }
@@ -316,10 +317,13 @@ cudaError_t cudaStreamCreateWithFlags(cudaStream_t* stream, unsigned int flags)
         if (stream == nullptr || (flags & ~cudaStreamNonBlocking) != 0)
             return cudaErrorInvalidValue;
         auto s = std::make_shared<Stream>(currentDevice(), flags, false);
+        const auto handle = reinterpret_cast<cudaStream_t>(s.get());
         auto& r = registry();
         std::lock_guard lock(r.mutex);
-        *stream = reinterpret_cast<cudaStream_t>(s.get());
-        r.streams.emplace(s.get(), std::move(s));
+        takeMemory(Resource::RuntimeMemory);
+        r.streams.emplace(handle, std::move(s));
+        // Only a recorded stream is handed out: a handle the registry does not hold would dangle.
+        *stream = handle;
         return cudaSuccess;
     });
 }
