@@ -156,8 +156,9 @@ void Stream::run(WorkQueue& queue)
     t_streamThread = true;
     // Launches run blocks on their stream's thread too: its scheduler ends with the thread.
     struct ReleaseScheduler {
-        ~ReleaseScheduler() { BlockScheduler::releaseLocal(); }
-    } const release;
+        WorkQueue& queue;
+        ~ReleaseScheduler() { delete queue.blocks; }
+    } const release{queue};
     for (std::uint64_t taken = 0;; ++taken) {
         Task task;
         spinUntil([&] { return queue.enqueued.load(std::memory_order_acquire) > taken; });
