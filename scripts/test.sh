@@ -32,12 +32,13 @@ ctest --preset tsan -j "$jobs"
 cmake --preset release
 cmake --build --preset release -j "$jobs" --target cudacpu_tests cudacpu_benchmark drudecoder_benchmark \
   camera_image_core_table_read_benchmark road_benchmark gputransforms_tests drudecoder_tests examples_road_tests \
-  examples_limit_tests examples_host_locale_tests
+  examples_limit_tests examples_memory_shortage_tests examples_host_locale_tests
 ctest --test-dir build/release/cudacpu -j "$jobs"
-# develop_clip under address-space and thread limits: AddressSanitizer cannot run under the first.
-# The developed picture under a host's locale, in a tree whose device memory starts unfilled, so that
-# only the bytes that the kernels write are compared.
-ctest --test-dir build/release -R '^examples_(limit|host_locale)_tests\.' -j "$jobs"
+# develop_clip under address-space and thread limits, and a host whose frame cannot have its memory
+# (AddressSanitizer cannot run under an address-space limit); the developed picture under a host's
+# locale, in a tree whose device memory starts unfilled, so that only the bytes that the kernels
+# write are compared.
+ctest --test-dir build/release -R '^examples_(limit|memory_shortage|host_locale)_tests\.' -j "$jobs"
 # A GPU runs a block's threads between two barriers in any order; the runs above use index order.
 # The kernel tests (the stand-in's, the transforms' kernels and renderers, the decoder's CUDA path
 # and the development road) run once more with each block's threads in reverse and in a shuffled

@@ -1,6 +1,7 @@
-// The two spots where kernel code differs between nvcc and the CPU stand-in, behind one interface:
-//   qis::gpu::dynamicShared<T>()  the block's dynamic shared memory (sized by the launch);
-//   qis::gpu::launch<kernel>(...) a launch through cudaLaunchKernel with typed arguments.
+// The spots where kernel code differs between nvcc and the CPU stand-in, behind one interface:
+//   QIS_SHARED(type, name, bounds)  a static __shared__ variable;
+//   qis::gpu::dynamicShared<T>()    the block's dynamic shared memory (sized by the launch);
+//   qis::gpu::launch<kernel>(...)   a launch through cudaLaunchKernel with typed arguments.
 // Include it from .cu files in place of <cuda_runtime.h>; it builds under both backends.
 #pragma once
 
@@ -10,6 +11,17 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+
+// QIS_SHARED(float, tile, [32][33]) declares `__shared__ float tile[32][33]`; the array bounds, if
+// any, come last. The stand-in places the variable in the running block's shared memory, which a
+// launch reserves with the rest of its blocks' memory, and binds `name` to it.
+#if defined(CUDACPU_STANDIN)
+#define QIS_SHARED(type, name, ...)                                                                                    \
+    struct name##SharedDeclaration;                                                                                    \
+    type(&name) __VA_ARGS__ = ::cudacpu::detail::staticShared<name##SharedDeclaration, type __VA_ARGS__>()
+#else
+#define QIS_SHARED(type, name, ...) __shared__ type name __VA_ARGS__
+#endif
 
 namespace qis::gpu {
 

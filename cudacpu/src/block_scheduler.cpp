@@ -28,7 +28,6 @@ constexpr unsigned bit(unsigned lane)
 constexpr unsigned kNoThread = ~0u;
 // The index of main among the contexts.
 constexpr unsigned kMain = 0;
-constexpr std::size_t kSharedAlignment = 64;
 // What each block's dynamic shared memory holds when it starts: a read of a byte no thread of the
 // block wrote gives the same value every run (NaN as float or double, -1 as a signed integer).
 constexpr unsigned char kSharedFill = 0xFF;
@@ -60,25 +59,6 @@ BlockScheduler::~BlockScheduler()
     unpoisonMemory(m_shared.get(), m_sharedCapacity);
 }
 
-namespace {
-// A pointer, not an object: glibc allocates the record of a thread-local object's destructor when
-// a thread first uses it, and aborts the process when it cannot.
-thread_local constinit BlockScheduler* t_local = nullptr;
-} // namespace
-
-BlockScheduler& BlockScheduler::local()
-{
-    if (t_local == nullptr)
-        t_local = new BlockScheduler;
-    return *t_local;
-}
-
-void BlockScheduler::releaseLocal()
-{
-    delete t_local;
-    t_local = nullptr;
-}
-
 BlockScheduler* BlockScheduler::active()
 {
     return t_active;
@@ -95,16 +75,12 @@ cudaError_t BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
     m_tracking = m_sync.aborted = m_failed = m_outOfMemory = false;
     m_sync.exec = &t_exec;
     m_sync.owner = this;
-    try {
-        prepare(blockIndex);
-    } catch (const std::bad_alloc&) {
-        // No thread of the block has run.
-        return cudaErrorLaunchOutOfResources;
-    }
+    prepare(blockIndex);
     t_exec.blockIndex = blockIndex;
     t_exec.blockSize = job.block;
     t_exec.gridSize = job.grid;
-    t_exec.dynamicShared = m_shared.get();
+    t_exec.staticShared = m_shared.get();
+    t_exec.dynamicShared = m_shared.get() + job.staticShared;
     m_sync.current = kMain;
     m_sync.currentThread = kNoThread;
     adoptCurrentAsSanitizerFiber(m_contextStacks[kMain].san);
@@ -140,41 +116,85 @@ cudaError_t BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
     return m_failed ? cudaErrorLaunchFailure : cudaSuccess;
 }
 
-// Takes what the block needs before its first thread starts; throws std::bad_alloc, with nothing
-// of the block started, when the memory cannot be had.
+bool BlockScheduler::holds(const BlockShape& shape) const
+{
+    return shape.threads <= m_reservedThreads && shape.sharedBytes <= m_sharedCapacity &&
+           (!shape.ordered || shape.threads <= m_orderCapacity);
+}
+
+void BlockScheduler::reserve(const BlockShape& shape)
+{
+    const unsigned threads = shape.threads;
+    // Runners are only ever added while a block runs: no reallocation may move a context then, and
+    // the list of idle runners has room for all of them.
+    if (m_contexts.capacity() < threads + 1) {
+        takeMemory(Resource::BlockMemory);
+        m_machines.reserve(threads + 1);
+        m_contextStacks.reserve(threads + 1);
+        m_idle.reserve(threads + 1);
+        m_contexts.reserve(threads + 1); // last: it says whether all have room
+    }
+    // The state of tracked threads; the run queue and the arrivals at the barrier each hold at most
+    // one entry per runner of a thread in flight.
+    const unsigned warpCount = (threads + 31) / 32;
+    if (threads > m_listCapacity || m_threads.size() < threads || m_calls.size() < threads ||
+        m_warps.capacity() < warpCount) {
+        takeMemory(Resource::BlockMemory);
+        if (threads > m_listCapacity) {
+            auto atBarrier = std::make_unique_for_overwrite<unsigned[]>(threads);
+            auto runQueue = std::make_unique_for_overwrite<unsigned[]>(threads);
+            m_lists[0] = std::move(atBarrier);
+            m_lists[1] = std::move(runQueue);
+            m_sync.atBarrier = m_lists[0].get();
+            m_sync.runQueue = m_lists[1].get();
+            m_listCapacity = threads;
+        }
+        if (m_threads.size() < threads)
+            m_threads.resize(threads);
+        if (m_calls.size() < threads)
+            m_calls.resize(threads);
+        m_warps.reserve(warpCount);
+    }
+    if (shape.ordered && threads > m_orderCapacity) {
+        takeMemory(Resource::BlockMemory);
+        m_orderLists = std::make_unique_for_overwrite<unsigned[]>(std::size_t{threads} * 2);
+        m_orderCapacity = threads;
+    }
+    if (shape.sharedBytes > m_sharedCapacity) {
+        takeMemory(Resource::BlockMemory);
+        // Zeroed, as the static __shared__ variables start.
+        std::unique_ptr<unsigned char[], AlignedDelete> shared(
+            new (std::align_val_t{kSharedAlignment}) unsigned char[shape.sharedBytes]());
+        unpoisonMemory(m_shared.get(), m_sharedCapacity);
+        m_shared = std::move(shared);
+        m_sharedCapacity = shape.sharedBytes;
+    }
+    if (kFastBarriers && m_parkStack.top == nullptr)
+        m_parkStack = m_stacks.take();
+    // A stack for every thread of the block, should all of them wait at once.
+    const auto runners = static_cast<unsigned>(m_contexts.size() - 1);
+    if (threads > runners)
+        m_stacks.reserve(threads - runners);
+    m_reservedThreads = std::max(m_reservedThreads, threads);
+}
+
+// Readies what the block needs, all of it reserved, before its first thread starts.
 void BlockScheduler::prepare(uint3 blockIndex)
 {
     const KernelJob& job = *m_job;
-    // Runners are only ever added while a block runs: no reallocation may move a context then, and
-    // the list of idle runners has room for all of them.
-    if (m_contexts.capacity() < m_threadCount + 1) {
-        takeMemory(Resource::BlockMemory);
-        m_machines.reserve(m_threadCount + 1);
-        m_contextStacks.reserve(m_threadCount + 1);
-        m_idle.reserve(m_threadCount + 1);
-        m_contexts.reserve(m_threadCount + 1); // last: it says whether all have room
-    }
     m_sync.machines = m_machines.data();
     m_sync.runners = m_contexts.data();
-    if (job.sharedMem > m_sharedCapacity) {
-        takeMemory(Resource::BlockMemory);
-        std::unique_ptr<unsigned char[], AlignedDelete> shared(
-            new (std::align_val_t{kSharedAlignment}) unsigned char[job.sharedMem]);
-        unpoisonMemory(m_shared.get(), m_sharedCapacity);
-        m_shared = std::move(shared);
-        m_sharedCapacity = job.sharedMem;
-    }
-    // The buffer keeps the largest size a launch on this OS thread asked for; only this launch's
-    // bytes may be touched, as on a device, so sanitizers are told that the rest is out of bounds.
-    unpoisonMemory(m_shared.get(), job.sharedMem);
-    poisonMemory(m_shared.get() + job.sharedMem, m_sharedCapacity - job.sharedMem);
+    // The buffer keeps the largest size a launch asked for; only this launch's bytes may be
+    // touched, as on a device, so sanitizers are told that the rest is out of bounds.
+    const std::size_t staticBytes = job.staticShared;
+    const std::size_t used = staticBytes + job.sharedMem;
+    unpoisonMemory(m_shared.get(), used);
+    poisonMemory(m_shared.get() + used, m_sharedCapacity - used);
     if (job.sharedMem != 0)
-        std::memset(m_shared.get(), kSharedFill, job.sharedMem);
+        std::memset(m_shared.get() + staticBytes, kSharedFill, job.sharedMem);
     m_order = nullptr;
     if (job.order.kind != ThreadOrderKind::Forward) [[unlikely]]
         prepareOrder(blockIndex);
-    if (kFastBarriers && m_parkStack.top == nullptr)
-        m_parkStack = m_stacks.take();
     if (fibersForced())
         trackFrom(0);
 }
@@ -182,11 +202,6 @@ void BlockScheduler::prepare(uint3 blockIndex)
 // Lists the threads of the block in the order they run, and the position of each.
 void BlockScheduler::prepareOrder(uint3 blockIndex)
 {
-    if (m_threadCount > m_orderCapacity) {
-        takeMemory(Resource::BlockMemory);
-        m_orderLists = std::make_unique_for_overwrite<unsigned[]>(std::size_t{m_threadCount} * 2);
-        m_orderCapacity = m_threadCount;
-    }
     unsigned* order = m_orderLists.get();
     m_position = order + m_orderCapacity;
     const dim3 g = m_job->grid;
@@ -198,29 +213,10 @@ void BlockScheduler::prepareOrder(uint3 blockIndex)
 }
 
 // From here on the block keeps the state of every thread, starting with the one at position
-// `first` of the order they start in: the threads before it have returned. Throws std::bad_alloc,
-// with the block still untracked, when the memory for that state cannot be had.
+// `first` of the order they start in: the threads before it have returned.
 void BlockScheduler::trackFrom(unsigned first)
 {
     const unsigned warpCount = (m_threadCount + 31) / 32;
-    if (m_threadCount > m_listCapacity || m_threads.size() < m_threadCount || m_warps.capacity() < warpCount) {
-        takeMemory(Resource::BlockMemory);
-        // Both lists are empty here: each holds at most one entry per runner of a thread in flight.
-        if (m_threadCount > m_listCapacity) {
-            auto atBarrier = std::make_unique_for_overwrite<unsigned[]>(m_threadCount);
-            auto runQueue = std::make_unique_for_overwrite<unsigned[]>(m_threadCount);
-            m_lists[0] = std::move(atBarrier);
-            m_lists[1] = std::move(runQueue);
-            m_sync.atBarrier = m_lists[0].get();
-            m_sync.runQueue = m_lists[1].get();
-            m_listCapacity = m_threadCount;
-        }
-        if (m_threads.size() < m_threadCount)
-            m_threads.resize(m_threadCount);
-        if (m_calls.size() < m_threadCount)
-            m_calls.resize(m_threadCount);
-        m_warps.reserve(warpCount);
-    }
     m_tracking = true;
     m_sync.alive = m_threadCount - first;
     m_sync.arrived = 0;

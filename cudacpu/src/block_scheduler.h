@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "fiber_context.h"
@@ -47,6 +48,14 @@ struct KernelJob {
     dim3 block;
     std::size_t sharedMem;
     ThreadOrder order;
+    std::size_t staticShared; // the bytes of shared memory before the dynamic part
+};
+
+// What a scheduler must hold to run a launch's blocks.
+struct BlockShape {
+    unsigned threads = 0;
+    std::size_t sharedBytes = 0; // static and dynamic shared memory
+    bool ordered = false;        // the threads start in an order other than their index order
 };
 
 class BlockScheduler {
@@ -56,18 +65,24 @@ public:
     BlockScheduler& operator=(const BlockScheduler&) = delete;
     ~BlockScheduler();
 
-    // The scheduler of the calling OS thread, made on first use; throws std::bad_alloc when it
-    // cannot be made.
-    static BlockScheduler& local();
-    // Deletes the calling OS thread's scheduler, if it made one: a thread that may run blocks and
-    // ends calls this before it ends.
-    static void releaseLocal();
     // The scheduler running a block on the calling OS thread, or null.
     static BlockScheduler* active();
 
-    // Runs one block to its end: cudaErrorLaunchOutOfResources when the memory for its threads
-    // (their state, fiber stacks) could not be had, cudaErrorLaunchFailure when an exception left a
-    // thread or its threads wait at barriers or warp operations that can never complete.
+    // Whether the scheduler holds what blocks of `shape` take.
+    bool holds(const BlockShape& shape) const;
+    // Takes from the system what blocks of `shape` may take as they run (fiber stacks for all
+    // their threads, the threads' state, shared memory), so that running them asks for nothing;
+    // throws std::bad_alloc when it cannot be had. Any thread may call it while no block runs
+    // (runLock() held): it makes no fiber.
+    void reserve(const BlockShape& shape);
+    // Held by the thread running blocks on the scheduler, and by a thread reserving for it.
+    std::mutex& runLock() { return m_runLock; }
+
+    // Runs one block, of a shape reserved for, on the calling OS thread to its end:
+    // cudaErrorLaunchOutOfResources when a thread ran out of memory, cudaErrorLaunchFailure when
+    // another exception left a thread or its threads wait at barriers or warp operations that can
+    // never complete. The scheduler keeps its fibers for the blocks it runs next: it runs blocks
+    // on one OS thread only, the one that destroys it.
     cudaError_t run(const KernelJob& job, uint3 blockIndex);
     // Whether the block last run turned into tracked fibers.
     bool ranOnFibers() const { return m_tracking; }
@@ -141,6 +156,8 @@ private:
     void outOfMemory();
     void abortBlock();
 
+    std::mutex m_runLock;
+    unsigned m_reservedThreads = 0; // blocks of up to this many threads have all they take
     StackPool m_stacks;
     FiberStack m_parkStack; // where waiting fibers pick the next one to run
     std::vector<FiberContext> m_machines{1};
@@ -157,6 +174,7 @@ private:
     struct AlignedDelete {
         void operator()(unsigned char* p) const;
     };
+    // The block's shared memory: its static __shared__ variables, then its dynamic shared memory.
     std::unique_ptr<unsigned char[], AlignedDelete> m_shared;
     std::size_t m_sharedCapacity = 0;
 

@@ -6,6 +6,7 @@
 
 #include "api_guard.h"
 #include "devices.h"
+#include "resource_faults.h"
 #include "streams.h"
 
 namespace cudacpu::detail {
@@ -55,9 +56,11 @@ cudaError_t cudaEventCreateWithFlags(cudaEvent_t* event, unsigned int flags)
             return cudaErrorInvalidValue;
         }
         auto e = std::make_shared<Event>(flags);
+        const auto handle = reinterpret_cast<cudaEvent_t>(e.get());
         std::lock_guard lock(g_eventMutex);
-        *event = reinterpret_cast<cudaEvent_t>(e.get());
-        events().emplace(e.get(), std::move(e));
+        takeMemory(Resource::RuntimeMemory);
+        events().emplace(handle, std::move(e));
+        *event = handle;
         return cudaSuccess;
     });
 }
@@ -91,15 +94,18 @@ cudaError_t cudaEventRecord(cudaEvent_t event, cudaStream_t stream)
         if (!e || !s)
             return cudaErrorInvalidResourceHandle;
         std::lock_guard lock(e->mutex);
-        std::uint64_t generation = ++e->generation;
+        const std::uint64_t generation = e->generation + 1;
         std::weak_ptr<Event> weak = e;
-        std::uint64_t seq = submit(s, [weak, generation] {
+        const std::uint64_t seq = submit(s, [weak, generation] {
             if (auto ev = weak.lock()) {
                 std::lock_guard l(ev->mutex);
                 if (ev->generation == generation)
                     ev->time = std::chrono::steady_clock::now();
             }
         });
+        // The event moves to the new record only once its marker is queued: a record that could
+        // not be queued leaves the earlier one to complete.
+        e->generation = generation;
         e->point = StreamPoint{s, seq};
         return cudaSuccess;
     });

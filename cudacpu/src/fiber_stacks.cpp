@@ -41,6 +41,11 @@ FiberStack StackPool::take()
         unpoisonStack(s.bottom(), s.size);
         return s;
     }
+    return map();
+}
+
+FiberStack StackPool::map()
+{
     takeMemory(Resource::FiberStack);
     const std::size_t size = stackSize();
     void* base =
@@ -58,6 +63,16 @@ FiberStack StackPool::take()
     // AddressSanitizer poison behind.
     unpoisonStack(static_cast<char*>(base) + pageSize(), size);
     return s;
+}
+
+void StackPool::reserve(std::size_t count)
+{
+    if (m_free.size() >= count)
+        return;
+    // Room for every stack the pool hands out, so that giving one back never needs memory.
+    m_free.reserve(m_created + count - m_free.size());
+    while (m_free.size() < count)
+        m_free.push_back(map());
 }
 
 void StackPool::give(const FiberStack& stack)

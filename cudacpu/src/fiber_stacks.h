@@ -22,10 +22,14 @@ public:
 
     // A stack from the pool, or a new one; throws std::bad_alloc when none can be mapped.
     FiberStack take();
+    // Maps stacks until the pool holds `count`; throws std::bad_alloc when one cannot be mapped.
+    void reserve(std::size_t count);
     void give(const FiberStack& stack);
     static std::size_t stackSize();
 
 private:
+    FiberStack map();
+
     std::vector<FiberStack> m_free;
     std::size_t m_created = 0;
 };

@@ -1,12 +1,14 @@
 // Kernel launches: configuration checks, per-kernel attributes, and running the grid's blocks on
 // the worker pool in stream order.
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <new>
 
 #include "api_guard.h"
 #include "block_modes.h"
+#include "block_reservations.h"
 #include "block_scheduler.h"
 #include "devices.h"
 #include "streams.h"
@@ -50,54 +52,66 @@ std::uint64_t chunkSize(std::uint64_t blocks)
     return std::max<std::uint64_t>(1, blocks / (workers * kChunksPerWorker));
 }
 
-// Runs every block of the grid; a block that fails stops the rest. A failure becomes the device's
-// sticky error: cudaErrorLaunchOutOfResources when the memory to run a block could not be had,
-// cudaErrorLaunchFailure otherwise. Either way part of the grid may have run, so nothing after it
-// on the device can be trusted.
-void runGrid(const KernelJob& job, int device)
+// A grid running: its blocks go to the workers in chunks.
+struct GridRun {
+    const KernelJob& job;
+    BlockScheduler& streamScheduler; // the stream's thread's, participant 0
+    std::uint64_t blocks;
+    std::uint64_t chunk;
+    std::atomic<int> failure{cudaSuccess};
+};
+
+// Runs the blocks of chunk `c` on the scheduler of the thread that runs it, reserved at launch.
+void runChunk(void* context, std::uint64_t c, unsigned participant)
+{
+    GridRun& run = *static_cast<GridRun*>(context);
+    const dim3 g = run.job.grid;
+    const std::uint64_t first = c * run.chunk;
+    const std::uint64_t end = std::min(run.blocks, first + run.chunk);
+    uint3 b{static_cast<unsigned>(first % g.x), static_cast<unsigned>((first / g.x) % g.y),
+            static_cast<unsigned>(first / (std::uint64_t{g.x} * g.y))};
+    std::uint64_t ran = 0, onFibers = 0;
+    BlockScheduler& scheduler = participant == 0 ? run.streamScheduler : workerScheduler(participant);
+    {
+        std::lock_guard running(scheduler.runLock());
+        for (std::uint64_t i = first; i < end && run.failure.load(std::memory_order_relaxed) == cudaSuccess;
+             ++i, ++ran) {
+            if (const cudaError_t e = scheduler.run(run.job, b); e != cudaSuccess) {
+                int expected = cudaSuccess;
+                run.failure.compare_exchange_strong(expected, e);
+            }
+            onFibers += scheduler.ranOnFibers();
+            if (++b.x == g.x) {
+                b.x = 0;
+                if (++b.y == g.y) {
+                    b.y = 0;
+                    ++b.z;
+                }
+            }
+        }
+    }
+    countBlocks(ran - onFibers, onFibers);
+}
+
+// Runs every block of the grid; a block that fails stops the rest. What the blocks take was
+// reserved at launch, so a failure comes from the kernel's threads: an exception (a thread out of
+// memory gives cudaErrorLaunchOutOfResources, any other cudaErrorLaunchFailure) or threads waiting
+// for each other for good. It becomes the device's sticky error, as a kernel's fault does: part of
+// the grid may have run, so nothing after it on the device can be trusted.
+void runGrid(const KernelJob& job, BlockScheduler& streamScheduler, int device)
 {
     const dim3 g = job.grid;
     const std::uint64_t blocks = std::uint64_t{g.x} * g.y * g.z;
-    std::atomic<int> failure{cudaSuccess};
-    const auto fail = [&](cudaError_t error) {
-        int expected = cudaSuccess;
-        failure.compare_exchange_strong(expected, error);
-    };
-    try {
-        const std::uint64_t chunk = chunkSize(blocks);
-        parallelFor((blocks + chunk - 1) / chunk, [&](std::uint64_t c) {
-            const std::uint64_t first = c * chunk;
-            const std::uint64_t end = std::min(blocks, first + chunk);
-            uint3 b{static_cast<unsigned>(first % g.x), static_cast<unsigned>((first / g.x) % g.y),
-                    static_cast<unsigned>(first / (std::uint64_t{g.x} * g.y))};
-            std::uint64_t ran = 0, onFibers = 0;
-            try {
-                BlockScheduler& scheduler = BlockScheduler::local();
-                for (std::uint64_t i = first; i < end && failure.load(std::memory_order_relaxed) == cudaSuccess;
-                     ++i, ++ran) {
-                    if (const cudaError_t e = scheduler.run(job, b); e != cudaSuccess)
-                        fail(e);
-                    onFibers += scheduler.ranOnFibers();
-                    if (++b.x == g.x) {
-                        b.x = 0;
-                        if (++b.y == g.y) {
-                            b.y = 0;
-                            ++b.z;
-                        }
-                    }
-                }
-            } catch (const std::bad_alloc&) {
-                // No scheduler for this OS thread.
-                fail(cudaErrorLaunchOutOfResources);
-            }
-            countBlocks(ran - onFibers, onFibers);
-        });
-    } catch (const std::bad_alloc&) {
-        // No memory to hand the grid to the workers.
-        fail(cudaErrorLaunchOutOfResources);
-    }
-    if (const int e = failure.load(); e != cudaSuccess)
+    GridRun run{job, streamScheduler, blocks, chunkSize(blocks)};
+    parallelFor((blocks + run.chunk - 1) / run.chunk, &runChunk, &run);
+    if (const int e = run.failure.load(); e != cudaSuccess)
         raiseSticky(device, static_cast<cudaError_t>(e));
+}
+
+// The bytes of static shared memory before a block's dynamic part, which starts aligned.
+std::size_t staticSharedBefore()
+{
+    return (staticSharedBytes() + kSharedAlignment - 1) / kSharedAlignment * kSharedAlignment;
 }
 
 } // namespace
@@ -126,12 +140,20 @@ cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sh
         auto s = resolveStream(stream);
         if (!s)
             return cudaErrorInvalidResourceHandle;
+        const ThreadOrder order = threadOrder();
+        const std::size_t staticShared = staticSharedBefore();
+        const BlockShape shape{block.x * block.y * block.z, staticShared + sharedMem,
+                               order.kind != ThreadOrderKind::Forward};
+        // Like a device that cannot fit a block, the launch fails here and nothing else does.
+        if (!reserveBlocks(*s, shape))
+            return cudaErrorLaunchOutOfResources;
         auto job = std::make_shared<KernelJob>(
-            KernelJob{thunk, loop, std::move(closure), grid, block, sharedMem, threadOrder()});
+            KernelJob{thunk, loop, std::move(closure), grid, block, sharedMem, order, staticShared});
+        BlockScheduler* const streamScheduler = s->blockScheduler();
         const int device = s->device();
-        submit(s, [job, device] {
+        submit(s, [job, streamScheduler, device] {
             if (stickyError(device) == cudaSuccess)
-                runGrid(*job, device);
+                runGrid(*job, *streamScheduler, device);
         });
         return cudaSuccess;
     });

@@ -9,7 +9,7 @@
 namespace cudacpu::detail {
 namespace {
 
-constexpr std::size_t kResources = 4;
+constexpr std::size_t kResources = 5;
 
 std::mutex g_mutex;
 // For each resource, the requests still to pass before each refusal that is asked for.

@@ -46,6 +46,7 @@ std::uint64_t Stream::enqueue(std::function<void()> work, std::vector<StreamPoin
         std::lock_guard lock(m_queue->mutex);
         seq = m_queue->enqueued + 1;
         // Counted once queued: work that finds no room is not waited for.
+        takeMemory(Resource::RuntimeMemory);
         m_queue->tasks.push_back(Task{seq, std::move(work), std::move(after)});
         m_queue->enqueued = seq;
     }
@@ -155,8 +156,9 @@ void Stream::run(WorkQueue& queue)
     t_streamThread = true;
     // Launches run blocks on their stream's thread too: its scheduler ends with the thread.
     struct ReleaseScheduler {
-        ~ReleaseScheduler() { BlockScheduler::releaseLocal(); }
-    } const release;
+        WorkQueue& queue;
+        ~ReleaseScheduler() { delete queue.blocks; }
+    } const release{queue};
     for (std::uint64_t taken = 0;; ++taken) {
         Task task;
         spinUntil([&] { return queue.enqueued.load(std::memory_order_acquire) > taken; });
@@ -316,10 +318,13 @@ cudaError_t cudaStreamCreateWithFlags(cudaStream_t* stream, unsigned int flags)
         if (stream == nullptr || (flags & ~cudaStreamNonBlocking) != 0)
             return cudaErrorInvalidValue;
         auto s = std::make_shared<Stream>(currentDevice(), flags, false);
+        const auto handle = reinterpret_cast<cudaStream_t>(s.get());
         auto& r = registry();
         std::lock_guard lock(r.mutex);
-        *stream = reinterpret_cast<cudaStream_t>(s.get());
-        r.streams.emplace(s.get(), std::move(s));
+        takeMemory(Resource::RuntimeMemory);
+        r.streams.emplace(handle, std::move(s));
+        // Only a recorded stream is handed out: a handle the registry does not hold would dangle.
+        *stream = handle;
         return cudaSuccess;
     });
 }

@@ -20,7 +20,8 @@ namespace cudacpu::detail {
 namespace {
 
 struct Job {
-    const std::function<void(std::uint64_t)>* body;
+    ItemBody body;
+    void* context;
     std::uint64_t count;
     std::atomic<std::uint64_t> next{0};
     std::atomic<std::uint64_t> done{0};
@@ -28,14 +29,14 @@ struct Job {
     std::condition_variable finished;
 };
 
-// Claims items of `job` until none is left; true when this call finished the last one.
-void work(Job& job)
+// Claims items of `job` until none is left.
+void work(Job& job, unsigned participant)
 {
     for (;;) {
         std::uint64_t i = job.next.fetch_add(1, std::memory_order_relaxed);
         if (i >= job.count)
             return;
-        (*job.body)(i);
+        job.body(job.context, i, participant);
         if (job.done.fetch_add(1, std::memory_order_acq_rel) + 1 == job.count) {
             std::lock_guard lock(job.mutex);
             job.finished.notify_all();
@@ -52,7 +53,9 @@ public:
         for (const unsigned wanted = usableCpus(); m_workers < wanted; ++m_workers) {
             try {
                 // The pool lives until the process exits.
-                startThread(Resource::WorkerThread, [this] { serve(); }).detach();
+                startThread(Resource::WorkerThread, [this, participant = m_workers + 1] {
+                    serve(participant);
+                }).detach();
             } catch (const std::system_error&) {
                 break;
             } catch (const std::bad_alloc&) {
@@ -67,16 +70,20 @@ public:
     {
         if (m_workers == 0) {
             // Nobody would take the job off the queue.
-            work(*job);
+            work(*job, 0);
             return;
         }
-        {
+        try {
             std::lock_guard lock(m_mutex);
             m_jobs.push_back(job);
             m_posted.fetch_add(1, std::memory_order_release);
+        } catch (const std::bad_alloc&) {
+            // No room in the queue: this thread does the job alone.
+            work(*job, 0);
+            return;
         }
         m_available.notify_all();
-        work(*job);
+        work(*job, 0);
         if (spinUntil([&] { return job->done.load(std::memory_order_acquire) == job->count; }))
             return;
         std::unique_lock lock(job->mutex);
@@ -84,7 +91,7 @@ public:
     }
 
 private:
-    void serve()
+    void serve(unsigned participant)
     {
         std::uint64_t seen = 0; // jobs posted when this worker last looked
         for (;;) {
@@ -100,7 +107,7 @@ private:
                 job = m_jobs.front();
                 seen = m_posted.load(std::memory_order_relaxed);
             }
-            work(*job);
+            work(*job, participant);
         }
     }
 
@@ -145,12 +152,24 @@ unsigned workerCount()
     return pool().workers();
 }
 
-void parallelFor(std::uint64_t count, const std::function<void(std::uint64_t)>& body)
+void parallelFor(std::uint64_t count, ItemBody body, void* context)
 {
     if (count == 0)
         return;
-    auto job = std::make_shared<Job>();
-    job->body = &body;
+    std::shared_ptr<Job> job;
+    try {
+        job = std::make_shared<Job>();
+    } catch (const std::bad_alloc&) {
+        // No job to share with the workers: this thread runs every item.
+        Job alone;
+        alone.body = body;
+        alone.context = context;
+        alone.count = count;
+        work(alone, 0);
+        return;
+    }
+    job->body = body;
+    job->context = context;
     job->count = count;
     pool().run(job);
 }

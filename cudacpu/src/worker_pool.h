@@ -3,13 +3,18 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 namespace cudacpu::detail {
 
-// Runs body(i) for every i in [0, count), spread over the workers and the calling thread, and
-// returns when all calls have returned. `body` must not throw.
-void parallelFor(std::uint64_t count, const std::function<void(std::uint64_t)>& body);
+// One item of a parallelFor: `participant` is 0 on the calling thread and 1 + the worker's index
+// on a worker, so that the items may use state kept for each thread that runs them.
+using ItemBody = void (*)(void* context, std::uint64_t item, unsigned participant);
+
+// Runs body(context, i, participant) for every i in [0, count), spread over the workers and the
+// calling thread, and returns when all calls have returned. `body` must not throw. It takes no
+// memory that it cannot do without: when it cannot hand the items to the workers, the calling
+// thread runs them all.
+void parallelFor(std::uint64_t count, ItemBody body, void* context);
 
 // The CPUs the calling thread may run on (its affinity mask, as a CPU set or a container limits
 // it), at least 1.

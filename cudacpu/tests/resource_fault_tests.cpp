@@ -150,12 +150,12 @@ TEST(RefusedResources, StreamThreadsTheSystemRefusesFailTheCallThatNeedsThem)
     EXPECT_EXIT(streamThreadsRefused(), ::testing::ExitedWithCode(0), "");
 }
 
-// A block that cannot have a fiber stack or the memory for its threads' state fails the launch with
-// cudaErrorLaunchOutOfResources, reported as a kernel's fault is (the grid may have run in part):
-// whether the request comes before the block's first thread, from the OS thread's own context
-// choosing the next runner, or from a thread of the block waiting at a barrier with others parked.
-// The same holds where the pool could start no worker (`workerRefused` 1), the stream's own thread
-// running the blocks, or only one (2); 0 refuses no worker.
+// A launch whose blocks cannot have their fiber stacks or the memory for their threads' state
+// (the first stacks or a later one, the runner contexts or the state of tracked threads) fails with
+// cudaErrorLaunchOutOfResources from cudaLaunchKernel, as on a device, and nothing else fails: the
+// error is no sticky one, the stream runs its next launch to the right sums, and the memory of the
+// refused launch is freed. The same holds where the pool could start no worker (`workerRefused`
+// 1), the stream's own thread running the blocks, or only one (2); 0 refuses no worker.
 [[noreturn]] void blockResourceRefused(Resource resource, unsigned occurrence, cudacpu::testing::BlockMode mode,
                                        unsigned workerRefused)
 {
@@ -163,9 +163,21 @@ TEST(RefusedResources, StreamThreadsTheSystemRefusesFailTheCallThatNeedsThem)
     cudacpu::testing::setBlockMode(mode);
     cudaStream_t stream = nullptr;
     expectError(cudaSuccess, cudaStreamCreate(&stream), "the stream");
+    float* in = nullptr;
+    float* out = nullptr;
+    expectError(cudaSuccess, cudaMalloc(&in, testkernels::kReduceBlock * sizeof(float)), "the input");
+    expectError(cudaSuccess, cudaMalloc(&out, sizeof(float)), "the output");
     cudacpu::testing::failResource(resource, occurrence);
-    expectError(cudaErrorLaunchOutOfResources, sumBlocks(stream, 1), "the sums");
+    expectError(cudaErrorLaunchOutOfResources, testkernels::blockSums(in, out, testkernels::kReduceBlock, stream),
+                "the launch");
     expectError(cudaErrorLaunchOutOfResources, cudaGetLastError(), "the last error");
+    expectError(cudaSuccess, cudaGetLastError(), "the last error once read");
+    expectError(cudaSuccess, cudaStreamSynchronize(stream), "the stream after the refused launch");
+    expectError(cudaSuccess, cudaFree(in), "freeing the input");
+    expectError(cudaSuccess, cudaFree(out), "freeing the output");
+    expect(cudacpu::testing::liveAllocations(0) == 0, "allocations left after the frees");
+    expectError(cudaSuccess, sumBlocks(stream, 4), "the sums on the same stream after the refused launch");
+    expectError(cudaSuccess, cudaDeviceSynchronize(), "the device after the refused launch");
     if (workerRefused != 0) {
         expect(cudacpu::testing::workerThreads() <= workerRefused - 1,
                std::to_string(cudacpu::testing::workerThreads()) + " workers");
@@ -175,7 +187,7 @@ TEST(RefusedResources, StreamThreadsTheSystemRefusesFailTheCallThatNeedsThem)
     endChild();
 }
 
-TEST(RefusedResources, BlocksWithoutTheirMemoryFailTheLaunch)
+TEST(RefusedResources, BlocksWithoutTheirMemoryFailTheLaunchAlone)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     using cudacpu::testing::BlockMode;

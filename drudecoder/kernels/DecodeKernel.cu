@@ -194,8 +194,8 @@ __global__ void decodeDRUKernel(uint8_t bits, uint32_t width, uint32_t height, c
 {
     constexpr bool kWideLanes = kN > 32;
     constexpr uint32_t kSampleMask = (1u << (kN / 2 - 1)) - 1;
-    __shared__ uint8_t sharedCache[4 * kCacheBytes];
-    __shared__ uint32_t sharedPacking[2 * kPackingWords];
+    QIS_SHARED(uint8_t, sharedCache, [4 * kCacheBytes]);
+    QIS_SHARED(uint32_t, sharedPacking, [2 * kPackingWords]);
 
     const unsigned lane = threadIdx.x;
     const unsigned plane = threadIdx.y;

@@ -4,6 +4,8 @@
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 
 #include <cstring>
+#include <new>
+#include <string>
 
 namespace Road {
 
@@ -70,7 +72,13 @@ std::vector<uint8_t> CudaSession::download(const QuorImageSdk::Transform::IAsync
     check(m_device->enqueueMemoryTransfer(*m_queue, source, target, copied));
     waitFor(copied);
     const auto* data = static_cast<const uint8_t*>(target->data());
-    return std::vector<uint8_t>(data, data + source->getSize());
+    try {
+        return std::vector<uint8_t>(data, data + source->getSize());
+    } catch (const std::bad_alloc&) {
+        throw Result(
+            QuorImageSdk::ResultCodeUnknownError,
+            ("The result of " + std::to_string(source->getSize()) + " bytes is too large to hold in memory").c_str());
+    }
 }
 
 } // namespace Road

@@ -22,7 +22,8 @@ public:
 
     // A device block holding the bytes, once the copy has completed.
     QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock> upload(const std::vector<uint8_t>& bytes);
-    // The whole buffer of a sample, read back once the sample's future has completed.
+    // The whole buffer of a sample, read back once the sample's future has completed; throws a Result
+    // when it fails, also when the bytes cannot be held in memory.
     std::vector<uint8_t> download(const QuorImageSdk::Transform::IAsyncSample& sample);
 
 private:

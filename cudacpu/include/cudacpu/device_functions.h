@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "cudacpu/detail/exec_state.h"
+#include "cudacpu/detail/static_shared.h"
 #include "cudacpu/vector_types.h"
 
 #define __global__
@@ -24,8 +25,8 @@
 #define __align__(n) __attribute__((aligned(n)))
 #define __launch_bounds__(...)
 #define __constant__
-// Each block runs all its threads on one OS thread, so thread-local storage is per-block storage.
-#define __shared__ static thread_local
+// A static __shared__ variable is declared through QIS_SHARED (gpu_portable.h), which places it in
+// the block's shared memory: the stand-in defines no __shared__.
 
 #define threadIdx (::cudacpu::detail::exec().threadIndex)
 #define blockIdx (::cudacpu::detail::exec().blockIndex)

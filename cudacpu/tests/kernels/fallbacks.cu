@@ -6,7 +6,7 @@ namespace {
 
 __global__ void reverseFlaggedBlocksKernel(const int* in, const int* flags, int* out)
 {
-    __shared__ int buffer[kFlaggedBlock];
+    QIS_SHARED(int, buffer, [kFlaggedBlock]);
     const int i = blockIdx.x * blockDim.x + threadIdx.x;
     if (flags[blockIdx.x] == 0) {
         out[i] = in[i];

@@ -6,7 +6,7 @@ namespace {
 
 __global__ void blockSumKernel(const float* in, float* sums, int n)
 {
-    __shared__ float partial[kReduceBlock];
+    QIS_SHARED(float, partial, [kReduceBlock]);
     const int i = blockIdx.x * blockDim.x + threadIdx.x;
     partial[threadIdx.x] = i < n ? in[i] : 0.0f;
     __syncthreads();
@@ -21,7 +21,7 @@ __global__ void blockSumKernel(const float* in, float* sums, int n)
 
 __global__ void transposeKernel(const float* in, float* out, int width, int height)
 {
-    __shared__ float tile[32][33];
+    QIS_SHARED(float, tile, [32][33]);
     int x = blockIdx.x * 32 + threadIdx.x;
     int y = blockIdx.y * 32 + threadIdx.y;
     for (int j = 0; j < 32; j += 8) {

@@ -42,8 +42,8 @@ __global__ void readAfterShuffleKernel(const int* in, int* out)
 // through warp shuffles, ballots, shared memory behind barriers and __syncthreads_count.
 __global__ void blockTotalsKernel(const int* in, int* totals, int threshold)
 {
-    __shared__ int warpSums[32];
-    __shared__ int warpOdds[32];
+    QIS_SHARED(int, warpSums, [32]);
+    QIS_SHARED(int, warpOdds, [32]);
     const unsigned t = threadIdx.x;
     const unsigned lane = t % 32;
     const unsigned warp = t / 32;

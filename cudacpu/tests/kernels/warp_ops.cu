@@ -38,7 +38,7 @@ __global__ void shuffleWidthsKernel(int* out)
 
 __global__ void histogramKernel(const unsigned char* in, int n, unsigned* bins)
 {
-    __shared__ unsigned local[256];
+    QIS_SHARED(unsigned, local, [256]);
     for (int b = threadIdx.x; b < 256; b += blockDim.x)
         local[b] = 0;
     __syncthreads();

@@ -11,6 +11,7 @@ struct ExecState {
     uint3 blockIndex{0, 0, 0};
     dim3 blockSize{1, 1, 1};
     dim3 gridSize{1, 1, 1};
+    unsigned char* staticShared = nullptr; // the block's static __shared__ variables
     unsigned char* dynamicShared = nullptr;
 };
 

@@ -27,12 +27,12 @@ __global__ void DitherDecompose_kernel(const int16_t* /*detail0*/, const int16_t
                                        float* hl, float* hh, const NoiseEntry* noise, const uint16_t* lineOffsets,
                                        DecomposeArgs args)
 {
-    __shared__ float strip[kStripColumns][kColorChannels];
+    QIS_SHARED(float, strip, [kStripColumns][kColorChannels]);
     // Horizontal high-pass (feeding LH and HH) and low-pass (feeding HL) results of five rows.
-    __shared__ float highRing[kHfPredictionTaps][kColorChannels][kBlockColumns];
-    __shared__ float lowRing[kHfPredictionTaps][kColorChannels][kBlockColumns];
+    QIS_SHARED(float, highRing, [kHfPredictionTaps][kColorChannels][kBlockColumns]);
+    QIS_SHARED(float, lowRing, [kHfPredictionTaps][kColorChannels][kBlockColumns]);
     // slots[j] holds row newest - 4 + j; the newest row goes into slots[4].
-    __shared__ int slots[kHfPredictionTaps];
+    QIS_SHARED(int, slots, [kHfPredictionTaps]);
 
     const int t = static_cast<int>(threadIdx.x);
     const int width = static_cast<int>(args.width);

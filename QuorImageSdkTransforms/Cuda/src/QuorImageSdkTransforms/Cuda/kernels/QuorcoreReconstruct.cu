@@ -88,15 +88,15 @@ __global__ void DitherReconstruct_kernel(const int16_t* detail0, const int16_t* 
     static_assert(LowTaps - LowOffset == kMaxFilterLength - kMaxFilterOffset &&
                   HighTaps - HighOffset == kMaxFilterLength - kMaxFilterOffset);
 
-    __shared__ float llStrip[kStripColumns][kColorChannels];
-    __shared__ float lhStrip[kStripColumns][kColorChannels];
-    __shared__ float hlStrip[kStripColumns][kColorChannels];
-    __shared__ float hhStrip[kStripColumns][kColorChannels];
-    __shared__ float lowRing[LowTaps][kColorChannels][kOutputColumns];
-    __shared__ float highRing[HighTaps][kColorChannels][kOutputColumns];
+    QIS_SHARED(float, llStrip, [kStripColumns][kColorChannels]);
+    QIS_SHARED(float, lhStrip, [kStripColumns][kColorChannels]);
+    QIS_SHARED(float, hlStrip, [kStripColumns][kColorChannels]);
+    QIS_SHARED(float, hhStrip, [kStripColumns][kColorChannels]);
+    QIS_SHARED(float, lowRing, [LowTaps][kColorChannels][kOutputColumns]);
+    QIS_SHARED(float, highRing, [HighTaps][kColorChannels][kOutputColumns]);
     // slots[j] holds ring row newest - (taps - 1) + j; the newest row goes into the last slot.
-    __shared__ int lowSlots[LowTaps];
-    __shared__ int highSlots[HighTaps];
+    QIS_SHARED(int, lowSlots, [LowTaps]);
+    QIS_SHARED(int, highSlots, [HighTaps]);
 
     const int t = static_cast<int>(threadIdx.x);
     const int width = static_cast<int>(args.width);

@@ -144,13 +144,13 @@ __device__ __forceinline__ void scaleStage(const AfaScaler_data& data, const Ren
 {
     constexpr int kBlockWidth = kChannels == 1 ? kMonoBlockWidth : kColorBlockWidth;
     constexpr int kBanks = kChannels == 1 ? 1 : 2;
-    __shared__ int xBegin;
-    __shared__ int xEnd;
-    __shared__ int yEnd;
-    __shared__ float sFilterYLuma[kScaleTaps];
-    __shared__ float tdFilterYLuma[kScaleTaps];
-    __shared__ float sFilterYColor[kScaleTaps];
-    __shared__ float tdFilterYColor[kScaleTaps];
+    QIS_SHARED(int, xBegin);
+    QIS_SHARED(int, xEnd);
+    QIS_SHARED(int, yEnd);
+    QIS_SHARED(float, sFilterYLuma, [kScaleTaps]);
+    QIS_SHARED(float, tdFilterYLuma, [kScaleTaps]);
+    QIS_SHARED(float, sFilterYColor, [kScaleTaps]);
+    QIS_SHARED(float, tdFilterYColor, [kScaleTaps]);
 
     const int tx = static_cast<int>(threadIdx.x);
     const int x = static_cast<int>(blockIdx.x) * kBlockWidth + tx;

@@ -235,7 +235,7 @@ __device__ __forceinline__ void runStage(const TileView& view, int32_t row, Stag
 template <typename Sites, typename Stages>
 __device__ void demosaicTile(const TileArguments& arguments, Stages& stages)
 {
-    __shared__ TileMemory memory;
+    QIS_SHARED(TileMemory, memory);
 
     const auto threadRow = static_cast<int32_t>(threadIdx.y);
     const int32_t firstOutputColumn = kTileColumns * static_cast<int32_t>(blockIdx.x);

@@ -1,0 +1,128 @@
+// A host develops a small clip, then a large one under an address-space limit that leaves it too
+// little memory, then lifts the limit: the large frame fails with a Result, and the small clip then
+// develops to the same picture as before, also after the SDK is uninitialised and initialised
+// again. A frame that cannot have its memory fails alone.
+#include "../road/ClipFolder.h"
+#include "../road/CudaSession.h"
+#include "../road/DevelopmentRoad.h"
+#include "../road/RoadBuilder.h"
+#include "../road/RoadParameters.h"
+#include "../road/TransformStage.h"
+#include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/QuorImageSdkInstance.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+using QuorImageSdk::Result;
+
+// The picture that develop_clip writes of the clip, as the last stage delivers it.
+std::vector<uint8_t> developedPicture(const Road::Clip& clip)
+{
+    Road::CudaSession session;
+    Road::DevelopmentRoad road(session, [&](int64_t position) {
+        return Road::makeSample(position, clip.frame->clone(nullptr), session.upload(clip.raw));
+    });
+    Road::addRawStages(road, clip, {});
+    Road::PictureStageOptions picture;
+    picture.curve = Road::viewingCurve;
+    Road::addPictureStages(road, picture);
+    return session.download(*road.develop(0).back());
+}
+
+// The address space the process takes now.
+rlim_t addressSpaceBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Lowers the soft limit of the address space for its lifetime, then restores it.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_AS, &m_saved);
+        const rlimit lowered{bytes, m_saved.rlim_max};
+        m_set = setrlimit(RLIMIT_AS, &lowered) == 0;
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_saved); }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_saved{};
+    bool m_set = false;
+};
+
+bool initializeCuda()
+{
+    const QuorImageSdk::Types::UUID cuda = QuorImageSdk::Platform::cudaPlatformId();
+    return QuorImageSdk::initialize(&cuda, 1, {}, QIS_PLUGIN_FOLDER).isSuccess() &&
+           QuorImageSdk::getComputeDeviceManager().supportsPlatform(cuda);
+}
+
+TEST(MemoryShortageRoad, AFrameWithoutItsMemoryFailsAloneAndTheNextDevelopsAlike)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve terabytes of address space: the test runs in the release build";
+#endif
+    if (!initializeCuda()) {
+        QuorImageSdk::uninitialize();
+        GTEST_SKIP() << "the CUDA platform is not supported here (no device)";
+    }
+    const Road::Clip small = Road::readClip(QIS_CLIP_FOLDER "/gen3");
+    const Road::Clip large = Road::readClip(QIS_CLIP_FOLDER "/gen3-large");
+    const std::vector<uint8_t> picture = developedPicture(small);
+    ASSERT_FALSE(picture.empty());
+    for (const rlim_t headroom : {rlim_t{48} << 20, rlim_t{64} << 20}) {
+        SCOPED_TRACE(std::to_string(headroom >> 20) + " MiB more address space");
+        {
+            const AddressSpaceLimit limit(addressSpaceBytes() + headroom);
+            ASSERT_TRUE(limit.set());
+            EXPECT_THROW(developedPicture(large), Result);
+        }
+        EXPECT_TRUE(developedPicture(small) == picture) << "the picture after the refused frame differs";
+    }
+    QuorImageSdk::uninitialize();
+    ASSERT_TRUE(initializeCuda());
+    EXPECT_TRUE(developedPicture(small) == picture) << "the picture after initialising again differs";
+    QuorImageSdk::uninitialize();
+}
+
+// A result that the host has room to copy to host memory but not to hand back as bytes fails with a
+// Result, as every other failure of the road does, not with a bare std::bad_alloc.
+TEST(MemoryShortageRoad, AResultTooLargeToHandBackIsRefusedWithAResult)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve terabytes of address space: the test runs in the release build";
+#endif
+    if (!initializeCuda()) {
+        QuorImageSdk::uninitialize();
+        GTEST_SKIP() << "the CUDA platform is not supported here (no device)";
+    }
+    {
+        const Road::Clip small = Road::readClip(QIS_CLIP_FOLDER "/gen3");
+        constexpr rlim_t kBytes = rlim_t{64} << 20;
+        Road::CudaSession session;
+        const auto sample =
+            Road::makeSample(0, small.frame->clone(nullptr), session.upload(std::vector<uint8_t>(kBytes, 1)));
+        // Room for the host copy of the block, not for the bytes handed back as well.
+        const AddressSpaceLimit limit(addressSpaceBytes() + kBytes + kBytes / 2);
+        ASSERT_TRUE(limit.set());
+        EXPECT_THROW(session.download(*sample), Result);
+    }
+    QuorImageSdk::uninitialize();
+}
+
+} // namespace
