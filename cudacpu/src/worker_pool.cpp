@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "device_fp_environment.h"
 #include "resource_faults.h"
 #include "spin_wait.h"
 
@@ -28,9 +29,10 @@ struct Job {
     std::condition_variable finished;
 };
 
-// Claims items of `job` until none is left; true when this call finished the last one.
+// Claims items of `job` until none is left, in the floating-point environment of a device.
 void work(Job& job)
 {
+    const DeviceFpEnvironment environment;
     for (;;) {
         std::uint64_t i = job.next.fetch_add(1, std::memory_order_relaxed);
         if (i >= job.count)

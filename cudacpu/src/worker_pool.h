@@ -8,7 +8,8 @@
 namespace cudacpu::detail {
 
 // Runs body(i) for every i in [0, count), spread over the workers and the calling thread, and
-// returns when all calls have returned. `body` must not throw.
+// returns when all calls have returned. `body` must not throw. Every call runs in the default
+// floating-point environment, as device code computes; the calling thread's own is kept.
 void parallelFor(std::uint64_t count, const std::function<void(std::uint64_t)>& body);
 
 // The CPUs the calling thread may run on (its affinity mask, as a CPU set or a container limits
