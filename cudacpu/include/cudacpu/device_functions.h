@@ -275,7 +275,8 @@ inline unsigned int __umul24(unsigned int x, unsigned int y)
     return (x & 0xffffffu) * (y & 0xffffffu);
 }
 
-// Float intrinsics.
+// Float intrinsics. The arithmetic ones round as every operation of a block does, to nearest: the
+// stand-in runs blocks in the default floating-point environment.
 inline float __fmaf_rn(float a, float b, float c)
 {
     return std::fma(a, b, c);
