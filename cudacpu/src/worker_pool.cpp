@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "device_fp_environment.h"
 #include "resource_faults.h"
 #include "spin_wait.h"
 
@@ -29,9 +30,10 @@ struct Job {
     std::condition_variable finished;
 };
 
-// Claims items of `job` until none is left.
+// Claims items of `job` until none is left, in the floating-point environment of a device.
 void work(Job& job, unsigned participant)
 {
+    const DeviceFpEnvironment environment;
     for (;;) {
         std::uint64_t i = job.next.fetch_add(1, std::memory_order_relaxed);
         if (i >= job.count)

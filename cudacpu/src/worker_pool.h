@@ -13,7 +13,8 @@ using ItemBody = void (*)(void* context, std::uint64_t item, unsigned participan
 // Runs body(context, i, participant) for every i in [0, count), spread over the workers and the
 // calling thread, and returns when all calls have returned. `body` must not throw. It takes no
 // memory that it cannot do without: when it cannot hand the items to the workers, the calling
-// thread runs them all.
+// thread runs them all. Every call runs in the default floating-point environment, as device
+// code computes; the calling thread's own is kept.
 void parallelFor(std::uint64_t count, ItemBody body, void* context);
 
 // The CPUs the calling thread may run on (its affinity mask, as a CPU set or a container limits

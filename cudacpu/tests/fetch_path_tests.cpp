@@ -10,6 +10,8 @@
 
 #include <cuda_runtime.h>
 
+#include "host_rounding_mode.h"
+
 namespace {
 
 using cudacpu::detail::FetchPath;
@@ -146,6 +148,30 @@ TEST(FetchPathTest, LinearFetchOfFloatTexelsIsTheElementOrZeroOutside)
         lut.object.floatTexels = true;
         EXPECT_TRUE(sameBits(general, fast)) << x;
         EXPECT_EQ(x >= 0 && x < 5 ? lut.texels[static_cast<std::size_t>(x)] : 0.0f, fast) << x;
+    }
+}
+
+// The 8-bit weights of linear filtering round halfway cases to even whatever the rounding mode of
+// the thread that fetches, on the fast path and the general one. Between texels 0 and 256 the blend
+// is the weight of the upper texel times 256: fractions of 128.5 and 129.5 (of 256) give 128 and 130.
+TEST(FetchPathTest, LinearWeightsRoundHalfToEvenInEveryRoundingMode)
+{
+    HostTexture ramp(1, 2, 1, 1, cudaAddressModeClamp, cudaFilterModeLinear);
+    ramp.texels = {0.0f, 256.0f};
+    ramp.object.data = reinterpret_cast<const unsigned char*>(ramp.texels.data());
+    const struct {
+        float x;
+        float blend;
+    } ties[] = {{1.0f + 0.5f / 256.0f, 128.0f}, {1.0f + 1.5f / 256.0f, 130.0f}};
+    for (const cudacpu_tests::RoundingMode& m : cudacpu_tests::kOtherRoundingModes) {
+        const cudacpu_tests::ScopedRoundingMode mode(m.mode);
+        for (const FetchPath path : {FetchPath::FloatLinear, FetchPath::General}) {
+            ramp.object.path = path;
+            for (const auto& tie : ties) {
+                EXPECT_EQ(tie.blend, tex1D<float>(ramp.handle(), tie.x))
+                    << "at " << tie.x << " rounding " << m.name << (path == FetchPath::General ? ", general path" : "");
+            }
+        }
     }
 }
 

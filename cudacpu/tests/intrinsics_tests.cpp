@@ -10,6 +10,8 @@
 
 #include <cuda_runtime.h>
 
+#include "host_rounding_mode.h"
+
 namespace {
 
 TEST(IntrinsicsTest, FloatToIntegerConversionsRoundSaturateAndZeroNaN)
@@ -35,6 +37,62 @@ TEST(IntrinsicsTest, FloatToIntegerConversionsRoundSaturateAndZeroNaN)
         EXPECT_EQ(r.urz, __float2uint_rz(r.in)) << r.in;
     }
     EXPECT_EQ(16777216.0f, __int2float_rn(16777217)); // ties to even
+}
+
+// The round-to-nearest conversions round halfway cases to even in whatever rounding mode the
+// calling thread has, as a GPU's do; what is integral already, out of range or NaN as ever.
+TEST(IntrinsicsTest, RoundToNearestConversionsIgnoreTheThreadsRoundingMode)
+{
+    const int imax = std::numeric_limits<int>::max(), imin = std::numeric_limits<int>::min();
+    const unsigned umax = std::numeric_limits<unsigned>::max();
+    struct ToInteger {
+        float in;
+        int rn;
+        unsigned urn;
+    };
+    const ToInteger toInteger[] = {{0.5f, 0, 0u},
+                                   {1.5f, 2, 2u},
+                                   {2.5f, 2, 2u},
+                                   {-0.5f, 0, 0u},
+                                   {-2.5f, -2, 0u},
+                                   {-3.5f, -4, 0u},
+                                   {0.49999997f, 0, 0u},
+                                   {-0.7f, -1, 0u},
+                                   {1.25f, 1, 1u},
+                                   {-1.75f, -2, 0u},
+                                   {8388607.5f, 8388608, 8388608u},
+                                   {8388609.0f, 8388609, 8388609u},
+                                   {2147483520.0f, 2147483520, 2147483520u},
+                                   {4294967040.0f, imax, 4294967040u},
+                                   {-3e9f, imin, 0u},
+                                   {1e30f, imax, umax},
+                                   {INFINITY, imax, umax},
+                                   {std::numeric_limits<float>::quiet_NaN(), 0, 0u}};
+    struct ToFloat {
+        long long in; // an int, or an unsigned int when above the int range
+        float rn;
+    };
+    const ToFloat toFloat[] = {{16777217, 16777216.0f},       {16777219, 16777220.0f},       {-16777217, -16777216.0f},
+                               {33554434, 33554432.0f},       {33554435, 33554436.0f},       {-33554438, -33554440.0f},
+                               {imax, 2147483648.0f},         {imin, -2147483648.0f},        {-7, -7.0f},
+                               {4294967167LL, 4294967040.0f}, {4294967168LL, 4294967296.0f}, {umax, 4294967296.0f}};
+    for (const cudacpu_tests::RoundingMode& m : cudacpu_tests::kOtherRoundingModes) {
+        const cudacpu_tests::ScopedRoundingMode mode(m.mode);
+        for (const ToInteger& r : toInteger) {
+            volatile float in = r.in; // not folded at compile time
+            EXPECT_EQ(r.rn, __float2int_rn(in)) << r.in << " rounding " << m.name;
+            EXPECT_EQ(r.urn, __float2uint_rn(in)) << r.in << " rounding " << m.name;
+        }
+        for (const ToFloat& r : toFloat) {
+            volatile long long in = r.in;
+            if (r.in >= imin && r.in <= imax) {
+                EXPECT_EQ(r.rn, __int2float_rn(static_cast<int>(in))) << r.in << " rounding " << m.name;
+            }
+            if (r.in >= 0) {
+                EXPECT_EQ(r.rn, __uint2float_rn(static_cast<unsigned>(in))) << r.in << " rounding " << m.name;
+            }
+        }
+    }
 }
 
 TEST(IntrinsicsTest, FloatHelpers)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gpu_test_support.h"
+#include "host_rounding_mode.h"
 #include "test_kernels.h"
 
 namespace {
@@ -259,6 +260,35 @@ TEST_P(KernelTest, PerPixelKernelOnAFullFrame)
     const auto got = out.download();
     for (std::size_t i = 0; i < input.size(); ++i)
         ASSERT_EQ(input[i] * 2.0f + 0.5f, got[i]) << i;
+}
+
+// A host thread that rounds otherwise launches on a stream it made in that mode (a stream's thread
+// starts in it): the kernel still rounds to nearest, as a GPU does, and the host keeps its mode.
+// 1 + 2^-25 and -1 + 2^-25 round to 1 and -1 to nearest, to another float in each other mode.
+TEST_P(KernelTest, KernelsRoundToNearestWhateverTheHostThreadsRoundingMode)
+{
+    const int width = 1024, height = 64; // 256 blocks, so that every thread of the pool runs some
+    std::vector<float> input(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] = i % 2 == 0 ? 1.0f : -1.0f;
+    DeviceBuffer<float> in(input);
+    for (const cudacpu_tests::RoundingMode& m : cudacpu_tests::kOtherRoundingModes) {
+        DeviceBuffer<float> out(input.size());
+        cudaStream_t stream = nullptr;
+        {
+            const cudacpu_tests::ScopedRoundingMode mode(m.mode);
+            ASSERT_CUDA_OK(cudaStreamCreate(&stream));
+            EXPECT_CUDA_OK(testkernels::scalePixels(in.get(), out.get(), width, height, 1.0f, 0x1p-25f, stream));
+            EXPECT_CUDA_OK(cudaStreamSynchronize(stream));
+            EXPECT_EQ(m.mode, std::fegetround()) << "rounding " << m.name;
+        }
+        EXPECT_CUDA_OK(cudaStreamDestroy(stream));
+        const auto got = out.download();
+        std::size_t rounded = 0;
+        for (std::size_t i = 0; i < input.size(); ++i)
+            rounded += got[i] == input[i] ? 1 : 0;
+        EXPECT_EQ(input.size(), rounded) << "pixels rounded to nearest, rounding " << m.name;
+    }
 }
 
 } // namespace

@@ -1,20 +1,24 @@
 // A host whose global C++ locale writes numbers as "1.234,5" makes the synthetic clip and develops
 // the picture that the classic locale gives: the clip that make_synthetic_clip wrote in a process
 // of its own (a CTest fixture) and the picture this program develops from it before it sets the
-// locale.
+// locale. A host that rounds otherwise than to nearest, set before or after the SDK's bring-up,
+// develops the picture of round-to-nearest and keeps its rounding mode.
 #include "../road/ClipFolder.h"
 #include "../road/CudaSession.h"
 #include "../road/DevelopmentRoad.h"
 #include "../road/RoadBuilder.h"
 #include "../road/RoadParameters.h"
+#include "../road/TransformIds.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "QuorImageSdk/tests/CommaGlobalLocale.h"
+#include "QuorImageSdk/tests/HostRoundingMode.h"
 #include "SyntheticClip.h"
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -35,8 +39,10 @@ bool writesAs(const QuorImageSdk::Metadata::IMetaElement& element, const std::st
     return std::string(text.data(), text.size()) == fileText(path);
 }
 
-// The picture that develop_clip writes of the clip, as the last stage delivers it: the rows of its
-// 16-bit RGB samples, without the bytes that pad each row to its pitch, which no kernel writes.
+// The picture that develop_clip writes of the clip: the rows of 16-bit RGB pixels that the last
+// stage delivers, without what pads each row to its pitch. The road is develop_clip's, built here
+// stage by stage so that the one table the host computes itself, LuMa3d's curve, is computed to
+// nearest whatever mode the host rounds in: the SDK has the same input in every mode.
 std::vector<uint8_t> developedPicture(const Road::Clip& clip)
 {
     Road::CudaSession session;
@@ -44,33 +50,55 @@ std::vector<uint8_t> developedPicture(const Road::Clip& clip)
         return Road::makeSample(position, clip.frame->clone(nullptr), session.upload(clip.raw));
     });
     Road::addRawStages(road, clip, {});
-    Road::PictureStageOptions picture;
-    picture.curve = Road::viewingCurve;
-    Road::addPictureStages(road, picture);
-    const Road::SamplePtr developed = road.develop(0).back();
-    const QuorImageSdk::Metadata::IMetaElement& output = *road.output();
-    EXPECT_EQ(output.getRequiredPropertyAs<std::string>("pixelFormat"), "rgb/ushort/interleaved");
-    const size_t rowBytes = 6 * size_t{output.getRequiredPropertyAs<uint32_t>("storedWidth")};
-    const size_t height = output.getRequiredPropertyAs<uint32_t>("storedHeight");
-    const size_t pitch = developed->getMetadata()->getRequiredPropertyAs<uint32_t>("pitch");
-    const std::vector<uint8_t> buffer = session.download(*developed);
-    if (height == 0 || rowBytes > pitch || (height - 1) * pitch + rowBytes > buffer.size()) {
-        ADD_FAILURE() << "the buffer does not hold the picture's rows";
-        return {};
+    road.add("Debayer", Road::TransformIds::kDebayer, Road::MetaElementPtr());
+    road.add("LuMaTaLu", Road::TransformIds::kLuMaTaLu, Road::MetaElementPtr());
+    road.add("AfaScaler", Road::TransformIds::kAfaScaler,
+             Road::afaScalerParameters(road.output()->getRequiredPropertyAs<uint32_t>("displayWidth"),
+                                       road.output()->getRequiredPropertyAs<uint32_t>("displayHeight")));
+    road.add("BufferScaler", Road::TransformIds::kBufferScaler, Road::MetaElementPtr());
+    Road::MetaElementPtr curve;
+    {
+        const TestSupport::HostRoundingMode nearest(FE_TONEAREST);
+        curve = Road::luMa3dParameters(Road::transferCurveOf(*road.output()) == "Telu4", Road::viewingCurve, 0);
     }
+    road.add("LuMa3d", Road::TransformIds::kLuMa3d, curve);
+    road.add("BufferConversion", Road::TransformIds::kBufferConversion,
+             Road::bufferConversionParameters("rgb/ushort/interleaved"));
+    const Road::SamplePtr developed = road.develop(0).back();
+    const std::vector<uint8_t> bytes = session.download(*developed);
+    const size_t pitch = developed->getMetadata()->getRequiredPropertyAs<uint32_t>("pitch");
+    const size_t rowBytes = 6 * size_t{road.output()->getRequiredPropertyAs<uint32_t>("storedWidth")};
+    const size_t height = road.output()->getRequiredPropertyAs<uint32_t>("storedHeight");
     std::vector<uint8_t> rows;
-    for (size_t row = 0; row < height; ++row) {
-        rows.insert(rows.end(), buffer.begin() + row * pitch, buffer.begin() + row * pitch + rowBytes);
+    if (rowBytes > pitch || height * pitch > bytes.size()) {
+        ADD_FAILURE() << "the picture is smaller than its rows";
+        return rows;
+    }
+    for (size_t y = 0; y < height; ++y) {
+        rows.insert(rows.end(), bytes.begin() + static_cast<std::ptrdiff_t>(y * pitch),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(y * pitch + rowBytes));
     }
     return rows;
 }
 
-TEST(HostLocaleRoad, TheSyntheticClipAndThePictureAreThoseOfTheClassicLocale)
+// True when the CUDA platform can develop here; false (after uninitialize) when not.
+bool initializeCuda()
 {
     const QuorImageSdk::Types::UUID cuda = QuorImageSdk::Platform::cudaPlatformId();
-    ASSERT_TRUE(QuorImageSdk::initialize(&cuda, 1, {}, QIS_PLUGIN_FOLDER).isSuccess());
+    if (!QuorImageSdk::initialize(&cuda, 1, {}, QIS_PLUGIN_FOLDER).isSuccess()) {
+        ADD_FAILURE() << "initialize failed";
+        return false;
+    }
     if (!QuorImageSdk::getComputeDeviceManager().supportsPlatform(cuda)) {
         QuorImageSdk::uninitialize();
+        return false;
+    }
+    return true;
+}
+
+TEST(HostLocaleRoad, TheSyntheticClipAndThePictureAreThoseOfTheClassicLocale)
+{
+    if (!initializeCuda()) {
         GTEST_SKIP() << "the CUDA platform is not supported here (no device)";
     }
     const Road::Clip clip = Road::readClip(QIS_CLIP_FOLDER "/gen3");
@@ -89,6 +117,31 @@ TEST(HostLocaleRoad, TheSyntheticClipAndThePictureAreThoseOfTheClassicLocale)
         EXPECT_TRUE(developedPicture(clip) == classicPicture) << "the developed picture differs";
     }
     QuorImageSdk::uninitialize();
+}
+
+TEST(HostRoundingModeRoad, ThePictureIsThatOfRoundToNearestAndTheHostKeepsItsMode)
+{
+    if (!initializeCuda()) {
+        GTEST_SKIP() << "the CUDA platform is not supported here (no device)";
+    }
+    const Road::Clip clip = Road::readClip(QIS_CLIP_FOLDER "/gen3");
+    const std::vector<uint8_t> nearestPicture = developedPicture(clip);
+    ASSERT_FALSE(nearestPicture.empty());
+    for (const TestSupport::RoundingMode& m : TestSupport::kOtherRoundingModes) {
+        const TestSupport::HostRoundingMode host(m.mode);
+        EXPECT_TRUE(developedPicture(clip) == nearestPicture) << "the picture differs, rounding " << m.name;
+        EXPECT_EQ(m.mode, std::fegetround()) << "rounding " << m.name;
+    }
+    QuorImageSdk::uninitialize();
+    // Set before the bring-up, so that what the SDK and the module start then starts in it.
+    for (const TestSupport::RoundingMode& m : TestSupport::kOtherRoundingModes) {
+        const TestSupport::HostRoundingMode host(m.mode);
+        ASSERT_TRUE(initializeCuda());
+        EXPECT_TRUE(developedPicture(clip) == nearestPicture)
+            << "the picture differs, rounding " << m.name << " from before initialize";
+        QuorImageSdk::uninitialize();
+        EXPECT_EQ(m.mode, std::fegetround()) << "rounding " << m.name << " from before initialize";
+    }
 }
 
 } // namespace

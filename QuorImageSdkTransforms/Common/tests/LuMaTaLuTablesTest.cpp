@@ -3,6 +3,8 @@
 #include "HostLutStores.h"
 #include "LuMaTaLuTestSupport.h"
 #include "PrepDebayerTestSupport.h"
+#include "QuorImageSdk/Types/ResultBoundary.h"
+#include "QuorImageSdk/tests/HostRoundingMode.h"
 #include "QuorImageSdk/tests/ThrownResult.h"
 #include "QuorImageSdkTransforms/Common/CicManager.h"
 #include "QuorImageSdkTransforms/Common/LuMaTaLu/LuMaTaLuConfig.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -170,6 +173,40 @@ TEST(LuMaTaLuTables, TbccFollowsTheColourTemperatureAndReadsTheDesaturationEvery
     EXPECT_NE(stores.contents(stores.tbccGreen), green);
     const lumacorr changed = config.getLumaCorrection();
     EXPECT_FALSE(std::equal(luma.c, luma.c + 4, changed.c));
+}
+
+// The tables the renderer uploads, computed from the image core on the host's thread within an
+// interface operation (as a push runs them), are those of round-to-nearest whatever mode the host
+// rounds in.
+TEST(LuMaTaLuTables, TablesOfAnInterfaceOperationAreThoseOfRoundToNearest)
+{
+    const auto tablesIn = [](int mode) {
+        const TestSupport::HostRoundingMode host(mode);
+        std::vector<std::vector<float>> tables;
+        EXPECT_TRUE(
+            QuorImageSdk::guardInterfaceCall([&] {
+                LuMaTaLuConfig config = renderingConfig(gen3DebayeredClip(), nullptr, "Telu4");
+                const auto captured = debayeredFrame(800, 3200, "0.5");
+                config.updateImageCoreFrame(*config.prepareFrameMetadata(captured), *captured);
+                HostStores stores;
+                stores.updateInputLuts(config);
+                stores.updateOutputLut(config);
+                stores.updateTbcc(config);
+                for (LutStore<float>* store : {&stores.red, &stores.output, &stores.tbccRed, &stores.tbccGreen}) {
+                    tables.push_back(stores.contents(*store));
+                }
+            }).isSuccess());
+        return tables;
+    };
+    const std::vector<std::vector<float>> nearest = tablesIn(FE_TONEAREST);
+    const char* const names[] = {"input", "output", "TBCC red", "TBCC green"};
+    for (const TestSupport::RoundingMode& m : TestSupport::kOtherRoundingModes) {
+        const std::vector<std::vector<float>> tables = tablesIn(m.mode);
+        ASSERT_EQ(tables.size(), nearest.size());
+        for (size_t i = 0; i < tables.size(); ++i) {
+            EXPECT_TRUE(tables[i] == nearest[i]) << names[i] << " table, rounding " << m.name;
+        }
+    }
 }
 
 TEST(LuMaTaLuTables, MatricesComeFromTheCoreOfTheirGeneration)

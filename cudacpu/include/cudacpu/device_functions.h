@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "cudacpu/detail/exec_state.h"
+#include "cudacpu/detail/round_half_even.h"
 #include "cudacpu/detail/static_shared.h"
 #include "cudacpu/vector_types.h"
 
@@ -275,7 +276,8 @@ inline unsigned int __umul24(unsigned int x, unsigned int y)
     return (x & 0xffffffu) * (y & 0xffffffu);
 }
 
-// Float intrinsics.
+// Float intrinsics. The arithmetic ones round as every operation of a block does, to nearest: the
+// stand-in runs blocks in the default floating-point environment.
 inline float __fmaf_rn(float a, float b, float c)
 {
     return std::fma(a, b, c);
@@ -333,7 +335,7 @@ inline I saturateToInteger(float r)
 
 inline int __float2int_rn(float x)
 {
-    return cudacpu::detail::saturateToInteger<int>(std::nearbyint(x));
+    return cudacpu::detail::saturateToInteger<int>(cudacpu::detail::roundHalfToEven(x));
 }
 inline int __float2int_rz(float x)
 {
@@ -349,7 +351,7 @@ inline int __float2int_ru(float x)
 }
 inline unsigned int __float2uint_rn(float x)
 {
-    return cudacpu::detail::saturateToInteger<unsigned int>(std::nearbyint(x));
+    return cudacpu::detail::saturateToInteger<unsigned int>(cudacpu::detail::roundHalfToEven(x));
 }
 inline unsigned int __float2uint_rz(float x)
 {
@@ -365,11 +367,13 @@ inline unsigned int __float2uint_ru(float x)
 }
 inline float __int2float_rn(int x)
 {
-    return static_cast<float>(x);
+    const unsigned int magnitude = x < 0 ? 0u - static_cast<unsigned int>(x) : static_cast<unsigned int>(x);
+    const float r = cudacpu::detail::uintToFloatHalfToEven(magnitude);
+    return x < 0 ? -r : r;
 }
 inline float __uint2float_rn(unsigned int x)
 {
-    return static_cast<float>(x);
+    return cudacpu::detail::uintToFloatHalfToEven(x);
 }
 inline int __float_as_int(float x)
 {

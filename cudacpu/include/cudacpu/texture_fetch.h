@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "cudacpu/detail/round_half_even.h"
 #include "cudacpu/runtime_types.h"
 
 namespace cudacpu::detail {
@@ -203,7 +204,7 @@ template <class C>
         float b = s[d] - 0.5f;
         base[d] = floorIndex(b);
         float f = std::isnan(b) ? 0.0f : b - std::floor(b);
-        frac[d] = std::nearbyint(f * 256.0f) / 256.0f;
+        frac[d] = roundHalfToEven(f * 256.0f) / 256.0f;
     }
     for (int c = 0; c < 4; ++c)
         out[c] = 0;
@@ -232,13 +233,6 @@ inline float floorFloat(float v)
         return v;
     const float t = static_cast<float>(static_cast<int>(v));
     return t > v ? t - 1.0f : (t == v ? v : t); // v itself keeps the sign of -0
-}
-
-// v rounded to the nearest integer, ties to even, as std::nearbyint does in the default rounding
-// mode; for 0 <= v < 2^23 and NaN.
-inline float roundSmall(float v)
-{
-    return (v + 0x1p23f) - 0x1p23f;
 }
 
 // floorIndex() of a clamp-addressed coordinate followed by the clamp to [0, n).
@@ -296,7 +290,7 @@ inline void sampleLinearFloat(const TextureObject& t, int dims, const float* coo
         const float b = coord[d] - 0.5f;
         const float f = floorFloat(b);
         base[d] = b != b ? 0 : static_cast<long long>(f < -0x1p40f ? -0x1p40f : (f > 0x1p40f ? 0x1p40f : f));
-        frac[d] = roundSmall((b != b ? 0.0f : b - f) * 256.0f) / 256.0f;
+        frac[d] = roundHalfToEven((b != b ? 0.0f : b - f) * 256.0f) / 256.0f;
     }
     for (int c = 0; c < 4; ++c)
         out[c] = 0;

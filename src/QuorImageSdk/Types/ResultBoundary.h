@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuorImageSdk/Types/DefaultFloatingPoint.h"
 #include "QuorImageSdk/Types/Result.h"
 
 #include <type_traits>
@@ -11,11 +12,13 @@ namespace QuorImageSdk {
 // else as ResultCodeUnknownError "unknown exception occurred". Call only from inside a catch block.
 Result resultFromCurrentException();
 
-// Runs the body of an interface operation and returns its Result; whatever the body throws is
-// mapped by resultFromCurrentException. A body that returns nothing yields success.
+// Runs the body of an interface operation in the default floating-point environment and returns
+// its Result; whatever the body throws is mapped by resultFromCurrentException. A body that returns
+// nothing yields success. The caller's floating-point environment is restored on return.
 template <typename Body>
 Result guardInterfaceCall(Body&& body)
 {
+    const DefaultFloatingPoint environment;
     try {
         if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
             body();

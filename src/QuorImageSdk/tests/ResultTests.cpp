@@ -1,8 +1,10 @@
 #include "QuorImageSdk/Types/Result.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
+#include "QuorImageSdk/tests/HostRoundingMode.h"
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -131,6 +133,27 @@ TEST(ResultBoundary, MapsWhatTheBodyThrows)
         EXPECT_EQ(guardInterfaceCall(c.body), c.expected) << c.behaviour;
     }
     EXPECT_EQ(guardInterfaceCall([] { return Result(4, "returned"); }), Result(4, "returned"));
+}
+
+// An interface operation computes to nearest whatever mode the host rounds in, and the host's mode
+// comes back when it returns or throws. 1 + 2^-25 is 1 to nearest only.
+TEST(ResultBoundary, BodyRoundsToNearestAndTheCallersModeComesBack)
+{
+    for (const TestSupport::RoundingMode& m : TestSupport::kOtherRoundingModes) {
+        const TestSupport::HostRoundingMode host(m.mode);
+        volatile float tiny = 0x1p-25f;
+        int modeInBody = -1;
+        float sum = 0.0f;
+        EXPECT_TRUE(guardInterfaceCall([&] {
+                        modeInBody = std::fegetround();
+                        sum = 1.0f + tiny;
+                    }).isSuccess());
+        EXPECT_EQ(FE_TONEAREST, modeInBody) << "rounding " << m.name;
+        EXPECT_EQ(1.0f, sum) << "rounding " << m.name;
+        EXPECT_EQ(m.mode, std::fegetround()) << "rounding " << m.name;
+        EXPECT_FALSE(guardInterfaceCall([] { throw Result(ResultCodeUnknownError, "thrown"); }).isSuccess());
+        EXPECT_EQ(m.mode, std::fegetround()) << "rounding " << m.name << ", after a throw";
+    }
 }
 
 TEST(ResultBoundary, ThrowIfFailedPassesFailuresOn)
