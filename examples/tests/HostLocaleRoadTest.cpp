@@ -14,6 +14,7 @@
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "QuorImageSdk/tests/CommaGlobalLocale.h"
 #include "QuorImageSdk/tests/HostRoundingMode.h"
+#include "RawPictures.h"
 #include "SyntheticClip.h"
 
 #include <gtest/gtest.h>
@@ -65,19 +66,11 @@ std::vector<uint8_t> developedPicture(const Road::Clip& clip)
     road.add("BufferConversion", Road::TransformIds::kBufferConversion,
              Road::bufferConversionParameters("rgb/ushort/interleaved"));
     const Road::SamplePtr developed = road.develop(0).back();
-    const std::vector<uint8_t> bytes = session.download(*developed);
     const size_t pitch = developed->getMetadata()->getRequiredPropertyAs<uint32_t>("pitch");
     const size_t rowBytes = 6 * size_t{road.output()->getRequiredPropertyAs<uint32_t>("storedWidth")};
     const size_t height = road.output()->getRequiredPropertyAs<uint32_t>("storedHeight");
-    std::vector<uint8_t> rows;
-    if (rowBytes > pitch || height * pitch > bytes.size()) {
-        ADD_FAILURE() << "the picture is smaller than its rows";
-        return rows;
-    }
-    for (size_t y = 0; y < height; ++y) {
-        rows.insert(rows.end(), bytes.begin() + static_cast<std::ptrdiff_t>(y * pitch),
-                    bytes.begin() + static_cast<std::ptrdiff_t>(y * pitch + rowBytes));
-    }
+    std::vector<uint8_t> rows = RoadTest::pictureRows(session.download(*developed), pitch, rowBytes, height);
+    EXPECT_FALSE(rows.empty()) << "the buffer does not hold the picture's rows";
     return rows;
 }
 

@@ -10,6 +10,7 @@
 #include "../road/TransformStage.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
+#include "RawPictures.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -23,7 +24,8 @@ namespace {
 
 using QuorImageSdk::Result;
 
-// The picture that develop_clip writes of the clip, as the last stage delivers it.
+// The picture that develop_clip writes of the clip, as the last stage delivers it: its rows without
+// the padding after each.
 std::vector<uint8_t> developedPicture(const Road::Clip& clip)
 {
     Road::CudaSession session;
@@ -34,7 +36,11 @@ std::vector<uint8_t> developedPicture(const Road::Clip& clip)
     Road::PictureStageOptions picture;
     picture.curve = Road::viewingCurve;
     Road::addPictureStages(road, picture);
-    return session.download(*road.develop(0).back());
+    const Road::SamplePtr developed = road.develop(0).back();
+    const size_t pitch = developed->getMetadata()->getRequiredPropertyAs<uint32_t>("pitch");
+    const size_t rowBytes = 6 * size_t{road.output()->getRequiredPropertyAs<uint32_t>("storedWidth")};
+    const size_t height = road.output()->getRequiredPropertyAs<uint32_t>("storedHeight");
+    return RoadTest::pictureRows(session.download(*developed), pitch, rowBytes, height);
 }
 
 // The address space the process takes now.

@@ -1,7 +1,9 @@
 // Reading the buffers of the road's stages on the host: 16-bit mosaics and float pictures,
-// addressed through their "pitch", and the packed 12-bit frame of a clip.
+// addressed through their "pitch", the rows of a picture without their padding, and the packed
+// 12-bit frame of a clip.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -23,6 +25,23 @@ inline float floatAt(const std::vector<uint8_t>& buffer, uint32_t pitch, int x, 
     std::memcpy(&value, buffer.data() + static_cast<size_t>(y) * pitch + 4 * (static_cast<size_t>(x) * channels + c),
                 sizeof value);
     return value;
+}
+
+// The first rowBytes bytes of each of the height rows of a buffer with pitch bytes per row: the
+// picture without the bytes that pad each row to its pitch, which no kernel writes. Empty when the
+// buffer does not hold those rows.
+inline std::vector<uint8_t> pictureRows(const std::vector<uint8_t>& buffer, size_t pitch, size_t rowBytes,
+                                        size_t height)
+{
+    std::vector<uint8_t> rows;
+    if (height == 0 || rowBytes > pitch || (height - 1) * pitch + rowBytes > buffer.size()) {
+        return rows;
+    }
+    for (size_t y = 0; y < height; ++y) {
+        const auto row = buffer.begin() + static_cast<std::ptrdiff_t>(y * pitch);
+        rows.insert(rows.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
+    }
+    return rows;
 }
 
 // Sample x of row y of a packed 12-bit frame: each group of 12 bytes, read as three
