@@ -19,3 +19,14 @@ if(FUZZ)
   add_compile_options($<$<COMPILE_LANGUAGE:CXX,C>:-fsanitize=fuzzer-no-link>)
   add_link_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# qis_refuse_undefined_symbols(<target>): links a shared object with --no-undefined, so that a
+# symbol nothing provides fails its link rather than its load. clang links the sanitizer and
+# libFuzzer runtimes into executables only, leaving a shared object's calls into them to the program
+# that loads it: built by clang under a sanitizer or for libFuzzer, the shared objects go without.
+function(qis_refuse_undefined_symbols target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (QIS_SANITIZE OR FUZZ))
+    return()
+  endif()
+  target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+endfunction()
