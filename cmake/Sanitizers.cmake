@@ -7,6 +7,17 @@ if(QIS_SANITIZE)
     add_compile_options($<$<COMPILE_LANGUAGE:CXX,C>:-fno-sanitize-recover=undefined>)
   endif()
   add_link_options(-fsanitize=${_qis_san})
+  # The sources learn of the sanitizers from __SANITIZE_ADDRESS__ and __SANITIZE_THREAD__, which g++
+  # defines under them; clang 14 does not (it answers __has_feature instead), so they are defined
+  # here for it.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    if("address" IN_LIST QIS_SANITIZE)
+      add_compile_definitions($<$<COMPILE_LANGUAGE:CXX,C>:__SANITIZE_ADDRESS__>)
+    endif()
+    if("thread" IN_LIST QIS_SANITIZE)
+      add_compile_definitions($<$<COMPILE_LANGUAGE:CXX,C>:__SANITIZE_THREAD__>)
+    endif()
+  endif()
 endif()
 
 # FUZZ=ON builds the fuzz targets as libFuzzer programs (clang only): every target carries the
@@ -19,3 +30,14 @@ if(FUZZ)
   add_compile_options($<$<COMPILE_LANGUAGE:CXX,C>:-fsanitize=fuzzer-no-link>)
   add_link_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# qis_refuse_undefined_symbols(<target>): links a shared object with --no-undefined, so that a
+# symbol nothing provides fails its link rather than its load. clang links the sanitizer and
+# libFuzzer runtimes into executables only, leaving a shared object's calls into them to the program
+# that loads it: built by clang under a sanitizer or for libFuzzer, the shared objects go without.
+function(qis_refuse_undefined_symbols target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (QIS_SANITIZE OR FUZZ))
+    return()
+  endif()
+  target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+endfunction()

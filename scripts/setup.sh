@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config dpkg-dev binutils
+  clang libclang-rt-14-dev
   protobuf-compiler libprotobuf-dev
   libjsoncpp-dev libtinyxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the dev build (AddressSanitizer and UndefinedBehaviorSanitizer,
 # CPU stand-in for CUDA), then the tsan build (ThreadSanitizer) so that data races stay caught, then the
-# stand-in's tests and the benchmark programs in the release build, the kernel tests there in two
-# more thread orders, then the nvcc build.
+# stand-in's tests in the release build, the kernel tests there in two more thread orders, then the
+# nvcc build. Every source is compiled by both compilers: the dev build, all of it, by clang; the
+# release build, all of it too, and the tsan build by g++.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,12 +28,11 @@ cmake --build --preset tsan -j "$jobs" --target camera_image_core_thread_tests c
   gputransforms_tests gputransforms_module_tests quorimagesdk_tests
 ctest --preset tsan -j "$jobs"
 # Builds without sanitizers park threads at barriers through a path of their own: run the
-# stand-in's tests in the release build too. The benchmark programs are built there so that they
-# keep compiling; they are run by hand.
+# stand-in's tests in the release build too. Every target is built there, so that g++ compiles each
+# source that clang compiles in the dev build, the tests, example hosts and fuzz targets included,
+# and the benchmark programs keep compiling; those are run by hand.
 cmake --preset release
-cmake --build --preset release -j "$jobs" --target cudacpu_tests cudacpu_benchmark drudecoder_benchmark \
-  camera_image_core_table_read_benchmark road_benchmark gputransforms_tests drudecoder_tests examples_road_tests \
-  examples_limit_tests examples_memory_shortage_tests examples_host_locale_tests
+cmake --build --preset release -j "$jobs"
 ctest --test-dir build/release/cudacpu -j "$jobs"
 # develop_clip under address-space and thread limits, and a host whose frame cannot have its memory
 # (AddressSanitizer cannot run under an address-space limit); the developed picture under a host's

@@ -18,7 +18,8 @@
 #if defined(CUDACPU_STANDIN)
 #define QIS_SHARED(type, name, ...)                                                                                    \
     struct name##SharedDeclaration;                                                                                    \
-    type(&name) __VA_ARGS__ = ::cudacpu::detail::staticShared<name##SharedDeclaration, type __VA_ARGS__>()
+    std::type_identity_t<type __VA_ARGS__>& name =                                                                     \
+        ::cudacpu::detail::staticShared<name##SharedDeclaration, type __VA_ARGS__>()
 #else
 #define QIS_SHARED(type, name, ...) __shared__ type name __VA_ARGS__
 #endif

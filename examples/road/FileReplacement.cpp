@@ -19,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
-#include <ranges>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -162,14 +161,17 @@ int spelledDescriptor(const std::string& path)
         return -1;
     }
     std::vector<std::string_view> names;
-    for (const auto name : std::views::split(std::string_view(path), '/')) {
-        const std::string_view text(name.begin(), name.end());
-        if (text == "..") {
+    const std::string_view spelling(path);
+    for (size_t start = 0; start < spelling.size();) {
+        const size_t slash = std::min(spelling.find('/', start), spelling.size());
+        const std::string_view name = spelling.substr(start, slash - start);
+        if (name == "..") {
             return -1;
         }
-        if (!text.empty() && text != ".") {
-            names.push_back(text);
+        if (!name.empty() && name != ".") {
+            names.push_back(name);
         }
+        start = slash + 1;
     }
     const auto starts = [&](std::initializer_list<std::string_view> head) {
         return names.size() == head.size() + 1 && std::equal(head.begin(), head.end(), names.begin());

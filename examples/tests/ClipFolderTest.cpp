@@ -63,6 +63,10 @@ void* operator new[](size_t size, const std::nothrow_t& nothrow) noexcept
     return ::operator new(size, nothrow);
 }
 
+// These give back to free what the replacements above took from malloc. g++ 12 at -O2, inlining one
+// where a test object made by operator new is deleted, takes that for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* block) noexcept
 {
     std::free(block);
@@ -92,6 +96,7 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept
 {
     std::free(block);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 

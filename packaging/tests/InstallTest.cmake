@@ -1,5 +1,5 @@
-# cmake -DSOURCE_DIR=<repo> -DWORK_DIR=<folder> -DBUILD_DIR=<folder> -DGENERATOR=<generator> -DC_COMPILER=<cc>
-#       -DCXX_COMPILER=<c++> -DFRAME_WRITER=<dru_write_sample_frame> -P InstallTest.cmake
+# cmake -DSOURCE_DIR=<repo> -DWORK_DIR=<folder> -DBUILD_DIR=<folder> -DGENERATOR=<generator>
+#       -DFRAME_WRITER=<dru_write_sample_frame> -P InstallTest.cmake
 #
 # Installs the deliverables as a user does and uses them as a user does:
 #  1. configures and builds a release tree of the deliverables alone (tests off; BUILD_DIR, kept
@@ -21,9 +21,12 @@ file(MAKE_DIRECTORY "${consumers}")
 
 # 1. The release tree. Configured for /usr as a distribution would (so the library folder is the
 #    multiarch one) and installed elsewhere with --prefix, which the installed files must follow.
+#    It is built by the compilers a user's configure finds (CC and CXX, else the system's), whatever
+#    compiler the tree running the test has; the headers and the consumers are compiled by them too.
 run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release -DGPU_BACKEND=cpu
-    -DQIS_BUILD_TESTS=OFF -DQIS_BUILD_BENCHMARKS=OFF -DQIS_SANITIZE= -DCMAKE_INSTALL_PREFIX=/usr
-    "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}")
+    -DQIS_BUILD_TESTS=OFF -DQIS_BUILD_BENCHMARKS=OFF -DQIS_SANITIZE= -DCMAKE_INSTALL_PREFIX=/usr)
+cache_value(C_COMPILER "${build}" CMAKE_C_COMPILER)
+cache_value(CXX_COMPILER "${build}" CMAKE_CXX_COMPILER)
 run("${CMAKE_COMMAND}" --build "${build}" --parallel)
 run("${CMAKE_COMMAND}" --install "${build}" --prefix "${prefix}")
 

@@ -182,7 +182,8 @@ TEST(CicManager, FirstGenerationClipGetsAQuor2CoreWithItsTexture)
     };
     for (const auto& [document, failure] : failures) {
         CicManager failing;
-        EXPECT_EQ(thrownFailure([&] { failing.init(*readMetadataXml(document), false); }), failure);
+        EXPECT_EQ(thrownFailure([&failing, &document = document] { failing.init(*readMetadataXml(document), false); }),
+                  failure);
         EXPECT_NE(failing.getCameraImageCore(), nullptr) << "the new core stays, configured up to the failure";
     }
 }
@@ -215,7 +216,9 @@ TEST(CicManager, FrameParametersReachTheCore)
          {1, "Element 'quorRawFrameCaptureSet' doesn't have 'colorTemperature' property value set."}},
     };
     for (const auto& [document, failure] : failures) {
-        EXPECT_EQ(thrownFailure([&] { manager.updateFrameParameters(*readMetadataXml(document)); }), failure);
+        EXPECT_EQ(thrownFailure(
+                      [&manager, &document = document] { manager.updateFrameParameters(*readMetadataXml(document)); }),
+                  failure);
     }
 }
 

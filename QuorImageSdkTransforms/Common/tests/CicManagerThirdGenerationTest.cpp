@@ -101,7 +101,8 @@ TEST(CicManagerThirdGeneration, DescriptorProblemsAreRefused)
     };
     for (const auto& [document, failure] : cases) {
         CicManager manager;
-        EXPECT_EQ(thrownFailure([&] { manager.init(*readMetadataXml(document), false); }), failure)
+        EXPECT_EQ(thrownFailure([&manager, &document = document] { manager.init(*readMetadataXml(document), false); }),
+                  failure)
             << document.substr(0, 300);
     }
 }

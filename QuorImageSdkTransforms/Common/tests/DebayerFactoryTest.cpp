@@ -13,6 +13,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace QuorImageSdkTransforms::Common::Debayer {
@@ -51,7 +52,7 @@ TEST(DebayerFactory, TheDisplayWindowMustLeaveRoomForTheOverscan)
     struct Case {
         const char* name;
         DebayerPicture picture;
-        std::string failure; // empty: valid
+        std::string_view failure; // empty: valid
     };
     const Case cases[] = {
         {"six on every side", {}, ""},
@@ -68,7 +69,8 @@ TEST(DebayerFactory, TheDisplayWindowMustLeaveRoomForTheOverscan)
         const FactoryPtr factory = makeFactory();
         EXPECT_TRUE(factory->setMetadata(debayerInput(gen2Clip(), c.picture)).isSuccess());
         EXPECT_EQ(factory->isValid(), c.failure.empty());
-        EXPECT_EQ(failureOf(factory->getStatus()), (c.failure.empty() ? Failure{} : Failure{8, c.failure}));
+        EXPECT_EQ(failureOf(factory->getStatus()),
+                  (c.failure.empty() ? Failure{} : Failure{8, std::string(c.failure)}));
     }
 
     // The proxy needs no overscan.

@@ -289,6 +289,10 @@ struct CoreScript {
     int notANumberAt = -1;
 };
 
+// Its getMatrix hides the texture interface's pointer form, as the cores' do (see
+// Quor3TextureCoreMatrix), which clang's -Wall would report.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
 class ScriptedCore final : public camera_image_core::Quor3SDKImageCore {
 public:
     ScriptedCore(int cameraType, std::shared_ptr<CoreScript> script)
@@ -329,6 +333,7 @@ public:
 private:
     std::shared_ptr<CoreScript> m_script;
 };
+#pragma GCC diagnostic pop
 
 class ScriptedCoreTest : public ::testing::Test {
 protected:

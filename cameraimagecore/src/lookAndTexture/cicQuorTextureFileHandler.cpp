@@ -192,16 +192,16 @@ bool parseTextureFileHeader(const uint8_t* data, size_t size, QuorTextureFile& t
 
 void checkTextureFilterbankIds(Quor3TextureCore& core, const QuorTextureFile& textureFile)
 {
-    const bool supported =
-        core.isValidFilterbankIdForMainScalers(kEffectTexture, kChannelLuma,
-                                               textureFile.getFilterbankIdString(TextureFilterbankTextureLuma)) &
-        core.isValidFilterbankIdForMainScalers(kEffectTexture, kChannelChroma,
-                                               textureFile.getFilterbankIdString(TextureFilterbankTextureChroma)) &
-        core.isValidFilterbankIdForMainScalers(kEffectSmooth, kChannelLuma,
-                                               textureFile.getFilterbankIdString(TextureFilterbankSmoothLuma)) &
-        core.isValidFilterbankIdForMainScalers(kEffectSmooth, kChannelChroma,
-                                               textureFile.getFilterbankIdString(TextureFilterbankSmoothChroma));
-    if (!supported)
+    // All four ids are looked up, whatever the ones before gave.
+    const bool textureLuma = core.isValidFilterbankIdForMainScalers(
+        kEffectTexture, kChannelLuma, textureFile.getFilterbankIdString(TextureFilterbankTextureLuma));
+    const bool textureChroma = core.isValidFilterbankIdForMainScalers(
+        kEffectTexture, kChannelChroma, textureFile.getFilterbankIdString(TextureFilterbankTextureChroma));
+    const bool smoothLuma = core.isValidFilterbankIdForMainScalers(
+        kEffectSmooth, kChannelLuma, textureFile.getFilterbankIdString(TextureFilterbankSmoothLuma));
+    const bool smoothChroma = core.isValidFilterbankIdForMainScalers(
+        kEffectSmooth, kChannelChroma, textureFile.getFilterbankIdString(TextureFilterbankSmoothChroma));
+    if (!(textureLuma && textureChroma && smoothLuma && smoothChroma))
         throw CicSignal(ErrorCodeUnsupportedFilterbank, CIC_LOCATION,
                         "One or more filterbank IDs of the Texture FIle are not supported by CIC at this moment!");
 }

@@ -26,6 +26,11 @@ namespace camera_image_core {
 // member that the step would have built reports a CicSignal when an operation reaches it. The
 // camera side completes the class with cameraSideOperation. The order of the virtual operations
 // continues that of Quor3CameraImageCore and must not change.
+//
+// Its getMatrix overrides hide the texture interface's pointer form on purpose (see
+// Quor3TextureCoreMatrix), which clang's -Wall would report.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
 class TolmImageCore : public Quor3CameraImageCore {
 public:
     using MonitorPath = TolmMonitorPath;
@@ -240,5 +245,6 @@ private:
     LutFuncRgb m_identityRgb;
     LutFunc3D m_identity3d;
 };
+#pragma GCC diagnostic pop
 
 } // namespace camera_image_core

@@ -5,7 +5,9 @@
 
 #include "cudacpu/vector_types.h"
 
-enum cudaError {
+// Its underlying type is fixed so that every int is a value of it: a code this list does not name,
+// which the error functions report as unrecognized, included.
+enum cudaError : int {
     cudaSuccess = 0,
     cudaErrorInvalidValue = 1,
     cudaErrorMemoryAllocation = 2,

@@ -275,9 +275,9 @@ Bytes note(uint32_t type, const std::string& name, const Bytes& description, siz
         bytes.resize((bytes.size() + alignment - 1) / alignment * alignment);
     };
     const ElfW(Nhdr) header{static_cast<uint32_t>(name.size() + 1), static_cast<uint32_t>(description.size()), type};
-    Bytes bytes(sizeof header);
+    Bytes bytes(sizeof header + name.size() + 1);
     std::memcpy(bytes.data(), &header, sizeof header);
-    bytes.insert(bytes.end(), name.c_str(), name.c_str() + name.size() + 1);
+    std::memcpy(bytes.data() + sizeof header, name.c_str(), name.size() + 1);
     padTo(bytes);
     bytes.insert(bytes.end(), description.begin(), description.end());
     padTo(bytes);
