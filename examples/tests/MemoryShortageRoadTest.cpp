@@ -78,15 +78,23 @@ bool initializeCuda()
            QuorImageSdk::getComputeDeviceManager().supportsPlatform(cuda);
 }
 
-TEST(MemoryShortageRoad, AFrameWithoutItsMemoryFailsAloneAndTheNextDevelopsAlike)
-{
+// Runs its cases with the SDK brought up on the CUDA platform, in a build without sanitizers.
+class MemoryShortageRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers reserve terabytes of address space: the test runs in the release build";
+        GTEST_SKIP() << "the sanitizers reserve terabytes of address space: the test runs in the release build";
 #endif
-    if (!initializeCuda()) {
-        QuorImageSdk::uninitialize();
-        GTEST_SKIP() << "the CUDA platform is not supported here (no device)";
+        if (!initializeCuda()) {
+            QuorImageSdk::uninitialize();
+            GTEST_SKIP() << "the CUDA platform is not supported here (no device)";
+        }
     }
+};
+
+TEST_F(MemoryShortageRoad, AFrameWithoutItsMemoryFailsAloneAndTheNextDevelopsAlike)
+{
     const Road::Clip small = Road::readClip(QIS_CLIP_FOLDER "/gen3");
     const Road::Clip large = Road::readClip(QIS_CLIP_FOLDER "/gen3-large");
     const std::vector<uint8_t> picture = developedPicture(small);
@@ -108,15 +116,8 @@ TEST(MemoryShortageRoad, AFrameWithoutItsMemoryFailsAloneAndTheNextDevelopsAlike
 
 // A result that the host has room to copy to host memory but not to hand back as bytes fails with a
 // Result, as every other failure of the road does, not with a bare std::bad_alloc.
-TEST(MemoryShortageRoad, AResultTooLargeToHandBackIsRefusedWithAResult)
+TEST_F(MemoryShortageRoad, AResultTooLargeToHandBackIsRefusedWithAResult)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers reserve terabytes of address space: the test runs in the release build";
-#endif
-    if (!initializeCuda()) {
-        QuorImageSdk::uninitialize();
-        GTEST_SKIP() << "the CUDA platform is not supported here (no device)";
-    }
     {
         const Road::Clip small = Road::readClip(QIS_CLIP_FOLDER "/gen3");
         constexpr rlim_t kBytes = rlim_t{64} << 20;

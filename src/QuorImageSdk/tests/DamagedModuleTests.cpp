@@ -133,10 +133,11 @@ std::string loadFailure(const std::string& path, const std::string& reason)
 TEST(DamagedModule, CopiesCutShortAreRefusedNamingTheFile)
 {
     const Bytes module = fixtureModuleBytes();
-    ASSERT_GT(module.size(), 2 * 65536u);
     const uint64_t lastEnd = loadableEnd(module);
-    // Half of what the loader maps: a build with debug information carries much more after it.
-    const uint64_t cuts[] = {0, 10, 3000, 65536, lastEnd / 2, lastEnd - 1};
+    ASSERT_GT(lastEnd, 3001u);
+    // Half of what the loader maps: a build with debug information carries much more after it. The
+    // cut at 64 KiB stays before the end of what the loader maps in an optimised build too.
+    const uint64_t cuts[] = {0, 10, 3000, std::min<uint64_t>(65536, lastEnd - 2), lastEnd / 2, lastEnd - 1};
     PluginFixtureFolder folder;
     for (const uint64_t cut : cuts) {
         SCOPED_TRACE("cut at " + std::to_string(cut) + " bytes");
