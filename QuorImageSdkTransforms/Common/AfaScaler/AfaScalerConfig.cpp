@@ -2,6 +2,7 @@
 
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Types/Result.h"
+#include "QuorImageSdkTransforms/Common/AfaScaler/AfaScalerCoreRatio.h"
 #include "QuorImageSdkTransforms/Common/CicCoreResult.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "auraCalc/cicAuraFilterT.h"
@@ -9,6 +10,7 @@
 #include "quor2Sdk/cicQuor2SDKImageCore.h"
 #include "quor3Sdk/cicQuor3SDKImageCore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -38,22 +40,29 @@ constexpr unsigned kNodeLifaHorizontal = 39;
 constexpr unsigned kNodeLifaVertical = 40;
 constexpr unsigned kParamRescalerSharpening = 7002;
 constexpr unsigned kParamRescalerDetail = 7003;
-constexpr unsigned kParamRescalerIn = 7004;
-constexpr unsigned kParamRescalerOut = 7005;
 constexpr unsigned kParamRescalerMaxPhaseNumber = 7011;
 constexpr unsigned kParamLifaNumberOfTaps = 8005;
 constexpr unsigned kParamLifaMaxPhaseNumber = 8006;
-constexpr unsigned kParamLifaInHorizontal = 8008;
-constexpr unsigned kParamLifaOutHorizontal = 8009;
-constexpr unsigned kParamLifaInVertical = 8010;
-constexpr unsigned kParamLifaOutVertical = 8011;
 constexpr unsigned kParamNoiseLevelLuma = 8101;
-constexpr unsigned kParamAfaInHorizontal = 9001;
-constexpr unsigned kParamAfaOutHorizontal = 9002;
 constexpr unsigned kParamAfaNumberOfTaps = 9003;
 constexpr unsigned kParamAfaMaxPhaseNumber = 9004;
-constexpr unsigned kParamAfaInVertical = 9021;
-constexpr unsigned kParamAfaOutVertical = 9022;
+
+// The pairs of core parameters that take a scaler's input and output terms.
+struct ScalerTermParameters {
+    unsigned inId;
+    std::string_view inName;
+    unsigned outId;
+    std::string_view outName;
+};
+constexpr ScalerTermParameters kRescalerTerms{7004, "quor2SDKRescalerIn", 7005, "quor2SDKRescalerOut"};
+constexpr ScalerTermParameters kLifaHorizontalTerms{8008, "quor3SDKLifaMainScalerSecondStageInHorizontal", 8009,
+                                                    "quor3SDKLifaMainScalerSecondStageOutHorizontal"};
+constexpr ScalerTermParameters kLifaVerticalTerms{8010, "quor3SDKLifaMainScalerSecondStageInVertical", 8011,
+                                                  "quor3SDKLifaMainScalerSecondStageOutVertical"};
+constexpr ScalerTermParameters kAfaHorizontalTerms{9001, "quor3SDKAfaScalerInHorizontal", 9002,
+                                                   "quor3SDKAfaScalerOutHorizontal"};
+constexpr ScalerTermParameters kAfaVerticalTerms{9021, "quor3SDKAfaScalerInVertical", 9022,
+                                                 "quor3SDKAfaScalerOutVertical"};
 
 // The camera type of the stand-alone third-generation core that supplies the YCbCr matrices for
 // material of the earlier generations.
@@ -90,6 +99,31 @@ bool readOptional(const IMetaElement& element, const char* key, T& out)
 void setCoreParam(camera_image_core::CameraImageCore& core, unsigned id, double value, std::string_view label)
 {
     checkCoreResult(core.setParam(id, value), label);
+}
+
+// The largest value that both parameters of the pair take, as a whole number.
+int32_t largestScalerTerm(const camera_image_core::CameraImageCore& core, const ScalerTermParameters& parameters)
+{
+    double largest = std::numeric_limits<int32_t>::max();
+    for (const auto& [id, name] :
+         {std::pair{parameters.inId, parameters.inName}, std::pair{parameters.outId, parameters.outName}}) {
+        double min = 0.0;
+        double max = 0.0;
+        checkCoreResult(core.getParamRange(static_cast<int>(id), min, max), "getParamRange " + std::string(name));
+        largest = std::min(largest, std::floor(max));
+    }
+    // A range below 1 leaves the core to refuse the terms it is given.
+    return static_cast<int32_t>(std::max(largest, 1.0));
+}
+
+// Hands a stage's ratio of input to output samples to a scaler of the core: its reduced terms, or
+// the nearest ratio whose terms the parameters take (fitScalerTerms).
+void setScalerRatio(camera_image_core::CameraImageCore& core, const ScalerTermParameters& parameters,
+                    const Rational& ratio)
+{
+    const ScalerTerms terms = fitScalerTerms(ratio, largestScalerTerm(core, parameters));
+    setCoreParam(core, parameters.inId, terms.in, "setParam " + std::string(parameters.inName));
+    setCoreParam(core, parameters.outId, terms.out, "setParam " + std::string(parameters.outName));
 }
 
 // A bank handed out by a core, flattened at once: the core owns it and may replace it on the next
@@ -341,11 +375,11 @@ void AfaScalerConfig::computeStages()
     m_first.flopHorizontal = m_applyHFlop ? 1 : 0;
 
     const StageRatios x = splitRatio(Rational(displayWidth, m_outputWidth), m_twoStage);
-    m_horizontalFirst = fetchScalerFilters(x.first.numeratorAsInt(), x.first.denominatorAsInt(), false, false);
-    m_horizontalSecond = fetchScalerFilters(x.second.numeratorAsInt(), x.second.denominatorAsInt(), false, true);
+    m_horizontalFirst = fetchScalerFilters(x.first, false, false);
+    m_horizontalSecond = fetchScalerFilters(x.second, false, true);
     const StageRatios y = splitRatio(Rational(displayHeight, m_outputHeight), m_twoStage);
-    m_verticalFirst = fetchScalerFilters(y.first.numeratorAsInt(), y.first.denominatorAsInt(), true, false);
-    m_verticalSecond = fetchScalerFilters(y.second.numeratorAsInt(), y.second.denominatorAsInt(), true, true);
+    m_verticalFirst = fetchScalerFilters(y.first, true, false);
+    m_verticalSecond = fetchScalerFilters(y.second, true, true);
 
     m_first.adaptive = m_sensorId != 2 ? 1 : 0;
     m_first.maxCodeValue = m_maxCodeValue;
@@ -394,27 +428,21 @@ void AfaScalerConfig::computeStages()
     m_first.flopHorizontal = 0;
 }
 
-FilterBankSet AfaScalerConfig::fetchScalerFilters(int32_t in, int32_t out, bool vertical, bool secondStage)
+FilterBankSet AfaScalerConfig::fetchScalerFilters(const Rational& ratio, bool vertical, bool secondStage)
 {
     if (m_mainCic.getGeneration() == 1) {
         if (!secondStage && !m_disableTexture) {
-            return fetchAfaFilters(in, out, vertical);
+            return fetchAfaFilters(ratio, vertical);
         }
-        return fetchLifaFilters(in, out, vertical);
+        return fetchLifaFilters(ratio, vertical);
     }
-    return fetchDownScalerFilters(in, out, secondStage);
+    return fetchDownScalerFilters(ratio, secondStage);
 }
 
-FilterBankSet AfaScalerConfig::fetchAfaFilters(int32_t in, int32_t out, bool vertical)
+FilterBankSet AfaScalerConfig::fetchAfaFilters(const Rational& ratio, bool vertical)
 {
     camera_image_core::Quor3SDKImageCore& core = *m_mainCic.getQuor3SdkImageCore();
-    if (vertical) {
-        setCoreParam(core, kParamAfaInVertical, in, "setParam quor3SDKAfaScalerInVertical");
-        setCoreParam(core, kParamAfaOutVertical, out, "setParam quor3SDKAfaScalerOutVertical");
-    } else {
-        setCoreParam(core, kParamAfaInHorizontal, in, "setParam quor3SDKAfaScalerInHorizontal");
-        setCoreParam(core, kParamAfaOutHorizontal, out, "setParam quor3SDKAfaScalerOutHorizontal");
-    }
+    setScalerRatio(core, vertical ? kAfaVerticalTerms : kAfaHorizontalTerms, ratio);
     const unsigned node = vertical ? kNodeAfaVertical : kNodeAfaHorizontal;
     FilterBankSet banks;
     const FilterT<double>* texture = nullptr;
@@ -432,33 +460,29 @@ FilterBankSet AfaScalerConfig::fetchAfaFilters(int32_t in, int32_t out, bool ver
     return banks;
 }
 
-FilterBankSet AfaScalerConfig::fetchLifaFilters(int32_t in, int32_t out, bool vertical)
+FilterBankSet AfaScalerConfig::fetchLifaFilters(const Rational& ratio, bool vertical)
 {
     camera_image_core::Quor3SDKImageCore& core = *m_mainCic.getQuor3SdkImageCore();
+    setScalerRatio(core, vertical ? kLifaVerticalTerms : kLifaHorizontalTerms, ratio);
     const FilterT<double>* bank = nullptr;
     if (vertical) {
-        setCoreParam(core, kParamLifaInVertical, in, "setParam quor3SDKLifaMainScalerSecondStageInVertical");
-        setCoreParam(core, kParamLifaOutVertical, out, "setParam quor3SDKLifaMainScalerSecondStageOutVertical");
         checkCoreResult(core.getScalerNode(kNodeLifaVertical, bank),
                         "getScalerNode quor3SDKLifaMainScalerSecondStageVertical");
     } else {
-        setCoreParam(core, kParamLifaInHorizontal, in, "setParam quor3SDKLifaMainScalerSecondStageInHorizontal");
-        setCoreParam(core, kParamLifaOutHorizontal, out, "setParam quor3SDKLifaMainScalerSecondStageOutHorizontal");
         checkCoreResult(core.getScalerNode(kNodeLifaHorizontal, bank),
                         "getScalerNode quor3SDKLifaMainScalerSecondStageHorizontal");
     }
     return fourCopies(flattenCoreBank(bank));
 }
 
-FilterBankSet AfaScalerConfig::fetchDownScalerFilters(int32_t in, int32_t out, bool secondStage)
+FilterBankSet AfaScalerConfig::fetchDownScalerFilters(const Rational& ratio, bool secondStage)
 {
-    if (secondStage && in == out) {
+    if (secondStage && ratio == Rational(1, 1)) {
         return fourCopies(unityFilterBank());
     }
     CicManager& cic = secondStage ? m_secondCic : m_mainCic;
     camera_image_core::Quor2SDKImageCore& core = *cic.getQuor2SdkImageCore();
-    setCoreParam(core, kParamRescalerIn, in, "setParam quor2SDKRescalerIn");
-    setCoreParam(core, kParamRescalerOut, out, "setParam quor2SDKRescalerOut");
+    setScalerRatio(core, kRescalerTerms, ratio);
     const FilterT<double>* bank = nullptr;
     checkCoreResult(core.getScalerNode(kNodeDownScaler, bank), "getScalerNode quor2DownScaler");
     return fourCopies(flattenCoreBank(bank));

@@ -24,7 +24,10 @@ namespace QuorImageSdkTransforms::Common::AfaScaler {
 // of ratio 2 on that axis and a second stage for the rest. Third-generation material takes the
 // first stage's texture and smooth banks from the core's adaptive main scaler and every other
 // bank from its linear second-stage scaler; other material takes one linear bank from its
-// cores' down-scaler for every role. Every failure is thrown as a Result; a display window that
+// cores' down-scaler for every role. Each scaler is given a stage's reduced ratio of input to
+// output samples, or, when a term exceeds what the core's parameters take (8000 or 8192), the
+// nearest ratio whose terms they take (fitScalerTerms): every output size is reached, and the
+// kernels scale by the exact ratio. Every failure is thrown as a Result; a display window that
 // does not start inside the stored picture, or ends past the kernels' mirror of it, and crop
 // offsets that move the renoise origin out of 32 bits are refused with ResultCodeInvalidState.
 class AfaScalerConfig final : public TransformConfigBase {
@@ -94,10 +97,10 @@ public:
 private:
     void initImageCore();
     void computeStages();
-    FilterBankSet fetchScalerFilters(int32_t in, int32_t out, bool vertical, bool secondStage);
-    FilterBankSet fetchAfaFilters(int32_t in, int32_t out, bool vertical);
-    FilterBankSet fetchLifaFilters(int32_t in, int32_t out, bool vertical);
-    FilterBankSet fetchDownScalerFilters(int32_t in, int32_t out, bool secondStage);
+    FilterBankSet fetchScalerFilters(const QuorImageSdk::Types::Rational& ratio, bool vertical, bool secondStage);
+    FilterBankSet fetchAfaFilters(const QuorImageSdk::Types::Rational& ratio, bool vertical);
+    FilterBankSet fetchLifaFilters(const QuorImageSdk::Types::Rational& ratio, bool vertical);
+    FilterBankSet fetchDownScalerFilters(const QuorImageSdk::Types::Rational& ratio, bool secondStage);
     void fetchConversionMatrices();
     camera_image_core::Quor3SDKImageCore& renoiseCore() const;
 

@@ -23,6 +23,7 @@ namespace {
 using namespace TestSupport;
 using QuorImageSdk::SharedPtr;
 using QuorImageSdk::Metadata::IMetaElement;
+using QuorImageSdk::Types::Rational;
 
 const AfaGeometry kUhd4k{4096, 2160, 0, 0, 4096, 2160};
 
@@ -322,6 +323,106 @@ TEST(AfaScalerConfig, OneStageWhenNoRatioExceedsTwo)
     for (const unsigned id : {9001u, 9021u}) {
         EXPECT_EQ(coreParam(up->getMainCic(), id), 1.0) << id;
         EXPECT_EQ(coreParam(up->getMainCic(), id + 1), 2.0) << id + 1;
+    }
+}
+
+// Output sizes whose reduced ratio to the display size has a term beyond what the core's scaler
+// parameters take (8000; 8192 for the third generation's first stage), next to sizes whose terms
+// fit, from a 160 x 96 and other display windows.
+TEST(AfaScalerConfig, EveryOutputSizeIsReachedWhateverTheTermsOfItsRatio)
+{
+    const struct {
+        bool gen3;
+        int32_t displayWidth;
+        int32_t displayHeight;
+        int32_t outputWidth;
+        int32_t outputHeight;
+    } cases[] = {
+        {false, 160, 96, 8001, 9},
+        {false, 160, 96, 8191, 9},
+        {false, 160, 96, 8193, 9},
+        {false, 160, 96, 16383, 9},
+        {false, 160, 96, 8000, 9},
+        {false, 160, 96, 8192, 9},
+        {false, 160, 96, 12000, 9},
+        {false, 160, 96, 16384, 9},
+        {true, 160, 96, 8193, 9},
+        {true, 10000, 32, 9999, 32},
+        {true, 10000, 32, 9000, 32},
+        {false, 16001, 96, 9001, 9},
+        {true, 16001, 32, 9, 32} /* a second stage of 16001/18 */,
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.gen3 ? "third" : "second") + " generation " +
+                                 std::to_string(c.displayWidth) + " x " + std::to_string(c.displayHeight) + " to " +
+                                 std::to_string(c.outputWidth) + " x " + std::to_string(c.outputHeight);
+        const std::string members =
+            afaPictureMembers({c.displayWidth, c.displayHeight, 0, 0, c.displayWidth, c.displayHeight});
+        std::unique_ptr<AfaScalerConfig> config;
+        EXPECT_EQ(thrownFailure([&] {
+                      config = build(c.gen3 ? afaGen3Picture(members) : afaGen2Picture(members),
+                                     afaParameters(c.outputWidth, c.outputHeight));
+                  }),
+                  Failure{})
+            << name;
+        if (!config) {
+            continue;
+        }
+        // The kernels scale by the exact ratio to the size asked for.
+        const AfaScaler_data& last = config->isTwoStage() ? config->second() : config->first();
+        EXPECT_EQ(last.outputWidth, c.outputWidth) << name;
+        EXPECT_EQ(last.outputHeight, c.outputHeight) << name;
+        const Rational ratio(c.displayWidth, c.outputWidth);
+        EXPECT_EQ(config->first().ratioX, ratio.toFloat() > 2.0f ? 2.0f : ratio.toFloat()) << name;
+    }
+}
+
+// A ratio whose terms the core does not take gives the banks of the nearest one it takes; where
+// the core designs alike for both ratios, they are those of a ratio with terms that fit.
+TEST(AfaScalerConfig, ARatioBeyondTheCoresTermsHasTheBanksOfOneWithin)
+{
+    const struct {
+        const char* name;
+        bool gen3;
+        AfaGeometry beyond;
+        int32_t beyondWidth;
+        AfaGeometry within;
+        int32_t withinWidth;
+        int32_t outputHeight;
+    } cases[] = {
+        {"an upscale of 160 to 8001 designs as one of 160 to 8000",
+         false,
+         {160, 96, 0, 0, 160, 96},
+         8001,
+         {160, 96, 0, 0, 160, 96},
+         8000,
+         9},
+        {"10000 to 9999 designs as 10000 to 9000",
+         true,
+         {10000, 32, 0, 0, 10000, 32},
+         9999,
+         {10000, 32, 0, 0, 10000, 32},
+         9000,
+         32},
+        {"a second stage of 16001/18 designs as one of 8000/9",
+         true,
+         {16001, 32, 0, 0, 16001, 32},
+         9,
+         {16000, 32, 0, 0, 16000, 32},
+         9,
+         32},
+    };
+    for (const auto& c : cases) {
+        const auto picture = [&](const AfaGeometry& geometry) {
+            return c.gen3 ? afaGen3Picture(afaPictureMembers(geometry)) : afaGen2Picture(afaPictureMembers(geometry));
+        };
+        const auto beyond = build(picture(c.beyond), afaParameters(c.beyondWidth, c.outputHeight));
+        const auto within = build(picture(c.within), afaParameters(c.withinWidth, c.outputHeight));
+        EXPECT_EQ(beyond->getHorizontalFirst(), within->getHorizontalFirst()) << c.name;
+        EXPECT_EQ(beyond->getVerticalFirst(), within->getVerticalFirst()) << c.name;
+        EXPECT_EQ(beyond->getHorizontalSecond(), within->getHorizontalSecond()) << c.name;
+        EXPECT_EQ(beyond->getVerticalSecond(), within->getVerticalSecond()) << c.name;
+        EXPECT_EQ(beyond->isTwoStage(), within->isTwoStage()) << c.name;
     }
 }
 
