@@ -104,7 +104,7 @@ endforeach()
 execute_process(COMMAND "${MAKER}" --help OUTPUT_VARIABLE output)
 foreach(fact "160 x 96 by default, from 64 x 32 to 16384 x 16384, its width a multiple of 8 and\n *its height even"
              "may each be left out: CLIP_FOLDER 4096 2160 is a gen3 clip of that size" "Exit status: 0 .* 1 .* 2 "
-             "and when\n *standard output could not be written \\(the clip is then written\\); 2 ")
+             "and when\n *standard output could not be written \\(the clip is written all the same\\); 2 ")
   if(NOT output MATCHES "${fact}")
     message(FATAL_ERROR "make_synthetic_clip --help does not say '${fact}':\n${output}")
   endif()

@@ -74,7 +74,7 @@ constexpr const char* kUsage =
     "  --help, -h prints this usage and does nothing else, wherever it stands before a --\n"
     "  -- ends the options: a CLIP_FOLDER after it may start with '-'\n"
     "  Exit status: 0 when the clip was written; 1 when it could not be (the reason on standard error) and when\n"
-    "  standard output could not be written (the clip is then written); 2 for a wrong command line.\n";
+    "  standard output could not be written (the clip is written all the same); 2 for a wrong command line.\n";
 
 // A display side: a whole number from lowest to kLargestSide, a multiple of step; else empty, with
 // the line that says why in `problem`.
