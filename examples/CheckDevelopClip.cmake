@@ -30,7 +30,7 @@ run_checked("${MAKER}" "${WORK}/clip" gen3)
 execute_process(COMMAND "${MAKER}" "${WORK}/sized" 64 32 RESULT_VARIABLE status OUTPUT_VARIABLE output
                 ERROR_VARIABLE errors)
 if(NOT status EQUAL 0 OR NOT output STREQUAL "wrote a gen3 clip of 112 x 72 samples to ${WORK}/sized\n")
-  message(FATAL_ERROR "make_synthetic_clip FOLDER 64 32 gave ${status}:\n${output}\n${errors}")
+  message(FATAL_ERROR "make_synthetic_clip CLIP_FOLDER 64 32 gave ${status}:\n${output}\n${errors}")
 endif()
 run_checked("${HOST}" "${WORK}/clip" "${WORK}/developed.png")
 foreach(stage ImageInput UserDeadPixel Denoise PrepDebayer Debayer LuMaTaLu AfaScaler BufferScaler LuMa3d
@@ -90,9 +90,11 @@ foreach(name --help --no-such-option)
 endforeach()
 
 # develop_clip's help says what the options take, the largest frame and what the exit status means;
-# the maker's says its sizes and what its exit status means.
+# the maker's says its sizes and what its exit status means. Both say that a standard output that
+# cannot be written ends them with 1, the maker having written its clip.
 execute_process(COMMAND "${HOST}" --help OUTPUT_VARIABLE output)
 foreach(fact "--size WxH .* from 1 to 16384" "--dru FILE .* without the dead-pixel stage" "Exit status: 0 .* 1 .* 2 "
+             "and when standard output \\(this help\\) could not\nbe written; 2 "
              "picture \\(its display size\\) may be at most 16384 x 16384 samples, and its RAW frame at most as large as\n16384 x 16384 samples of 16 bits \\(536870912 bytes"
              "--dru FILE .* most 16384 samples a side and, the decoder's ceiling, fewer than 268435456 in all\n *\\(16384 x 16382 at the full width\\)")
   if(NOT output MATCHES "${fact}")
@@ -101,7 +103,8 @@ foreach(fact "--size WxH .* from 1 to 16384" "--dru FILE .* without the dead-pix
 endforeach()
 execute_process(COMMAND "${MAKER}" --help OUTPUT_VARIABLE output)
 foreach(fact "160 x 96 by default, from 64 x 32 to 16384 x 16384, its width a multiple of 8 and\n *its height even"
-             "may each be left out: FOLDER 4096 2160 is a gen3 clip of that size" "Exit status: 0 .* 1 .* 2 ")
+             "may each be left out: CLIP_FOLDER 4096 2160 is a gen3 clip of that size" "Exit status: 0 .* 1 .* 2 "
+             "and when\n *standard output could not be written \\(the clip is written all the same\\); 2 ")
   if(NOT output MATCHES "${fact}")
     message(FATAL_ERROR "make_synthetic_clip --help does not say '${fact}':\n${output}")
   endif()
@@ -132,19 +135,28 @@ endforeach()
 # Every other refusal of a command line names what is wrong in the same way: a missing value, a
 # missing or extra argument, an unknown generation and a negative size.
 expect_refused("--dru needs a value" "${HOST}" "${WORK}/clip" "${WORK}/wrong.png" --dru)
-expect_refused("OUTPUT\\.png is missing" "${HOST}" "${WORK}/clip")
+expect_refused("OUT\\.png is missing" "${HOST}" "${WORK}/clip")
 expect_refused("one argument too many: 'extra'" "${HOST}" "${WORK}/clip" "${WORK}/wrong.png" extra)
-expect_refused("FOLDER is missing" "${MAKER}")
+expect_refused("CLIP_FOLDER is missing" "${MAKER}")
 expect_refused("the generation is gen3 or gen2, not 'gen4'" "${MAKER}" "${WORK}/wrong" gen4)
 expect_refused("DISPLAY_WIDTH .*'-64'" "${MAKER}" "${WORK}/wrong" gen3 -64 32)
 expect_refused("DISPLAY_HEIGHT is missing" "${MAKER}" "${WORK}/wrong" gen3 64)
 expect_refused("one argument too many: 'extra'" "${MAKER}" "${WORK}/wrong" gen3 64 32 extra)
-# Without a generation, the size follows the folder (below) and is refused in the same way.
+# Without a generation, the size follows the folder (below) and is refused in the same way: a word
+# followed by one more is a width, also when it does not start with a digit; one alone or followed by
+# two more is a generation.
 expect_refused("DISPLAY_HEIGHT is missing" "${MAKER}" "${WORK}/wrong" 64)
 expect_refused("DISPLAY_WIDTH .*'60'" "${MAKER}" "${WORK}/wrong" 60 32)
 expect_refused("DISPLAY_HEIGHT .*'-32'" "${MAKER}" "${WORK}/wrong" 64 -32)
 expect_refused("one argument too many: 'gen2'" "${MAKER}" "${WORK}/wrong" 64 32 gen2)
 expect_refused("the generation is gen3 or gen2, not 'large'" "${MAKER}" "${WORK}/wrong" large 64 32)
+expect_refused("DISPLAY_WIDTH is a whole number from 64 to 16384, a multiple of 8, not '\\+64'" "${MAKER}"
+               "${WORK}/wrong" +64 32)
+expect_refused("DISPLAY_WIDTH is a whole number from 64 to 16384, a multiple of 8, not ' 64'" "${MAKER}"
+               "${WORK}/wrong" " 64" 32)
+expect_refused("DISPLAY_WIDTH is a whole number from 64 to 16384, a multiple of 8, not 'large'" "${MAKER}"
+               "${WORK}/wrong" large 32)
+expect_refused("the generation is gen3 or gen2, not '\\+64'" "${MAKER}" "${WORK}/wrong" +64)
 expect_refused("--dru needs a value" "${HOST}" --dru -- "${WORK}/clip" "${WORK}/wrong.png")
 
 # `--` ends the options of both programs: the names after it are a folder and a picture even when
@@ -171,12 +183,12 @@ endforeach()
 execute_process(COMMAND "${HOST}" "" "${WORK}/wrong.png" RESULT_VARIABLE status ERROR_VARIABLE errors)
 execute_process(COMMAND "${HOST}" "${WORK}/clip" "" RESULT_VARIABLE second_status ERROR_VARIABLE second_errors)
 if(NOT status EQUAL 2 OR NOT errors MATCHES "^develop_clip: CLIP_FOLDER is an empty path\nusage: "
-   OR NOT second_status EQUAL 2 OR NOT second_errors MATCHES "^develop_clip: OUTPUT\\.png is an empty path\nusage: ")
+   OR NOT second_status EQUAL 2 OR NOT second_errors MATCHES "^develop_clip: OUT\\.png is an empty path\nusage: ")
   message(FATAL_ERROR "develop_clip with an empty path gave ${status} and ${second_status}:\n${errors}\n${second_errors}")
 endif()
 execute_process(COMMAND "${MAKER}" "" WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status OUTPUT_VARIABLE output
                 ERROR_VARIABLE errors)
-if(NOT status EQUAL 2 OR NOT errors MATCHES "^make_synthetic_clip: FOLDER is an empty path\nusage: ")
+if(NOT status EQUAL 2 OR NOT errors MATCHES "^make_synthetic_clip: CLIP_FOLDER is an empty path\nusage: ")
   message(FATAL_ERROR "make_synthetic_clip with an empty folder gave ${status}:\n${output}\n${errors}")
 endif()
 foreach(name wrong.png wrong descriptor.xml)
@@ -332,6 +344,15 @@ foreach(case "develop_clip|out.png|${HOST},${WORK}/clip,${WORK}/dangling/out.png
      OR NOT errors MATCHES "${program}: cannot write ${WORK}/dangling/${link}: No such file or directory\n"
      OR "${output}${errors}" MATCHES "ImageInput")
     message(FATAL_ERROR "${program} writing through a link into a missing folder gave ${status}:\n${output}\n${errors}")
+  endif()
+endforeach()
+
+# A clip folder whose path goes through a file is refused with a line naming it and why (exit 1).
+file(WRITE "${WORK}/dangling/file" "")
+foreach(folder "${WORK}/dangling/file" "${WORK}/dangling/file/clip")
+  execute_process(COMMAND "${MAKER}" "${folder}" RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 1 OR NOT errors STREQUAL "make_synthetic_clip: cannot open the folder ${folder}: Not a directory\n")
+    message(FATAL_ERROR "make_synthetic_clip ${folder} gave ${status}:\n${output}\n${errors}")
   endif()
 endforeach()
 

@@ -33,6 +33,12 @@ foreach(case "list_platforms|full|${no_space}|${LISTER}"
   endif()
 endforeach()
 
+# list_platforms' usage says so in its exit status (develop_clip's and the maker's: CheckDevelopClip.cmake).
+execute_process(COMMAND "${LISTER}" --help OUTPUT_VARIABLE usage)
+if(NOT usage MATCHES "Exit status: 0 [^\n]* and\n  when standard output could not be written, 2 for a wrong command line")
+  message(FATAL_ERROR "list_platforms --help does not say that a standard output it cannot write ends it with 1:\n${usage}")
+endif()
+
 # The clip was written before its line was lost; develop_clip writes its stage lines and the line
 # naming the picture to standard error, so a full standard output does not fail it.
 execute_process(COMMAND sh -c "exec \"$@\" > /dev/full" sh "${HOST}" "${WORK}/clip" "${WORK}/developed.png"

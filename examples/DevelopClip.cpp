@@ -59,7 +59,7 @@ public:
 
 constexpr uint32_t kLargestSide = 16384;
 
-// WIDTHxHEIGHT, each side a whole number from 1 to kLargestSide.
+// WxH, each side a whole number from 1 to kLargestSide.
 bool parseSize(const std::string& text, uint32_t& width, uint32_t& height)
 {
     const size_t x = text.find('x');
@@ -77,13 +77,13 @@ bool parseSize(const std::string& text, uint32_t& width, uint32_t& height)
 }
 
 constexpr const char* kUsage =
-    "usage: develop_clip [--log] [--size WIDTHxHEIGHT] [--dru FILE] [--plugins FOLDER] [--] CLIP_FOLDER OUTPUT.png\n";
+    "usage: develop_clip [--log] [--size WxH] [--dru FILE] [--plugins FOLDER] [--] CLIP_FOLDER OUT.png\n";
 
 constexpr const char* kHelp =
     "\n"
     "Develops the first frame of CLIP_FOLDER (a clip that make_synthetic_clip wrote) with the plug-in module's\n"
-    "transforms and writes it to OUTPUT.png as a 16-bit RGB PNG, printing each stage's output format, size and\n"
-    "time. An earlier OUTPUT.png is replaced only once the new picture is completely written. The clip's\n"
+    "transforms and writes it to OUT.png as a 16-bit RGB PNG, printing each stage's output format, size and\n"
+    "time. An earlier OUT.png is replaced only once the new picture is completely written. The clip's\n"
     "picture (its display size) may be at most 16384 x 16384 samples, and its RAW frame at most as large as\n"
     "16384 x 16384 samples of 16 bits (536870912 bytes, its stored rows of its pitch); a larger frame is refused\n"
     "before it is read, a larger picture before it is developed.\n"
@@ -102,13 +102,14 @@ constexpr const char* kHelp =
     "  --plugins FOLDER  the plug-in folder; by default the build's own, " QIS_PLUGIN_FOLDER "\n"
     "                    (loading a module runs its code: give only a folder you trust)\n"
     "  --help, -h        print this help and do nothing else, wherever it stands before a --\n"
-    "  --                end the options: what follows is CLIP_FOLDER and OUTPUT.png, even if it starts with '-'\n"
+    "  --                end the options: what follows is CLIP_FOLDER and OUT.png, even if it starts with '-'\n"
     "\n"
     "The stage lines and the line naming the written picture go to standard error, the picture alone to\n"
-    "OUTPUT.png (which may be /dev/stdout). A path or a size may not be empty.\n"
+    "OUT.png (which may be /dev/stdout). A path or a size may not be empty.\n"
     "\n"
     "Exit status: 0 when the picture was written; 1 when the clip, the DRU frame or the module could not be used\n"
-    "or the picture not written (the reason on standard error); 2 for a wrong command line.\n";
+    "or the picture not written (the reason on standard error), and when standard output (this help) could not\n"
+    "be written; 2 for a wrong command line.\n";
 
 enum class Parsed { Run, Help, Wrong };
 
@@ -143,8 +144,8 @@ Parsed parseOptions(int argc, char** argv, Options& options, std::string& proble
             const std::string value = argv[++i];
             if (arg == "--size") {
                 if (!parseSize(value, options.width, options.height)) {
-                    problem = "--size takes WIDTHxHEIGHT, each a whole number from 1 to " +
-                              std::to_string(kLargestSide) + ", not '" + value + "'";
+                    problem = "--size takes WxH, each a whole number from 1 to " + std::to_string(kLargestSide) +
+                              ", not '" + value + "'";
                     return Parsed::Wrong;
                 }
             } else if (value.empty()) {
@@ -161,7 +162,7 @@ Parsed parseOptions(int argc, char** argv, Options& options, std::string& proble
             positional.push_back(arg);
         }
     }
-    const char* const names[] = {"CLIP_FOLDER", "OUTPUT.png"};
+    const char* const names[] = {"CLIP_FOLDER", "OUT.png"};
     if (positional.size() > 2) {
         problem = "one argument too many: '" + positional[2] + "'";
         return Parsed::Wrong;

@@ -3,7 +3,7 @@
 // ("userPixelMask.xml") and the frame's packed 12-bit "rggb" mosaic ("frame.raw", storedHeight
 // rows of storedWidth x 3 / 2 bytes).
 //
-// make_synthetic_clip [--] FOLDER [gen3|gen2] [DISPLAY_WIDTH DISPLAY_HEIGHT]
+// make_synthetic_clip [--] CLIP_FOLDER [gen3|gen2] [DISPLAY_WIDTH DISPLAY_HEIGHT]
 // make_synthetic_clip --help (kUsage below)
 //
 // gen3 (the default) is a third-generation clip (Telu4, second-generation texture), gen2 one of
@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -47,18 +48,33 @@ std::span<const uint8_t> bytesOf(const QuorImageSdk::Types::SdkString& text)
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
+// What the clip's files hold: the texts of descriptor.xml, frame.xml and userPixelMask.xml, and the
+// mosaic of frame.raw.
+struct ClipContents {
+    QuorImageSdk::Types::SdkString texts[3];
+    std::vector<uint8_t> mosaic;
+};
+
+ClipContents makeContents(const ClipGeometry& clip, bool gen3)
+{
+    const SharedPtr<IMetaElement> descriptor = SyntheticClip::makeDescriptor(clip, gen3);
+    const SharedPtr<IMetaElement> frame = SyntheticClip::makeFrame(clip);
+    return {{xmlText(*descriptor), xmlText(*frame), xmlText(*SyntheticClip::makePixelMask())},
+            SyntheticClip::makeMosaic(clip, SyntheticClip::whiteBalanceGains(*descriptor, *frame))};
+}
+
 constexpr uint32_t kLargestSide = 16384;
 
 constexpr const char* kUsage =
-    "usage: make_synthetic_clip [--] FOLDER [gen3|gen2] [DISPLAY_WIDTH DISPLAY_HEIGHT]\n"
+    "usage: make_synthetic_clip [--] CLIP_FOLDER [gen3|gen2] [DISPLAY_WIDTH DISPLAY_HEIGHT]\n"
     "  gen3 (the default) is a third-generation clip (Telu4), gen2 one of a first-generation camera (Telu3);\n"
-    "  the generation and the size may each be left out: FOLDER 4096 2160 is a gen3 clip of that size;\n"
+    "  the generation and the size may each be left out: CLIP_FOLDER 4096 2160 is a gen3 clip of that size;\n"
     "  the display size is 160 x 96 by default, from 64 x 32 to 16384 x 16384, its width a multiple of 8 and\n"
     "  its height even; the stored frame adds 48 columns and 40 rows around it\n"
     "  --help, -h prints this usage and does nothing else, wherever it stands before a --\n"
-    "  -- ends the options: a FOLDER after it may start with '-'\n"
-    "  Exit status: 0 when the clip was written; 1 when it could not be (the reason on standard error); 2 for\n"
-    "  a wrong command line.\n";
+    "  -- ends the options: a CLIP_FOLDER after it may start with '-'\n"
+    "  Exit status: 0 when the clip was written; 1 when it could not be (the reason on standard error) and when\n"
+    "  standard output could not be written (the clip is written all the same); 2 for a wrong command line.\n";
 
 // A display side: a whole number from lowest to kLargestSide, a multiple of step; else empty, with
 // the line that says why in `problem`.
@@ -81,10 +97,11 @@ bool isGeneration(std::string_view text)
 
 // The line that says what is wrong with the command line, empty when nothing is; else `arguments`
 // are its arguments after the program's name, a `--` left out, and `generation` the clip's. The
-// argument after the folder is the generation when it is one and the display width otherwise,
-// where it starts with a digit (a word is taken for a wrong generation). The program takes no
-// option: anything before a `--` that looks like one is refused rather than taken for a folder or
-// a generation (after a width or a generation, it is refused as a size: -64 is a negative width).
+// argument after the folder is the generation when it is one, and the display width when it starts
+// with a digit or when two arguments follow the folder, as a size does (+64 32 is a wrong width);
+// else it is taken for a wrong generation. The program takes no option: anything before a `--` that
+// looks like one is refused rather than taken for a folder or a generation (after a width or a
+// generation, it is refused as a size: -64 is a negative width).
 std::string commandLineProblem(int argc, char** argv, std::vector<std::string>& arguments, std::string& generation,
                                ClipGeometry& clip)
 {
@@ -101,14 +118,15 @@ std::string commandLineProblem(int argc, char** argv, std::vector<std::string>& 
         }
     }
     if (arguments.empty()) {
-        return "FOLDER is missing";
+        return "CLIP_FOLDER is missing";
     }
     if (arguments[0].empty()) {
-        return "FOLDER is an empty path";
+        return "CLIP_FOLDER is an empty path";
     }
     const bool generationGiven = arguments.size() > 1 && isGeneration(arguments[1]);
     const bool widthFollowsFolder =
-        arguments.size() > 1 && !arguments[1].empty() && arguments[1][0] >= '0' && arguments[1][0] <= '9';
+        !generationGiven && arguments.size() > 1 &&
+        (arguments.size() == 3 || (!arguments[1].empty() && arguments[1][0] >= '0' && arguments[1][0] <= '9'));
     if (arguments.size() > 1 && !generationGiven && !widthFollowsFolder) {
         return "the generation is gen3 or gen2, not '" + arguments[1] + "'";
     }
@@ -150,8 +168,10 @@ int main(int argc, char** argv)
         std::cerr << "make_synthetic_clip: " << problem << '\n' << kUsage;
         return output.finish(2);
     }
+    const std::filesystem::path folder(arguments[0]);
+    const std::string written = "a " + generation + " clip of " + std::to_string(clip.storedWidth()) + " x " +
+                                std::to_string(clip.storedHeight()) + " samples";
     try {
-        const std::filesystem::path folder(arguments[0]);
         Road::NewFolders newFolders(folder);
         const std::filesystem::path names[] = {folder / "descriptor.xml", folder / "frame.xml",
                                                folder / "userPixelMask.xml", folder / "frame.raw"};
@@ -160,13 +180,17 @@ int main(int argc, char** argv)
         // The new files have no name until then, so only their naming takes the folder's lock.
         Road::FileReplacement files[] = {newFolders.newFile("descriptor.xml"), newFolders.newFile("frame.xml"),
                                          newFolders.newFile("userPixelMask.xml"), newFolders.newFile("frame.raw")};
-        const SharedPtr<IMetaElement> descriptor = SyntheticClip::makeDescriptor(clip, generation == "gen3");
-        const SharedPtr<IMetaElement> frame = SyntheticClip::makeFrame(clip);
-        const std::vector<uint8_t> mosaic =
-            SyntheticClip::makeMosaic(clip, SyntheticClip::whiteBalanceGains(*descriptor, *frame));
-        const QuorImageSdk::Types::SdkString texts[] = {xmlText(*descriptor), xmlText(*frame),
-                                                        xmlText(*SyntheticClip::makePixelMask())};
-        const std::span<const uint8_t> contents[] = {bytesOf(texts[0]), bytesOf(texts[1]), bytesOf(texts[2]), mosaic};
+        std::optional<ClipContents> made;
+        try {
+            made = makeContents(clip, generation == "gen3");
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& failure) {
+            // What the image core or the metadata refused, which names no path.
+            throw std::runtime_error("cannot write " + written + " to " + folder.string() + ": " + failure.what());
+        }
+        const std::span<const uint8_t> contents[] = {bytesOf(made->texts[0]), bytesOf(made->texts[1]),
+                                                     bytesOf(made->texts[2]), made->mosaic};
         // A file written in place (a FIFO) gets its bytes once the others have their names, so that
         // what a reader receives through it comes after the clip's other files changed, which
         // develop_clip checks.
@@ -185,8 +209,11 @@ int main(int argc, char** argv)
                 files[file].commit();
             }
         }
-        std::cout << "wrote a " << generation << " clip of " << clip.storedWidth() << " x " << clip.storedHeight()
-                  << " samples to " << folder.string() << '\n';
+        std::cout << "wrote " << written << " to " << folder.string() << '\n';
+    } catch (const std::bad_alloc&) {
+        std::cerr << "make_synthetic_clip: cannot write " << written << " to " << folder.string()
+                  << ": not enough memory\n";
+        return output.finish(1);
     } catch (const Result& failure) {
         std::cerr << "make_synthetic_clip: " << failure << '\n';
         return output.finish(1);

@@ -50,6 +50,10 @@ std::string textureGen2()
 {
     using namespace camera_image_core;
     Quor3SDKImageCore core(10);
+    if (!core.isInitialized()) {
+        // Its filter banks are missing then, whose use would throw the library's own signal.
+        throw std::runtime_error("the image core could not be made");
+    }
     const FilterbankDatabase& banks = core.getDatasetHandler().getFilterbankDatabase();
     const int codes[] = {
         core.setFilterbankIDTextureLuma(banks.getDefaultFilterbankId(FilterEffectTexture, ColorSpaceChannelLuma)),

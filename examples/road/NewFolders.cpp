@@ -8,8 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
-#include <system_error>
+#include <stdexcept>
 
 namespace Road {
 
@@ -40,7 +41,7 @@ NewFolders::NewFolders(const std::filesystem::path& folder)
     }
     m_nearest = ::open(m_absolute ? "/" : ".", kFolderFlags);
     if (m_nearest < 0) {
-        fail(errno);
+        fail("open", errno);
     }
     try {
         for (; m_existing < m_parts.size(); ++m_existing) {
@@ -52,7 +53,7 @@ NewFolders::NewFolders(const std::filesystem::path& folder)
                 if (error == ENOENT && ::fstatat(m_nearest, name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
                     break;
                 }
-                fail(error == ENOENT ? ENOTDIR : error); // ENOENT: a link that leads nowhere
+                fail("open", error == ENOENT ? ENOTDIR : error); // ENOENT: a link that leads nowhere
             }
             ::close(m_nearest);
             m_nearest = next;
@@ -62,12 +63,12 @@ NewFolders::NewFolders(const std::filesystem::path& folder)
         }
         // What making the folders at the commit would meet, found now.
         if (::faccessat(m_nearest, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-            fail(errno);
+            fail("make", errno);
         }
         const long longestName = ::fpathconf(m_nearest, _PC_NAME_MAX);
         for (size_t part = m_existing; part < m_parts.size(); ++part) {
             if (longestName > 0 && m_parts[part].size() > static_cast<size_t>(longestName)) {
-                fail(ENAMETOOLONG);
+                fail("make", ENAMETOOLONG);
             }
         }
     } catch (...) {
@@ -135,7 +136,7 @@ void NewFolders::commit(std::span<FileReplacement> files)
                 }
             }
             if (folder < 0 && attempt == kMostAttempts) {
-                fail(ENOENT);
+                fail("make", ENOENT);
             }
         }
         commitReplacements(files, folder);
@@ -155,7 +156,7 @@ int NewFolders::openFolders(std::vector<MadeFolder>& made, int& parent) const
 {
     int current = ::open(m_absolute ? "/" : ".", kFolderFlags);
     if (current < 0) {
-        fail(errno);
+        fail("open", errno);
     }
     for (size_t part = 0; part < m_parts.size(); ++part) {
         const char* name = m_parts[part].c_str();
@@ -172,7 +173,7 @@ int NewFolders::openFolders(std::vector<MadeFolder>& made, int& parent) const
             } else if (errno != EEXIST && errno != ENOENT) {
                 const int error = errno;
                 ::close(current);
-                fail(error);
+                fail("make", error);
             }
             next = ::openat(current, name, kFolderFlags);
         }
@@ -183,7 +184,7 @@ int NewFolders::openFolders(std::vector<MadeFolder>& made, int& parent) const
             if (error == ENOENT) {
                 return -1;
             }
-            fail(error);
+            fail("open", error);
         }
         if (part + 1 == m_parts.size()) {
             parent = current;
@@ -209,10 +210,10 @@ void NewFolders::removeEmpty(std::vector<MadeFolder>& made) const
     made.clear();
 }
 
-void NewFolders::fail(int error) const
+void NewFolders::fail(const char* action, int error) const
 {
-    throw std::filesystem::filesystem_error("cannot create directories", m_folder,
-                                            std::error_code(error, std::generic_category()));
+    throw std::runtime_error(std::string("cannot ") + action + " the folder " + m_folder.string() + ": " +
+                             std::strerror(error));
 }
 
 } // namespace Road

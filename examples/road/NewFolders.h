@@ -20,10 +20,11 @@ namespace Road {
 class NewFolders {
 public:
     // Opens the nearest folder of `folder` that exists (the folder itself when it exists) and makes
-    // nothing. Throws std::filesystem::filesystem_error("cannot create directories") at once when a
-    // missing folder could not be made: a part of the path that is no folder, a nearest folder in
-    // which the process may not make one (no permission, a read-only file system), or a missing name
-    // longer than its file system allows.
+    // nothing. Throws std::runtime_error at once when the folder could not be opened ("cannot open the
+    // folder <folder>: <reason>": a part of the path that is no folder) or a missing folder could not
+    // be made ("cannot make the folder <folder>: <reason>": a nearest folder in which the process may
+    // not make one, no permission or a read-only file system, or a missing name longer than its file
+    // system allows). The commit fails alike.
     explicit NewFolders(const std::filesystem::path& folder);
     ~NewFolders();
     NewFolders(const NewFolders&) = delete;
@@ -45,7 +46,7 @@ private:
     struct MadeFolder;
     int openFolders(std::vector<MadeFolder>& made, int& parent) const;
     void removeEmpty(std::vector<MadeFolder>& made) const;
-    [[noreturn]] void fail(int error) const;
+    [[noreturn]] void fail(const char* action, int error) const;
 
     std::filesystem::path m_folder;
     std::vector<std::string> m_parts; // the names of its path, after the first ("/" or ".")

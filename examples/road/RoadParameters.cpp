@@ -1,6 +1,7 @@
 #include "RoadParameters.h"
 
 #include "QuorImageSdk/Metadata/MetaElement.h"
+#include "QuorImageSdk/Types/DefaultFloatingPoint.h"
 #include "QuorImageSdk/Types/FloatArray.h"
 #include "QuorImageSdk/Types/UInt16Array.h"
 #include "TransformStage.h"
@@ -69,6 +70,7 @@ MetaElementPtr bufferConversionParameters(const char* targetPixelFormat)
 
 MetaElementPtr luMa3dParameters(bool telu4, const std::function<float(float)>& curve, uint32_t meshPoints)
 {
+    const QuorImageSdk::DefaultFloatingPoint nearest;
     MetaElementPtr parameters = QuorImageSdk::Metadata::createMetaElement("LuMa3dParameters");
     std::vector<float> lut(telu4 ? kTelu4LutSize : kTelu3LutSize);
     for (size_t i = 0; i < lut.size(); ++i) {

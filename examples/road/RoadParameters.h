@@ -28,7 +28,9 @@ MetaElementPtr afaScalerParameters(uint32_t outputWidth, uint32_t outputHeight);
 MetaElementPtr bufferConversionParameters(const char* targetPixelFormat);
 
 // LuMa3d parameters with one curve as the three 1D LUTs (65536 entries for Telu3, 75367 for
-// Telu4, entry i read at the value i / 65535) and, for meshPoints above 0, an identity cube.
+// Telu4, entry i read at the value i / 65535) and, for meshPoints above 0, an identity cube. The
+// tables are computed in the default floating-point environment (round-to-nearest), as the SDK
+// computes its own, so that a host that rounds otherwise develops the same picture.
 MetaElementPtr luMa3dParameters(bool telu4, const std::function<float(float)>& curve, uint32_t meshPoints);
 
 // A monotone S-curve on [0, 1] for viewing a log signal: it keeps 0, 0.5 and 1 and raises the

@@ -8,7 +8,6 @@
 #include "../road/DevelopmentRoad.h"
 #include "../road/RoadBuilder.h"
 #include "../road/RoadParameters.h"
-#include "../road/TransformIds.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
@@ -41,9 +40,7 @@ bool writesAs(const QuorImageSdk::Metadata::IMetaElement& element, const std::st
 }
 
 // The picture that develop_clip writes of the clip: the rows of 16-bit RGB pixels that the last
-// stage delivers, without what pads each row to its pitch. The road is develop_clip's, built here
-// stage by stage so that the one table the host computes itself, LuMa3d's curve, is computed to
-// nearest whatever mode the host rounds in: the SDK has the same input in every mode.
+// stage delivers, without what pads each row to its pitch.
 std::vector<uint8_t> developedPicture(const Road::Clip& clip)
 {
     Road::CudaSession session;
@@ -51,20 +48,9 @@ std::vector<uint8_t> developedPicture(const Road::Clip& clip)
         return Road::makeSample(position, clip.frame->clone(nullptr), session.upload(clip.raw));
     });
     Road::addRawStages(road, clip, {});
-    road.add("Debayer", Road::TransformIds::kDebayer, Road::MetaElementPtr());
-    road.add("LuMaTaLu", Road::TransformIds::kLuMaTaLu, Road::MetaElementPtr());
-    road.add("AfaScaler", Road::TransformIds::kAfaScaler,
-             Road::afaScalerParameters(road.output()->getRequiredPropertyAs<uint32_t>("displayWidth"),
-                                       road.output()->getRequiredPropertyAs<uint32_t>("displayHeight")));
-    road.add("BufferScaler", Road::TransformIds::kBufferScaler, Road::MetaElementPtr());
-    Road::MetaElementPtr curve;
-    {
-        const TestSupport::HostRoundingMode nearest(FE_TONEAREST);
-        curve = Road::luMa3dParameters(Road::transferCurveOf(*road.output()) == "Telu4", Road::viewingCurve, 0);
-    }
-    road.add("LuMa3d", Road::TransformIds::kLuMa3d, curve);
-    road.add("BufferConversion", Road::TransformIds::kBufferConversion,
-             Road::bufferConversionParameters("rgb/ushort/interleaved"));
+    Road::PictureStageOptions picture;
+    picture.curve = Road::viewingCurve;
+    Road::addPictureStages(road, picture);
     const Road::SamplePtr developed = road.develop(0).back();
     const size_t pitch = developed->getMetadata()->getRequiredPropertyAs<uint32_t>("pitch");
     const size_t rowBytes = 6 * size_t{road.output()->getRequiredPropertyAs<uint32_t>("storedWidth")};

@@ -141,10 +141,9 @@ TEST_F(NewFoldersTest, FoldersRemovedAtEveryAttemptFailTheCommitOnceTheAttemptsR
         try {
             clip.commit(std::span<Road::FileReplacement>(&file, 1));
             ADD_FAILURE() << "the commit into a removed folder succeeded";
-        } catch (const fs::filesystem_error& failure) {
-            EXPECT_EQ(failure.code(), std::errc::no_such_file_or_directory) << failure.what();
-            EXPECT_NE(std::string(failure.what()).find("cannot create directories"), std::string::npos)
-                << failure.what();
+        } catch (const std::runtime_error& failure) {
+            EXPECT_EQ(std::string(failure.what()),
+                      "cannot make the folder " + clipFolder.string() + ": No such file or directory");
         }
         EXPECT_EQ(openDescriptors(), before);
     }
@@ -191,18 +190,19 @@ TEST_F(NewFoldersTest, AFolderThatCannotBeMadeIsRefusedAtOnce)
     fs::create_symlink("nowhere", folder / "dangling");
     const struct {
         fs::path path;
-        const char* reason;
-    } cases[] = {{folder / "file" / "clip", "Not a directory"},
-                 {folder / "dangling" / "clip", "Not a directory"},
-                 {folder / "new" / std::string(256, 'n') / "clip", "File name too long"}};
+        const char* failed;
+    } cases[] = {{folder / "file" / "clip", "cannot open the folder %: Not a directory"},
+                 {folder / "file", "cannot open the folder %: Not a directory"},
+                 {folder / "dangling" / "clip", "cannot open the folder %: Not a directory"},
+                 {folder / "new" / std::string(256, 'n') / "clip", "cannot make the folder %: File name too long"}};
     for (const auto& refused : cases) {
         try {
             const Road::NewFolders clip(refused.path);
             ADD_FAILURE() << refused.path << " was taken";
-        } catch (const fs::filesystem_error& failure) {
-            EXPECT_NE(std::string(failure.what()).find(std::string("cannot create directories: ") + refused.reason),
-                      std::string::npos)
-                << failure.what();
+        } catch (const std::runtime_error& failure) {
+            std::string expected = refused.failed;
+            expected.replace(expected.find('%'), 1, refused.path.string());
+            EXPECT_EQ(std::string(failure.what()), expected);
         }
     }
     EXPECT_FALSE(fs::exists(folder / "new"));

@@ -3,7 +3,8 @@
 // bind root). A run that cannot have the memory or a thread it needs fails with exit status 1; no
 // run ends by a signal, and every run that succeeds writes the picture that an unlimited run
 // writes. Each limit rises from where nothing can run until several runs in a row succeed, so the
-// sweep covers every point of failure on a machine with any number of CPUs.
+// sweep covers every point of failure on a machine with any number of CPUs. make_synthetic_clip
+// under address-space limits ends with the clip or with 1 and a line of its own.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -196,6 +197,42 @@ TEST_F(ResourceLimitSweep, AddressSpace)
     // From where the program cannot even load up to where it develops the clip.
     constexpr rlim_t kMiB = 1024 * 1024;
     sweep(Limit{RLIMIT_AS, 0, false}, 40 * kMiB, 8 * kMiB, 0, 4096 * kMiB);
+}
+
+// make_synthetic_clip under limits of its address space, from where it runs its first line up to
+// where it writes the clip: a run that cannot have the memory ends with 1 and a line naming the clip,
+// its folder and why, never by a signal or with the text of an exception.
+TEST_F(ResourceLimitSweep, ClipMakerAddressSpace)
+{
+    constexpr rlim_t kMiB = 1024 * 1024;
+    const std::string folder = (m_work / "made").string();
+    const auto lastLine = [](const std::string& text) {
+        const size_t start = text.find_last_of('\n', text.size() - 2);
+        return start == std::string::npos ? text : text.substr(start + 1);
+    };
+    const std::string cannot = "make_synthetic_clip: cannot write a gen3 clip of 208 x 136 samples to " + folder + ": ";
+    int successes = 0;
+    for (rlim_t limit = 16 * kMiB; successes < kSuccessesToEnd && limit <= 1024 * kMiB; limit += 2 * kMiB) {
+        const Outcome outcome = run({QIS_MAKE_SYNTHETIC_CLIP, folder}, Limit{RLIMIT_AS, limit, false});
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        ASSERT_FALSE(outcome.signalled()) << outcome.describe();
+        if (outcome.code() == 0) {
+            ++successes;
+            continue;
+        }
+        successes = 0;
+        EXPECT_EQ(outcome.code(), 1) << outcome.describe();
+        const std::string line = lastLine(outcome.errors);
+        EXPECT_TRUE(line == cannot + "the image core could not be made\n" || line == cannot + "not enough memory\n")
+            << outcome.describe();
+    }
+    EXPECT_GE(successes, kSuccessesToEnd) << "no limit up to 1 GiB let the clip be written";
+    // The largest clip, whose mosaic alone takes 400 MiB.
+    const Outcome largest =
+        run({QIS_MAKE_SYNTHETIC_CLIP, folder, "gen3", "16384", "16384"}, Limit{RLIMIT_AS, 256 * kMiB, false});
+    EXPECT_EQ(largest.code(), 1) << largest.describe();
+    EXPECT_EQ(largest.errors, "make_synthetic_clip: cannot write a gen3 clip of 16432 x 16424 samples to " + folder +
+                                  ": not enough memory\n");
 }
 
 TEST_F(ResourceLimitSweep, Threads)
