@@ -21,9 +21,16 @@ namespace QuorImageSdk::Metadata {
 // abbreviate; "&", "<" and ">" in them are written as entity references, carriage returns and
 // texts of white space only as character references, and the empty text as an empty CDATA
 // section, so every text reads back unchanged.
+// Writing takes time linear in the tree's size, whatever its shape.
 // A tree that no document the reader reads back can hold is refused by a thrown Result, and
 // nothing is written: ResultCodeInvalidValue "Cannot write metadata XML: '<name>' is no XML
 // element name." for a tag or property name that is no XML 1.0 name (see isXmlElementName),
+// ResultCodeInvalidValue "Cannot write metadata XML: '<name>' holds a colon, which XML namespaces
+// reserve for prefixes." for a tag or property name with a colon, which namespace-aware parsers
+// refuse, ResultCodeInvalidValue "Cannot write metadata XML: property '<name>' of '<tag>' is a sub
+// element in its schema, so it would not read back." (or "sub element '<name>' of '<tag>' is a
+// property in its schema, ...") for a member whose name the schema of its element gives the
+// other form,
 // ResultCodeInvalidValue "Cannot write metadata XML: the text of property '<name>' holds a
 // character that XML cannot carry, or bytes that are no UTF-8, at byte <n>." for a value text with a control character
 // other than tab, line feed and carriage return, U+FFFE, U+FFFF or bytes that are no UTF-8, and
