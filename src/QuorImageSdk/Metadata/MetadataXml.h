@@ -45,10 +45,12 @@ Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 // (ResultCodeInvalidFormat for XML or value texts, ResultCodeInvalidArgument for an unknown root).
 // Attributes are ignored, but a tag of more than 32 of them fails before the text is parsed, and
 // so does a "&#" that starts no character reference to what XML carries, such as "&#1;",
-// "&#xFFFE;" or "&#65" (see checkXmlBeforeParsing). An element name that is no XML name, or a
-// text with a character XML cannot carry or bytes that are no UTF-8, fails too
-// (ResultCodeInvalidFormat), so that the writer writes every tree that is read. result is left
-// as it was when the text does not parse; after that it holds whatever was read before a failure.
+// "&#xFFFE;" or "&#65", a DOCTYPE with an internal subset or with a ">" in a quoted literal, and
+// an element after the root element's end (see checkXmlBeforeParsing). An element name that is
+// no XML name, or a text with a character XML cannot carry or bytes that are no UTF-8, fails too
+// (ResultCodeInvalidFormat), so that the writer writes every tree that is read, but for names
+// with a colon: they are read as written, and the writer refuses them. result is left as it was
+// when the text does not parse; after that it holds whatever was read before a failure.
 Result metaElementFromXml(const char* text, size_t length, SharedPtr<IMetaElement>& result);
 
 } // namespace QuorImageSdk::Metadata

@@ -888,6 +888,70 @@ TEST(MetadataXmlReader, AttributesAreIgnoredUpToALimitPerTag)
     }
 }
 
+struct DocumentCase {
+    const char* behaviour;
+    std::string document;
+    std::string refusal; // empty when the document reads
+};
+
+// The parser ends any "<!" markup at its first ">": a DOCTYPE whose internal subset or quoted
+// literal holds one would have it read the rest of the markup as elements, another document
+// than the one XML parsers read. An element after the root's end is no XML either. Every other
+// document reads with the root XML parsers see.
+TEST(MetadataXmlReader, DocumentsAreReadAsXmlReadsThemOrRefused)
+{
+    const std::string real = "<quorRawFrameCaptureSet><cameraKey>real</cameraKey></quorRawFrameCaptureSet>";
+    const std::string evil = "<quorRawFrameCaptureSet><cameraKey>EVIL</cameraKey></quorRawFrameCaptureSet>";
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const auto subsetAt = [](size_t byte) {
+        return "Failed to parse XML string. The DOCTYPE at byte " + std::to_string(byte) +
+               " has an internal subset, which the reader does not take.";
+    };
+    const auto literalAt = [](size_t byte) {
+        return "Failed to parse XML string. The DOCTYPE at byte " + std::to_string(byte) +
+               " holds a '>' in a quoted literal, which the reader does not take.";
+    };
+    const auto afterRoot = [](const std::string& name, size_t byte) {
+        return "Failed to parse XML string. XML element '" + name + "' at byte " + std::to_string(byte) +
+               " follows the end of the root element.";
+    };
+    const std::vector<DocumentCase> cases{
+        {"entity of the internal subset holding markup",
+         "<!DOCTYPE quorRawFrameCaptureSet [<!ENTITY n \"a>" + evil + "\">]>" + real, subsetAt(0)},
+        {"comment of the internal subset holding markup",
+         "<!DOCTYPE quorRawFrameCaptureSet [<!-- a>" + evil + " -->]>" + real, subsetAt(0)},
+        {"empty internal subset after the declaration", declaration + "<!DOCTYPE quorRawFrameCaptureSet []>" + real,
+         subsetAt(declaration.size())},
+        {"internal subset after an external identifier",
+         "<!DOCTYPE quorRawFrameCaptureSet SYSTEM \"frame.dtd\" [<!ENTITY n \"a\">]>" + real, subsetAt(0)},
+        {"system literal holding markup",
+         "<!DOCTYPE quorRawFrameCaptureSet SYSTEM \"a>" + evil + "<!--\">" + real + "<!-- -->", literalAt(0)},
+        {"public literal holding markup",
+         declaration + "<!DOCTYPE quorRawFrameCaptureSet PUBLIC 'p' 'a>" + evil + "<!--'>" + real + "<!-- -->",
+         literalAt(declaration.size())},
+        {"second root", real + evil, afterRoot("quorRawFrameCaptureSet", real.size())},
+        {"element after an empty root", "<quorRawFrameCaptureSet/><x/>", afterRoot("x", 25)},
+        {"element after a comment after the root", real + "<!-- -->\n<x>1</x>", afterRoot("x", real.size() + 9)},
+        {"DOCTYPE without internal subset", declaration + "<!DOCTYPE quorRawFrameCaptureSet>\n" + real, ""},
+        {"system literal holding a bracket", "<!DOCTYPE quorRawFrameCaptureSet SYSTEM \"frame[1].dtd\">" + real, ""},
+        {"public identifier", "<!DOCTYPE quorRawFrameCaptureSet PUBLIC \"-//Q//frame//EN\" 'frame.dtd'>" + real, ""},
+        {"comments and processing instructions before the root, comments after it",
+         declaration + "<?pi <x/>?>\n<!-- a -->" + real + "\n<!-- <x/> -->\n<!-- b -->\n", ""},
+    };
+    for (const DocumentCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        SharedPtr<IMetaElement> result;
+        const Result status = fromXml(c.document, result);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(status.getCode(), 6);
+            EXPECT_EQ(status.getMessage(), c.refusal);
+            continue;
+        }
+        ASSERT_TRUE(status.isSuccess()) << status.getMessage();
+        EXPECT_EQ(result->getRequiredPropertyAs<std::string>("cameraKey"), "real");
+    }
+}
+
 TEST(MetadataXmlReader, TypingAndStructure)
 {
     const SharedPtr<IMetaElement> empty = read("<quorRawPictureTrackDescriptor/>");
