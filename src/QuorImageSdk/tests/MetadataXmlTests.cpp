@@ -180,7 +180,8 @@ TEST(MetadataXmlWriter, UnknownRootKeepsTheElementsOrderWithoutNamespace)
 }
 
 // Each repeated sub element is written where the writer meets it, not looked for again from the
-// start of the element's list: 80000 of them took about half a minute when each was.
+// start of the element's list: 80000 of them took about half a minute when each was (over six
+// minutes under the address sanitizer), and take well under a second (about one under it).
 TEST(MetadataXmlWriter, WritingTimeIsLinearInTheNumberOfRepeatedSubElements)
 {
     constexpr size_t kCount = 80000;
@@ -191,7 +192,7 @@ TEST(MetadataXmlWriter, WritingTimeIsLinearInTheNumberOfRepeatedSubElements)
     const auto start = std::chrono::steady_clock::now();
     const std::string xml = toXml(*look);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed.count(), 2.0) << "seconds";
+    EXPECT_LT(elapsed.count(), 10.0) << "seconds";
     const std::string lastElement = "    <operatorList>\n        <n>" + std::to_string(kCount - 1) +
                                     "</n>\n    </operatorList>\n</lookDescriptor>\n";
     EXPECT_EQ(xml.substr(xml.size() - std::min(xml.size(), lastElement.size())), lastElement);
