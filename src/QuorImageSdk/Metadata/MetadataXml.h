@@ -21,9 +21,16 @@ namespace QuorImageSdk::Metadata {
 // abbreviate; "&", "<" and ">" in them are written as entity references, carriage returns and
 // texts of white space only as character references, and the empty text as an empty CDATA
 // section, so every text reads back unchanged.
+// Writing takes time linear in the tree's size, whatever its shape.
 // A tree that no document the reader reads back can hold is refused by a thrown Result, and
 // nothing is written: ResultCodeInvalidValue "Cannot write metadata XML: '<name>' is no XML
 // element name." for a tag or property name that is no XML 1.0 name (see isXmlElementName),
+// ResultCodeInvalidValue "Cannot write metadata XML: '<name>' holds a colon, which XML namespaces
+// reserve for prefixes." for a tag or property name with a colon, which namespace-aware parsers
+// refuse, ResultCodeInvalidValue "Cannot write metadata XML: property '<name>' of '<tag>' is a sub
+// element in its schema, so it would not read back." (or "sub element '<name>' of '<tag>' is a
+// property in its schema, ...") for a member whose name the schema of its element gives the
+// other form,
 // ResultCodeInvalidValue "Cannot write metadata XML: the text of property '<name>' holds a
 // character that XML cannot carry, or bytes that are no UTF-8, at byte <n>." for a value text with a control character
 // other than tab, line feed and carriage return, U+FFFE, U+FFFF or bytes that are no UTF-8, and
@@ -38,10 +45,12 @@ Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 // (ResultCodeInvalidFormat for XML or value texts, ResultCodeInvalidArgument for an unknown root).
 // Attributes are ignored, but a tag of more than 32 of them fails before the text is parsed, and
 // so does a "&#" that starts no character reference to what XML carries, such as "&#1;",
-// "&#xFFFE;" or "&#65" (see checkXmlBeforeParsing). An element name that is no XML name, or a
-// text with a character XML cannot carry or bytes that are no UTF-8, fails too
-// (ResultCodeInvalidFormat), so that the writer writes every tree that is read. result is left
-// as it was when the text does not parse; after that it holds whatever was read before a failure.
+// "&#xFFFE;" or "&#65", a DOCTYPE with an internal subset or with a ">" in a quoted literal, and
+// an element after the root element's end (see checkXmlBeforeParsing). An element name that is
+// no XML name, or a text with a character XML cannot carry or bytes that are no UTF-8, fails too
+// (ResultCodeInvalidFormat), so that the writer writes every tree that is read, but for names
+// with a colon: they are read as written, and the writer refuses them. result is left as it was
+// when the text does not parse; after that it holds whatever was read before a failure.
 Result metaElementFromXml(const char* text, size_t length, SharedPtr<IMetaElement>& result);
 
 } // namespace QuorImageSdk::Metadata

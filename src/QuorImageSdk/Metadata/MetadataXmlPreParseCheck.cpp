@@ -20,6 +20,8 @@ struct PassedOverMarkup {
     std::string_view end;
 };
 
+constexpr std::string_view kDocumentType = "<!DOCTYPE";
+
 // In the order the parser tries them: "<!" alone is any other declaration.
 constexpr PassedOverMarkup kPassedOverMarkup[] = {
     {"<?", "?>"},
@@ -33,7 +35,13 @@ bool endsName(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/' || c == '=' || c == '"' || c == '\'';
 }
 
-[[noreturn]] void throwTooManyAttributes(std::string_view text, size_t tagStart)
+[[noreturn]] void throwUnreadable(const std::string& message)
+{
+    throw Result(ResultCodeInvalidFormat, ("Failed to parse XML string. " + message).c_str());
+}
+
+// The name of the element whose start or end tag starts at tagStart, up to its first 64 bytes.
+std::string quotedName(std::string_view text, size_t tagStart)
 {
     size_t nameStart = tagStart + 1;
     if (nameStart < text.size() && text[nameStart] == '/') {
@@ -43,10 +51,13 @@ bool endsName(char c)
     while (nameEnd < text.size() && nameEnd - nameStart < kQuotedNameLimit && !endsName(text[nameEnd])) {
         ++nameEnd;
     }
-    const std::string message = "Failed to parse XML string. XML element '" +
-                                std::string(text.substr(nameStart, nameEnd - nameStart)) + "' carries more than " +
-                                std::to_string(kMaxXmlAttributesPerTag) + " attributes.";
-    throw Result(ResultCodeInvalidFormat, message.c_str());
+    return std::string(text.substr(nameStart, nameEnd - nameStart));
+}
+
+[[noreturn]] void throwTooManyAttributes(std::string_view text, size_t tagStart)
+{
+    throwUnreadable("XML element '" + quotedName(text, tagStart) + "' carries more than " +
+                    std::to_string(kMaxXmlAttributesPerTag) + " attributes.");
 }
 
 // The value of c as a digit of base; base or more when it is none.
@@ -85,10 +96,8 @@ void checkCharacterReferences(std::string_view text, size_t begin, size_t end)
             codePoint = std::min(codePoint * base + digitValue(stretch[pos], base), kBeyondUnicode);
         }
         if (pos == digitsStart || pos == stretch.size() || stretch[pos] != ';' || !isXmlCharacter(codePoint)) {
-            throw Result(ResultCodeInvalidFormat,
-                         ("Failed to parse XML string. The character reference at byte " + std::to_string(begin + amp) +
-                          " is no reference to a character that XML carries.")
-                             .c_str());
+            throwUnreadable("The character reference at byte " + std::to_string(begin + amp) +
+                            " is no reference to a character that XML carries.");
         }
     }
 }
@@ -120,10 +129,42 @@ size_t passTag(std::string_view text, size_t tagStart)
     return std::string_view::npos;
 }
 
+// The position just past the DOCTYPE that starts at start; npos when it does not end. XML ends
+// it at the first ">" outside its quoted literals and its internal subset, the parser at its
+// first ">", and reads the rest as the document's markup: a DOCTYPE with an internal subset, or
+// with a ">" in a quoted literal, is refused.
+size_t passDocumentType(std::string_view text, size_t start)
+{
+    const auto refuse = [&](const char* what) {
+        throwUnreadable("The DOCTYPE at byte " + std::to_string(start) + " " + what +
+                        ", which the reader does not take.");
+    };
+    for (size_t pos = start + kDocumentType.size(); pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c == '>') {
+            return pos + 1;
+        }
+        if (c == '[') {
+            refuse("has an internal subset");
+        }
+        if (c == '"' || c == '\'') {
+            const size_t literalEnd = std::min(text.find(c, pos + 1), text.size());
+            if (text.substr(pos + 1, literalEnd - pos - 1).find('>') != std::string_view::npos) {
+                refuse("holds a '>' in a quoted literal");
+            }
+            pos = literalEnd;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // The position just past the markup that starts at markupStart.
 size_t passMarkup(std::string_view text, size_t markupStart)
 {
     const std::string_view rest = text.substr(markupStart);
+    if (rest.substr(0, kDocumentType.size()) == kDocumentType) {
+        return passDocumentType(text, markupStart);
+    }
     const auto* markup =
         std::find_if(std::begin(kPassedOverMarkup), std::end(kPassedOverMarkup),
                      [&](const PassedOverMarkup& m) { return rest.substr(0, m.start.size()) == m.start; });
@@ -134,11 +175,45 @@ size_t passMarkup(std::string_view text, size_t markupStart)
     return end == std::string_view::npos ? end : end + markup->end.size();
 }
 
+// Follows the nesting of the elements through their tags, to refuse an element that starts
+// after the root element has ended: the parser would read it as a second root.
+class ElementNesting {
+public:
+    // Takes the markup text[markupStart, markupEnd), which may be a tag.
+    void pass(std::string_view text, size_t markupStart, size_t markupEnd)
+    {
+        const char kind = text[markupStart + 1];
+        if (kind == '?' || kind == '!') {
+            return;
+        }
+        if (kind == '/') {
+            if (m_depth > 0 && --m_depth == 0) {
+                m_rootEnded = true;
+            }
+            return;
+        }
+        if (m_rootEnded) {
+            throwUnreadable("XML element '" + quotedName(text, markupStart) + "' at byte " +
+                            std::to_string(markupStart) + " follows the end of the root element.");
+        }
+        if (text[markupEnd - 2] != '/') {
+            ++m_depth;
+        } else if (m_depth == 0) {
+            m_rootEnded = true;
+        }
+    }
+
+private:
+    size_t m_depth = 0;
+    bool m_rootEnded = false;
+};
+
 } // namespace
 
 void checkXmlBeforeParsing(std::string_view text)
 {
     text = text.substr(0, std::min(text.size(), text.find('\0')));
+    ElementNesting nesting;
     size_t pos = 0;
     while (pos < text.size()) {
         const size_t markupStart = text.find('<', pos);
@@ -147,6 +222,9 @@ void checkXmlBeforeParsing(std::string_view text)
             return;
         }
         pos = passMarkup(text, markupStart);
+        if (pos != std::string_view::npos) {
+            nesting.pass(text, markupStart, pos);
+        }
     }
 }
 

@@ -2,16 +2,17 @@
 
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
-#include "QuorImageSdk/Metadata/detail/Hashing.h"
 #include "QuorImageSdk/Metadata/detail/MetadataXmlLimits.h"
 #include "QuorImageSdk/Metadata/detail/XmlCharacters.h"
 #include "QuorImageSdk/Types/Result.h"
 
 #include <algorithm>
-#include <optional>
+#include <numeric>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace QuorImageSdk::Metadata {
 
@@ -26,12 +27,17 @@ constexpr size_t kIndentStep = 4;
     throw Result(code, ("Cannot write metadata XML: " + message).c_str());
 }
 
-// Refuses an element name that is no XML name, which XML parsers and the reader refuse, and an
-// element that lies deeper than the reader reads.
+// Refuses an element name that is no XML name, which XML parsers and the reader refuse, a name
+// with a colon, which namespace-aware parsers refuse as a prefix that no document here declares,
+// and an element that lies deeper than the reader reads.
 void checkElement(const char* name, size_t indent)
 {
     if (!isXmlElementName(name)) {
         throwUnwritable(ResultCodeInvalidValue, "'" + std::string(name) + "' is no XML element name.");
+    }
+    if (std::string_view(name).find(':') != std::string_view::npos) {
+        throwUnwritable(ResultCodeInvalidValue,
+                        "'" + std::string(name) + "' holds a colon, which XML namespaces reserve for prefixes.");
     }
     const size_t depth = indent / kIndentStep + 1;
     if (depth > kMaxXmlElementDepth) {
@@ -40,6 +46,30 @@ void checkElement(const char* name, size_t indent)
                                                        std::to_string(kMaxXmlElementDepth) + " levels XML is read to.");
     }
 }
+
+// Refuses a member whose name the schema gives the other form, which would not read back as it
+// is: the reader reads an element of a schema property's name as that property, and fails on
+// text in an element of a schema sub element's name. A member is a sub element when its
+// category is 0, as the reader decides.
+void checkMemberForm(const IMetaElement& element, const char* name, const IMetaDescriptor* member, bool isProperty)
+{
+    if (!member || (member->getTypeCategory() == PropertyTypeCategoryElement) != isProperty) {
+        return;
+    }
+    throwUnwritable(ResultCodeInvalidValue, std::string(isProperty ? "property '" : "sub element '") + name + "' of '" +
+                                                element.getTag() + "' is " +
+                                                (isProperty ? "a sub element" : "a property") +
+                                                " in its schema, so it would not read back.");
+}
+
+// One member of an element as the writer places it: a property (value set) or a sub element.
+struct PlacedMember {
+    size_t slot = 0;
+    const char* name = nullptr;
+    SharedPtr<IPropertyValue> value;
+    const IMetaElement* subElement = nullptr;
+    const IMetaDescriptor* descriptor = nullptr;
+};
 
 class XmlWriter {
 public:
@@ -65,23 +95,11 @@ public:
         m_text += ">\n";
 
         const size_t inner = indent + kIndentStep;
-        std::unordered_set<uint64_t> listed;
-        if (descriptor) {
-            listed = namesListedOutsideChoices(*descriptor);
-            writeSchemaMembers(element, *descriptor, listed, inner);
-        }
-        for (size_t i = 0; i < element.getPropertyCount(); ++i) {
-            const char* name = nullptr;
-            SharedPtr<IPropertyValue> value;
-            element.getPropertyAt(i, name, value);
-            if (!listed.count(hashText(name)) && !choiceGroupOf(descriptor, name)) {
-                writeProperty(name, *value, inner);
-            }
-        }
-        for (size_t i = 0; i < element.getSubElementCount(); ++i) {
-            const IMetaElement& sub = *element.getSubElement(i);
-            if (!listed.count(hashText(sub.getTag())) && !choiceGroupOf(descriptor, sub.getTag())) {
-                writeElement(sub, subDescriptorOf(descriptor, sub.getTag()), {}, inner);
+        for (const PlacedMember& member : placedMembers(element, descriptor)) {
+            if (member.subElement) {
+                writeElement(*member.subElement, member.descriptor, {}, inner);
+            } else {
+                writeProperty(member.name, *member.value, inner);
             }
         }
 
@@ -94,88 +112,82 @@ public:
     std::string& text() { return m_text; }
 
 private:
-    // The names the schema lists outside choices: each is written only where and in the form
-    // the schema gives it.
-    static std::unordered_set<uint64_t> namesListedOutsideChoices(const IMetaDescriptor& descriptor)
+    // The slot of each member of a schema: its place in the schema's order, the place of the
+    // choice's first member for a member of a choice.
+    using SchemaSlots = std::unordered_map<const IMetaDescriptor*, size_t>;
+
+    // The element's members in the order they are written, found in one pass over each list so
+    // that writing takes time linear in the tree's size: the members the schema knows first, in
+    // schema order, so that the document follows the schema's sequence (a choice's members
+    // stand where the choice does, properties before sub elements, each in the element's
+    // order), then the members the schema does not know, properties before sub elements.
+    std::vector<PlacedMember> placedMembers(const IMetaElement& element, const IMetaDescriptor* descriptor)
     {
-        std::unordered_set<uint64_t> listed;
-        for (size_t i = 0; i < descriptor.getSubDescriptorCount(); ++i) {
-            const IMetaDescriptor& member = *descriptor.getSubDescriptor(i);
-            size_t group = 0;
-            if (!member.getChoiceGroup(group)) {
-                listed.insert(hashText(member.getName()));
+        const SchemaSlots* slots = descriptor ? &slotsOf(*descriptor) : nullptr;
+        const size_t unknownSlot = descriptor ? descriptor->getSubDescriptorCount() : 0;
+        const auto slotOf = [&](const IMetaDescriptor* member) {
+            if (!member) {
+                return unknownSlot;
+            }
+            const auto entry = slots->find(member);
+            return entry != slots->end() ? entry->second : unknownSlot;
+        };
+        std::vector<PlacedMember> members;
+        members.reserve(element.getPropertyCount() + element.getSubElementCount());
+        for (size_t i = 0; i < element.getPropertyCount(); ++i) {
+            PlacedMember property;
+            element.getPropertyAt(i, property.name, property.value);
+            const IMetaDescriptor* member = subDescriptorOf(descriptor, property.name);
+            checkMemberForm(element, property.name, member, true);
+            property.slot = slotOf(member);
+            members.push_back(std::move(property));
+        }
+        for (size_t i = 0; i < element.getSubElementCount(); ++i) {
+            PlacedMember sub;
+            sub.subElement = element.getSubElement(i);
+            sub.name = sub.subElement->getTag();
+            sub.descriptor = subDescriptorOf(descriptor, sub.name);
+            checkMemberForm(element, sub.name, sub.descriptor, false);
+            sub.slot = slotOf(sub.descriptor);
+            members.push_back(std::move(sub));
+        }
+        return inSlotOrder(std::move(members), unknownSlot + 1);
+    }
+
+    // The members ordered by slot, keeping their order within a slot (a counting sort).
+    static std::vector<PlacedMember> inSlotOrder(std::vector<PlacedMember> members, size_t slotCount)
+    {
+        std::vector<size_t> next(slotCount + 1, 0);
+        for (const PlacedMember& member : members) {
+            ++next[member.slot + 1];
+        }
+        std::partial_sum(next.begin(), next.end(), next.begin());
+        std::vector<PlacedMember> ordered(members.size());
+        for (PlacedMember& member : members) {
+            ordered[next[member.slot]++] = std::move(member);
+        }
+        return ordered;
+    }
+
+    // The slots of a schema's members, worked out once per schema element.
+    const SchemaSlots& slotsOf(const IMetaDescriptor& descriptor)
+    {
+        const auto [entry, added] = m_schemaSlots.try_emplace(&descriptor);
+        if (added) {
+            std::unordered_map<size_t, size_t> choiceSlots;
+            for (size_t i = 0; i < descriptor.getSubDescriptorCount(); ++i) {
+                const IMetaDescriptor* member = descriptor.getSubDescriptor(i);
+                size_t group = 0;
+                const size_t slot = member->getChoiceGroup(group) ? choiceSlots.try_emplace(group, i).first->second : i;
+                entry->second.try_emplace(member, slot);
             }
         }
-        return listed;
+        return entry->second;
     }
 
     static const IMetaDescriptor* subDescriptorOf(const IMetaDescriptor* descriptor, const char* name)
     {
         return descriptor ? descriptor->findSubDescriptor(name) : nullptr;
-    }
-
-    // The choice group of the schema member of that name, when the schema has it in a choice.
-    static std::optional<size_t> choiceGroupOf(const IMetaDescriptor* descriptor, const char* name)
-    {
-        const IMetaDescriptor* member = subDescriptorOf(descriptor, name);
-        size_t group = 0;
-        if (member && member->getChoiceGroup(group)) {
-            return group;
-        }
-        return std::nullopt;
-    }
-
-    // The members the schema knows, in schema order, so that the document follows the schema's
-    // sequence. A member listed outside a choice is written only in the form the schema gives
-    // it. A member is an element when its category is 0, as the reader decides: the wildcard
-    // has no members of its own, yet an element of its name reads as a sub element and must be
-    // written as one. The members of a choice are written where the choice stands.
-    void writeSchemaMembers(const IMetaElement& element, const IMetaDescriptor& descriptor,
-                            const std::unordered_set<uint64_t>& listed, size_t indent)
-    {
-        std::unordered_set<size_t> writtenChoices;
-        for (size_t i = 0; i < descriptor.getSubDescriptorCount(); ++i) {
-            const IMetaDescriptor& member = *descriptor.getSubDescriptor(i);
-            size_t group = 0;
-            if (member.getChoiceGroup(group)) {
-                if (writtenChoices.insert(group).second) {
-                    writeChoiceMembers(element, descriptor, group, listed, indent);
-                }
-                continue;
-            }
-            const char* name = member.getName();
-            if (member.getTypeCategory() == PropertyTypeCategoryElement) {
-                for (size_t nth = 0; const IMetaElement* sub = element.getSubElement(name, nth); ++nth) {
-                    writeElement(*sub, &member, {}, indent);
-                }
-            } else if (const SharedPtr<IPropertyValue> value = element.getProperty(name)) {
-                writeProperty(name, *value, indent);
-            }
-        }
-    }
-
-    // The element's members of one choice, in whatever form they have: properties, then sub
-    // elements, each in the element's order.
-    void writeChoiceMembers(const IMetaElement& element, const IMetaDescriptor& descriptor, size_t group,
-                            const std::unordered_set<uint64_t>& listed, size_t indent)
-    {
-        const auto inChoice = [&](const char* name) {
-            return !listed.count(hashText(name)) && choiceGroupOf(&descriptor, name) == group;
-        };
-        for (size_t i = 0; i < element.getPropertyCount(); ++i) {
-            const char* name = nullptr;
-            SharedPtr<IPropertyValue> value;
-            element.getPropertyAt(i, name, value);
-            if (inChoice(name)) {
-                writeProperty(name, *value, indent);
-            }
-        }
-        for (size_t i = 0; i < element.getSubElementCount(); ++i) {
-            const IMetaElement& sub = *element.getSubElement(i);
-            if (inChoice(sub.getTag())) {
-                writeElement(sub, descriptor.findSubDescriptor(sub.getTag()), {}, indent);
-            }
-        }
     }
 
     void writeProperty(const char* name, const IPropertyValue& value, size_t indent)
@@ -245,6 +257,8 @@ private:
 
     bool m_abbreviate;
     std::string m_text;
+    // Node-based, so that a reference to one entry stays valid while others are added.
+    std::unordered_map<const IMetaDescriptor*, SchemaSlots> m_schemaSlots;
 };
 
 } // namespace

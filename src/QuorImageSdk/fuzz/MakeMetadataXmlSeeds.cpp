@@ -1,4 +1,6 @@
-// Writes the seed corpus of the metadata XML target: the documents of the tests' complete trees.
+// Writes the seed corpus of the metadata XML target: the documents of the tests' complete trees,
+// documents with a DOCTYPE, without and with an internal subset, and one with a name that holds
+// a colon, which reads but is not written back.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,5 +35,11 @@ int main(int argc, char** argv)
     for (const Types::SdkString& document : documents) {
         texts.emplace_back(document.c_str(), document.size());
     }
+    texts.emplace_back("<?xml version=\"1.0\"?>\n<!DOCTYPE quorRawFrameCaptureSet SYSTEM \"frame[1].dtd\">\n"
+                       "<quorRawFrameCaptureSet><cameraKey>real</cameraKey></quorRawFrameCaptureSet>\n<!-- -->\n");
+    texts.emplace_back("<!DOCTYPE quorRawFrameCaptureSet [<!ENTITY n \"a><quorRawFrameCaptureSet><cameraKey>EVIL"
+                       "</cameraKey></quorRawFrameCaptureSet>\">]><quorRawFrameCaptureSet><cameraKey>real</cameraKey>"
+                       "</quorRawFrameCaptureSet>");
+    texts.emplace_back("<quorRawFrameCaptureSet><p:q>1</p:q></quorRawFrameCaptureSet>");
     return TestSupport::writeSeeds(folder, texts);
 }

@@ -93,14 +93,11 @@ TEST(MetadataXmlWriter, SchemaOrderThenChoiceAndUnknownMembers)
                              "    </empty>\n"
                              "</quorRawFrameCaptureSet>\n");
 
-    // A choice's members stand where the schema puts the choice; a name is written only in the
-    // form the schema gives it.
+    // A choice's members stand where the schema puts the choice.
     SharedPtr<IMetaElement> transform = createMetaElement("colorSpaceTransform");
     addColorSpace(*transform, "quorColorSpace", "P3", "DCI", "PQ");
     SharedPtr<IMetaElement> descriptor = createMetaElement("uncompressedPictureTrackDescriptor");
     descriptor->addSubElement("textureGen2")->setPropertyAs("temporalProcessingApplied", true);
-    descriptor->addSubElement("storedWidth");
-    descriptor->setPropertyAs("colorSpace", "Rec.709");
     descriptor->setPropertyAs("pitchOfOwnKind", 3);
     descriptor->setPropertyAs("pixelFormat", "monochrome/float");
     EXPECT_EQ(toXml(*transform), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -180,6 +177,155 @@ TEST(MetadataXmlWriter, UnknownRootKeepsTheElementsOrderWithoutNamespace)
                             "    <second>\n"
                             "    </second>\n"
                             "</ownRoot>\n");
+}
+
+// Each repeated sub element is written where the writer meets it, not looked for again from the
+// start of the element's list: 80000 of them took about half a minute when each was (over six
+// minutes under the address sanitizer), and take well under a second (about one under it).
+TEST(MetadataXmlWriter, WritingTimeIsLinearInTheNumberOfRepeatedSubElements)
+{
+    constexpr size_t kCount = 80000;
+    SharedPtr<IMetaElement> look = createMetaElement("lookDescriptor");
+    for (size_t i = 0; i < kCount; ++i) {
+        look->addSubElement("operatorList")->setPropertyAs("n", static_cast<int>(i));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const std::string xml = toXml(*look);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed.count(), 10.0) << "seconds";
+    const std::string lastElement = "    <operatorList>\n        <n>" + std::to_string(kCount - 1) +
+                                    "</n>\n    </operatorList>\n</lookDescriptor>\n";
+    EXPECT_EQ(xml.substr(xml.size() - std::min(xml.size(), lastElement.size())), lastElement);
+}
+
+struct WrittenMember {
+    const char* behaviour;
+    SharedPtr<IMetaElement> (*tree)();
+    std::string refusal; // empty when the tree is written and reads back the same
+};
+
+// A member whose name the schema gives the other form would not read back as it is: a property
+// of an element's name reads as text where an element belongs, and a sub element of a
+// property's name reads as a property. It is refused, not left out.
+TEST(MetadataXmlWriter, EveryMemberIsWrittenOrTheTreeIsRefused)
+{
+    const std::string cannot = "Cannot write metadata XML: ";
+    const std::string wouldNotReadBack = " in its schema, so it would not read back.";
+    const std::vector<WrittenMember> cases{
+        {"property named like a sub element of the schema",
+         [] {
+             SharedPtr<IMetaElement> look = createMetaElement("lookDescriptor");
+             look->setPropertyAs("operatorList", "x");
+             return look;
+         },
+         cannot + "property 'operatorList' of 'lookDescriptor' is a sub element" + wouldNotReadBack},
+        {"sub element named like a property of the schema",
+         [] {
+             SharedPtr<IMetaElement> frame = makeRawFrameCaptureSet();
+             frame->removeProperty("colorTemperature");
+             frame->addSubElement("colorTemperature")->setPropertyAs("kelvin", 5600);
+             return frame;
+         },
+         cannot + "sub element 'colorTemperature' of 'quorRawFrameCaptureSet' is a property" + wouldNotReadBack},
+        {"empty sub element named like a String property",
+         [] {
+             SharedPtr<IMetaElement> look = makeLookDescriptor({"cdl"});
+             look->addSubElement("description");
+             return look;
+         },
+         cannot + "sub element 'description' of 'lookDescriptor' is a property" + wouldNotReadBack},
+        {"sub element beside the property of its name",
+         [] {
+             SharedPtr<IMetaElement> frame = makeRawFrameCaptureSet();
+             frame->addSubElement("exposureIndex");
+             return frame;
+         },
+         cannot + "sub element 'exposureIndex' of 'quorRawFrameCaptureSet' is a property" + wouldNotReadBack},
+        {"property named like a member of a choice",
+         [] {
+             SharedPtr<IMetaElement> look = makeLookDescriptor({"cdl"});
+             look->getSubElement("operatorList", 0)->setPropertyAs("matrix", "1 0 0 0 1 0 0 0 1");
+             return look;
+         },
+         cannot + "property 'matrix' of 'operatorList' is a sub element" + wouldNotReadBack},
+        {"deep in the tree",
+         [] {
+             SharedPtr<IMetaElement> look = makeLookDescriptor({"lut3d", "cdl"});
+             IMetaElement* sop =
+                 look->getSubElement("operatorList", 0)->getSubElement("cdl", 0)->getSubElement("SOPNode", 0);
+             sop->removeProperty("Slope");
+             sop->addSubElement("Slope");
+             return look;
+         },
+         cannot + "sub element 'Slope' of 'SOPNode' is a property" + wouldNotReadBack},
+        {"property named like the wildcard",
+         [] {
+             SharedPtr<IMetaElement> frame = makeRawFrameCaptureSet();
+             frame->setPropertyAs("__any__", "x");
+             return frame;
+         },
+         cannot + "property '__any__' of 'quorRawFrameCaptureSet' is a sub element" + wouldNotReadBack},
+        {"unknown name as a property and as sub elements",
+         [] {
+             SharedPtr<IMetaElement> frame = makeRawFrameCaptureSet();
+             frame->addSubElement("note")->setPropertyAs("n", "1");
+             frame->setPropertyAs("note", "kept");
+             frame->addSubElement("note");
+             return frame;
+         },
+         ""},
+        {"repeated members of a choice, mixed",
+         [] {
+             return makeLookDescriptor({"cdl", "matrix", "lut3d", "cdl", "matrix"});
+         },
+         ""},
+        {"sub element named like the wildcard, beside unknown members",
+         [] {
+             SharedPtr<IMetaElement> frame = makeRawFrameCaptureSet();
+             frame->addSubElement("__any__")->setPropertyAs("x", "1");
+             frame->setPropertyAs("studioNote", "kept");
+             return frame;
+         },
+         ""},
+    };
+    for (const WrittenMember& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const SharedPtr<IMetaElement> tree = c.tree();
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(thrownFailure([&] { toXml(*tree); }), (Failure{7, c.refusal}));
+            continue;
+        }
+        const std::string xml = toXml(*tree);
+        const SharedPtr<IMetaElement> back = read(xml);
+        ASSERT_TRUE(back);
+        expectSameContent(*tree, *back);
+        EXPECT_EQ(toXml(*back), xml);
+    }
+}
+
+// Namespace-aware parsers take a colon in an element name for a prefix, which no document here
+// declares: the writer refuses such a name wherever it stands, and the reader takes it as written.
+TEST(MetadataXml, NamesWithAColonAreReadButNotWritten)
+{
+    for (const std::string name : {"p:q", "a:b:c", ":a", "a:", "xmlns:p"}) {
+        SCOPED_TRACE(name);
+        const Failure refusal{7, "Cannot write metadata XML: '" + name +
+                                     "' holds a colon, which XML namespaces reserve for prefixes."};
+        SharedPtr<IMetaElement> withProperty = makeRawFrameCaptureSet();
+        withProperty->setPropertyAs(name, "x");
+        EXPECT_EQ(thrownFailure([&] { toXml(*withProperty); }), refusal);
+        SharedPtr<IMetaElement> withSubElement = makeLookDescriptor({"cdl"});
+        withSubElement->getSubElement("operatorList", 0)->getSubElement("cdl", 0)->addSubElement(name.c_str());
+        EXPECT_EQ(thrownFailure([&] { toXml(*withSubElement); }), refusal);
+        EXPECT_EQ(thrownFailure([&] { toXml(*createMetaElement(name.c_str())); }), refusal);
+
+        const SharedPtr<IMetaElement> tree = read("<quorRawFrameCaptureSet><" + name + ">1</" + name + "><" + name +
+                                                  "><n>2</n></" + name + "></quorRawFrameCaptureSet>");
+        ASSERT_TRUE(tree);
+        EXPECT_EQ(tree->getRequiredPropertyAs<std::string>(name), "1");
+        ASSERT_NE(tree->getSubElement(name.c_str(), 0), nullptr);
+        EXPECT_EQ(tree->getSubElement(name.c_str(), 0)->getRequiredPropertyAs<std::string>("n"), "2");
+    }
 }
 
 TEST(MetadataXml, MarkupCharactersInTextsRoundTrip)
@@ -477,8 +623,8 @@ std::string hexadecimal(uint32_t value)
     return text;
 }
 
-// Whatever document the reader reads, the writer writes back, and the written document reads
-// into the same tree: for each code point at and beside the bounds of XML's characters and name
+// Whatever document the reader reads, the writer writes back (but for a name with a colon), and
+// the written document reads into the same tree: for each code point at and beside the bounds of XML's characters and name
 // characters, as a character reference and as raw bytes in a text, and at the start and inside
 // an element name.
 TEST(MetadataXml, EveryTreeReadIsWrittenBack)
@@ -499,7 +645,8 @@ TEST(MetadataXml, EveryTreeReadIsWrittenBack)
                 "<quorRawFrameCaptureSet><" + character + "x>1</" + character + "x></quorRawFrameCaptureSet>",
                 "<quorRawFrameCaptureSet><x" + character + ">1</x" + character + "></quorRawFrameCaptureSet>",
             };
-            for (const std::string& document : documents) {
+            for (size_t kind = 0; kind < std::size(documents); ++kind) {
+                const std::string& document = documents[kind];
                 SCOPED_TRACE(testing::Message() << "U+" << hexadecimal(codePoint) << " in " << document);
                 SharedPtr<IMetaElement> tree;
                 if (!fromXml(document, tree).isSuccess()) {
@@ -507,7 +654,12 @@ TEST(MetadataXml, EveryTreeReadIsWrittenBack)
                 }
                 ++readDocuments;
                 std::string xml;
-                EXPECT_EQ(thrownFailure([&] { xml = toXml(*tree); }), Failure{});
+                const Failure failure = thrownFailure([&] { xml = toXml(*tree); });
+                if (codePoint == ':' && kind >= 2) {
+                    EXPECT_EQ(failure.code, 7) << "a name with a colon is read but not written";
+                    continue;
+                }
+                EXPECT_EQ(failure, Failure{});
                 const SharedPtr<IMetaElement> back = read(xml);
                 ASSERT_TRUE(back);
                 expectSameContent(*tree, *back);
@@ -737,6 +889,70 @@ TEST(MetadataXmlReader, AttributesAreIgnoredUpToALimitPerTag)
     }
 }
 
+struct DocumentCase {
+    const char* behaviour;
+    std::string document;
+    std::string refusal; // empty when the document reads
+};
+
+// The parser ends any "<!" markup at its first ">": a DOCTYPE whose internal subset or quoted
+// literal holds one would have it read the rest of the markup as elements, another document
+// than the one XML parsers read. An element after the root's end is no XML either. Every other
+// document reads with the root XML parsers see.
+TEST(MetadataXmlReader, DocumentsAreReadAsXmlReadsThemOrRefused)
+{
+    const std::string real = "<quorRawFrameCaptureSet><cameraKey>real</cameraKey></quorRawFrameCaptureSet>";
+    const std::string evil = "<quorRawFrameCaptureSet><cameraKey>EVIL</cameraKey></quorRawFrameCaptureSet>";
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const auto subsetAt = [](size_t byte) {
+        return "Failed to parse XML string. The DOCTYPE at byte " + std::to_string(byte) +
+               " has an internal subset, which the reader does not take.";
+    };
+    const auto literalAt = [](size_t byte) {
+        return "Failed to parse XML string. The DOCTYPE at byte " + std::to_string(byte) +
+               " holds a '>' in a quoted literal, which the reader does not take.";
+    };
+    const auto afterRoot = [](const std::string& name, size_t byte) {
+        return "Failed to parse XML string. XML element '" + name + "' at byte " + std::to_string(byte) +
+               " follows the end of the root element.";
+    };
+    const std::vector<DocumentCase> cases{
+        {"entity of the internal subset holding markup",
+         "<!DOCTYPE quorRawFrameCaptureSet [<!ENTITY n \"a>" + evil + "\">]>" + real, subsetAt(0)},
+        {"comment of the internal subset holding markup",
+         "<!DOCTYPE quorRawFrameCaptureSet [<!-- a>" + evil + " -->]>" + real, subsetAt(0)},
+        {"empty internal subset after the declaration", declaration + "<!DOCTYPE quorRawFrameCaptureSet []>" + real,
+         subsetAt(declaration.size())},
+        {"internal subset after an external identifier",
+         "<!DOCTYPE quorRawFrameCaptureSet SYSTEM \"frame.dtd\" [<!ENTITY n \"a\">]>" + real, subsetAt(0)},
+        {"system literal holding markup",
+         "<!DOCTYPE quorRawFrameCaptureSet SYSTEM \"a>" + evil + "<!--\">" + real + "<!-- -->", literalAt(0)},
+        {"public literal holding markup",
+         declaration + "<!DOCTYPE quorRawFrameCaptureSet PUBLIC 'p' 'a>" + evil + "<!--'>" + real + "<!-- -->",
+         literalAt(declaration.size())},
+        {"second root", real + evil, afterRoot("quorRawFrameCaptureSet", real.size())},
+        {"element after an empty root", "<quorRawFrameCaptureSet/><x/>", afterRoot("x", 25)},
+        {"element after a comment after the root", real + "<!-- -->\n<x>1</x>", afterRoot("x", real.size() + 9)},
+        {"DOCTYPE without internal subset", declaration + "<!DOCTYPE quorRawFrameCaptureSet>\n" + real, ""},
+        {"system literal holding a bracket", "<!DOCTYPE quorRawFrameCaptureSet SYSTEM \"frame[1].dtd\">" + real, ""},
+        {"public identifier", "<!DOCTYPE quorRawFrameCaptureSet PUBLIC \"-//Q//frame//EN\" 'frame.dtd'>" + real, ""},
+        {"comments and processing instructions before the root, comments after it",
+         declaration + "<?pi <x/>?>\n<!-- a -->" + real + "\n<!-- <x/> -->\n<!-- b -->\n", ""},
+    };
+    for (const DocumentCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        SharedPtr<IMetaElement> result;
+        const Result status = fromXml(c.document, result);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(status.getCode(), 6);
+            EXPECT_EQ(status.getMessage(), c.refusal);
+            continue;
+        }
+        ASSERT_TRUE(status.isSuccess()) << status.getMessage();
+        EXPECT_EQ(result->getRequiredPropertyAs<std::string>("cameraKey"), "real");
+    }
+}
+
 TEST(MetadataXmlReader, TypingAndStructure)
 {
     const SharedPtr<IMetaElement> empty = read("<quorRawPictureTrackDescriptor/>");
@@ -882,7 +1098,6 @@ struct NamedMember {
 TEST(MetadataXml, NamesThatAreNoElementNamesAreRefused)
 {
     const std::vector<NamedMember> cases{
-        {"prefixed", "q:note", true},
         {"underscore, dot, hyphen and digit", "_a.b-1", true},
         {"leading underscore", "_x", true},
         {"hyphen and dot inside", "a-b.c", true},

@@ -20,8 +20,8 @@ inline constexpr size_t kMaxXmlAttributesPerTag = 32;
 
 // Checks the document's text before the parser reads it, in one pass up to its first zero byte,
 // as the parser reads it: tags are found as the parser finds them (the declaration, comments,
-// CDATA sections and other "<!" markup are passed over), and every quoted value inside a tag is
-// counted as an attribute. Throws ResultCodeInvalidFormat
+// CDATA sections and other "<!" markup are passed over), every quoted value inside a tag is
+// counted as an attribute, and the nesting of elements is followed. Throws ResultCodeInvalidFormat
 // - "Failed to parse XML string. XML element '<name>' carries more than 32 attributes." (the
 //   name quoted up to its first 64 bytes) when a tag carries more than kMaxXmlAttributesPerTag
 //   attributes;
@@ -30,7 +30,14 @@ inline constexpr size_t kMaxXmlAttributesPerTag = 32;
 //   value, starts no well-formed character reference or one to a code point that is no XML
 //   character (see isXmlCharacter): the parser would make it a character that no document
 //   carries, a zero byte that ends the text, nothing or another character, or keep it as text
-//   after a search that makes its time grow with the square of the text's length.
+//   after a search that makes its time grow with the square of the text's length;
+// - "Failed to parse XML string. The DOCTYPE at byte <n> has an internal subset, which the
+//   reader does not take." and "... holds a '>' in a quoted literal, which the reader does not
+//   take.": the parser ends a DOCTYPE at its first ">" and reads the rest as the document's
+//   markup, where XML reads a ">" of the internal subset or of a quoted literal as part of the
+//   DOCTYPE (no document of the system carries an internal subset);
+// - "Failed to parse XML string. XML element '<name>' at byte <n> follows the end of the root
+//   element." (the name quoted as above) for a second root element, which the parser takes.
 void checkXmlBeforeParsing(std::string_view text);
 
 } // namespace QuorImageSdk::Metadata
