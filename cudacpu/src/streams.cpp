@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "api_guard.h"
-#include "block_scheduler.h"
 #include "devices.h"
 #include "resource_faults.h"
 #include "spin_wait.h"
@@ -157,7 +156,7 @@ void Stream::run(WorkQueue& queue)
     // Launches run blocks on their stream's thread too: its scheduler ends with the thread.
     struct ReleaseScheduler {
         WorkQueue& queue;
-        ~ReleaseScheduler() { delete queue.blocks; }
+        ~ReleaseScheduler() { queue.blocks.release(); }
     } const release{queue};
     for (std::uint64_t taken = 0;; ++taken) {
         Task task;
