@@ -12,10 +12,16 @@
 namespace cudacpu::detail {
 namespace {
 
+// The most frees the test hooks' log keeps: room for them is taken when a test starts the log, so
+// that a release never asks for memory and a long-running host does not grow.
+constexpr std::size_t kFreeLogCapacity = 256;
+
 struct Registry {
     std::mutex mutex;
     std::map<std::uintptr_t, Allocation> live;
+    // The free log: empty, with no room, until a test starts it.
     std::vector<testing::FreeRecord> frees;
+    bool logging = false;
 };
 
 Registry& registry()
@@ -57,7 +63,8 @@ std::optional<Allocation> untrackAllocation(const void* base, AllocationKind kin
         return std::nullopt;
     Allocation a = it->second;
     r.live.erase(it);
-    r.frees.push_back({base, a.device, currentDevice()});
+    if (r.logging && r.frees.size() < kFreeLogCapacity)
+        r.frees.push_back({base, a.device, currentDevice()});
     return a;
 }
 
@@ -99,11 +106,13 @@ cudaError_t checkSpan(const void* p, std::size_t bytes, bool mustBeTracked)
     return next == r.live.end() || next->first >= start + bytes ? cudaSuccess : cudaErrorInvalidValue;
 }
 
-void clearFreeLogEntries()
+void stopFreeLog()
 {
     auto& r = registry();
+    std::vector<testing::FreeRecord> dropped;
     std::lock_guard lock(r.mutex);
-    r.frees.clear();
+    r.logging = false;
+    dropped.swap(r.frees);
 }
 
 } // namespace cudacpu::detail
@@ -129,7 +138,12 @@ std::vector<FreeRecord> freeLog()
 
 void clearFreeLog()
 {
-    detail::clearFreeLogEntries();
+    auto& r = detail::registry();
+    std::vector<FreeRecord> room;
+    room.reserve(detail::kFreeLogCapacity);
+    std::lock_guard lock(r.mutex);
+    r.frees.swap(room);
+    r.logging = true;
 }
 
 } // namespace cudacpu::testing

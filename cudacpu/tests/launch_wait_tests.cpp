@@ -130,7 +130,7 @@ private:
 {
     const cudaStream_t spinning = nonBlockingStream();
     const cudaStream_t other = nonBlockingStream();
-    Reversal after(1024);
+    Reversal after(256);
     {
         HostFlag flag;
         EXPECT_CUDA_OK(testkernels::waitForFlag(flag.device(), 16, 32, spinning));
@@ -148,12 +148,14 @@ private:
     endChild();
 }
 
-// From two other host threads at once, with shapes that need more than any thread holds.
+// From two other host threads at once, with shapes that need more than any thread holds. (Blocks
+// whose threads wait at barriers take a fiber per thread, which ThreadSanitizer makes costly: the
+// blocks stay small.)
 [[noreturn]] void launchesFromTwoThreadsBesideSpinningBlocks()
 {
     const cudaStream_t spinning = nonBlockingStream();
     const cudaStream_t streams[2] = {nonBlockingStream(), nonBlockingStream()};
-    Reversal reversals[3] = {Reversal(512), Reversal(1024), Reversal(256)};
+    Reversal reversals[3] = {Reversal(128), Reversal(256), Reversal(64)};
     {
         HostFlag flag;
         EXPECT_CUDA_OK(testkernels::waitForFlag(flag.device(), 16, 32, spinning));
