@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "cudacpu/testing.h"
@@ -47,11 +48,16 @@ const Allocation* containing(Registry& r, std::uintptr_t p)
 
 } // namespace
 
-void trackAllocation(const Allocation& a)
+bool trackAllocation(const Allocation& a)
 {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.live[address(a.base)] = a;
+    try {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        r.live[address(a.base)] = a;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 std::optional<Allocation> untrackAllocation(const void* base, AllocationKind kind)

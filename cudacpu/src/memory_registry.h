@@ -19,7 +19,8 @@ struct Allocation {
     unsigned flags = 0;
 };
 
-void trackAllocation(const Allocation& a);
+// Records `a`; false when the memory for the record cannot be had.
+[[nodiscard]] bool trackAllocation(const Allocation& a);
 // Removes the allocation starting at `base` if it has `kind`; logs the free with the current device
 // while a test keeps the free log. Takes no memory.
 std::optional<Allocation> untrackAllocation(const void* base, AllocationKind kind);
