@@ -38,14 +38,25 @@ void SchedulerSlot::reserve(const BlockShape& shape)
 {
     for (;;) {
         BlockShape wanted;
+        std::unique_ptr<BlockScheduler> lent; // the pending scheduler, out of the slot while it grows
+        BlockScheduler* grown = nullptr;      // the one grown in place: the pending or an idle current one
         {
             std::lock_guard lock(m_mutex);
             if (covers(m_held, shape))
                 return;
             wanted = widest(m_held, shape);
+            if (!m_growing && (m_pending != nullptr || (m_current != nullptr && !m_running))) {
+                m_growing = true;
+                lent = std::move(m_pending);
+                grown = lent != nullptr ? lent.get() : m_current.get();
+            }
         }
-        // Built without the lock: the slot's thread may take up the scheduler reserved before
-        // meanwhile, and other host threads reserve on.
+        if (grown != nullptr) {
+            growInPlace(*grown, std::move(lent), wanted);
+            continue;
+        }
+        // The slot's thread runs blocks, or another reservation grows the newest scheduler: a
+        // larger one is built aside, without the lock.
         auto built = std::make_unique<BlockScheduler>();
         built->reserve(wanted);
         std::unique_ptr<BlockScheduler> replaced; // never ran: freed here, after the lock
@@ -53,25 +64,63 @@ void SchedulerSlot::reserve(const BlockShape& shape)
         if (covers(wanted, m_held)) {
             replaced = std::exchange(m_pending, std::move(built));
             m_held = wanted;
-            m_hasPending.store(true, std::memory_order_release);
             return;
         }
         // Another reservation made the slot hold a shape that `built` lacks: start again from it.
     }
 }
 
+// Grows `scheduler`, the newest, to hold `wanted`; `lent` owns it when it is the pending one.
+// Reservations made meanwhile built aside: of two pending schedulers the slot keeps the one that
+// holds what both were reserved for, else the one published meanwhile, and the caller starts again.
+void SchedulerSlot::growInPlace(BlockScheduler& scheduler, std::unique_ptr<BlockScheduler> lent,
+                                const BlockShape& wanted)
+{
+    bool grown = true;
+    try {
+        scheduler.reserve(wanted);
+    } catch (const std::bad_alloc&) {
+        grown = false; // it still holds what it held
+    }
+    std::unique_ptr<BlockScheduler> dropped; // never ran: freed after the lock
+    {
+        std::lock_guard lock(m_mutex);
+        m_growing = false;
+        if (lent != nullptr && m_pending == nullptr) {
+            m_pending = std::move(lent);
+            if (grown)
+                m_held = wanted;
+        } else if (lent != nullptr) {
+            if (grown && covers(wanted, m_held)) {
+                dropped = std::exchange(m_pending, std::move(lent));
+                m_held = wanted;
+            } else {
+                dropped = std::move(lent);
+            }
+        } else if (grown && m_pending == nullptr) {
+            m_held = wanted;
+        }
+    }
+    m_grown.notify_all();
+    if (!grown)
+        throw std::bad_alloc();
+}
+
 BlockScheduler& SchedulerSlot::take()
 {
-    if (m_hasPending.load(std::memory_order_acquire)) {
-        std::unique_ptr<BlockScheduler> retired;
-        {
-            std::lock_guard lock(m_mutex);
-            retired = std::exchange(m_current, std::move(m_pending));
-            m_hasPending.store(false, std::memory_order_relaxed);
-        }
-        // `retired` goes here, on the thread that ran its blocks, which its runner fibers need.
-    }
+    std::unique_ptr<BlockScheduler> retired; // freed after the lock, on the thread that ran its blocks
+    std::unique_lock lock(m_mutex);
+    m_grown.wait(lock, [this] { return !m_growing; });
+    if (m_pending != nullptr)
+        retired = std::exchange(m_current, std::move(m_pending));
+    m_running = true;
     return *m_current;
+}
+
+void SchedulerSlot::finish()
+{
+    std::lock_guard lock(m_mutex);
+    m_running = false;
 }
 
 void SchedulerSlot::release()
@@ -79,7 +128,6 @@ void SchedulerSlot::release()
     m_current.reset();
     std::lock_guard lock(m_mutex);
     m_pending.reset();
-    m_hasPending = false;
 }
 
 bool reserveBlocks(SchedulerSlot& stream, const BlockShape& shape)

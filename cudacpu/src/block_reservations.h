@@ -3,12 +3,13 @@
 // that running the blocks asks the system for nothing and a launch that cannot have it fails at
 // once, leaving the device as it was.
 //
-// A reservation never waits for blocks that run. A thread whose scheduler holds less than a launch
-// needs gets a new, larger scheduler built aside; the thread takes it up before the next chunk of
-// blocks it runs and then frees the one it replaces.
+// A reservation never waits for blocks that run. It grows a thread's scheduler in place while the
+// thread runs no block on it (the thread waits for that before its next chunk of blocks); while
+// the thread runs blocks, a new, larger scheduler is built aside, which the thread takes up before
+// its next chunk, freeing the one it replaces.
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -24,21 +25,26 @@ public:
     SchedulerSlot& operator=(const SchedulerSlot&) = delete;
 
     // Makes the slot hold blocks of `shape` as well as of every shape reserved before; throws
-    // std::bad_alloc, leaving the slot as it was, when the memory cannot be had. Any thread may
+    // std::bad_alloc, with what the slot held kept, when the memory cannot be had. Any thread may
     // call it at any time; it waits for nothing but other reservations' bookkeeping.
     void reserve(const BlockShape& shape);
-    // The scheduler for the next blocks the slot's thread runs, holding every shape reserved before
-    // the call. Only the slot's thread calls it, between blocks.
+    // The scheduler for the next chunk of blocks the slot's thread runs, holding every shape
+    // reserved before the call; finish() ends the chunk. Only the slot's thread calls them.
     BlockScheduler& take();
+    void finish();
     // Frees the schedulers: the slot's thread, as it ends.
     void release();
 
 private:
-    std::mutex m_mutex;                        // guards m_held and m_pending, briefly
-    BlockShape m_held;                         // what every block shape reserved so far takes
-    std::unique_ptr<BlockScheduler> m_pending; // built for m_held, not yet taken up
-    std::atomic<bool> m_hasPending{false};
-    std::unique_ptr<BlockScheduler> m_current; // the thread's own: only the slot's thread touches it
+    void growInPlace(BlockScheduler& scheduler, std::unique_ptr<BlockScheduler> lent, const BlockShape& wanted);
+
+    std::mutex m_mutex; // guards what follows but m_current's scheduler, briefly
+    std::condition_variable m_grown;
+    BlockShape m_held;                         // what the newest scheduler holds
+    std::unique_ptr<BlockScheduler> m_pending; // the newest when set: built aside, not taken up yet
+    std::unique_ptr<BlockScheduler> m_current; // the one the slot's thread runs blocks on
+    bool m_running = false;                    // the slot's thread runs blocks on m_current
+    bool m_growing = false;                    // a reservation grows the newest scheduler in place
 };
 
 // Makes the workers' slots and `stream` (the slot of the launch's stream) hold blocks of `shape`;

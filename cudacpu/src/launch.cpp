@@ -72,7 +72,8 @@ void runChunk(void* context, std::uint64_t c, unsigned participant)
     uint3 b{static_cast<unsigned>(first % g.x), static_cast<unsigned>((first / g.x) % g.y),
             static_cast<unsigned>(first / (std::uint64_t{g.x} * g.y))};
     std::uint64_t ran = 0, onFibers = 0;
-    BlockScheduler& scheduler = (participant == 0 ? run.streamSlot : workerSlot(participant)).take();
+    SchedulerSlot& slot = participant == 0 ? run.streamSlot : workerSlot(participant);
+    BlockScheduler& scheduler = slot.take();
     for (std::uint64_t i = first; i < end && run.failure.load(std::memory_order_relaxed) == cudaSuccess; ++i, ++ran) {
         if (const cudaError_t e = scheduler.run(run.job, b); e != cudaSuccess) {
             int expected = cudaSuccess;
@@ -87,6 +88,7 @@ void runChunk(void* context, std::uint64_t c, unsigned participant)
             }
         }
     }
+    slot.finish();
     countBlocks(ran - onFibers, onFibers);
 }
 
