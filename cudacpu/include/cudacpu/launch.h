@@ -97,13 +97,14 @@ struct ClosureMaker {
 cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sharedMem, cudaStream_t stream,
                          KernelThunk thunk, KernelLoop loop, ClosureMaker closure);
 
-// A kernel known only by its address.
+// The arguments of a kernel taking P..., copied out of a launch's argument array.
 template <class... P, std::size_t... I>
 std::tuple<std::decay_t<P>...> copyArguments(void** args, std::index_sequence<I...>)
 {
     return {*static_cast<std::decay_t<P>*>(args[I])...};
 }
 
+// A kernel known only by its address.
 template <class... P>
 struct KernelClosure {
     void (*kernel)(P...);
