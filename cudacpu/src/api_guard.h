@@ -26,14 +26,15 @@ void clearStickyErrors();
 void clearInjectedFaults();
 void clearLastError();
 
-// Runs the body of a runtime function. Memory or a thread (a stream's) that the system refuses
-// fails the call with cudaErrorMemoryAllocation: a runtime function never throws.
+// Runs the body of a runtime function. Memory or a thread (a stream's) that the system refuses,
+// there or in the bookkeeping of the test hooks, fails the call with cudaErrorMemoryAllocation: a
+// runtime function never throws.
 template <class Body>
 cudaError_t guarded(const char* name, Context context, Body&& body)
 {
-    if (cudaError_t e = enterApi(name, context); e != cudaSuccess)
-        return recordError(e);
     try {
+        if (cudaError_t e = enterApi(name, context); e != cudaSuccess)
+            return recordError(e);
         return recordError(body());
     } catch (const std::bad_alloc&) {
     } catch (const std::system_error&) {

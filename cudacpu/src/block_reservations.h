@@ -2,20 +2,57 @@
 // pool's workers and the stream's own thread) holds what a block of the launch's shape takes, so
 // that running the blocks asks the system for nothing and a launch that cannot have it fails at
 // once, leaving the device as it was.
+//
+// A reservation never waits for blocks that run. It grows a thread's scheduler in place while the
+// thread runs no block on it (the thread waits for that before its next chunk of blocks); while
+// the thread runs blocks, a new, larger scheduler is built aside, which the thread takes up before
+// its next chunk, freeing the one it replaces.
 #pragma once
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include "block_scheduler.h"
-#include "streams.h"
 
 namespace cudacpu::detail {
 
-// Makes the schedulers of the workers and of `stream`'s thread hold blocks of `shape`; false, with
-// what was reserved kept for later launches, when the memory cannot be had. Reservations only
-// grow: a scheduler keeps what it holds for the blocks it runs next.
-bool reserveBlocks(Stream& stream, const BlockShape& shape);
+// The block scheduler of one thread that runs blocks: a worker of the pool or a stream's thread.
+class SchedulerSlot {
+public:
+    SchedulerSlot() = default;
+    SchedulerSlot(const SchedulerSlot&) = delete;
+    SchedulerSlot& operator=(const SchedulerSlot&) = delete;
 
-// The scheduler of the worker with parallelFor's `participant` number (from 1); it exists once a
-// launch has reserved.
-BlockScheduler& workerScheduler(unsigned participant);
+    // Makes the slot hold blocks of `shape` as well as of every shape reserved before; throws
+    // std::bad_alloc, with what the slot held kept, when the memory cannot be had. Any thread may
+    // call it at any time; it waits for nothing but other reservations' bookkeeping.
+    void reserve(const BlockShape& shape);
+    // The scheduler for the next chunk of blocks the slot's thread runs, holding every shape
+    // reserved before the call; finish() ends the chunk. Only the slot's thread calls them.
+    BlockScheduler& take();
+    void finish();
+    // Frees the schedulers: the slot's thread, as it ends.
+    void release();
+
+private:
+    void growInPlace(BlockScheduler& scheduler, std::unique_ptr<BlockScheduler> lent, const BlockShape& wanted);
+
+    std::mutex m_mutex; // guards what follows but m_current's scheduler, briefly
+    std::condition_variable m_grown;
+    BlockShape m_held;                         // what the newest scheduler holds
+    std::unique_ptr<BlockScheduler> m_pending; // the newest when set: built aside, not taken up yet
+    std::unique_ptr<BlockScheduler> m_current; // the one the slot's thread runs blocks on
+    bool m_running = false;                    // the slot's thread runs blocks on m_current
+    bool m_growing = false;                    // a reservation grows the newest scheduler in place
+};
+
+// Makes the workers' slots and `stream` (the slot of the launch's stream) hold blocks of `shape`;
+// false, with what was reserved kept for later launches, when the memory cannot be had.
+bool reserveBlocks(SchedulerSlot& stream, const BlockShape& shape);
+
+// The slot of the worker with parallelFor's `participant` number (from 1); it exists once a launch
+// has reserved.
+SchedulerSlot& workerSlot(unsigned participant);
 
 } // namespace cudacpu::detail

@@ -28,7 +28,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "fiber_context.h"
@@ -72,11 +71,9 @@ public:
     bool holds(const BlockShape& shape) const;
     // Takes from the system what blocks of `shape` may take as they run (fiber stacks for all
     // their threads, the threads' state, shared memory), so that running them asks for nothing;
-    // throws std::bad_alloc when it cannot be had. Any thread may call it while no block runs
-    // (runLock() held): it makes no fiber.
+    // throws std::bad_alloc when it cannot be had. Any thread may call it before the scheduler
+    // runs blocks: it makes no fiber.
     void reserve(const BlockShape& shape);
-    // Held by the thread running blocks on the scheduler, and by a thread reserving for it.
-    std::mutex& runLock() { return m_runLock; }
 
     // Runs one block, of a shape reserved for, on the calling OS thread to its end:
     // cudaErrorLaunchOutOfResources when a thread ran out of memory, cudaErrorLaunchFailure when
@@ -156,7 +153,6 @@ private:
     void outOfMemory();
     void abortBlock();
 
-    std::mutex m_runLock;
     unsigned m_reservedThreads = 0; // blocks of up to this many threads have all they take
     StackPool m_stacks;
     FiberStack m_parkStack; // where waiting fibers pick the next one to run

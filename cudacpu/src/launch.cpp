@@ -11,6 +11,7 @@
 #include "block_reservations.h"
 #include "block_scheduler.h"
 #include "devices.h"
+#include "resource_faults.h"
 #include "streams.h"
 #include "worker_pool.h"
 
@@ -55,7 +56,7 @@ std::uint64_t chunkSize(std::uint64_t blocks)
 // A grid running: its blocks go to the workers in chunks.
 struct GridRun {
     const KernelJob& job;
-    BlockScheduler& streamScheduler; // the stream's thread's, participant 0
+    SchedulerSlot& streamSlot; // the stream's thread's, participant 0
     std::uint64_t blocks;
     std::uint64_t chunk;
     std::atomic<int> failure{cudaSuccess};
@@ -71,25 +72,23 @@ void runChunk(void* context, std::uint64_t c, unsigned participant)
     uint3 b{static_cast<unsigned>(first % g.x), static_cast<unsigned>((first / g.x) % g.y),
             static_cast<unsigned>(first / (std::uint64_t{g.x} * g.y))};
     std::uint64_t ran = 0, onFibers = 0;
-    BlockScheduler& scheduler = participant == 0 ? run.streamScheduler : workerScheduler(participant);
-    {
-        std::lock_guard running(scheduler.runLock());
-        for (std::uint64_t i = first; i < end && run.failure.load(std::memory_order_relaxed) == cudaSuccess;
-             ++i, ++ran) {
-            if (const cudaError_t e = scheduler.run(run.job, b); e != cudaSuccess) {
-                int expected = cudaSuccess;
-                run.failure.compare_exchange_strong(expected, e);
-            }
-            onFibers += scheduler.ranOnFibers();
-            if (++b.x == g.x) {
-                b.x = 0;
-                if (++b.y == g.y) {
-                    b.y = 0;
-                    ++b.z;
-                }
+    SchedulerSlot& slot = participant == 0 ? run.streamSlot : workerSlot(participant);
+    BlockScheduler& scheduler = slot.take();
+    for (std::uint64_t i = first; i < end && run.failure.load(std::memory_order_relaxed) == cudaSuccess; ++i, ++ran) {
+        if (const cudaError_t e = scheduler.run(run.job, b); e != cudaSuccess) {
+            int expected = cudaSuccess;
+            run.failure.compare_exchange_strong(expected, e);
+        }
+        onFibers += scheduler.ranOnFibers();
+        if (++b.x == g.x) {
+            b.x = 0;
+            if (++b.y == g.y) {
+                b.y = 0;
+                ++b.z;
             }
         }
     }
+    slot.finish();
     countBlocks(ran - onFibers, onFibers);
 }
 
@@ -98,11 +97,11 @@ void runChunk(void* context, std::uint64_t c, unsigned participant)
 // memory gives cudaErrorLaunchOutOfResources, any other cudaErrorLaunchFailure) or threads waiting
 // for each other for good. It becomes the device's sticky error, as a kernel's fault does: part of
 // the grid may have run, so nothing after it on the device can be trusted.
-void runGrid(const KernelJob& job, BlockScheduler& streamScheduler, int device)
+void runGrid(const KernelJob& job, SchedulerSlot& streamSlot, int device)
 {
     const dim3 g = job.grid;
     const std::uint64_t blocks = std::uint64_t{g.x} * g.y * g.z;
-    GridRun run{job, streamScheduler, blocks, chunkSize(blocks)};
+    GridRun run{job, streamSlot, blocks, chunkSize(blocks)};
     parallelFor((blocks + run.chunk - 1) / run.chunk, &runChunk, &run);
     if (const int e = run.failure.load(); e != cudaSuccess)
         raiseSticky(device, static_cast<cudaError_t>(e));
@@ -117,12 +116,12 @@ std::size_t staticSharedBefore()
 } // namespace
 
 cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sharedMem, cudaStream_t stream,
-                         KernelThunk thunk, KernelLoop loop, std::shared_ptr<const void> closure)
+                         KernelThunk thunk, KernelLoop loop, ClosureMaker closure)
 {
-    return guarded("cudaLaunchKernel", Context::Required, [&] {
+    const auto queueLaunch = [&] {
         if (func == nullptr || thunk == nullptr || loop == nullptr)
             return cudaErrorInvalidDeviceFunction;
-        if (!closure)
+        if (closure.make == nullptr)
             return cudaErrorInvalidValue;
         cudacpu::testing::DeviceSpec spec;
         if (!deviceSpec(currentDevice(), spec))
@@ -145,17 +144,28 @@ cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sh
         const BlockShape shape{block.x * block.y * block.z, staticShared + sharedMem,
                                order.kind != ThreadOrderKind::Forward};
         // Like a device that cannot fit a block, the launch fails here and nothing else does.
-        if (!reserveBlocks(*s, shape))
+        if (!reserveBlocks(s->blockSlot(), shape))
             return cudaErrorLaunchOutOfResources;
+        takeMemory(Resource::RuntimeMemory);
+        std::shared_ptr<const void> arguments = closure.make(closure.source);
+        takeMemory(Resource::RuntimeMemory);
         auto job = std::make_shared<KernelJob>(
-            KernelJob{thunk, loop, std::move(closure), grid, block, sharedMem, order, staticShared});
-        BlockScheduler* const streamScheduler = s->blockScheduler();
+            KernelJob{thunk, loop, std::move(arguments), grid, block, sharedMem, order, staticShared});
+        SchedulerSlot* const streamSlot = &s->blockSlot();
         const int device = s->device();
-        submit(s, [job, streamScheduler, device] {
+        submit(s, [job, streamSlot, device] {
             if (stickyError(device) == cudaSuccess)
-                runGrid(*job, *streamScheduler, device);
+                runGrid(*job, *streamSlot, device);
         });
         return cudaSuccess;
+    };
+    return guarded("cudaLaunchKernel", Context::Required, [&] {
+        // One error for a launch short of memory, whichever of its allocations was refused.
+        try {
+            return queueLaunch();
+        } catch (const std::bad_alloc&) {
+            return cudaErrorLaunchOutOfResources;
+        }
     });
 }
 

@@ -42,7 +42,10 @@ cudaError_t allocateDevice(void** out, std::size_t size, AllocationKind kind)
 #if defined(CUDACPU_FILL_ALLOCATIONS)
     std::memset(p, 0xFF, size);
 #endif
-    trackAllocation({static_cast<unsigned char*>(p), size, kind, device, 0});
+    if (!trackAllocation({static_cast<unsigned char*>(p), size, kind, device, 0})) {
+        releaseAligned(p);
+        return cudaErrorMemoryAllocation;
+    }
     *out = p;
     return cudaSuccess;
 }
@@ -157,7 +160,10 @@ cudaError_t cudaHostAlloc(void** ptr, size_t size, unsigned int flags)
         void* p = allocateAligned(size);
         if (p == nullptr)
             return cudaErrorMemoryAllocation;
-        trackAllocation({static_cast<unsigned char*>(p), size, AllocationKind::Host, currentDevice(), flags});
+        if (!trackAllocation({static_cast<unsigned char*>(p), size, AllocationKind::Host, currentDevice(), flags})) {
+            releaseAligned(p);
+            return cudaErrorMemoryAllocation;
+        }
         *ptr = p;
         return cudaSuccess;
     });
@@ -234,8 +240,14 @@ cudaError_t cudaMalloc3DArray(cudaArray_t* array, const cudaChannelFormatDesc* d
             return e;
         a->data = static_cast<unsigned char*>(data);
         std::lock_guard lock(g_arrayMutex);
-        *array = a.get();
-        arrays().insert(a.release());
+        try {
+            arrays().insert(a.get());
+        } catch (const std::bad_alloc&) {
+            untrackAllocation(data, AllocationKind::Array);
+            releaseAligned(data);
+            return cudaErrorMemoryAllocation;
+        }
+        *array = a.release();
         return cudaSuccess;
     });
 }

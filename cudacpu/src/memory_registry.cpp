@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "cudacpu/testing.h"
@@ -12,10 +13,16 @@
 namespace cudacpu::detail {
 namespace {
 
+// The most frees the test hooks' log keeps: room for them is taken when a test starts the log, so
+// that a release never asks for memory and a long-running host does not grow.
+constexpr std::size_t kFreeLogCapacity = 256;
+
 struct Registry {
     std::mutex mutex;
     std::map<std::uintptr_t, Allocation> live;
+    // The free log: empty, with no room, until a test starts it.
     std::vector<testing::FreeRecord> frees;
+    bool logging = false;
 };
 
 Registry& registry()
@@ -41,11 +48,16 @@ const Allocation* containing(Registry& r, std::uintptr_t p)
 
 } // namespace
 
-void trackAllocation(const Allocation& a)
+bool trackAllocation(const Allocation& a)
 {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.live[address(a.base)] = a;
+    try {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        r.live[address(a.base)] = a;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 std::optional<Allocation> untrackAllocation(const void* base, AllocationKind kind)
@@ -57,7 +69,8 @@ std::optional<Allocation> untrackAllocation(const void* base, AllocationKind kin
         return std::nullopt;
     Allocation a = it->second;
     r.live.erase(it);
-    r.frees.push_back({base, a.device, currentDevice()});
+    if (r.logging && r.frees.size() < kFreeLogCapacity)
+        r.frees.push_back({base, a.device, currentDevice()});
     return a;
 }
 
@@ -99,11 +112,13 @@ cudaError_t checkSpan(const void* p, std::size_t bytes, bool mustBeTracked)
     return next == r.live.end() || next->first >= start + bytes ? cudaSuccess : cudaErrorInvalidValue;
 }
 
-void clearFreeLogEntries()
+void stopFreeLog()
 {
     auto& r = registry();
+    std::vector<testing::FreeRecord> dropped;
     std::lock_guard lock(r.mutex);
-    r.frees.clear();
+    r.logging = false;
+    dropped.swap(r.frees);
 }
 
 } // namespace cudacpu::detail
@@ -129,7 +144,12 @@ std::vector<FreeRecord> freeLog()
 
 void clearFreeLog()
 {
-    detail::clearFreeLogEntries();
+    auto& r = detail::registry();
+    std::vector<FreeRecord> room;
+    room.reserve(detail::kFreeLogCapacity);
+    std::lock_guard lock(r.mutex);
+    r.frees.swap(room);
+    r.logging = true;
 }
 
 } // namespace cudacpu::testing

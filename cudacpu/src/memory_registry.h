@@ -19,8 +19,10 @@ struct Allocation {
     unsigned flags = 0;
 };
 
-void trackAllocation(const Allocation& a);
-// Removes the allocation starting at `base` if it has `kind`; logs the free with the current device.
+// Records `a`; false when the memory for the record cannot be had.
+[[nodiscard]] bool trackAllocation(const Allocation& a);
+// Removes the allocation starting at `base` if it has `kind`; logs the free with the current device
+// while a test keeps the free log. Takes no memory.
 std::optional<Allocation> untrackAllocation(const void* base, AllocationKind kind);
 // The allocation holding byte `p`.
 std::optional<Allocation> findAllocation(const void* p);
@@ -31,6 +33,7 @@ std::size_t deviceBytesInUse(int device);
 // of them it must not run into one, and `mustBeTracked` demands that it lies in one.
 cudaError_t checkSpan(const void* p, std::size_t bytes, bool mustBeTracked);
 
-void clearFreeLogEntries();
+// Ends the free log of the test hooks and gives its memory back.
+void stopFreeLog();
 
 } // namespace cudacpu::detail

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <utility>
 
 #include "api_guard.h"
-#include "block_scheduler.h"
 #include "devices.h"
 #include "resource_faults.h"
 #include "spin_wait.h"
@@ -71,45 +71,54 @@ namespace {
 // Set on the streams' own threads: their waits are work waiting for work, not a host waiting.
 thread_local bool t_streamThread = false;
 
-// The waits of host threads that went past the spin, for hostWaitHeldBack. A registered stream
+// A wait of a host thread that went past the spin, for hostWaitHeldBack: a node on the waiter's
+// stack, so that waiting takes no memory (a release waits and must not fail). A registered stream
 // stays alive while its waiter is inside waitFor.
-struct HostWaits {
-    std::mutex mutex;
-    std::vector<std::pair<Stream*, std::uint64_t>> waits;
-};
-
-HostWaits& hostWaits()
-{
-    static auto* w = new HostWaits; // lives until exit, as the stream registry does
-    return *w;
-}
-
 class HostWait {
 public:
-    HostWait(Stream* stream, std::uint64_t seq)
-        : m_entry(stream, seq)
-        , m_registered(!t_streamThread)
-    {
-        if (!m_registered)
-            return;
-        std::lock_guard lock(hostWaits().mutex);
-        hostWaits().waits.push_back(m_entry);
-    }
-    ~HostWait()
-    {
-        if (!m_registered)
-            return;
-        std::lock_guard lock(hostWaits().mutex);
-        auto& waits = hostWaits().waits;
-        waits.erase(std::find(waits.begin(), waits.end(), m_entry));
-    }
+    HostWait(Stream* stream, std::uint64_t seq);
+    ~HostWait();
     HostWait(const HostWait&) = delete;
     HostWait& operator=(const HostWait&) = delete;
 
+    Stream* const stream;
+    const std::uint64_t seq;
+    HostWait* previous = nullptr;
+    HostWait* next = nullptr;
+
 private:
-    std::pair<Stream*, std::uint64_t> m_entry;
-    bool m_registered;
+    const bool m_registered;
 };
+
+struct HostWaits {
+    std::mutex mutex;
+    HostWait* first = nullptr;
+};
+constinit HostWaits g_hostWaits;
+
+HostWait::HostWait(Stream* s, std::uint64_t n)
+    : stream(s)
+    , seq(n)
+    , m_registered(!t_streamThread)
+{
+    if (!m_registered)
+        return;
+    std::lock_guard lock(g_hostWaits.mutex);
+    next = g_hostWaits.first;
+    if (next != nullptr)
+        next->previous = this;
+    g_hostWaits.first = this;
+}
+
+HostWait::~HostWait()
+{
+    if (!m_registered)
+        return;
+    std::lock_guard lock(g_hostWaits.mutex);
+    (previous != nullptr ? previous->next : g_hostWaits.first) = next;
+    if (next != nullptr)
+        next->previous = previous;
+}
 
 } // namespace
 
@@ -157,7 +166,7 @@ void Stream::run(WorkQueue& queue)
     // Launches run blocks on their stream's thread too: its scheduler ends with the thread.
     struct ReleaseScheduler {
         WorkQueue& queue;
-        ~ReleaseScheduler() { delete queue.blocks; }
+        ~ReleaseScheduler() { queue.blocks.release(); }
     } const release{queue};
     for (std::uint64_t taken = 0;; ++taken) {
         Task task;
@@ -202,8 +211,43 @@ struct StreamRegistry {
 
 StreamRegistry& registry()
 {
-    static auto* r = new StreamRegistry; // lives until exit: stream threads may still run then
+    // Lives until exit, as stream threads may still run then; made in place, so that a release,
+    // which waits for the streams, never needs memory.
+    alignas(StreamRegistry) static unsigned char storage[sizeof(StreamRegistry)];
+    static StreamRegistry* const r = new (storage) StreamRegistry;
     return *r;
+}
+
+// The next stream after key `after` (from the first when `first`) whose device is `device` (any
+// when negative) in `streams`, with its key; null when none is left.
+template <class Map>
+std::shared_ptr<Stream> nextStreamOf(const Map& streams, int device, bool first, typename Map::key_type& after)
+{
+    auto it = first ? streams.begin() : streams.upper_bound(after);
+    while (it != streams.end() && device >= 0 && it->second->device() != device)
+        ++it;
+    if (it == streams.end())
+        return nullptr;
+    after = it->first;
+    return it->second;
+}
+
+// Drains the streams of `streams` on `device` one at a time, taking no memory.
+template <class Map>
+void drainStreams(Map StreamRegistry::*streams, int device)
+{
+    auto& r = registry();
+    typename Map::key_type after{};
+    for (bool first = true;; first = false) {
+        std::shared_ptr<Stream> s;
+        {
+            std::lock_guard lock(r.mutex);
+            s = nextStreamOf(r.*streams, device, first, after);
+        }
+        if (!s)
+            return;
+        s->drain();
+    }
 }
 
 // Starts the device's legacy stream on first use; throws, leaving none, when its thread cannot start.
@@ -264,8 +308,8 @@ std::uint64_t submit(const std::shared_ptr<Stream>& stream, std::function<void()
 
 void synchronizeDevice(int device)
 {
-    for (auto& s : streamsOf(device))
-        s->drain();
+    drainStreams(&StreamRegistry::streams, device);
+    drainStreams(&StreamRegistry::legacy, device);
 }
 
 void synchronizeAllDevices()
@@ -281,9 +325,12 @@ void resumeAllStreams()
 
 bool hostWaitHeldBack()
 {
-    std::lock_guard lock(hostWaits().mutex);
-    return std::any_of(hostWaits().waits.begin(), hostWaits().waits.end(),
-                       [](const auto& wait) { return !wait.first->reached(wait.second) && wait.first->heldBack(); });
+    std::lock_guard lock(g_hostWaits.mutex);
+    for (const HostWait* w = g_hostWaits.first; w != nullptr; w = w->next) {
+        if (!w->stream->reached(w->seq) && w->stream->heldBack())
+            return true;
+    }
+    return false;
 }
 
 } // namespace cudacpu::detail

@@ -14,9 +14,10 @@
 
 #include <cuda_runtime.h>
 
+#include "block_reservations.h"
+
 namespace cudacpu::detail {
 
-class BlockScheduler;
 class Stream;
 
 // "Stream `stream` has completed its work number `seq`."
@@ -46,10 +47,9 @@ public:
     // Whether the work queued on the stream stands still because it waits, directly or through
     // other streams, for work that a paused stream holds back.
     bool heldBack();
-    // The scheduler with which the stream's thread joins in running its launches' blocks, or null
-    // before a launch has made it; the thread destroys it as it ends. Set by the reservation of a
-    // launch.
-    BlockScheduler*& blockScheduler() { return m_queue->blocks; }
+    // The scheduler with which the stream's thread joins in running its launches' blocks, made by
+    // the reservation of a launch; the thread frees it as it ends.
+    SchedulerSlot& blockSlot() { return m_queue->blocks; }
 
 private:
     struct Task {
@@ -73,7 +73,7 @@ private:
         // awaited holds those points (empty once the task runs).
         bool busy = false;
         std::vector<StreamPoint> awaited;
-        BlockScheduler* blocks = nullptr;
+        SchedulerSlot blocks;
     };
     static void run(WorkQueue& queue);
 

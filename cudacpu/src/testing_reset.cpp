@@ -19,7 +19,7 @@ void reset()
     detail::synchronizeAllDevices();
     setDeviceCount(1);
     detail::clearStickyErrors();
-    detail::clearFreeLogEntries();
+    detail::stopFreeLog();
     detail::resetBlockModes();
     detail::resetThreadOrder();
     detail::clearLastError();

@@ -6,6 +6,11 @@
 #include <cuda_runtime.h>
 
 #include "cudacpu/testing.h"
+#include "gpu_test_support.h"
+#include "test_kernels.h"
+
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -60,6 +65,37 @@ TEST_F(RefusedRecords, AnEventRecordThatCannotBeQueuedLeavesTheEarlierRecordToCo
     cudaEventDestroy(start);
     cudaEventDestroy(end);
     cudaStreamDestroy(stream);
+}
+
+// A launch that cannot have memory for its arguments' closure (the first request), its job (the
+// second) or its place on the stream (the third) fails with cudaErrorLaunchOutOfResources whichever
+// it was, throws nothing, runs nothing, and leaves the stream to run the next launch: for a kernel
+// named at compile time and for one launched by its address.
+TEST_F(RefusedRecords, ALaunchThatCannotBeRecordedFailsAloneWithOneError)
+{
+    using testkernels::kFlaggedBlock;
+    cudaStream_t stream = nullptr;
+    ASSERT_EQ(cudaStreamCreate(&stream), cudaSuccess);
+    std::vector<int> values(kFlaggedBlock);
+    std::iota(values.begin(), values.end(), 1);
+    DeviceBuffer<int> in(values), flags(std::vector<int>{1}), out(kFlaggedBlock);
+    for (const auto launch : {testkernels::Launch::CompiledIn, testkernels::Launch::ByAddress}) {
+        for (const unsigned request : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::to_string(request) + (launch == testkernels::Launch::ByAddress ? " by address" : ""));
+            ASSERT_EQ(cudaMemsetAsync(out.get(), 0, out.bytes(), stream), cudaSuccess);
+            cudacpu::testing::failResource(Resource::RuntimeMemory, request);
+            EXPECT_EQ(testkernels::reverseFlaggedBlocks(in.get(), flags.get(), out.get(), 1, stream, launch),
+                      cudaErrorLaunchOutOfResources);
+            EXPECT_EQ(cudaGetLastError(), cudaErrorLaunchOutOfResources);
+            EXPECT_EQ(cudaStreamSynchronize(stream), cudaSuccess);
+            EXPECT_EQ(out.download(), std::vector<int>(kFlaggedBlock, 0)) << "the refused launch ran";
+            EXPECT_EQ(testkernels::reverseFlaggedBlocks(in.get(), flags.get(), out.get(), 1, stream, launch),
+                      cudaSuccess);
+            EXPECT_EQ(cudaStreamSynchronize(stream), cudaSuccess);
+            EXPECT_EQ(out.download(), std::vector<int>(values.rbegin(), values.rend()));
+        }
+    }
+    EXPECT_EQ(cudaStreamDestroy(stream), cudaSuccess);
 }
 
 } // namespace

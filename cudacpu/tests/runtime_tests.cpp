@@ -394,6 +394,40 @@ TEST_F(RuntimeTest, PitchAndPinnedHostAllocations)
     EXPECT_EQ(0u, cudacpu::testing::liveAllocations(0));
 }
 
+// Releases leave nothing behind: a host that makes and releases memory for ever does not grow. The
+// free log is kept only while a test asked for it, and then holds the first 256 frees.
+TEST_F(RuntimeTest, ReleasesLeaveNothingBehind)
+{
+    const cudaChannelFormatDesc desc = cudaCreateChannelDesc<float>();
+    const auto makeAndRelease = [&](int pairs) {
+        for (int i = 0; i < pairs; ++i) {
+            void* device = nullptr;
+            void* host = nullptr;
+            cudaArray_t array = nullptr;
+            ASSERT_CUDA_OK(cudaMalloc(&device, 64));
+            ASSERT_CUDA_OK(cudaHostAlloc(&host, 64, cudaHostAllocDefault));
+            ASSERT_CUDA_OK(cudaMallocArray(&array, &desc, 4, 4));
+            ASSERT_CUDA_OK(cudaFree(device));
+            ASSERT_CUDA_OK(cudaFreeHost(host));
+            ASSERT_CUDA_OK(cudaFreeArray(array));
+        }
+    };
+    makeAndRelease(20'000);
+    EXPECT_EQ(0u, cudacpu::testing::freeLog().size());
+    EXPECT_EQ(0u, cudacpu::testing::liveAllocations(0));
+
+    cudacpu::testing::clearFreeLog();
+    void* first = nullptr;
+    ASSERT_CUDA_OK(cudaMalloc(&first, 64));
+    ASSERT_CUDA_OK(cudaFree(first));
+    makeAndRelease(1'000);
+    const auto frees = cudacpu::testing::freeLog();
+    ASSERT_EQ(256u, frees.size());
+    EXPECT_EQ(first, frees[0].pointer);
+    cudacpu::testing::reset();
+    EXPECT_EQ(0u, cudacpu::testing::freeLog().size());
+}
+
 // Test builds fill fresh device memory, so that a read of bytes nothing wrote shows.
 TEST_F(RuntimeTest, FreshDeviceAllocationsHoldTheFillPattern)
 {

@@ -28,6 +28,10 @@
  *
  * CUDA: holva_dru_decode_cuda_do decodes a whole frame on a CUDA stream, in place of the calls of
  * holva_dru_decode_do.
+ *
+ * Unloading: the library stays mapped once loaded (it is linked with -z nodelete). dlclose returns
+ * without unmapping it, as the threads of the CUDA runtime linked into it keep running its code
+ * until the process ends; a later dlopen finds it as it was.
  */
 #ifndef HOLVA_DRU_H
 #define HOLVA_DRU_H

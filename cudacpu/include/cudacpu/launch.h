@@ -83,14 +83,38 @@ unsigned runThreadLoop(const ThreadLoop& loop, const Call& call)
     return loop.count;
 }
 
+// Makes a launch's closure (the kernel's arguments, copied) from `source`; throws std::bad_alloc
+// when the memory cannot be had.
+struct ClosureMaker {
+    std::shared_ptr<const void> (*make)(const void* source); // null: no closure can be made
+    const void* source;
+};
+
+// Checks and queues a launch. The closure is made inside the runtime's guard, like everything
+// else the launch needs: a launch that cannot have memory (for its closure, its record on the
+// stream or what its blocks take) fails with cudaErrorLaunchOutOfResources, whichever allocation
+// was refused, as a device fails a launch it has no room for, and throws nothing.
 cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sharedMem, cudaStream_t stream,
-                         KernelThunk thunk, KernelLoop loop, std::shared_ptr<const void> closure);
+                         KernelThunk thunk, KernelLoop loop, ClosureMaker closure);
+
+// The arguments of a kernel taking P..., copied out of a launch's argument array.
+template <class... P, std::size_t... I>
+std::tuple<std::decay_t<P>...> copyArguments(void** args, std::index_sequence<I...>)
+{
+    return {*static_cast<std::decay_t<P>*>(args[I])...};
+}
 
 // A kernel known only by its address.
 template <class... P>
 struct KernelClosure {
     void (*kernel)(P...);
     std::tuple<std::decay_t<P>...> args;
+
+    static std::shared_ptr<const void> make(void (*kernel)(P...), void** args)
+    {
+        return std::make_shared<const KernelClosure>(
+            KernelClosure{kernel, copyArguments<P...>(args, std::index_sequence_for<P...>{})});
+    }
 
     static void run(const void* self)
     {
@@ -109,6 +133,11 @@ template <auto Kernel, class... P>
 struct CompiledInKernelClosure {
     std::tuple<std::decay_t<P>...> args;
 
+    static std::shared_ptr<const void> make(void (*)(P...), void** args)
+    {
+        return std::make_shared<const CompiledInKernelClosure>(
+            CompiledInKernelClosure{copyArguments<P...>(args, std::index_sequence_for<P...>{})});
+    }
     static void run(const void* self) { std::apply(Kernel, static_cast<const CompiledInKernelClosure*>(self)->args); }
     static unsigned loop(const void* self, const ThreadLoop& loop)
     {
@@ -118,24 +147,22 @@ struct CompiledInKernelClosure {
     }
 };
 
-template <class... P, std::size_t... I>
-std::tuple<std::decay_t<P>...> copyArguments(void** args, std::index_sequence<I...>)
-{
-    return {*static_cast<std::decay_t<P>*>(args[I])...};
-}
-
-// Launches `kernel` through a `Closure` made of `head...` and the arguments copied out of `args`.
-template <class Closure, class... P, class... Head>
+// Launches `kernel` through a `Closure` of the arguments copied out of `args`.
+template <class Closure, class... P>
 cudaError_t launchThrough(void (*kernel)(P...), dim3 grid, dim3 block, void** args, std::size_t sharedMem,
-                          cudaStream_t stream, Head... head)
+                          cudaStream_t stream)
 {
-    std::shared_ptr<const void> closure;
-    if (kernel != nullptr && (sizeof...(P) == 0 || args != nullptr)) {
-        closure = std::make_shared<const Closure>(
-            Closure{head..., copyArguments<P...>(args, std::index_sequence_for<P...>{})});
-    }
+    struct Source {
+        void (*kernel)(P...);
+        void** args;
+    } const source{kernel, args};
+    const auto make = [](const void* from) -> std::shared_ptr<const void> {
+        const auto& s = *static_cast<const Source*>(from);
+        return Closure::make(s.kernel, s.args);
+    };
+    const bool complete = kernel != nullptr && (sizeof...(P) == 0 || args != nullptr);
     return launchKernel(reinterpret_cast<const void*>(kernel), grid, block, sharedMem, stream, &Closure::run,
-                        &Closure::loop, std::move(closure));
+                        &Closure::loop, ClosureMaker{complete ? +make : nullptr, &source});
 }
 
 // Launches the kernel `Kernel` (also passed as `kernel`, for its parameter types) like
@@ -150,12 +177,14 @@ cudaError_t launchCompiledIn(void (*kernel)(P...), dim3 grid, dim3 block, void**
 
 } // namespace cudacpu::detail
 
+// Throws nothing: a launch that cannot have the memory it needs fails with
+// cudaErrorLaunchOutOfResources.
 template <class... P>
 inline cudaError_t cudaLaunchKernel(void (*kernel)(P...), dim3 grid, dim3 block, void** args, size_t sharedMem = 0,
                                     cudaStream_t stream = 0)
 {
     return cudacpu::detail::launchThrough<cudacpu::detail::KernelClosure<P...>>(kernel, grid, block, args, sharedMem,
-                                                                                stream, kernel);
+                                                                                stream);
 }
 
 template <class... P>

@@ -68,8 +68,10 @@ struct FreeRecord {
     int allocationDevice; // device current when the memory was allocated
     int currentDevice;    // device current in the freeing thread
 };
-// Every free since the last clearFreeLog(), in order.
+// The frees since the last clearFreeLog(), in order: the first 256 of them. The log is kept only
+// from clearFreeLog() until reset(), so that releases take no memory otherwise.
 std::vector<FreeRecord> freeLog();
+// Starts the free log afresh.
 void clearFreeLog();
 
 // How blocks run. Automatic: each block starts as a plain loop over its threads and turns into
@@ -96,7 +98,7 @@ unsigned workerThreads();
 
 // Back to the start state: resumes paused streams, waits for queued work, restores one default
 // device, the automatic block mode and the start thread order, clears sticky errors, pending injected faults and
-// refused resources, the free log,
+// refused resources, ends the free log,
 // the block counts, the call counts and this thread's last error and current device. Live allocations stay live.
 void reset();
 

@@ -63,6 +63,10 @@ cudaError_t racyBlocks(Race race, const int* in, int* out, int blocks, int block
 // totals[b] = {sum, count of odd values, count of values above `threshold`} of block b's values,
 // through warp shuffles, ballots, barriers and __syncthreads_count. blockSize is a multiple of 32.
 cudaError_t blockTotals(const int* in, int* totals, int blocks, int blockSize, int threshold, cudaStream_t stream);
+// Every thread of `blocks` blocks waits until *flag (device memory or mapped host memory) is not 0.
+cudaError_t waitForFlag(int* flag, int blocks, int blockSize, cudaStream_t stream);
+// Blocks whose threads do nothing.
+cudaError_t emptyBlocks(int blocks, int blockSize, cudaStream_t stream);
 // Launches scalePixels with an explicit configuration, to test the configuration checks.
 cudaError_t scaleWithConfig(float* data, dim3 grid, dim3 block, size_t sharedBytes, cudaStream_t stream);
 

@@ -1,6 +1,8 @@
 // The four entry points of the plug-in module. Through them the host hands the module its host
 // interface; the module checks that CUDA can be used, registers its compute-device manager and
-// transform factories, and later takes them back.
+// transform factories, and later takes them back. The module cannot be unloaded (it is linked
+// -z nodelete): a host's dlclose leaves it mapped, with the threads of its CUDA runtime, and a
+// later load finds it as it was.
 #include "QuorImageSdk/Plugin/PluginEntryPoints.h"
 #include "QuorImageSdkTransforms/Cuda/PluginRegistrar.h"
 #include "QuorImageSdkTransforms/Cuda/PluginTransforms.h"
@@ -11,7 +13,7 @@ using QuorImageSdkTransforms::Cuda::PluginRegistrar;
 
 namespace {
 
-// Its destruction when the module is unloaded frees the manager still registered.
+// Its destruction, at exit (the module stays mapped), frees the manager still registered.
 PluginRegistrar g_registrar(QuorImageSdkTransforms::Cuda::pluginTransforms());
 
 } // namespace

@@ -1,0 +1,28 @@
+#include "gpu_portable.h"
+#include "test_kernels.h"
+
+namespace testkernels {
+namespace {
+
+__global__ void waitForFlagKernel(int* flag)
+{
+    // An atomic read, so that the host's store is seen without a fence.
+    while (atomicAdd(flag, 0) == 0) {
+    }
+}
+
+__global__ void emptyKernel() {}
+
+} // namespace
+
+cudaError_t waitForFlag(int* flag, int blocks, int blockSize, cudaStream_t stream)
+{
+    return qis::gpu::launch<waitForFlagKernel>(dim3(blocks), dim3(blockSize), 0, stream, flag);
+}
+
+cudaError_t emptyBlocks(int blocks, int blockSize, cudaStream_t stream)
+{
+    return qis::gpu::launch<emptyKernel>(dim3(blocks), dim3(blockSize), 0, stream);
+}
+
+} // namespace testkernels

@@ -1,0 +1,235 @@
+// Memory the system refuses to the calling thread, at any allocation of a runtime function: the
+// function returns an error and throws nothing, and a release needs no memory at all. This program
+// replaces the global allocation functions so that a test can refuse the calling thread's n-th
+// request, or all of them, as a process short of address space would.
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "gpu_test_support.h"
+#include "test_kernels.h"
+
+namespace {
+
+// Requests of the calling thread still to pass before one is refused; negative: none is.
+thread_local long t_passing = -1;
+// Whether every request of the calling thread is refused.
+thread_local bool t_refuseAll = false;
+
+bool refused()
+{
+    if (t_refuseAll)
+        return true;
+    if (t_passing < 0)
+        return false;
+    return t_passing-- == 0;
+}
+
+void* allocate(std::size_t size, std::size_t alignment)
+{
+    if (refused())
+        return nullptr;
+    size = size == 0 ? 1 : size;
+    if (alignment <= alignof(std::max_align_t))
+        return std::malloc(size);
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+
+void* allocateOrThrow(std::size_t size, std::size_t alignment)
+{
+    if (void* p = allocate(size, alignment))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(std::size_t n)
+{
+    return allocateOrThrow(n, 0);
+}
+void* operator new[](std::size_t n)
+{
+    return allocateOrThrow(n, 0);
+}
+void* operator new(std::size_t n, std::align_val_t a)
+{
+    return allocateOrThrow(n, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a)
+{
+    return allocateOrThrow(n, static_cast<std::size_t>(a));
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+    return allocate(n, 0);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
+{
+    return allocate(n, 0);
+}
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return allocate(n, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return allocate(n, static_cast<std::size_t>(a));
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+class RefusedAllocations : public GpuTest {
+protected:
+    void TearDown() override
+    {
+        t_passing = -1;
+        t_refuseAll = false;
+        GpuTest::TearDown();
+    }
+};
+
+// Runs `call` with the calling thread's request number `request` (from 0) refused; whether it was.
+template <class Call>
+bool withRequestRefused(long request, Call&& call)
+{
+    t_passing = request;
+    call();
+    const bool hit = t_passing < 0;
+    t_passing = -1;
+    return hit;
+}
+
+// Each allocation of a launch in turn refused: the launch fails with cudaErrorLaunchOutOfResources
+// and throws nothing, then the next launch runs. First with the block shape reserved by an earlier
+// launch (the closure, the job, the place on the stream), then with a shape no thread holds yet.
+TEST_F(RefusedAllocations, ALaunchFailsWithOneErrorWhicheverAllocationIsRefused)
+{
+    cudaStream_t stream = nullptr;
+    ASSERT_CUDA_OK(cudaStreamCreate(&stream));
+    ASSERT_CUDA_OK(testkernels::emptyBlocks(2, 64, stream));
+    ASSERT_CUDA_OK(cudaStreamSynchronize(stream));
+    for (const int blockSize : {64, 512}) {
+        long request = 0;
+        for (;; ++request) {
+            SCOPED_TRACE("request " + std::to_string(request) + " of blocks of " + std::to_string(blockSize));
+            cudaError_t e = cudaSuccess;
+            const bool hit = withRequestRefused(request, [&] { e = testkernels::emptyBlocks(2, blockSize, stream); });
+            EXPECT_CUDA_OK(cudaStreamSynchronize(stream));
+            if (!hit) {
+                EXPECT_CUDA_OK(e);
+                break;
+            }
+            EXPECT_EQ(cudaErrorLaunchOutOfResources, e);
+            EXPECT_EQ(cudaErrorLaunchOutOfResources, cudaGetLastError());
+        }
+        EXPECT_GE(request, 3) << "the launch's allocations were not all refused";
+    }
+    EXPECT_CUDA_OK(cudaStreamDestroy(stream));
+}
+
+// Releases of device memory, pinned host memory and arrays free the memory with every allocation of
+// the calling thread refused, while the device has a stream with work queued.
+TEST_F(RefusedAllocations, ReleasesFreeWithNoMemoryToBeHad)
+{
+    cudaStream_t stream = nullptr;
+    ASSERT_CUDA_OK(cudaStreamCreate(&stream));
+    void* device = nullptr;
+    void* host = nullptr;
+    cudaArray_t array = nullptr;
+    const cudaChannelFormatDesc desc = cudaCreateChannelDesc<float>();
+    ASSERT_CUDA_OK(cudaMalloc(&device, 1 << 20));
+    ASSERT_CUDA_OK(cudaHostAlloc(&host, 64, cudaHostAllocMapped));
+    ASSERT_CUDA_OK(cudaMallocArray(&array, &desc, 16, 16));
+    ASSERT_CUDA_OK(cudaMemsetAsync(device, 0, 1 << 20, stream));
+    ASSERT_CUDA_OK(testkernels::emptyBlocks(64, 256, stream));
+    t_refuseAll = true;
+    const cudaError_t freed[] = {cudaFree(device), cudaFreeHost(host), cudaFreeArray(array)};
+    t_refuseAll = false;
+    for (const cudaError_t e : freed)
+        EXPECT_CUDA_OK(e);
+    EXPECT_EQ(0u, cudacpu::testing::liveAllocations(0));
+    EXPECT_CUDA_OK(cudaStreamDestroy(stream));
+}
+
+// An allocation whose record cannot be had fails and gives its memory back (the leak checker of the
+// sanitizer build sees memory that was not).
+TEST_F(RefusedAllocations, AnAllocationThatCannotBeRecordedFailsWhole)
+{
+    for (long request = 0;; ++request) {
+        SCOPED_TRACE("request " + std::to_string(request));
+        void* device = nullptr;
+        void* host = nullptr;
+        cudaArray_t array = nullptr;
+        const cudaChannelFormatDesc desc = cudaCreateChannelDesc<float>();
+        cudaError_t e = cudaSuccess;
+        const bool hit = withRequestRefused(request, [&] {
+            e = cudaMalloc(&device, 256);
+            if (e == cudaSuccess)
+                e = cudaHostAlloc(&host, 256, cudaHostAllocDefault);
+            if (e == cudaSuccess)
+                e = cudaMallocArray(&array, &desc, 8, 8);
+        });
+        const std::size_t made = (device != nullptr) + (host != nullptr) + (array != nullptr);
+        EXPECT_EQ(made, cudacpu::testing::liveAllocations(0));
+        EXPECT_CUDA_OK(cudaFree(device));
+        EXPECT_CUDA_OK(cudaFreeHost(host));
+        EXPECT_CUDA_OK(cudaFreeArray(array));
+        if (!hit) {
+            EXPECT_CUDA_OK(e);
+            break;
+        }
+        EXPECT_EQ(cudaErrorMemoryAllocation, e);
+    }
+    EXPECT_EQ(0u, cudacpu::testing::liveAllocations(0));
+}
+
+} // namespace
