@@ -48,7 +48,8 @@ struct KernelJob {
     dim3 block;
     std::size_t sharedMem;
     ThreadOrder order;
-    std::size_t staticShared; // the bytes of shared memory before the dynamic part
+    std::size_t staticShared;               // the bytes of shared memory before the dynamic part
+    const StaticSharedLayout* staticLayout; // the kernel's static shared variables, or null
 };
 
 // What a scheduler must hold to run a launch's blocks.
