@@ -1,5 +1,7 @@
 #include "static_shared.h"
 
+#include "cudacpu/testing.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -148,3 +150,28 @@ void staticSharedOutsideItsKernel(const char* declaration)
 }
 
 } // namespace cudacpu::detail
+
+namespace cudacpu::testing {
+
+std::map<std::string, std::size_t> staticSharedLayouts()
+{
+    std::lock_guard lock(detail::g_mutex);
+    std::map<std::string, std::size_t> layouts;
+    if (detail::g_registry == nullptr)
+        return layouts;
+    for (const auto& [function, layout] : detail::g_registry->layouts) {
+        if (layout.offsets.empty())
+            continue;
+        // "CudacpuSharedTag<function::localName>" names the function as a kernel's symbol does.
+        const std::string declaration = detail::readable(layout.offsets.begin()->first.c_str());
+        const std::size_t open = std::string_view("CudacpuSharedTag<").size();
+        const std::size_t local = declaration.rfind("::");
+        if (declaration.starts_with("CudacpuSharedTag<") && local != std::string::npos && local > open)
+            layouts[declaration.substr(open, local - open)] = layout.bytes;
+        else
+            layouts[function] = layout.bytes;
+    }
+    return layouts;
+}
+
+} // namespace cudacpu::testing
