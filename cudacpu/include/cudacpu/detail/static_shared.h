@@ -16,7 +16,9 @@
 // too, once qis::gpu::launch names it anywhere in the module). A thread that reaches a declaration
 // its block's kernel does not hold fails its block with cudaErrorLaunchFailure, as a kernel's fault
 // does, and says which declaration on the standard error; it never reaches another variable's
-// bytes.
+// bytes. A kernel counts every declaration its body instantiates, where nvcc leaves out a variable
+// it finds unused; and kernels of one mangled name (static or in an unnamed namespace, in different
+// files) share one layout, each holding the other's variables too.
 #pragma once
 
 #include <cstddef>
