@@ -175,7 +175,8 @@ private:
     struct AlignedDelete {
         void operator()(unsigned char* p) const;
     };
-    // The block's shared memory: its static __shared__ variables, then its dynamic shared memory.
+    // The block's shared memory: its kernel's static shared variables (QIS_SHARED), then its dynamic
+    // shared memory.
     std::unique_ptr<unsigned char[], AlignedDelete> m_shared;
     std::size_t m_sharedCapacity = 0;
 

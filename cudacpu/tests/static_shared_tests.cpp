@@ -53,6 +53,7 @@ __global__ void placesKernel(std::uintptr_t* out)
     out[2] = reinterpret_cast<std::uintptr_t>(qis::gpu::dynamicShared<char>());
 }
 
+#if defined(CUDACPU_FILL_ALLOCATIONS)
 // Reads its variable before any thread of the block writes it, then writes it.
 __global__ void readBeforeWriteKernel(unsigned* firstRead)
 {
@@ -60,6 +61,7 @@ __global__ void readBeforeWriteKernel(unsigned* firstRead)
     firstRead[blockIdx.x] = value;
     value = blockIdx.x;
 }
+#endif
 
 __global__ void noStaticKernel(int* out)
 {
