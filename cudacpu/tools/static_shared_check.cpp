@@ -72,12 +72,8 @@ void readObject(const std::string& path, std::map<std::string, std::size_t>& ker
 {
     std::ifstream file(path, std::ios::binary);
     const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    for (std::size_t at = data.find("\x7f"
-                                    "ELF",
-                                    1);
-         at != std::string::npos; at = data.find("\x7f"
-                                                 "ELF",
-                                                 at + 4)) {
+    constexpr std::string_view kMagic = "\177ELF";
+    for (std::size_t at = data.find(kMagic, 1); at != std::string::npos; at = data.find(kMagic, at + 4)) {
         const std::string_view image = std::string_view(data).substr(at);
         if (readAt<std::uint8_t>(image, 4) == 2 && readAt<std::uint16_t>(image, 0x12) == kCudaMachine)
             readDeviceImage(image, kernels);
