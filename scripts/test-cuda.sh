@@ -16,6 +16,13 @@ cmake --preset cuda -DCMAKE_CUDA_COMPILER="$nvcc" -DCMAKE_CUDA_ARCHITECTURES=75-
 # The programs that carry kernels and their tests, and the example host with its road test, which
 # must say why it skips where the real runtime finds no GPU; the rest of the tree has no device code
 # and is built and tested in the other configurations.
-cmake --build --preset cuda -j "$jobs" --target gputransforms drudecoder cudacpu_tests drudecoder_tests \
+cmake --build --preset cuda -j "$jobs" --target gputransforms drudecoder cudacpu_tests cudacpu_plain_cuda_tests drudecoder_tests \
   gputransforms_tests gputransforms_module_tests list_platforms make_synthetic_clip examples_road_tests
 ctest --preset cuda -j "$jobs"
+# Each of the modules' kernels holds as much static shared memory under the CPU stand-in (counted
+# by the dev build) as nvcc gives it (the device code's .nv.shared sections in the objects).
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j "$jobs" --target static_shared_check
+mapfile -t kernelObjects < <(find build/cuda/QuorImageSdkTransforms/Cuda/CMakeFiles/gputransforms_objects.dir \
+  build/cuda/drudecoder/CMakeFiles/drudecoder_objects.dir -name '*.cu.o' | sort)
+build/dev/static_shared_check "${kernelObjects[@]}"

@@ -13,13 +13,20 @@
 #include <utility>
 
 // QIS_SHARED(float, tile, [32][33]) declares `__shared__ float tile[32][33]`; the array bounds, if
-// any, come last. The stand-in places the variable in the running block's shared memory, which a
-// launch reserves with the rest of its blocks' memory, and binds `name` to it.
+// any, come last. Under the stand-in, the variable lives in the running block's shared memory, in
+// the layout of the kernel that declares it, which a launch counts against the per-block limit and
+// reserves with the rest of its blocks' memory; `name` is bound to it. Declare it in a kernel's
+// body (not at namespace scope, where it does not compile, nor in a __device__ function or a
+// lambda: pass it on from the kernel) and launch that kernel through qis::gpu::launch: see
+// cudacpu/detail/static_shared.h. A plain __shared__ also compiles under the stand-in, but as a
+// thread-local variable (cudacpu/device_functions.h): the project's kernels use QIS_SHARED.
 #if defined(CUDACPU_STANDIN)
 #define QIS_SHARED(type, name, ...)                                                                                    \
-    struct name##SharedDeclaration;                                                                                    \
+    struct name##SharedDeclaration {                                                                                   \
+        static constexpr const char* localName() { return #name "SharedDeclaration"; }                                 \
+    };                                                                                                                 \
     std::type_identity_t<type __VA_ARGS__>& name =                                                                     \
-        ::cudacpu::detail::staticShared<name##SharedDeclaration, type __VA_ARGS__>()
+        ::cudacpu::detail::staticShared<name##SharedDeclaration, type __VA_ARGS__>([&] {})
 #else
 #define QIS_SHARED(type, name, ...) __shared__ type name __VA_ARGS__
 #endif

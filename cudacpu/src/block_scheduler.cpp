@@ -28,9 +28,15 @@ constexpr unsigned bit(unsigned lane)
 constexpr unsigned kNoThread = ~0u;
 // The index of main among the contexts.
 constexpr unsigned kMain = 0;
-// What each block's dynamic shared memory holds when it starts: a read of a byte no thread of the
+// What each block's dynamic shared memory holds when it starts, and in test builds
+// (CUDACPU_FILL_ALLOCATIONS) its static shared variables too: a read of a byte no thread of the
 // block wrote gives the same value every run (NaN as float or double, -1 as a signed integer).
 constexpr unsigned char kSharedFill = 0xFF;
+#if defined(CUDACPU_FILL_ALLOCATIONS)
+constexpr bool kFillStaticShared = true;
+#else
+constexpr bool kFillStaticShared = false;
+#endif
 // Whether a thread arriving at __syncthreads() parks with nothing on its stack but its return
 // address: the usual arrival in cudacpu_sync_threads(), any other with its bookkeeping on the park
 // stack. Sanitizers must see every stack switch, so their builds wait at barriers through the
@@ -41,7 +47,7 @@ constexpr bool kFastBarriers = kCanParkFibers && !kSanitizedBuild;
 
 void BlockScheduler::AlignedDelete::operator()(unsigned char* p) const
 {
-    ::operator delete[](p, std::align_val_t{kSharedAlignment});
+    ::operator delete[](p, std::align_val_t{kSharedBaseAlignment});
 }
 
 BlockScheduler::~BlockScheduler()
@@ -81,6 +87,7 @@ cudaError_t BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
     t_exec.gridSize = job.grid;
     t_exec.staticShared = m_shared.get();
     t_exec.dynamicShared = m_shared.get() + job.staticShared;
+    t_exec.staticLayout = job.staticLayout;
     m_sync.current = kMain;
     m_sync.currentThread = kNoThread;
     adoptCurrentAsSanitizerFiber(m_contextStacks[kMain].san);
@@ -111,6 +118,7 @@ cudaError_t BlockScheduler::run(const KernelJob& job, uint3 blockIndex)
     t_active = nullptr;
     t_syncState = nullptr;
     t_exec.threadIndex = uint3{0, 0, 0};
+    t_exec.staticLayout = nullptr;
     if (m_outOfMemory)
         return cudaErrorLaunchOutOfResources;
     return m_failed ? cudaErrorLaunchFailure : cudaSuccess;
@@ -164,7 +172,7 @@ void BlockScheduler::reserve(const BlockShape& shape)
         takeMemory(Resource::BlockMemory);
         // Zeroed, as the static __shared__ variables start.
         std::unique_ptr<unsigned char[], AlignedDelete> shared(
-            new (std::align_val_t{kSharedAlignment}) unsigned char[shape.sharedBytes]());
+            new (std::align_val_t{kSharedBaseAlignment}) unsigned char[shape.sharedBytes]());
         unpoisonMemory(m_shared.get(), m_sharedCapacity);
         m_shared = std::move(shared);
         m_sharedCapacity = shape.sharedBytes;
@@ -190,6 +198,8 @@ void BlockScheduler::prepare(uint3 blockIndex)
     const std::size_t used = staticBytes + job.sharedMem;
     unpoisonMemory(m_shared.get(), used);
     poisonMemory(m_shared.get() + used, m_sharedCapacity - used);
+    if (kFillStaticShared && staticBytes != 0)
+        std::memset(m_shared.get(), kSharedFill, staticBytes);
     if (job.sharedMem != 0)
         std::memset(m_shared.get() + staticBytes, kSharedFill, job.sharedMem);
     m_order = nullptr;

@@ -47,7 +47,8 @@ struct KernelJob {
     dim3 block;
     std::size_t sharedMem;
     ThreadOrder order;
-    std::size_t staticShared; // the bytes of shared memory before the dynamic part
+    std::size_t staticShared;               // the bytes of shared memory before the dynamic part
+    const StaticSharedLayout* staticLayout; // the kernel's static shared variables, or null
 };
 
 // What a scheduler must hold to run a launch's blocks.
@@ -170,7 +171,8 @@ private:
     struct AlignedDelete {
         void operator()(unsigned char* p) const;
     };
-    // The block's shared memory: its static __shared__ variables, then its dynamic shared memory.
+    // The block's shared memory: its kernel's static shared variables (QIS_SHARED), then its dynamic
+    // shared memory.
     std::unique_ptr<unsigned char[], AlignedDelete> m_shared;
     std::size_t m_sharedCapacity = 0;
 

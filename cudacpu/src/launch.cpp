@@ -12,6 +12,7 @@
 #include "block_scheduler.h"
 #include "devices.h"
 #include "resource_faults.h"
+#include "static_shared.h"
 #include "streams.h"
 #include "worker_pool.h"
 
@@ -108,9 +109,21 @@ void runGrid(const KernelJob& job, SchedulerSlot& streamSlot, int device)
 }
 
 // The bytes of static shared memory before a block's dynamic part, which starts aligned.
-std::size_t staticSharedBefore()
+std::size_t staticSharedBefore(std::size_t staticBytes)
 {
-    return (staticSharedBytes() + kSharedAlignment - 1) / kSharedAlignment * kSharedAlignment;
+    return (staticBytes + kSharedAlignment - 1) / kSharedAlignment * kSharedAlignment;
+}
+
+// The most shared memory, static and dynamic together, a block of the kernel `func` with
+// `staticBytes` of static shared memory may have: the device's per-block limit or, once
+// cudaFuncAttributeMaxDynamicSharedMemorySize is set, the static bytes and that attribute.
+std::size_t sharedLimitOf(const void* func, std::size_t staticBytes, const cudaDeviceProp& p)
+{
+    std::lock_guard lock(g_attributeMutex);
+    const auto it = maxDynamicShared().find(func);
+    if (it == maxDynamicShared().end())
+        return p.sharedMemPerBlock;
+    return std::min(staticBytes + static_cast<std::size_t>(it->second), p.sharedMemPerBlockOptin);
 }
 
 } // namespace
@@ -126,21 +139,19 @@ cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sh
         cudacpu::testing::DeviceSpec spec;
         if (!deviceSpec(currentDevice(), spec))
             return cudaErrorInvalidDevice;
-        std::size_t sharedLimit = spec.properties.sharedMemPerBlock;
-        {
-            std::lock_guard lock(g_attributeMutex);
-            auto it = maxDynamicShared().find(func);
-            if (it != maxDynamicShared().end())
-                sharedLimit = static_cast<std::size_t>(it->second);
-        }
-        if (!validConfiguration(spec.properties, grid, block, sharedMem, sharedLimit)) {
+        // As on a GPU, static and dynamic shared memory together are held to the limit (the dynamic
+        // bytes alone first, so that the sum cannot wrap).
+        const KernelStaticShared kernelShared = kernelStaticSharedOf(func);
+        const std::size_t sharedLimit = sharedLimitOf(func, kernelShared.bytes, spec.properties);
+        if (sharedMem > sharedLimit ||
+            !validConfiguration(spec.properties, grid, block, kernelShared.bytes + sharedMem, sharedLimit)) {
             return cudaErrorInvalidConfiguration;
         }
         auto s = resolveStream(stream);
         if (!s)
             return cudaErrorInvalidResourceHandle;
         const ThreadOrder order = threadOrder();
-        const std::size_t staticShared = staticSharedBefore();
+        const std::size_t staticShared = staticSharedBefore(kernelShared.bytes);
         const BlockShape shape{block.x * block.y * block.z, staticShared + sharedMem,
                                order.kind != ThreadOrderKind::Forward};
         // Like a device that cannot fit a block, the launch fails here and nothing else does.
@@ -149,8 +160,8 @@ cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sh
         takeMemory(Resource::RuntimeMemory);
         std::shared_ptr<const void> arguments = closure.make(closure.source);
         takeMemory(Resource::RuntimeMemory);
-        auto job = std::make_shared<KernelJob>(
-            KernelJob{thunk, loop, std::move(arguments), grid, block, sharedMem, order, staticShared});
+        auto job = std::make_shared<KernelJob>(KernelJob{thunk, loop, std::move(arguments), grid, block, sharedMem,
+                                                         order, staticShared, kernelShared.layout});
         SchedulerSlot* const streamSlot = &s->blockSlot();
         const int device = s->device();
         submit(s, [job, streamSlot, device] {
@@ -190,7 +201,9 @@ cudaError_t cudaFuncSetAttribute(const void* func, cudaFuncAttribute attr, int v
             return cudaErrorInvalidDevice;
         switch (attr) {
         case cudaFuncAttributeMaxDynamicSharedMemorySize: {
-            if (value < 0 || static_cast<std::size_t>(value) > spec.properties.sharedMemPerBlockOptin) {
+            // With the kernel's static shared memory, it may not pass the device's opt-in limit.
+            const std::size_t staticBytes = kernelStaticSharedOf(func).bytes;
+            if (value < 0 || staticBytes + static_cast<std::size_t>(value) > spec.properties.sharedMemPerBlockOptin) {
                 return cudaErrorInvalidValue;
             }
             std::lock_guard lock(g_attributeMutex);
@@ -202,5 +215,34 @@ cudaError_t cudaFuncSetAttribute(const void* func, cudaFuncAttribute attr, int v
         default:
             return cudaErrorInvalidValue;
         }
+    });
+}
+
+cudaError_t cudaFuncGetAttributes(cudaFuncAttributes* attr, const void* func)
+{
+    return guarded("cudaFuncGetAttributes", Context::Required, [&] {
+        if (attr == nullptr)
+            return cudaErrorInvalidValue;
+        if (func == nullptr)
+            return cudaErrorInvalidDeviceFunction;
+        cudacpu::testing::DeviceSpec spec;
+        if (!deviceSpec(currentDevice(), spec))
+            return cudaErrorInvalidDevice;
+        const cudaDeviceProp& p = spec.properties;
+        const std::size_t staticBytes = kernelStaticSharedOf(func).bytes;
+        const std::size_t limit = sharedLimitOf(func, staticBytes, p);
+        const int version = p.major * 10 + p.minor;
+        *attr = cudaFuncAttributes{.sharedSizeBytes = staticBytes,
+                                   .constSizeBytes = 0,
+                                   .localSizeBytes = 0,
+                                   .maxThreadsPerBlock = p.maxThreadsPerBlock,
+                                   .numRegs = 0,
+                                   .ptxVersion = version,
+                                   .binaryVersion = version,
+                                   .cacheModeCA = 0,
+                                   .maxDynamicSharedSizeBytes =
+                                       static_cast<int>(limit > staticBytes ? limit - staticBytes : 0),
+                                   .preferredShmemCarveout = -1};
+        return cudaSuccess;
     });
 }

@@ -66,6 +66,7 @@ template <class T, bool kBottomUp>
 struct DirectPacker {
     static constexpr bool kBottomUpRows = kBottomUp;
     static constexpr bool kOddPlaneFirst = false;
+    static constexpr bool kPacksInShared = false; // pack() takes no packing words
     __device__ static uint64_t rowBytes(uint32_t width) { return 2ull * width * sizeof(T); }
     __device__ static void pack(uint8_t* row, uint32_t*, uint32_t, uint32_t, uint32_t width, unsigned, unsigned,
                                 uint32_t column, uint32_t streamIndex, uint32_t sample)
@@ -85,6 +86,7 @@ template <unsigned kBits, bool kMsbFirst, StoreUnit kUnit, bool kOddFirst = fals
 struct BitPacker {
     static constexpr bool kBottomUpRows = false;
     static constexpr bool kOddPlaneFirst = kOddFirst;
+    static constexpr bool kPacksInShared = true;
     static constexpr unsigned kUnitBits = kUnit == StoreUnit::HalfWord ? 16 : 32;
     static constexpr unsigned kUnitsPerGroup = 2 * kLanes * kBits / kUnitBits;
 
@@ -139,6 +141,7 @@ struct BitPacker {
 struct TriplePacker {
     static constexpr bool kBottomUpRows = false;
     static constexpr bool kOddPlaneFirst = false;
+    static constexpr bool kPacksInShared = true;
     static constexpr unsigned kGroupsPerBlock = 3;
     static constexpr unsigned kWordsPerBlock = 2 * kLanes * kGroupsPerBlock / 3;
 
@@ -195,7 +198,13 @@ __global__ void decodeDRUKernel(uint8_t bits, uint32_t width, uint32_t height, c
     constexpr bool kWideLanes = kN > 32;
     constexpr uint32_t kSampleMask = (1u << (kN / 2 - 1)) - 1;
     QIS_SHARED(uint8_t, sharedCache, [4 * kCacheBytes]);
-    QIS_SHARED(uint32_t, sharedPacking, [2 * kPackingWords]);
+    // Only the packers that gather words in shared memory declare them, so that a kernel holds the
+    // shared memory it uses, under nvcc and the CPU stand-in alike.
+    uint32_t* sharedPacking = nullptr;
+    if constexpr (Packer::kPacksInShared) {
+        QIS_SHARED(uint32_t, packingWords, [2 * kPackingWords]);
+        sharedPacking = packingWords;
+    }
 
     const unsigned lane = threadIdx.x;
     const unsigned plane = threadIdx.y;
@@ -207,7 +216,7 @@ __global__ void decodeDRUKernel(uint8_t bits, uint32_t width, uint32_t height, c
     const uint64_t imageRow = 2ull * planeRow + (plane >> 1);
     const uint64_t storedRow = Packer::kBottomUpRows ? 2ull * height - 1 - imageRow : imageRow;
     uint8_t* const row = output + storedRow * Packer::rowBytes(width);
-    uint32_t* const packing = sharedPacking + (plane >> 1) * kPackingWords;
+    uint32_t* const packing = Packer::kPacksInShared ? sharedPacking + (plane >> 1) * kPackingWords : nullptr;
     const uint32_t groups = (width + kLanes - 1) / kLanes;
     const unsigned pairSlot = (plane & 1) ^ (kSwap != Packer::kOddPlaneFirst ? 1u : 0u);
 

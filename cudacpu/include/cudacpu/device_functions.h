@@ -26,8 +26,22 @@
 #define __align__(n) __attribute__((aligned(n)))
 #define __launch_bounds__(...)
 #define __constant__
-// A static __shared__ variable is declared through QIS_SHARED (gpu_portable.h), which places it in
-// the block's shared memory: the stand-in defines no __shared__.
+// A static __shared__ variable, in a kernel, a __device__ function or at namespace scope, is
+// thread-local here: one OS thread runs one block at a time (its GPU threads are fibers of that
+// thread), so each block has its own, shared by its threads. It is neither counted against the
+// per-block limit nor filled in test builds, and it keeps the previous block's values, as a GPU
+// promises nothing there either. The C library gives a thread the thread-local block of a shared
+// object loaded with dlopen when the thread first touches it, and ends the process ("cannot
+// allocate memory for thread-local data") when it cannot have that memory: so a kernel in such an
+// object that declares __shared__ variables can end a process short of memory when one of its
+// blocks starts on a thread that has not run it before. In the program itself and the libraries
+// it starts with, the block comes with the thread, and a thread that cannot have it is not made.
+// QIS_SHARED (gpu_portable.h) keeps the variable in the block's shared memory, which a launch
+// reserves, and so fails the launch instead; the project's kernels use it, and a test holds their
+// modules' thread-local blocks to the stand-in's own variables.
+// Dynamic shared memory is qis::gpu::dynamicShared<T>() (gpu_portable.h): `extern __shared__ T s[];`
+// does not compile here, as no definition of `s` could stand for each block's dynamic part.
+#define __shared__ static thread_local
 
 #define threadIdx (::cudacpu::detail::exec().threadIndex)
 #define blockIdx (::cudacpu::detail::exec().blockIndex)

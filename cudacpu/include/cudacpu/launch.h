@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "cudacpu/detail/exec_state.h"
+#include "cudacpu/detail/static_shared.h"
 #include "cudacpu/runtime_api.h"
 
 namespace cudacpu::detail {
@@ -172,6 +173,8 @@ cudaError_t launchCompiledIn(void (*kernel)(P...), dim3 grid, dim3 block, void**
                              cudaStream_t stream)
 {
     static_assert(std::is_same_v<decltype(Kernel), void (*)(P...)>, "pass the kernel named by Kernel");
+    // Ties the kernel to its static shared variables when the module loads.
+    static_cast<void>(&kernelStaticShared<Kernel>);
     return launchThrough<CompiledInKernelClosure<Kernel, P...>>(kernel, grid, block, args, sharedMem, stream);
 }
 
@@ -191,4 +194,10 @@ template <class... P>
 inline cudaError_t cudaFuncSetAttribute(void (*kernel)(P...), cudaFuncAttribute attr, int value)
 {
     return cudaFuncSetAttribute(reinterpret_cast<const void*>(kernel), attr, value);
+}
+
+template <class... P>
+inline cudaError_t cudaFuncGetAttributes(cudaFuncAttributes* attributes, void (*kernel)(P...))
+{
+    return cudaFuncGetAttributes(attributes, reinterpret_cast<const void*>(kernel));
 }

@@ -87,6 +87,7 @@ cudaError_t cudaDestroyTextureObject(cudaTextureObject_t tex);
 cudaError_t cudaLaunchKernel(const void* func, dim3 grid, dim3 block, void** args, size_t sharedMem = 0,
                              cudaStream_t stream = 0);
 cudaError_t cudaFuncSetAttribute(const void* func, cudaFuncAttribute attr, int value);
+cudaError_t cudaFuncGetAttributes(cudaFuncAttributes* attr, const void* func);
 
 // Typed conveniences, as the runtime header offers them.
 template <class T>

@@ -123,6 +123,22 @@ enum cudaFuncAttribute {
     cudaFuncAttributePreferredSharedMemoryCarveout = 9
 };
 
+// What cudaFuncGetAttributes reports of a kernel. The stand-in knows its static shared memory
+// (sharedSizeBytes), the dynamic shared memory a launch may ask, and the threads a block may have;
+// it keeps no registers, constant or local memory of its own.
+struct cudaFuncAttributes {
+    size_t sharedSizeBytes;
+    size_t constSizeBytes;
+    size_t localSizeBytes;
+    int maxThreadsPerBlock;
+    int numRegs;
+    int ptxVersion;
+    int binaryVersion;
+    int cacheModeCA;
+    int maxDynamicSharedSizeBytes;
+    int preferredShmemCarveout;
+};
+
 // Device description. There is no clock rate field: code reads cudaDevAttrClockRate.
 struct cudaDeviceProp {
     char name[256];

@@ -93,6 +93,10 @@ BlockCounts blockCounts();
 enum class ThreadOrder { Forward, Reverse, Shuffle };
 void setThreadOrder(ThreadOrder order, std::uint64_t seed = 0);
 
+// The static shared memory that a block of each function declaring QIS_SHARED variables holds, by
+// the function's demangled name: what a launch of that kernel checks and reserves.
+std::map<std::string, std::size_t> staticSharedLayouts();
+
 // The worker threads that run the blocks of launches (starting them if they have not started).
 unsigned workerThreads();
 

@@ -6,12 +6,15 @@
 
 namespace cudacpu::detail {
 
+struct StaticSharedLayout;
+
 struct ExecState {
     uint3 threadIndex{0, 0, 0};
     uint3 blockIndex{0, 0, 0};
     dim3 blockSize{1, 1, 1};
     dim3 gridSize{1, 1, 1};
-    unsigned char* staticShared = nullptr; // the block's static __shared__ variables
+    unsigned char* staticShared = nullptr;            // the block's static shared variables (QIS_SHARED)
+    const StaticSharedLayout* staticLayout = nullptr; // the layout of the block's kernel
     unsigned char* dynamicShared = nullptr;
 };
 

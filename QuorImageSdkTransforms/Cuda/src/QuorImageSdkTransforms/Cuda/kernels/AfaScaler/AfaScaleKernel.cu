@@ -134,23 +134,39 @@ __device__ __forceinline__ void filterTaps(const float (&samples)[kScaleTaps][kC
     }
 }
 
+// A scale stage's shared memory: the span of input columns the block loads (in the shared variant),
+// its last output row, and the vertical taps of the current output row for each bank. One variable,
+// so that every kernel holds all of it under nvcc too, as it does under the CPU stand-in; aligned
+// to 16 bytes, where nvcc places it, so that both count the same bytes.
+struct __align__(16) ScaleShared
+{
+    int xBegin;
+    int xEnd;
+    int yEnd;
+    float sFilterYLuma[kScaleTaps];
+    float tdFilterYLuma[kScaleTaps];
+    float sFilterYColor[kScaleTaps];
+    float tdFilterYColor[kScaleTaps];
+};
+
 // One stage over a tile of block-width output columns by up to 64 rows. Each thread keeps the 9
 // coefficients of its column's phase and a ring of the last 9 horizontally filtered input rows;
 // the rows advance with the output row's centre, so each input row is filtered once per block.
+// `shared` is the block's, declared by the kernel.
 template <int kChannels, bool kAdaptive, bool kRenoise, bool kToYcbcr, bool kToRgb, bool kShared>
-__device__ __forceinline__ void scaleStage(const AfaScaler_data& data, const RenoiseLuts& luts, const BankTaps& hBanks,
-                                           const BankTaps& vBanks, const CudaConversionMatrix& rgbToYcbcr,
-                                           const CudaConversionMatrix& ycbcrToRgb)
+__device__ __forceinline__ void
+scaleStage(ScaleShared& shared, const AfaScaler_data& data, const RenoiseLuts& luts, const BankTaps& hBanks,
+           const BankTaps& vBanks, const CudaConversionMatrix& rgbToYcbcr, const CudaConversionMatrix& ycbcrToRgb)
 {
     constexpr int kBlockWidth = kChannels == 1 ? kMonoBlockWidth : kColorBlockWidth;
     constexpr int kBanks = kChannels == 1 ? 1 : 2;
-    QIS_SHARED(int, xBegin);
-    QIS_SHARED(int, xEnd);
-    QIS_SHARED(int, yEnd);
-    QIS_SHARED(float, sFilterYLuma, [kScaleTaps]);
-    QIS_SHARED(float, tdFilterYLuma, [kScaleTaps]);
-    QIS_SHARED(float, sFilterYColor, [kScaleTaps]);
-    QIS_SHARED(float, tdFilterYColor, [kScaleTaps]);
+    int& xBegin = shared.xBegin;
+    int& xEnd = shared.xEnd;
+    int& yEnd = shared.yEnd;
+    float(&sFilterYLuma)[kScaleTaps] = shared.sFilterYLuma;
+    float(&tdFilterYLuma)[kScaleTaps] = shared.tdFilterYLuma;
+    float(&sFilterYColor)[kScaleTaps] = shared.sFilterYColor;
+    float(&tdFilterYColor)[kScaleTaps] = shared.tdFilterYColor;
 
     const int tx = static_cast<int>(threadIdx.x);
     const int x = static_cast<int>(blockIdx.x) * kBlockWidth + tx;
@@ -288,8 +304,9 @@ __global__ void scale_kernel(AfaScaler_data data, RenoiseLuts renoiseLuts, const
     static_assert(std::is_same_v<TSample, float>);
     const BankTaps hBanks{{hSmoothLuma, hSmoothLuma}, {hTextureLuma, hTextureLuma}};
     const BankTaps vBanks{{vSmoothLuma, vSmoothLuma}, {vTextureLuma, vTextureLuma}};
-    scaleStage<1, kAdaptive, kRenoise, false, false, kShared>(data, renoiseLuts, hBanks, vBanks, CudaConversionMatrix{},
-                                                              CudaConversionMatrix{});
+    QIS_SHARED(ScaleShared, shared);
+    scaleStage<1, kAdaptive, kRenoise, false, false, kShared>(shared, data, renoiseLuts, hBanks, vBanks,
+                                                              CudaConversionMatrix{}, CudaConversionMatrix{});
 }
 
 // Three channels: luma banks for Y, chroma banks for Cb and Cr.
@@ -303,7 +320,8 @@ __global__ void scale_kernel(AfaScaler_data data, RenoiseLuts renoiseLuts, const
     static_assert(std::is_same_v<TSample, float3>);
     const BankTaps hBanks{{hSmoothLuma, hSmoothChroma}, {hTextureLuma, hTextureChroma}};
     const BankTaps vBanks{{vSmoothLuma, vSmoothChroma}, {vTextureLuma, vTextureChroma}};
-    scaleStage<3, kAdaptive, kRenoise, kToYcbcr, kToRgb, kShared>(data, renoiseLuts, hBanks, vBanks, rgbToYcbcr,
+    QIS_SHARED(ScaleShared, shared);
+    scaleStage<3, kAdaptive, kRenoise, kToYcbcr, kToRgb, kShared>(shared, data, renoiseLuts, hBanks, vBanks, rgbToYcbcr,
                                                                   ycbcrToRgb);
 }
 

@@ -15,12 +15,13 @@
 
 namespace QuorImageSdkTransforms::Cuda::Debayer {
 
-// Runs the block's tile of the picture through stages. Pitches are bytes per row.
+// Runs the block's tile of the picture through stages, in `memory`, the block's shared memory that
+// the kernel declares. Pitches are bytes per row.
 template <typename Sites, typename Stages>
 __device__ __forceinline__ void runDemosaicTile(const uint16_t* input, int32_t overscanX, int32_t overscanY,
                                                 uint64_t inputPitch, float* output, uint64_t outputPitch, int32_t width,
                                                 int32_t height, int32_t rowsPerBlock, int32_t storedWidth,
-                                                int32_t storedHeight, Stages& stages)
+                                                int32_t storedHeight, Demosaic::TileMemory& memory, Stages& stages)
 {
     const Demosaic::TileArguments arguments{.input = input,
                                             .inputPitch = inputPitch,
@@ -33,7 +34,7 @@ __device__ __forceinline__ void runDemosaicTile(const uint16_t* input, int32_t o
                                             .rowsPerBlock = rowsPerBlock,
                                             .storedWidth = storedWidth,
                                             .storedHeight = storedHeight};
-    Demosaic::demosaicTile<Sites>(arguments, stages);
+    Demosaic::demosaicTile<Sites>(arguments, memory, stages);
 }
 
 // Enqueues the kernel for the pattern of config over geometry, with `own` (the kernel's own

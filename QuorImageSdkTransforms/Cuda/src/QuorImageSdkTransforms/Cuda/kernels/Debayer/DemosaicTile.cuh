@@ -231,12 +231,11 @@ __device__ __forceinline__ void runStage(const TileView& view, int32_t row, Stag
 // stage one row further). pixel gives the output pixel, with values read within 1 row and column;
 // it is called for the two output rows of a step in column order, so it may carry values in the
 // stages object from one step to the next. Values near the window's edges may be computed from
-// incomplete neighbours; they never reach a written pixel.
+// incomplete neighbours; they never reach a written pixel. `memory` is the block's, declared by
+// the kernel with QIS_SHARED.
 template <typename Sites, typename Stages>
-__device__ void demosaicTile(const TileArguments& arguments, Stages& stages)
+__device__ void demosaicTile(const TileArguments& arguments, TileMemory& memory, Stages& stages)
 {
-    QIS_SHARED(TileMemory, memory);
-
     const auto threadRow = static_cast<int32_t>(threadIdx.y);
     const int32_t firstOutputColumn = kTileColumns * static_cast<int32_t>(blockIdx.x);
     const int32_t firstOutputRow = arguments.rowsPerBlock * static_cast<int32_t>(blockIdx.y);

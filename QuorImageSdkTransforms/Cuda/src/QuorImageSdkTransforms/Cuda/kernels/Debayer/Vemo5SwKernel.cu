@@ -148,8 +148,9 @@ __global__ void vemo5SwKernel(const uint16_t* input, int32_t overscanX, int32_t 
                               int32_t storedWidth, int32_t storedHeight)
 {
     Vemo5SwStages<BayerSites<kPhase...>> stages{maxSignalValue, sharpnessRed, sharpnessGreen, sharpnessBlue};
+    QIS_SHARED(TileMemory, memory);
     runDemosaicTile<BayerSites<kPhase...>>(input, overscanX, overscanY, inputPitch, output, outputPitch, width, height,
-                                           rowsPerBlock, storedWidth, storedHeight, stages);
+                                           rowsPerBlock, storedWidth, storedHeight, memory, stages);
 }
 
 void launchVemo5Sw(const Common::Debayer::DebayerLaunchConfig& config, const uint16_t* input, uint64_t inputPitch,

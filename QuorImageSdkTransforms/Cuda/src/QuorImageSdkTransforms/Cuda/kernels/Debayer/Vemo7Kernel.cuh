@@ -22,8 +22,10 @@ __global__ void vemo7Kernel(const uint16_t* input, int32_t overscanX, int32_t ov
 {
     Stages<Demosaic::BayerSites<kPhase...>> stages;
     stages.maxValue = maxSignalValue;
+    QIS_SHARED(Demosaic::TileMemory, memory);
     runDemosaicTile<Demosaic::BayerSites<kPhase...>>(input, overscanX, overscanY, inputPitch, output, outputPitch,
-                                                     width, height, rowsPerBlock, storedWidth, storedHeight, stages);
+                                                     width, height, rowsPerBlock, storedWidth, storedHeight, memory,
+                                                     stages);
 }
 
 // Enqueues vemo7Kernel with Stages for the pattern of config; an empty frame enqueues nothing.
