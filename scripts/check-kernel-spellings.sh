@@ -4,7 +4,7 @@
 # using-declaration), and ::fmin and ::fmax. Under the stand-in they reach the standard library's or the C
 # library's, which give one of two equal operands by their order (+0 and -0) and, for std::min and
 # std::max, no NaN rule. Kernels write min and max, fminf and fmaxf, or fmin and fmax of doubles.
-#   scripts/check-kernel-spellings.sh            checks every tracked .cu and .cuh file
+#   scripts/check-kernel-spellings.sh            checks every .cu and .cuh file (scripts/list-sources.sh)
 #   scripts/check-kernel-spellings.sh FILE...    checks the given files
 # Each run first checks the check on lines that it must refuse and lines that it must accept.
 set -euo pipefail
@@ -43,7 +43,8 @@ fi
 if [ $# -gt 0 ]; then
   files=("$@")
 else
-  mapfile -t files < <(git ls-files -- '*.cu' '*.cuh')
+  list=$(bash scripts/list-sources.sh '*.cu' '*.cuh')
+  mapfile -t files <<<"$list"
 fi
 if grep -nHE "$pattern" -- "${files[@]}" >&2; then
   echo "check-kernel-spellings: the kernel lines above reach a library minimum or maximum; write min/max," \

@@ -79,6 +79,18 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQIS_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j4 --target "$fuzzer" "$seeds"
 
+# AddressSanitizer keeps the allocation and free stack of every block in a depot that it never
+# frees, each distinct stack once. Its fast unwinder follows frame pointers, which the system's
+# libraries (libstdc++, jsoncpp, protobuf, ...) do not keep: past the first frame in such a library
+# it reads whatever the stack holds, so nearly every block allocated there records a new stack.
+# With the default 30 frames the depot grew by kilobytes a run (json-text: 5 million stacks, 280 MB, in
+# 250,000 runs) until libFuzzer's RSS limit ended the run as if the target had run out of memory.
+# Two frames, the allocator and the function that called it, are always read right: the depot stays
+# at a few hundred stacks. A report then shows only that function of a block's allocation and free;
+# for the whole stacks, read right, run the saved input through the target again with
+# ASAN_OPTIONS=fast_unwind_on_malloc=0. ASAN_OPTIONS given to this script come after, and win.
+export ASAN_OPTIONS="malloc_context_size=2${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+
 corpus="$build/corpus-$target${TRANSFORM_FUZZ_GROUP:+-$TRANSFORM_FUZZ_GROUP}"
 mkdir -p "$corpus"
 "$build/$dir/$seeds" "$corpus"

@@ -14,7 +14,7 @@ packages=(
   libpng-dev
   ccache
   locales
-  bindfs python3
+  python3 git
 )
 
 missing=()

@@ -1,28 +1,27 @@
 #!/usr/bin/env bash
 # Runs the example hosts' file tests (examples_png_tests of the build tree given, build/dev by
-# default) once more with their folders on a file system that makes no unnamed files (O_TMPFILE):
-# a FUSE view (bindfs) of a fresh folder, where a file replacement names its new file at once.
-# bindfs reaches a file through its name, so a file used after its name is removed (an unlinked file
-# opened again through /proc, an fsync once the folder holding the file is removed) fails there as no
-# kernel file system fails: the three tests that do that are left out.
+# default) once more as on a file system that makes no unnamed files (O_TMPFILE), where a file
+# replacement names its new file at once: the tree's libqis_refuse_unnamed_files.so, preloaded, fails
+# every open of an unnamed file as such a file system does. That needs no privilege and no device,
+# and every test runs. The run fails unless the preload refused an unnamed file in the program, so
+# that it cannot pass having tested nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tree=${1:-build/dev}
+tree=$(realpath "${1:-build/dev}")
 program="$tree/examples/tests/examples_png_tests"
-backing="$tree/without-unnamed-files/backing"
-view="$tree/without-unnamed-files/view"
-leftOut=FileReplacementTest.ADescriptorOrAPipeIsWrittenInPlace:FileReplacementTest.AnotherProcessesDeletedFileIsRefused:NewFoldersTest.FoldersRemovedAtEveryAttemptFailTheCommitOnceTheAttemptsRunOut
-
-if mountpoint -q "$view"; then
-  fusermount -u "$view"
-fi
-rm -rf "$backing"
-mkdir -p "$backing" "$view"
-bindfs -o hard_remove "$backing" "$view"
-trap 'fusermount -u "$view"' EXIT
-if python3 -c 'import os, sys; os.close(os.open(sys.argv[1], os.O_TMPFILE | os.O_WRONLY))' "$view" 2>/dev/null; then
-  echo "test-without-unnamed-files: $view makes unnamed files: nothing to test" >&2
+preload="$tree/examples/tests/libqis_refuse_unnamed_files.so"
+if [ ! -e "$preload" ]; then
+  echo "test-without-unnamed-files: no $preload: build the target qis_refuse_unnamed_files" >&2
   exit 1
 fi
-TMPDIR="$(realpath "$view")" "$program" --gtest_filter="-$leftOut"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+record="$scratch/unnamed-file-refused"
+# After whatever is preloaded already: a sanitizer's runtime loaded as a library must come first.
+REFUSE_UNNAMED_FILES_RECORD="$record" LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD:}$preload" "$program"
+if [ ! -e "$record" ]; then
+  echo "test-without-unnamed-files: $program made unnamed files with $preload preloaded: nothing was tested" >&2
+  exit 1
+fi

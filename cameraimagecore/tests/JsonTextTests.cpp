@@ -85,6 +85,8 @@ TEST(JsonText, RefusesAsTheLibraryInTheClassicLocale)
         {"a signed number right after a number", "[5+1.5]"},
         {"a sign and a point alone", "[-.-]"},
         {"a byte-order mark twice", "\xEF\xBB\xBF\xEF\xBB\xBF[1.5]"},
+        {"a lone slash, which takes the digit after it, before a point", "{\"a\":1 /**/ /0.}"},
+        {"so at the end of the text", "{\"\":0/**//0."},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -87,6 +87,26 @@ protected:
     }
 
     // Why other users cannot reach the test's folder; empty when they can.
+    // Why this process cannot make files of other owners and become another user (the ids 4321,
+    // 4322 and nobody's, 65534), or nothing when it can: that takes the superuser, and those ids
+    // mapped, which a user namespace that maps root alone leaves out.
+    std::string otherOwnersUnavailable() const
+    {
+        if (::geteuid() != 0) {
+            return "making files of other owners takes the superuser";
+        }
+        const fs::path probe = folder / "owner-probe";
+        std::ofstream(probe).close();
+        const bool given = ::chown(probe.c_str(), 4321, 4322) == 0 && ::chown(probe.c_str(), 65534, 65534) == 0;
+        const int error = errno;
+        fs::remove(probe);
+        if (!given) {
+            return std::string("the superuser here cannot give files to other owners (") + std::strerror(error) +
+                   "): a user namespace that maps no other user";
+        }
+        return {};
+    }
+
     std::string unreachableByOthers() const
     {
         for (fs::path above = folder.parent_path(); above != above.root_path(); above = above.parent_path()) {
@@ -140,8 +160,8 @@ TEST_F(FileReplacementTest, TheNewFileHasThePermissionsOfTheFileItReplaces)
 // The process must be the superuser to make a file of another owner and then be someone else.
 TEST_F(FileReplacementTest, TheNewFileHasTheOwnerAndGroupOfTheFileItReplacesWherePossible)
 {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "making files of other owners takes the superuser";
+    if (const std::string reason = otherOwnersUnavailable(); !reason.empty()) {
+        GTEST_SKIP() << reason;
     }
     const fs::path path = folder / "out.png";
     std::ofstream(path) << "an earlier file";
@@ -476,8 +496,8 @@ TEST_F(FileReplacementTest, AnOutputThatCannotBeNamedIsFoundAtOnce)
     const fs::path tooLong = folder / std::string(256, 'n');
     EXPECT_EQ(makingFailure(tooLong), "cannot write " + tooLong.string() + ": " + std::strerror(ENAMETOOLONG));
 
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "making files of other owners takes the superuser";
+    if (const std::string reason = otherOwnersUnavailable(); !reason.empty()) {
+        GTEST_SKIP() << reason;
     }
     if (const std::string reason = unreachableByOthers(); !reason.empty()) {
         GTEST_SKIP() << reason;
@@ -506,8 +526,8 @@ TEST_F(FileReplacementTest, ALinkPlantedByAnotherUserInAStickyFolderIsNotFollowe
     if (std::ifstream("/proc/sys/fs/protected_symlinks").get() != '1') {
         GTEST_SKIP() << "fs.protected_symlinks is off here: the system follows every link";
     }
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "making files of other owners takes the superuser";
+    if (const std::string reason = otherOwnersUnavailable(); !reason.empty()) {
+        GTEST_SKIP() << reason;
     }
     if (const std::string reason = unreachableByOthers(); !reason.empty()) {
         GTEST_SKIP() << reason;
@@ -637,8 +657,8 @@ TEST_F(FileReplacementTest, TheNewFileKeepsTheAccessListAndAttributesOfTheFileIt
     EXPECT_EQ(permissions(path), mode_t{0660});
 
     // An attribute that the replacing user may not read: of their own file, which they may write alone.
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "making files of other owners takes the superuser";
+    if (const std::string reason = otherOwnersUnavailable(); !reason.empty()) {
+        GTEST_SKIP() << reason;
     }
     if (const std::string reason = unreachableByOthers(); !reason.empty()) {
         GTEST_SKIP() << reason;

@@ -47,7 +47,8 @@ const char* endOfString(const char* text, const char* end)
 }
 
 // One past the comment that starts with the '/' at text: a "//" comment ends with a line feed, a
-// carriage return or both; a "/*" one with "*/" or, when none follows, with the text.
+// carriage return or both; a "/*" one with "*/" or, when none follows, with the text; anything else
+// with the character after the '/'.
 const char* endOfComment(const char* text, const char* end)
 {
     const char* c = text + 1;
@@ -77,7 +78,9 @@ const char* endOfComment(const char* text, const char* end)
         }
         return c;
     }
-    return c; // a lone '/', where the library stops with an error
+    // A lone '/': the library takes the character after it too, then reports an error and, in an
+    // array or object, reads on after that character.
+    return c + 1;
 }
 
 // One past the number token whose first character, a sign or a digit, is just before text: digits,
