@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the dev build (AddressSanitizer and UndefinedBehaviorSanitizer,
 # CPU stand-in for CUDA), then the tsan build (ThreadSanitizer) so that data races stay caught, then the
-# stand-in's tests in the release build, the kernel tests there in two more thread orders, then the
-# nvcc build. Every source is compiled by both compilers: the dev build, all of it, by clang; the
-# release build, all of it too, and the tsan build by g++.
+# release build, the install test, the stand-in's tests in the release build, the kernel tests there
+# in two more thread orders, then the nvcc build. Every source is compiled by both compilers: the dev
+# build, all of it, by clang; the release build, all of it too (what it does not run, front end
+# alone), and the tsan build by g++.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 source scripts/compiler-cache.sh
+# The one step that may not run here, said before the long builds: the nvcc build at the end.
+nvcc=${CUDACXX:-/usr/local/cuda/bin/nvcc}
+if [ ! -x "$nvcc" ]; then
+  echo "test: no nvcc at $nvcc: the nvcc build at the end will be skipped (it needs the CUDA toolkit)" >&2
+fi
 bash scripts/check-format.sh
 
 jobs=$(nproc)
 cmake --preset dev
 cmake --build --preset dev -j "$jobs"
-ctest --preset dev -j "$jobs"
+# All but the install test, which builds a release tree of the deliverables: it runs after the
+# release build, whose objects that tree shares through the compiler cache.
+ctest --preset dev -j "$jobs" -LE install
 # The example hosts' file tests once more where the file system makes no unnamed files.
 bash scripts/test-without-unnamed-files.sh build/dev
 cmake --preset tsan
@@ -28,11 +36,18 @@ cmake --build --preset tsan -j "$jobs" --target camera_image_core_thread_tests c
   gputransforms_tests gputransforms_module_tests quorimagesdk_tests
 ctest --preset tsan -j "$jobs"
 # Builds without sanitizers park threads at barriers through a path of their own: run the
-# stand-in's tests in the release build too. Every target is built there, so that g++ compiles each
-# source that clang compiles in the dev build, the tests, example hosts and fuzz targets included,
-# and the benchmark programs keep compiling; those are run by hand.
+# stand-in's tests in the release build too. The programs run below and the deliverables with the
+# example hosts (which the install test builds again) are built there; every other source, the other
+# tests, fuzz targets and the benchmark programs (those are run by hand), goes through g++'s front
+# end alone, so that g++ compiles each source that clang compiles in the dev build without the cost
+# of optimising and linking what is not run.
+release_targets=(cudacpu_tests cudacpu_allocation_tests cudacpu_plain_cuda_tests drudecoder_tests gputransforms_tests
+  examples_road_tests examples_limit_tests examples_memory_shortage_tests examples_host_locale_tests gputransforms
+  drudecoder quorimagesdk list_platforms make_synthetic_clip develop_clip)
 cmake --preset release
-cmake --build --preset release -j "$jobs"
+cmake --build --preset release -j "$jobs" --target "${release_targets[@]}"
+bash scripts/check-other-sources.sh build/release "$jobs" "${release_targets[@]}"
+ctest --preset dev -j "$jobs" -L install
 ctest --test-dir build/release/cudacpu -j "$jobs"
 # develop_clip under address-space and thread limits, and a host whose frame cannot have its memory
 # (AddressSanitizer cannot run under an address-space limit); the developed picture under a host's
