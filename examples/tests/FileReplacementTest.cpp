@@ -311,6 +311,10 @@ TEST_F(FileReplacementTest, AnEndingWhileWritingLeavesNothingBehind)
             std::ofstream(folder / "out.png") << "an earlier file";
             SCOPED_TRACE(::testing::Message() << c.name << (newFile == NewFile::Named ? ", named files" : ""));
             const auto writeUntilEnded = [&] {
+                // From the default action, whatever the runner ignores (a job started in the
+                // background ignores SIGINT and SIGQUIT, one under nohup SIGHUP): the replacement
+                // leaves a signal that its program ignores alone.
+                std::signal(c.signal, SIG_DFL);
                 const rlimit noCore{0, 0};
                 ::setrlimit(RLIMIT_CORE, &noCore);
                 Road::FileReplacement out((folder / "out.png").string(), newFile);
