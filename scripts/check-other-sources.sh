@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # scripts/check-other-sources.sh <build tree> <jobs> <target>...
 # Runs the compiler's front end (-fsyntax-only: parsing and template instantiation, with every
-# diagnostic of the language) on each source of a configured Ninja tree that the given targets do
-# not compile, with the very command of the tree's compile database. A tree built for a few
+# diagnostic of the language) on each source of a configured Ninja tree's full build that the given
+# targets do not compile, with the very command of the tree's compile database. A tree built for a few
 # targets so has every one of its sources compiled by its compiler, without the cost of optimising
 # and linking the programs it does not run. The files those sources need generated (protocol
 # buffers, embedded data) are made first, by their targets' own steps. Fails, printing the
@@ -31,10 +31,16 @@ def output_of(words):
     return words[words.index("-o") + 1]
 
 
-# The objects that building the targets compiles.
-commands = subprocess.run(["ninja", "-C", tree, "-t", "commands", *targets], check=True, stdout=subprocess.PIPE,
-                          text=True).stdout
-built = {output_of(shlex.split(line)) for line in commands.splitlines() if " -c " in line and " -o " in line}
+def objects_of(*goals):
+    """The objects that building the goals compiles."""
+    commands = subprocess.run(["ninja", "-C", tree, "-t", "commands", *goals], check=True, stdout=subprocess.PIPE,
+                              text=True).stdout
+    return {output_of(shlex.split(line)) for line in commands.splitlines() if " -c " in line and " -o " in line}
+
+
+built = objects_of(*targets)
+# Sources the tree leaves out of its full build (one that must not compile, say) are left out here too.
+wanted = objects_of("all")
 
 with open(os.path.join(tree, "compile_commands.json"), encoding="utf-8") as database:
     entries = json.load(database)
@@ -43,7 +49,7 @@ order_steps = set()
 for entry in entries:
     words = shlex.split(entry["command"])
     output = output_of(words)
-    if output in built:
+    if output in built or output not in wanted:
         continue
     # A launcher (ccache) stands before the compiler, which is the word before the first option.
     first_option = next(i for i, word in enumerate(words) if word.startswith("-"))
