@@ -8,12 +8,12 @@
 #include "../road/DevelopmentRoad.h"
 #include "../road/RoadBuilder.h"
 #include "../road/RoadParameters.h"
+#include "DevelopedPicture.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "QuorImageSdk/tests/CommaGlobalLocale.h"
 #include "QuorImageSdk/tests/HostRoundingMode.h"
-#include "RawPictures.h"
 #include "SyntheticClip.h"
 
 #include <gtest/gtest.h>
@@ -39,27 +39,6 @@ bool writesAs(const QuorImageSdk::Metadata::IMetaElement& element, const std::st
     return std::string(text.data(), text.size()) == fileText(path);
 }
 
-// The picture that develop_clip writes of the clip: the rows of 16-bit RGB pixels that the last
-// stage delivers, without what pads each row to its pitch.
-std::vector<uint8_t> developedPicture(const Road::Clip& clip)
-{
-    Road::CudaSession session;
-    Road::DevelopmentRoad road(session, [&](int64_t position) {
-        return Road::makeSample(position, clip.frame->clone(nullptr), session.upload(clip.raw));
-    });
-    Road::addRawStages(road, clip, {});
-    Road::PictureStageOptions picture;
-    picture.curve = Road::viewingCurve;
-    Road::addPictureStages(road, picture);
-    const Road::SamplePtr developed = road.develop(0).back();
-    const size_t pitch = developed->getMetadata()->getRequiredPropertyAs<uint32_t>("pitch");
-    const size_t rowBytes = 6 * size_t{road.output()->getRequiredPropertyAs<uint32_t>("storedWidth")};
-    const size_t height = road.output()->getRequiredPropertyAs<uint32_t>("storedHeight");
-    std::vector<uint8_t> rows = RoadTest::pictureRows(session.download(*developed), pitch, rowBytes, height);
-    EXPECT_FALSE(rows.empty()) << "the buffer does not hold the picture's rows";
-    return rows;
-}
-
 // True when the CUDA platform can develop here; false (after uninitialize) when not.
 bool initializeCuda()
 {
@@ -81,7 +60,7 @@ TEST(HostLocaleRoad, TheSyntheticClipAndThePictureAreThoseOfTheClassicLocale)
         GTEST_SKIP() << "the CUDA platform is not supported here (no device)";
     }
     const Road::Clip clip = Road::readClip(QIS_CLIP_FOLDER "/gen3");
-    const std::vector<uint8_t> classicPicture = developedPicture(clip);
+    const std::vector<uint8_t> classicPicture = RoadTest::developedPicture(clip);
     ASSERT_FALSE(classicPicture.empty());
     {
         const TestSupport::CommaGlobalLocale host;
@@ -93,7 +72,7 @@ TEST(HostLocaleRoad, TheSyntheticClipAndThePictureAreThoseOfTheClassicLocale)
             << "the frame's bytes differ from make_synthetic_clip's";
         EXPECT_TRUE(writesAs(*descriptor, QIS_CLIP_FOLDER "/gen3/descriptor.xml"));
         EXPECT_TRUE(writesAs(*frame, QIS_CLIP_FOLDER "/gen3/frame.xml"));
-        EXPECT_TRUE(developedPicture(clip) == classicPicture) << "the developed picture differs";
+        EXPECT_TRUE(RoadTest::developedPicture(clip) == classicPicture) << "the developed picture differs";
     }
     QuorImageSdk::uninitialize();
 }
@@ -104,11 +83,11 @@ TEST(HostRoundingModeRoad, ThePictureIsThatOfRoundToNearestAndTheHostKeepsItsMod
         GTEST_SKIP() << "the CUDA platform is not supported here (no device)";
     }
     const Road::Clip clip = Road::readClip(QIS_CLIP_FOLDER "/gen3");
-    const std::vector<uint8_t> nearestPicture = developedPicture(clip);
+    const std::vector<uint8_t> nearestPicture = RoadTest::developedPicture(clip);
     ASSERT_FALSE(nearestPicture.empty());
     for (const TestSupport::RoundingMode& m : TestSupport::kOtherRoundingModes) {
         const TestSupport::HostRoundingMode host(m.mode);
-        EXPECT_TRUE(developedPicture(clip) == nearestPicture) << "the picture differs, rounding " << m.name;
+        EXPECT_TRUE(RoadTest::developedPicture(clip) == nearestPicture) << "the picture differs, rounding " << m.name;
         EXPECT_EQ(m.mode, std::fegetround()) << "rounding " << m.name;
     }
     QuorImageSdk::uninitialize();
@@ -116,7 +95,7 @@ TEST(HostRoundingModeRoad, ThePictureIsThatOfRoundToNearestAndTheHostKeepsItsMod
     for (const TestSupport::RoundingMode& m : TestSupport::kOtherRoundingModes) {
         const TestSupport::HostRoundingMode host(m.mode);
         ASSERT_TRUE(initializeCuda());
-        EXPECT_TRUE(developedPicture(clip) == nearestPicture)
+        EXPECT_TRUE(RoadTest::developedPicture(clip) == nearestPicture)
             << "the picture differs, rounding " << m.name << " from before initialize";
         QuorImageSdk::uninitialize();
         EXPECT_EQ(m.mode, std::fegetround()) << "rounding " << m.name << " from before initialize";

@@ -8,9 +8,9 @@
 #include "../road/RoadBuilder.h"
 #include "../road/RoadParameters.h"
 #include "../road/TransformStage.h"
+#include "DevelopedPicture.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
-#include "RawPictures.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -23,25 +23,6 @@
 namespace {
 
 using QuorImageSdk::Result;
-
-// The picture that develop_clip writes of the clip, as the last stage delivers it: its rows without
-// the padding after each.
-std::vector<uint8_t> developedPicture(const Road::Clip& clip)
-{
-    Road::CudaSession session;
-    Road::DevelopmentRoad road(session, [&](int64_t position) {
-        return Road::makeSample(position, clip.frame->clone(nullptr), session.upload(clip.raw));
-    });
-    Road::addRawStages(road, clip, {});
-    Road::PictureStageOptions picture;
-    picture.curve = Road::viewingCurve;
-    Road::addPictureStages(road, picture);
-    const Road::SamplePtr developed = road.develop(0).back();
-    const size_t pitch = developed->getMetadata()->getRequiredPropertyAs<uint32_t>("pitch");
-    const size_t rowBytes = 6 * size_t{road.output()->getRequiredPropertyAs<uint32_t>("storedWidth")};
-    const size_t height = road.output()->getRequiredPropertyAs<uint32_t>("storedHeight");
-    return RoadTest::pictureRows(session.download(*developed), pitch, rowBytes, height);
-}
 
 // The address space the process takes now.
 rlim_t addressSpaceBytes()
@@ -97,20 +78,20 @@ TEST_F(MemoryShortageRoad, AFrameWithoutItsMemoryFailsAloneAndTheNextDevelopsAli
 {
     const Road::Clip small = Road::readClip(QIS_CLIP_FOLDER "/gen3");
     const Road::Clip large = Road::readClip(QIS_CLIP_FOLDER "/gen3-large");
-    const std::vector<uint8_t> picture = developedPicture(small);
+    const std::vector<uint8_t> picture = RoadTest::developedPicture(small);
     ASSERT_FALSE(picture.empty());
     for (const rlim_t headroom : {rlim_t{48} << 20, rlim_t{64} << 20}) {
         SCOPED_TRACE(std::to_string(headroom >> 20) + " MiB more address space");
         {
             const AddressSpaceLimit limit(addressSpaceBytes() + headroom);
             ASSERT_TRUE(limit.set());
-            EXPECT_THROW(developedPicture(large), Result);
+            EXPECT_THROW(RoadTest::developedPicture(large), Result);
         }
-        EXPECT_TRUE(developedPicture(small) == picture) << "the picture after the refused frame differs";
+        EXPECT_TRUE(RoadTest::developedPicture(small) == picture) << "the picture after the refused frame differs";
     }
     QuorImageSdk::uninitialize();
     ASSERT_TRUE(initializeCuda());
-    EXPECT_TRUE(developedPicture(small) == picture) << "the picture after initialising again differs";
+    EXPECT_TRUE(RoadTest::developedPicture(small) == picture) << "the picture after initialising again differs";
     QuorImageSdk::uninitialize();
 }
 
