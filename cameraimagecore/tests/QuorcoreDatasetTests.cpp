@@ -102,8 +102,8 @@ TEST(QuorcoreDataset, StoresValuesByTheirRules)
     const QuorcoreRatioRecord& ratio = record.ratios.at({2, 1});
     EXPECT_EQ(ratio.note, "later");
     EXPECT_EQ(ratio.hfPrediction.hyperplaneTightness, 0.011578422971069813);
-    EXPECT_EQ(ratio.hfPrediction.greenLowPass, kDefaultQuorcoreHfPrediction.greenLowPass);
-    EXPECT_EQ(ratio.hfPrediction.blueHighPass, kDefaultQuorcoreHfPrediction.blueHighPass);
+    EXPECT_EQ(ratio.hfPrediction.greenLowPass, defaultQuorcoreHfPrediction().greenLowPass);
+    EXPECT_EQ(ratio.hfPrediction.blueHighPass, defaultQuorcoreHfPrediction().blueHighPass);
     // A red curve without a blue one: neither is stored.
     EXPECT_TRUE(record.redDecodingCurve.empty());
     EXPECT_TRUE(record.blueDecodingCurve.empty());

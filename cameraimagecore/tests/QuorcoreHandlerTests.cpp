@@ -295,7 +295,7 @@ TEST_F(HandlerFixture, LogSparseLutDeltasFollowTheMode)
 
 TEST(QuorcoreHfPrediction, DefaultKernelsAreTheSingleValuesOfTheDatasetDefaults)
 {
-    const QuorcoreHfPredictionRecord& d = kDefaultQuorcoreHfPrediction;
+    const QuorcoreHfPredictionRecord d = defaultQuorcoreHfPrediction();
     EXPECT_EQ(d.hyperplaneTightness, 0.011578422971069813);
     const struct {
         const char* name;
@@ -335,7 +335,7 @@ TEST(QuorcoreHfPrediction, DefaultKernelsAreTheSingleValuesOfTheDatasetDefaults)
 
 TEST_F(HandlerFixture, HfPredictionOfAnyRatioWithGreenStandingInForMissingColours)
 {
-    dataset.ratios[{3, 1}].hfPrediction = kDefaultQuorcoreHfPrediction;
+    dataset.ratios[{3, 1}].hfPrediction = defaultQuorcoreHfPrediction();
     QuorcoreHfPrediction<float> out;
     handler.getReconstructionHfPrediction(3, 1, out);
     EXPECT_EQ(out.hyperplaneTightness, 0.011578422971069813f);

@@ -46,7 +46,7 @@ std::vector<int64_t> evaluateAll(const SparseLut& lut, const SparseLutExt& ext, 
 TEST(SparseLut, NoiseConfigurationsCutEightThousandCodesIntoTwentyNineSegments)
 {
     const std::vector<double> table = rampTable(8192, 1.0 / 8192);
-    for (const SparseLutConfig* config : {&kAfaNoiseSparseLutConfig, &kRenoiserSparseLutConfig}) {
+    for (const SparseLutConfig* config : {&afaNoiseSparseLutConfig(), &renoiserSparseLutConfig()}) {
         SparseLut lut;
         SparseLutExt ext;
         ASSERT_EQ(SparseLutBuilder::build(*config, table, OptimizationMethodBoundaries, false, false, lut, false, &ext),
@@ -87,8 +87,8 @@ TEST(SparseLut, ShortTablesArePaddedWithTheirLastValue)
     const std::vector<double> table = rampTable(5000, 1.0 / 16); // last value 312.4375
     SparseLut lut;
     SparseLutExt ext;
-    ASSERT_EQ(SparseLutBuilder::build(kRenoiserSparseLutConfig, table.data(), 5000, OptimizationMethodBoundaries, false,
-                                      false, lut, false, &ext),
+    ASSERT_EQ(SparseLutBuilder::build(renoiserSparseLutConfig(), table.data(), 5000, OptimizationMethodBoundaries,
+                                      false, false, lut, false, &ext),
               0);
     ASSERT_EQ(lut.baseValues.size(), 29u);
     EXPECT_EQ(lut.baseValues[25], 256 * 128);
@@ -191,7 +191,7 @@ TEST(SparseLut, BuildErrors)
          "Problematic Sparse LUT configuration."},
         {"no sub-segment levels leave the least squares without a delta", smallConfig({0}, {1}, 0), table8192,
          OptimizationMethodGroupMeans, "Problematic Sparse LUT configuration."},
-        {"65536 codes make the last section 61440 wide", kAfaNoiseSparseLutConfig, rampTable(65536, 1.0 / 65536),
+        {"65536 codes make the last section 61440 wide", afaNoiseSparseLutConfig(), rampTable(65536, 1.0 / 65536),
          OptimizationMethodBoundaries, "Invalid section widths computed."},
         {"segments of 2 codes with 3 sub-segment levels", smallConfig({0, 8}, {1, 4}), rampTable(16, 1.0),
          OptimizationMethodBoundaries, "Sparse LUT segments must be at least 2^subSegmentLevels codes wide."},
@@ -230,7 +230,7 @@ TEST(SparseLut, EvaluationRefusesWhatTheTableDoesNotHold)
 {
     SparseLut lut;
     SparseLutExt ext;
-    ASSERT_EQ(SparseLutBuilder::build(kAfaNoiseSparseLutConfig, rampTable(8192, 1.0 / 8192),
+    ASSERT_EQ(SparseLutBuilder::build(afaNoiseSparseLutConfig(), rampTable(8192, 1.0 / 8192),
                                       OptimizationMethodGroupMeans, true, true, lut, true, &ext),
               0);
     const auto messageOf = [](const std::function<int()>& body) {

@@ -180,7 +180,7 @@ TEST(TolmNoiseLuts, NeedTheNoiseModel)
 
 TEST(TolmNoiseLuts, BothConfigurationsHaveTheStatedCapacity)
 {
-    for (const SparseLutConfig* config : {&kAfaNoiseSparseLutConfig, &kRenoiserSparseLutConfig}) {
+    for (const SparseLutConfig* config : {&afaNoiseSparseLutConfig(), &renoiserSparseLutConfig()}) {
         EXPECT_EQ(std::accumulate(config->segmentCounts.begin(), config->segmentCounts.end(), 0),
                   TolmImageCore::kSparseNoiseLutCapacity);
     }

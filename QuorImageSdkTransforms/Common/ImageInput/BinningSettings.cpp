@@ -3,18 +3,21 @@
 #include "QuorImageSdk/Types/Result.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 
+#include <array>
+#include <span>
+
 namespace QuorImageSdkTransforms::Common::ImageInput {
 
 namespace {
 
-// The base tables; each sums to 1. The zero rows and columns fall on samples of the other colours
+// The base tables, constant (loading the library builds nothing); each sums to 1. The zero rows and columns fall on samples of the other colours
 // of the mosaic.
-const std::vector<float> kBinningBy2 = {
+constexpr std::array<float, 9> kBinningBy2 = {
     0.5f, 0.0f, 0.2f, //
     0.0f, 0.0f, 0.0f, //
     0.2f, 0.0f, 0.1f, //
 };
-const std::vector<float> kBinningBy4 = {
+constexpr std::array<float, 49> kBinningBy4 = {
     0.15f, 0.0f, 0.15f, 0.0f, 0.04f, 0.0f, 0.04f, //
     0.0f,  0.0f, 0.0f,  0.0f, 0.0f,  0.0f, 0.0f,  //
     0.15f, 0.0f, 0.15f, 0.0f, 0.04f, 0.0f, 0.04f, //
@@ -53,7 +56,9 @@ BinningSettings readBinningSettings(const QuorImageSdk::Metadata::IMetaElement& 
     }
     settings.kernelSize = static_cast<uint16_t>(2 * settings.binningSize - 1);
     settings.tapOffset = settings.binningSize;
-    const BinningKernel base{settings.kernelSize, settings.binningSize == 2 ? kBinningBy2 : kBinningBy4};
+    const std::span<const float> table =
+        settings.binningSize == 2 ? std::span<const float>(kBinningBy2) : std::span<const float>(kBinningBy4);
+    const BinningKernel base{settings.kernelSize, std::vector<float>(table.begin(), table.end())};
     settings.kernels = {base, mirrored(base, true, false), mirrored(base, false, true), mirrored(base, true, true)};
     return settings;
 }

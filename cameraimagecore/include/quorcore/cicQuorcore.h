@@ -74,7 +74,7 @@ enum SparseLutMode : int {
 };
 
 // The HF prediction that the dataset layer gives a ratio whose dataset holds none.
-extern const QuorcoreHfPredictionRecord kDefaultQuorcoreHfPrediction;
+QuorcoreHfPredictionRecord defaultQuorcoreHfPrediction();
 
 // An image core's access to the QUORCORE dataset: the selected ratio and profile, the recording
 // size, and the tables derived from the dataset. Every operation throws CicSignal 6 while no

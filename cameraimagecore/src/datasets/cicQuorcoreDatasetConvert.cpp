@@ -169,7 +169,7 @@ void convertHfPrediction(bool present, const datasets_protobuf::HfPrediction& pr
                          QuorcoreHfPredictionRecord& out)
 {
     if (!present) {
-        out = kDefaultQuorcoreHfPrediction;
+        out = defaultQuorcoreHfPrediction();
         return;
     }
     if (prediction.green_low_pass_kernel_size() == 0) {

@@ -2,13 +2,16 @@
 
 #include "error/cicExceptions.h"
 
+#include <algorithm>
+
 namespace camera_image_core {
 
 namespace {
 
-const std::set<int> kLog2LogColorSpaces{11};
-const std::set<int> kSdrDrtColorSpaces{0, 1};
-const std::set<int> kHdrDrtColorSpaces{5, 6};
+// Constant, so that loading the library builds nothing.
+constexpr int kLog2LogColorSpaces[] = {11};
+constexpr int kSdrDrtColorSpaces[] = {0, 1};
+constexpr int kHdrDrtColorSpaces[] = {5, 6};
 
 [[noreturn]] void refuse(const char* location, const char* message)
 {
@@ -24,18 +27,23 @@ int lookLutSlotOfId(uint32_t lutId)
     return static_cast<int>(lutId - kLookLutIdLog2Log);
 }
 
-LookLutSlot::LookLutSlot(const std::set<int>& allowed)
-    : allowedColorSpaces(&allowed)
+LookLutSlot::LookLutSlot(std::span<const int> allowed)
+    : allowedColorSpaces(allowed)
 {
     targetColorSpaceName.reserve(kLookFieldLength + 1);
     lutData.reserve(3ULL * kLookMaxMesh * kLookMaxMesh * kLookMaxMesh);
 }
 
-const std::set<int>& QuorLookFile4::allowedColorSpaces(int slot)
+bool LookLutSlot::allowsColorSpace(int colorSpace) const
 {
-    static const std::array<const std::set<int>*, kLookLutSlotCount> kSets{&kLog2LogColorSpaces, &kSdrDrtColorSpaces,
-                                                                           &kHdrDrtColorSpaces};
-    return *kSets.at(static_cast<size_t>(slot));
+    return std::ranges::find(allowedColorSpaces, colorSpace) != allowedColorSpaces.end();
+}
+
+std::span<const int> QuorLookFile4::allowedColorSpaces(int slot)
+{
+    static constexpr std::array<std::span<const int>, kLookLutSlotCount> kSets{kLog2LogColorSpaces, kSdrDrtColorSpaces,
+                                                                               kHdrDrtColorSpaces};
+    return kSets.at(static_cast<size_t>(slot));
 }
 
 QuorLookFile4::QuorLookFile4()

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <set>
+#include <span>
 #include <vector>
 
 namespace camera_image_core {
@@ -64,7 +64,7 @@ int lookLutSlotOfId(uint32_t lutId);
 
 // One of the three 3D LUTs of a look.
 struct LookLutSlot {
-    explicit LookLutSlot(const std::set<int>& allowedColorSpaces);
+    explicit LookLutSlot(std::span<const int> allowedColorSpaces);
     LookLutSlot(const LookLutSlot&) = delete;
     LookLutSlot& operator=(const LookLutSlot&) = delete;
     LookLutSlot(LookLutSlot&&) = delete;
@@ -78,7 +78,9 @@ struct LookLutSlot {
     BoundedByteBuffer designDataKey{kLookFieldLength};
     std::vector<uint16_t> lutData;
     BoundedByteBuffer designData{kLutDesignDataMaxLength};
-    const std::set<int>* allowedColorSpaces;
+    std::span<const int> allowedColorSpaces;
+
+    bool allowsColorSpace(int colorSpace) const;
 };
 
 // The in-memory model of a third-generation look file ("VKX4", or legacy "VKX3"): the header
@@ -133,7 +135,7 @@ public:
     void setLutDesignDataHdrDrt(const void* data, uint32_t length) { setLutDesignData(2, data, length); }
 
     // The allowed target colour spaces of a slot (Log2Log {11}, SDR {0, 1}, HDR {5, 6}).
-    static const std::set<int>& allowedColorSpaces(int slot);
+    static std::span<const int> allowedColorSpaces(int slot);
 
     uint32_t fileKind() const noexcept { return m_fileKind; }
     void setFileKind(uint32_t kind) noexcept { m_fileKind = kind; }

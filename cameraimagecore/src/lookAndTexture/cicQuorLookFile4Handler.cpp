@@ -8,8 +8,8 @@
 #include "lookAndTexture/cicQuorLookFile4BasicParser.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <set>
 #include <string>
 
 namespace camera_image_core::QuorLookFile4Handler {
@@ -25,9 +25,12 @@ constexpr uint32_t kMulticamVersion = 7;
 constexpr uint32_t kVkx3Version = 3;
 constexpr uint32_t kMaxWrittenCcmLength = 32;
 
-// The video-adjustment parameters, stored only with multicam mode or for all groups.
-const std::set<uint32_t> kVideoAdjustmentIds{3050, 3051, 3052, 3053, 3060, 3061, 3062, 3063, 3200, 3201, 3202, 3203,
-                                             3204, 3210, 3211, 3212, 3213, 3214, 3215, 3220, 3221, 3230, 3231};
+// The video-adjustment parameters, stored only with multicam mode or for all groups; in ascending
+// order, and constant, so that loading the library builds nothing.
+constexpr std::array<uint32_t, 23> kVideoAdjustmentIds{3050, 3051, 3052, 3053, 3060, 3061, 3062, 3063,
+                                                       3200, 3201, 3202, 3203, 3204, 3210, 3211, 3212,
+                                                       3213, 3214, 3215, 3220, 3221, 3230, 3231};
+static_assert(std::ranges::is_sorted(kVideoAdjustmentIds));
 
 [[noreturn]] void refuse(const char* location, const char* message)
 {
@@ -58,7 +61,7 @@ void readLutBlock(const ByteView& file, const ColorSpaces& colorSpaces, QuorLook
         refuse(CIC_LOCATION, "Illegal value of target color space name length!");
     const std::string name(reinterpret_cast<const char*>(block.bytes(pos, nameLength)), nameLength);
     int colorSpace = colorSpaces.findIndexByName(name.c_str());
-    if (slot.allowedColorSpaces->count(colorSpace) == 0)
+    if (!slot.allowsColorSpace(colorSpace))
         colorSpace = 100;
     slot.targetColorSpace = colorSpace;
     if (colorSpace == 100)
@@ -192,7 +195,7 @@ uint64_t planLut(Quor3LookCore& core, QuorLookFile4& lookFile, int slotIndex)
     slot.targetColorSpace = colorSpace;
     slot.scale = static_cast<uint32_t>(scale);
     slot.targetColorSpaceName.clear();
-    const char* name = slot.allowedColorSpaces->count(colorSpace) != 0
+    const char* name = slot.allowsColorSpace(colorSpace)
                            ? core.getColorSpaces().getColorSpaceName(static_cast<unsigned>(colorSpace))
                            : nullptr;
     if (name != nullptr)
@@ -251,7 +254,8 @@ bool isStoredLookParameter(const PipelineParameter& parameter, bool multicam, bo
 {
     if (!parameter.matchesGroup(allGroups, ParameterGroupLook))
         return false;
-    return multicam || allGroups || kVideoAdjustmentIds.count(static_cast<uint32_t>(parameter.id)) == 0;
+    return multicam || allGroups ||
+           !std::ranges::binary_search(kVideoAdjustmentIds, static_cast<uint32_t>(parameter.id));
 }
 
 void read(const uint8_t* data, size_t size, Quor3LookCore& core, QuorLookFile4& lookFile)

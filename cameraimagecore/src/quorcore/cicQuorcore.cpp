@@ -5,20 +5,43 @@
 #include "quorcore/cicQuorcoreRatioText.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
 namespace camera_image_core {
 
-const QuorcoreHfPredictionRecord kDefaultQuorcoreHfPrediction{
-    0.011578422971069813,
-    {0.18792878091335297, -0.11683892458677292, 0.7370110154151917, 0.16036652028560638, 0.03153260052204132},
-    {0.000729389488697052, -0.010423369705677032, 0.03843434154987335, -0.0413672998547554, 0.01262693852186203},
-    {0.1900010108947754, -0.10612460225820541, 0.7254711389541626, 0.17011675238609314, 0.020535698160529137},
-    {0.0006890073418617249, -0.009639538824558258, 0.031247437000274658, -0.03338225185871124, 0.011085309088230133},
-    {0.18448731303215027, -0.07247316092252731, 0.7238554358482361, 0.15686888992786407, 0.00726152490824461},
-    {0.001147538423538208, -0.010040633380413055, 0.031203418970108032, -0.034683868288993835, 0.012373536825180054},
-};
+namespace {
+
+// The default HF prediction, constant so that loading the library builds nothing.
+constexpr double kDefaultHyperplaneTightness = 0.011578422971069813;
+using DefaultKernel = std::array<double, 5>;
+constexpr DefaultKernel kDefaultGreenLowPass{0.18792878091335297, -0.11683892458677292, 0.7370110154151917,
+                                             0.16036652028560638, 0.03153260052204132};
+constexpr DefaultKernel kDefaultGreenHighPass{0.000729389488697052, -0.010423369705677032, 0.03843434154987335,
+                                              -0.0413672998547554, 0.01262693852186203};
+constexpr DefaultKernel kDefaultRedLowPass{0.1900010108947754, -0.10612460225820541, 0.7254711389541626,
+                                           0.17011675238609314, 0.020535698160529137};
+constexpr DefaultKernel kDefaultRedHighPass{0.0006890073418617249, -0.009639538824558258, 0.031247437000274658,
+                                            -0.03338225185871124, 0.011085309088230133};
+constexpr DefaultKernel kDefaultBlueLowPass{0.18448731303215027, -0.07247316092252731, 0.7238554358482361,
+                                            0.15686888992786407, 0.00726152490824461};
+constexpr DefaultKernel kDefaultBlueHighPass{0.001147538423538208, -0.010040633380413055, 0.031203418970108032,
+                                             -0.034683868288993835, 0.012373536825180054};
+
+std::vector<double> kernelOf(const DefaultKernel& kernel)
+{
+    return {kernel.begin(), kernel.end()};
+}
+
+} // namespace
+
+QuorcoreHfPredictionRecord defaultQuorcoreHfPrediction()
+{
+    return {kDefaultHyperplaneTightness,   kernelOf(kDefaultGreenLowPass), kernelOf(kDefaultGreenHighPass),
+            kernelOf(kDefaultRedLowPass),  kernelOf(kDefaultRedHighPass),  kernelOf(kDefaultBlueLowPass),
+            kernelOf(kDefaultBlueHighPass)};
+}
 
 namespace {
 

@@ -77,7 +77,8 @@ void checkSegmentSizes(const std::vector<double>& sizes);
 // The two LUTs of the camera's noise processing, both over 2^13 codes in 29 segments: the AFA noise
 // LUT (16-bit unsigned base with 15 fraction bits, signed delta with 14) and the renoiser LUT
 // (unsigned base with 9 integer and 7 fraction bits, signed delta with 10 integer bits).
-extern const SparseLutConfig kAfaNoiseSparseLutConfig;
-extern const SparseLutConfig kRenoiserSparseLutConfig;
+// Each is built on its first use.
+const SparseLutConfig& afaNoiseSparseLutConfig();
+const SparseLutConfig& renoiserSparseLutConfig();
 
 } // namespace camera_image_core

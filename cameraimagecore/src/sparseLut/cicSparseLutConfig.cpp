@@ -12,8 +12,19 @@ constexpr uint8_t kNoiseSegmentCounts[] = {1, 8, 8, 8, 4};
 
 } // namespace
 
-const SparseLutConfig kAfaNoiseSparseLutConfig(kNoiseSectionStarts, kNoiseSegmentCounts, 5, 3, 15, 0, 1, 1, 2);
-const SparseLutConfig kRenoiserSparseLutConfig(kNoiseSectionStarts, kNoiseSegmentCounts, 5, 3, 7, 0, 9, 1, 10);
+// Built on first use, under the caller's error guard (a refused allocation is thrown to it and the
+// next use builds again), so that loading the library builds nothing.
+const SparseLutConfig& afaNoiseSparseLutConfig()
+{
+    static const SparseLutConfig kConfig(kNoiseSectionStarts, kNoiseSegmentCounts, 5, 3, 15, 0, 1, 1, 2);
+    return kConfig;
+}
+
+const SparseLutConfig& renoiserSparseLutConfig()
+{
+    static const SparseLutConfig kConfig(kNoiseSectionStarts, kNoiseSegmentCounts, 5, 3, 7, 0, 9, 1, 10);
+    return kConfig;
+}
 
 SparseLutConfig::SparseLutConfig(const int32_t* sectionStarts, const uint8_t* segmentCounts, uint8_t sectionCount,
                                  uint8_t subSegmentLevels, uint8_t baseFractionBits, uint8_t baseSigned,

@@ -91,7 +91,7 @@ int TolmImageCore::getYcbCrSparseNoiseLutNode(unsigned nodeId, int scale, int32_
         if (!renoiser && nodeId != kAfaNoiseNode) {
             throw CicSignal(ErrorCodeUnknownId, CIC_LOCATION, "Unknown node");
         }
-        checkScale(scale, renoiser ? kRenoiserSparseLutConfig : kAfaNoiseSparseLutConfig);
+        checkScale(scale, renoiser ? renoiserSparseLutConfig() : afaNoiseSparseLutConfig());
 
         updateWhiteBalance();
         if (!m_datasetHandler.isNoise4dLutLoaded()) {

@@ -61,7 +61,7 @@ std::vector<double> inverseNoiseSamples(const std::vector<double>& curve)
     }
     const size_t flat =
         samples.empty() ? 0 : static_cast<size_t>(std::ceil(static_cast<double>(maximum + 1) * kFlatFraction)) - 1;
-    const double cap = baseCap(kAfaNoiseSparseLutConfig);
+    const double cap = baseCap(afaNoiseSparseLutConfig());
     for (double& sample : samples) {
         sample = sample > kSmallestInvertible ? std::min(cap, 1.0 / sample) : cap;
     }
@@ -73,12 +73,12 @@ std::vector<double> inverseNoiseSamples(const std::vector<double>& curve)
 
 SparseLut buildScaledNoiseSparseLut(const std::vector<double>& curve, double level)
 {
-    return build(kRenoiserSparseLutConfig, scaledNoiseSamples(curve, level), OptimizationMethodGroupSums);
+    return build(renoiserSparseLutConfig(), scaledNoiseSamples(curve, level), OptimizationMethodGroupSums);
 }
 
 SparseLut buildInverseNoiseSparseLut(const std::vector<double>& curve)
 {
-    return build(kAfaNoiseSparseLutConfig, inverseNoiseSamples(curve), OptimizationMethodGroupMeans);
+    return build(afaNoiseSparseLutConfig(), inverseNoiseSamples(curve), OptimizationMethodGroupMeans);
 }
 
 } // namespace camera_image_core

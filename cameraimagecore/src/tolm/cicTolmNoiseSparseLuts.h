@@ -22,7 +22,7 @@ std::vector<double> scaledNoiseSamples(const std::vector<double>& curve, double 
 // The samples below about a fifth of the position of the noise maximum take the value there.
 std::vector<double> inverseNoiseSamples(const std::vector<double>& curve);
 
-// The LUTs built from those tables with kRenoiserSparseLutConfig and kAfaNoiseSparseLutConfig.
+// The LUTs built from those tables with renoiserSparseLutConfig() and afaNoiseSparseLutConfig().
 // A failing build throws its code with "Error building Sparse LUT.".
 SparseLut buildScaledNoiseSparseLut(const std::vector<double>& curve, double level);
 SparseLut buildInverseNoiseSparseLut(const std::vector<double>& curve);
