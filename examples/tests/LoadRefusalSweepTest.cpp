@@ -28,6 +28,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -50,7 +51,8 @@ long g_refused = 0;
 
 #ifdef QIS_REFUSES_ALLOCATIONS
 // The C library's own allocator, which the functions below hand every request they do not refuse.
-// Its operator new and every library's calls reach these through the process's symbol table.
+// The C++ library's operator new and every library's calls reach them through the process's
+// symbol table.
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
@@ -121,7 +123,7 @@ struct Library {
     std::function<std::vector<uint8_t>(void* handle)> use;
 };
 
-// What a child tells its parent: the first word says what happened.
+// A child's exit status: what happened to its load.
 constexpr int kUsable = 0;
 constexpr int kLoaderRefused = 10;
 constexpr int kFault = 11;
@@ -223,7 +225,7 @@ void tell(int report, const std::string& text)
 // In the child: loads the library with the `refused`-th allocation of its load refused (0: none),
 // then uses it. Tells "<allocations> <fingerprint>" when it is usable, the loader's error when the
 // loader refused the load, and what went wrong otherwise.
-int loadAndUse(const Library& library, long refused, uint64_t expected, int report)
+int loadAndUse(const Library& library, long refused, std::optional<uint64_t> expected, int report)
 {
     g_refused = refused;
     g_made = 0;
@@ -265,7 +267,7 @@ int loadAndUse(const Library& library, long refused, uint64_t expected, int repo
         tell(report, "the use gave nothing");
         return kFault;
     }
-    if (expected != 0 && fingerprint(result) != expected) {
+    if (expected && fingerprint(result) != *expected) {
         tell(report, "the use gave other bytes than a load that nothing refused");
         return kFault;
     }
@@ -285,7 +287,7 @@ std::string describe(const ChildOutcome& outcome)
     return text.str();
 }
 
-// Children running at once: the sweeps take about a minute on two cores.
+// Children running at once: a sweep of a load that allocates much takes half the time on two cores.
 constexpr size_t kChildrenAtOnce = 2;
 
 class LoadRefusalSweep : public ::testing::Test {
@@ -320,7 +322,8 @@ protected:
     static void sweep(const Library& library)
     {
         ASSERT_NO_FATAL_FAILURE(loadItsDependencies(library));
-        const ChildOutcome reference = runChild([&](int report) { return loadAndUse(library, 0, 0, report); });
+        const ChildOutcome reference =
+            runChild([&](int report) { return loadAndUse(library, 0, std::nullopt, report); });
         ASSERT_EQ(reference.status, 0) << describe(reference);
         long allocations = 0;
         uint64_t expected = 0;
