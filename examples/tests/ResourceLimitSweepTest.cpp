@@ -4,7 +4,8 @@
 // run ends by a signal, and every run that succeeds writes the picture that an unlimited run
 // writes. Each limit rises from where nothing can run until several runs in a row succeed, so the
 // sweep covers every point of failure on a machine with any number of CPUs. make_synthetic_clip
-// under address-space limits ends with the clip or with 1 and a line of its own.
+// and list_platforms under address-space limits end with their work done or with 1 and a line of
+// their own.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -233,6 +234,45 @@ TEST_F(ResourceLimitSweep, ClipMakerAddressSpace)
     EXPECT_EQ(largest.code(), 1) << largest.describe();
     EXPECT_EQ(largest.errors, "make_synthetic_clip: cannot write a gen3 clip of 16432 x 16424 samples to " + folder +
                                   ": not enough memory\n");
+}
+
+// list_platforms under limits of its address space, in steps of 32 KiB up to where it lists the
+// module: from the first limit at which it runs its own code (below it the loader refuses to start it,
+// or the C++ runtime, which started without memory, cannot even throw), a run that cannot load the
+// module or bring the SDK up ends with 1 and a line of its own, never by a signal (a library that
+// ended its host inside its load).
+TEST_F(ResourceLimitSweep, ListerAddressSpace)
+{
+    constexpr rlim_t kKiB = 1024;
+    // Its line among the SDK's log lines, which go on while the SDK comes down.
+    const auto saysWhy = [](const std::string& errors) {
+        for (const char* line : {"No plug-in module was loaded (", "SDK bring-up failed: "})
+            if (errors.starts_with(line) || errors.find(std::string("\n") + line) != std::string::npos)
+                return true;
+        return false;
+    };
+    bool ranItsCode = false;
+    int successes = 0;
+    int failures = 0;
+    for (rlim_t limit = 4096 * kKiB; successes < kSuccessesToEnd && limit <= 256 * 1024 * kKiB; limit += 32 * kKiB) {
+        const Outcome outcome = run({QIS_LIST_PLATFORMS}, Limit{RLIMIT_AS, limit, false});
+        if (outcome.code() == 0) {
+            ++successes;
+            continue;
+        }
+        successes = 0;
+        ranItsCode = ranItsCode || outcome.code() == 1;
+        if (!ranItsCode)
+            continue;
+        ++failures;
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        ASSERT_FALSE(outcome.signalled()) << outcome.describe();
+        EXPECT_EQ(outcome.code(), 1) << outcome.describe();
+        EXPECT_TRUE(saysWhy(outcome.errors)) << outcome.describe();
+    }
+    std::printf("%d runs of list_platforms ended with 1 before it listed the module\n", failures);
+    EXPECT_TRUE(ranItsCode) << "no limit made list_platforms fail";
+    EXPECT_GE(successes, kSuccessesToEnd) << "no limit up to 256 MiB let the module be listed";
 }
 
 TEST_F(ResourceLimitSweep, Threads)
