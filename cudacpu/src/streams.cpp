@@ -215,8 +215,8 @@ void StreamQueue::run(const std::shared_ptr<StreamQueue>& queue)
             std::lock_guard lock(queue->m_mutex);
             awaited.swap(queue->m_awaited);
         }
-        // The points, and the task's work below, go outside the lock: any of them may hold the
-        // last reference to a queue or a stream.
+        // The points go outside the lock, as the task does at the end of the round: either may hold
+        // the last reference to a queue or a stream.
         awaited.clear();
         task.work();
         {

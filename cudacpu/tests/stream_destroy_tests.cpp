@@ -170,16 +170,20 @@ enum class OwnEvent {
         const cudaStream_t s = makeStream(cudaStreamDefault);
         const cudaEvent_t e = makeEvent();
         EXPECT_CUDA_OK(testkernels::waitForFlag(flag.device(), 1, 32, s));
-        if (ownEvent != OwnEvent::None)
+        if (ownEvent != OwnEvent::None) {
             EXPECT_CUDA_OK(cudaEventRecord(e, s));
-        if (ownEvent == OwnEvent::Awaited)
+        }
+        if (ownEvent == OwnEvent::Awaited) {
             EXPECT_CUDA_OK(cudaStreamWaitEvent(s, e, 0));
+        }
         EXPECT_CUDA_OK(testkernels::writeAfterFlag(flag.device(), out.device(0), 1, s));
-        if (ownEvent == OwnEvent::Awaited)
+        if (ownEvent == OwnEvent::Awaited) {
             EXPECT_CUDA_OK(cudaEventDestroy(e));
+        }
         EXPECT_CUDA_OK(cudaStreamDestroy(s));
-        if (ownEvent != OwnEvent::Awaited)
+        if (ownEvent != OwnEvent::Awaited) {
             EXPECT_CUDA_OK(cudaEventDestroy(e));
+        }
         launchFromAnotherThread();
         EXPECT_FALSE(flag.expired()) << "a destroy or a launch waited for the spinning kernel";
         flag.release();
@@ -219,9 +223,9 @@ TEST_F(StreamDestroyTest, DeviceWideWaitsIncludeADestroyedStreamsWork)
         HostFlag flag;
         int* out = nullptr;
         ASSERT_CUDA_OK(cudaMalloc(&out, sizeof(int)));
-        ASSERT_CUDA_OK(cudaMemset(out, 0, sizeof(int)));
         const cudaStream_t s = makeStream(cudaStreamNonBlocking);
         const cudaEvent_t e = makeEvent();
+        EXPECT_CUDA_OK(cudaMemsetAsync(out, 0, sizeof(int), s));
         EXPECT_CUDA_OK(testkernels::writeAfterFlag(flag.device(), out, 42, s));
         EXPECT_CUDA_OK(cudaEventRecord(e, s));
         EXPECT_CUDA_OK(cudaStreamDestroy(s));
