@@ -213,17 +213,24 @@ TEST(StreamDestroy, ReturnsAtOnceWhateverHoldsTheBusyStream)
 
 class StreamDestroyTest : public GpuTest {};
 
-// A kernel writes 42 once the host sets a flag, 300 ms after its stream was destroyed:
-// cudaDeviceSynchronize returns after it, and cudaFree frees the memory only then (a write after
-// it is a use after free, which AddressSanitizer reports).
+// What waits for the work queued on the device.
+enum class DeviceWait {
+    Synchronize,      // cudaDeviceSynchronize
+    LegacyStreamCopy, // a copy on the legacy stream, which follows every blocking stream's work
+    Free              // cudaFree of the memory the kernel writes
+};
+
+// A kernel on a blocking stream writes 42 once the host sets a flag, 300 ms after the stream was
+// destroyed: each wait returns only after it. (cudaFree frees the memory only then: a write after
+// it is a use after free, which AddressSanitizer reports.)
 TEST_F(StreamDestroyTest, DeviceWideWaitsIncludeADestroyedStreamsWork)
 {
-    for (const bool freeing : {false, true}) {
-        SCOPED_TRACE(freeing ? "cudaFree" : "cudaDeviceSynchronize");
+    for (const DeviceWait wait : {DeviceWait::Synchronize, DeviceWait::LegacyStreamCopy, DeviceWait::Free}) {
+        SCOPED_TRACE(static_cast<int>(wait));
         HostFlag flag;
         int* out = nullptr;
         ASSERT_CUDA_OK(cudaMalloc(&out, sizeof(int)));
-        const cudaStream_t s = makeStream(cudaStreamNonBlocking);
+        const cudaStream_t s = makeStream(cudaStreamDefault);
         const cudaEvent_t e = makeEvent();
         EXPECT_CUDA_OK(cudaMemsetAsync(out, 0, sizeof(int), s));
         EXPECT_CUDA_OK(testkernels::writeAfterFlag(flag.device(), out, 42, s));
@@ -233,15 +240,25 @@ TEST_F(StreamDestroyTest, DeviceWideWaitsIncludeADestroyedStreamsWork)
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             flag.release();
         });
-        EXPECT_CUDA_OK(freeing ? cudaFree(out) : cudaDeviceSynchronize());
-        EXPECT_EQ(cudaSuccess, cudaEventQuery(e)) << "the wait returned before the destroyed stream's kernel ran";
-        if (!freeing) {
-            int value = 0;
+        int value = 0;
+        if (wait == DeviceWait::Synchronize) {
+            EXPECT_CUDA_OK(cudaDeviceSynchronize());
+        } else if (wait == DeviceWait::Free) {
+            EXPECT_CUDA_OK(cudaFree(out));
+        } else {
             EXPECT_CUDA_OK(cudaMemcpy(&value, out, sizeof(int), cudaMemcpyDeviceToHost));
+        }
+        EXPECT_EQ(cudaSuccess, cudaEventQuery(e)) << "the wait returned before the destroyed stream's kernel ran";
+        setter.join();
+        // Where the wait did not wait, the kernel still ends before the next case's memory is made.
+        EXPECT_CUDA_OK(cudaEventSynchronize(e));
+        if (wait != DeviceWait::Free) {
+            if (wait == DeviceWait::Synchronize) {
+                EXPECT_CUDA_OK(cudaMemcpy(&value, out, sizeof(int), cudaMemcpyDeviceToHost));
+            }
             EXPECT_EQ(42, value);
             EXPECT_CUDA_OK(cudaFree(out));
         }
-        setter.join();
         EXPECT_CUDA_OK(cudaEventDestroy(e));
     }
 }
