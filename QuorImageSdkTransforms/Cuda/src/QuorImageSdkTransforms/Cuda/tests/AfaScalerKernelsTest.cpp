@@ -301,7 +301,8 @@ TEST_F(AfaScalerKernelsTest, AVerticalRatioFarAboveTheTapsFiltersOnlyTheRowsThey
 {
     // 64 rows from 262144 (ratio 4096), as a second stage that shrinks the height by far more than
     // its 9 taps span: each output row reads the 9 rows around its centre, and the tile's time is
-    // that of its output rows, not of the 262144 input rows it passes over (minutes here).
+    // that of its output rows, not of the 262144 input rows it passes over (filtering each of them
+    // takes well over the bound below in the sanitizer build; the 64 x 9 rows, under a second).
     Flags flags;
     flags.adaptive = flags.renoise = true;
     const std::vector<float> input = image(1, 9, 262144, 13);
