@@ -1,6 +1,7 @@
 // The example host's PNG writer: what libpng reads back from its files is the picture, whatever the
 // number of strips the rows were compressed in.
 #include "../road/PngFile.h"
+#include "TestFolderFixture.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -253,17 +254,12 @@ private:
     void (*m_signal)(int) = nullptr;
 };
 
-class PngWritingTest : public ::testing::Test {
+class PngWritingTest : public TestSupport::TestFolderFixture {
 protected:
-    void SetUp() override
+    PngWritingTest()
+        : TestFolderFixture("examples-png-")
     {
-        const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::temp_directory_path() / (std::string("examples-png-") + test.name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
     }
-
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     // Why writing the picture to path failed; empty when it was written.
     std::string writingFailure(const std::filesystem::path& path) const
@@ -292,7 +288,6 @@ protected:
         return found;
     }
 
-    std::filesystem::path folder;
     Picture picture = makePicture(300, 64); // about 100 KiB as a PNG
 };
 
