@@ -209,23 +209,26 @@ TEST_F(ResourceLimitSweep, ClipMakerAddressSpace)
         const size_t start = text.find_last_of('\n', text.size() - 2);
         return start == std::string::npos ? text : text.substr(start + 1);
     };
-    const std::string cannot = "make_synthetic_clip: cannot write a gen3 clip of 208 x 136 samples to " + folder + ": ";
-    int successes = 0;
-    for (rlim_t limit = 16 * kMiB; successes < kSuccessesToEnd && limit <= 1024 * kMiB; limit += 2 * kMiB) {
-        const Outcome outcome = run({QIS_MAKE_SYNTHETIC_CLIP, folder}, Limit{RLIMIT_AS, limit, false});
-        SCOPED_TRACE("limit " + std::to_string(limit));
-        ASSERT_FALSE(outcome.signalled()) << outcome.describe();
-        if (outcome.code() == 0) {
-            ++successes;
-            continue;
+    for (const std::string generation : {"gen3", "gen2"}) {
+        const std::string cannot =
+            "make_synthetic_clip: cannot write a " + generation + " clip of 208 x 136 samples to " + folder + ": ";
+        int successes = 0;
+        for (rlim_t limit = 16 * kMiB; successes < kSuccessesToEnd && limit <= 1024 * kMiB; limit += 2 * kMiB) {
+            const Outcome outcome = run({QIS_MAKE_SYNTHETIC_CLIP, folder, generation}, Limit{RLIMIT_AS, limit, false});
+            SCOPED_TRACE(generation + ", limit " + std::to_string(limit));
+            ASSERT_FALSE(outcome.signalled()) << outcome.describe();
+            if (outcome.code() == 0) {
+                ++successes;
+                continue;
+            }
+            successes = 0;
+            EXPECT_EQ(outcome.code(), 1) << outcome.describe();
+            const std::string line = lastLine(outcome.errors);
+            EXPECT_TRUE(line == cannot + "the image core could not be made\n" || line == cannot + "not enough memory\n")
+                << outcome.describe();
         }
-        successes = 0;
-        EXPECT_EQ(outcome.code(), 1) << outcome.describe();
-        const std::string line = lastLine(outcome.errors);
-        EXPECT_TRUE(line == cannot + "the image core could not be made\n" || line == cannot + "not enough memory\n")
-            << outcome.describe();
+        EXPECT_GE(successes, kSuccessesToEnd) << "no limit up to 1 GiB let the " << generation << " clip be written";
     }
-    EXPECT_GE(successes, kSuccessesToEnd) << "no limit up to 1 GiB let the clip be written";
     // The largest clip, whose mosaic alone takes 400 MiB.
     const Outcome largest =
         run({QIS_MAKE_SYNTHETIC_CLIP, folder, "gen3", "16384", "16384"}, Limit{RLIMIT_AS, 256 * kMiB, false});
