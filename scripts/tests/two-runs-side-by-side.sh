@@ -13,7 +13,9 @@ fi
 program=$1
 shared=$(mktemp -d)
 trap 'rm -rf "$shared"' EXIT
-mkdir "$shared/tmp"
+# Open to other users, as the usual temporary folder is: some tests run a child as another user.
+chmod 755 "$shared"
+mkdir -m 1777 "$shared/tmp"
 # The listing's suite lines end with a dot; a test's line is indented, a comment after its name.
 mapfile -t tests < <("$program" --gtest_list_tests | awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
 if [ "${#tests[@]}" = 0 ]; then
