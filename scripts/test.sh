@@ -3,8 +3,8 @@
 # CPU stand-in for CUDA), then the tsan build (ThreadSanitizer) so that data races stay caught, then the
 # release build, the install test, the stand-in's tests in the release build, the kernel tests there
 # in two more thread orders, then the nvcc build. Every source is compiled by both compilers: the dev
-# build, all of it, by clang; the release build, all of it too (what it does not run, front end
-# alone), and the tsan build by g++.
+# build, all of it (the benchmark programs too, built but not run), by clang; the release build, all
+# of it too (what it does not run, front end alone), and the tsan build by g++.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -31,13 +31,14 @@ std::vector<uint16_t> buildCube()
     return cube;
 }
 
-const std::vector<uint16_t> kCube = buildCube();
-
 } // namespace
 
 std::span<const uint16_t> getFaceDetectCube()
 {
-    return kCube;
+    // Built at the first call rather than when the library is loaded, where a failure to allocate
+    // would end the process: here it is the failure of the call, and the next call builds it again.
+    static const std::vector<uint16_t> cube = buildCube();
+    return cube;
 }
 
 } // namespace camera_image_core
