@@ -129,7 +129,8 @@ std::size_t sharedLimitOf(const void* func, std::size_t staticBytes, const cudaD
 } // namespace
 
 cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sharedMem, cudaStream_t stream,
-                         KernelThunk thunk, KernelLoop loop, ClosureMaker closure)
+                         KernelThunk thunk, KernelLoop loop, ClosureMaker closure,
+                         StaticSharedKernel* staticSharedKernel)
 {
     const auto queueLaunch = [&] {
         if (func == nullptr || thunk == nullptr || loop == nullptr)
@@ -141,7 +142,7 @@ cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sh
             return cudaErrorInvalidDevice;
         // As on a GPU, static and dynamic shared memory together are held to the limit (the dynamic
         // bytes alone first, so that the sum cannot wrap).
-        const KernelStaticShared kernelShared = kernelStaticSharedOf(func);
+        const KernelStaticShared kernelShared = kernelStaticSharedOf(staticSharedKernel, func);
         const std::size_t sharedLimit = sharedLimitOf(func, kernelShared.bytes, spec.properties);
         if (sharedMem > sharedLimit ||
             !validConfiguration(spec.properties, grid, block, kernelShared.bytes + sharedMem, sharedLimit)) {
@@ -202,7 +203,7 @@ cudaError_t cudaFuncSetAttribute(const void* func, cudaFuncAttribute attr, int v
         switch (attr) {
         case cudaFuncAttributeMaxDynamicSharedMemorySize: {
             // With the kernel's static shared memory, it may not pass the device's opt-in limit.
-            const std::size_t staticBytes = kernelStaticSharedOf(func).bytes;
+            const std::size_t staticBytes = kernelStaticSharedOf(nullptr, func).bytes;
             if (value < 0 || staticBytes + static_cast<std::size_t>(value) > spec.properties.sharedMemPerBlockOptin) {
                 return cudaErrorInvalidValue;
             }
@@ -229,7 +230,7 @@ cudaError_t cudaFuncGetAttributes(cudaFuncAttributes* attr, const void* func)
         if (!deviceSpec(currentDevice(), spec))
             return cudaErrorInvalidDevice;
         const cudaDeviceProp& p = spec.properties;
-        const std::size_t staticBytes = kernelStaticSharedOf(func).bytes;
+        const std::size_t staticBytes = kernelStaticSharedOf(nullptr, func).bytes;
         const std::size_t limit = sharedLimitOf(func, staticBytes, p);
         const int version = p.major * 10 + p.minor;
         *attr = cudaFuncAttributes{.sharedSizeBytes = staticBytes,

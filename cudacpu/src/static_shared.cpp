@@ -2,25 +2,23 @@
 
 #include "cudacpu/testing.h"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "cudacpu/detail/exec_state.h"
+
 namespace cudacpu::detail {
-
-struct StaticSharedLayout {
-    std::size_t bytes = 0;
-    std::map<std::string, std::size_t, std::less<>> offsets; // by the declaration's tag
-};
-
 namespace {
 
 // The parts of the two tags around the function's mangled name (its encoding).
@@ -28,54 +26,138 @@ constexpr std::string_view kKernelTagPrefix = "16CudacpuKernelTagIXadL_Z";
 constexpr std::string_view kKernelTagSuffix = "EEE";
 constexpr std::string_view kSharedTagPrefix = "16CudacpuSharedTagIZ";
 
-struct Registry {
-    std::map<std::string, StaticSharedLayout, std::less<>> layouts; // by the function's encoding
-    std::map<const void*, const StaticSharedLayout*> kernels;
+// Records in the order they were registered. Appending takes no lock, so that it cannot fail or
+// wait while a module loads; the list is read under g_mutex.
+template <class Record>
+struct RecordList {
+    std::atomic<Record*> first{nullptr};
+    std::atomic<std::atomic<Record*>*> end{&first}; // the link the next record goes in
+
+    void append(Record& record) noexcept
+    {
+        std::atomic<Record*>* const last = end.exchange(&record.next, std::memory_order_acq_rel);
+        last->store(&record, std::memory_order_release);
+    }
+    template <class Visit>
+    void forEach(Visit visit) const
+    {
+        for (Record* r = first.load(std::memory_order_acquire); r != nullptr;
+             r = r->next.load(std::memory_order_acquire))
+            visit(*r);
+    }
 };
 
-// Constant-initialised, so that declarations and kernels may be registered while any module's
-// static objects are initialised. The registry is never destroyed: a module may launch until its
-// end.
+// Constant-initialised, so that records may be registered while any module's static objects are
+// initialised, and never destroyed: a module may launch until its end.
+constinit RecordList<StaticSharedDeclaration> g_declarations;
+constinit std::atomic<std::size_t> g_declarationCount{0};
+constinit RecordList<StaticSharedKernel> g_kernels;
 constinit std::mutex g_mutex;
-constinit Registry* g_registry = nullptr;
-
-Registry& registry()
-{
-    if (g_registry == nullptr)
-        g_registry = new Registry;
-    return *g_registry;
-}
-
-StaticSharedLayout& layoutOf(std::string_view function)
-{
-    auto& layouts = registry().layouts;
-    auto it = layouts.find(function);
-    if (it == layouts.end())
-        it = layouts.emplace(std::string(function), StaticSharedLayout{}).first;
-    return it->second;
-}
+constinit StaticSharedLayout* g_layouts = nullptr; // under g_mutex
 
 // The encoding of the function around a declaration, from its tag: the prefix, the encoding, then
 // "E", the local class's name with its length, a discriminator if any and "E". Empty if the tag has
 // another form.
-std::string_view functionOfDeclaration(std::string_view tag, std::string_view localName)
+std::string_view functionOfDeclaration(std::string_view tag, std::string_view localName) noexcept
 {
-    if (!tag.starts_with(kSharedTagPrefix))
+    if (!tag.starts_with(kSharedTagPrefix) || localName.empty())
         return {};
-    const std::string local = "E" + std::to_string(localName.size()) + std::string(localName);
-    const std::size_t end = tag.rfind(local);
-    if (end == std::string_view::npos || end < kSharedTagPrefix.size())
-        return {};
-    return tag.substr(kSharedTagPrefix.size(), end - kSharedTagPrefix.size());
+    char digits[24];
+    const std::string_view length(digits, std::to_chars(digits, digits + sizeof digits, localName.size()).ptr);
+    for (std::size_t at = tag.rfind(localName); at != std::string_view::npos;
+         at = at == 0 ? std::string_view::npos : tag.rfind(localName, at - 1)) {
+        const std::string_view before = tag.substr(0, at);
+        if (!before.ends_with(length) || before.size() <= length.size())
+            continue;
+        const std::size_t end = before.size() - length.size() - 1;
+        if (before[end] == 'E' && end > kSharedTagPrefix.size())
+            return tag.substr(kSharedTagPrefix.size(), end - kSharedTagPrefix.size());
+    }
+    return {};
 }
 
-std::string_view functionOfKernel(std::string_view tag)
+std::string_view functionOfKernel(std::string_view tag) noexcept
 {
     if (!tag.starts_with(kKernelTagPrefix) || !tag.ends_with(kKernelTagSuffix) ||
         tag.size() <= kKernelTagPrefix.size() + kKernelTagSuffix.size()) {
         return {};
     }
     return tag.substr(kKernelTagPrefix.size(), tag.size() - kKernelTagPrefix.size() - kKernelTagSuffix.size());
+}
+
+// Whether two declarations have one name: the same variable of kernels of one name, in different
+// files.
+bool sameName(const StaticSharedDeclaration& a, const StaticSharedDeclaration& b) noexcept
+{
+    return std::strcmp(a.tag->name(), b.tag->name()) == 0;
+}
+
+// Places `declaration` in `layout`, under g_mutex: in the room of a namesake placed before if it
+// fits there, otherwise in a room of its own at the end, as large and as aligned as the largest of
+// its namesakes still to place. Rooms, once given, never move: blocks may be using them.
+void place(StaticSharedDeclaration& declaration, StaticSharedLayout& layout) noexcept
+{
+    const StaticSharedDeclaration* room = nullptr;
+    g_declarations.forEach([&](const StaticSharedDeclaration& placed) {
+        if (room == nullptr && placed.layout.load(std::memory_order_relaxed) == &layout &&
+            placed.room >= declaration.size &&
+            placed.offset.load(std::memory_order_relaxed) % declaration.alignment == 0 &&
+            sameName(placed, declaration)) {
+            room = &placed;
+        }
+    });
+    std::size_t offset = 0;
+    if (room != nullptr) {
+        offset = room->offset.load(std::memory_order_relaxed);
+        declaration.room = room->room;
+    } else {
+        std::size_t size = declaration.size, alignment = declaration.alignment;
+        g_declarations.forEach([&](const StaticSharedDeclaration& other) {
+            if (other.layout.load(std::memory_order_relaxed) == nullptr && other.function == layout.function &&
+                sameName(other, declaration)) {
+                size = std::max(size, other.size);
+                alignment = std::max(alignment, other.alignment);
+            }
+        });
+        offset = (layout.bytes + alignment - 1) / alignment * alignment;
+        layout.bytes = offset + size;
+        declaration.room = size;
+    }
+    declaration.offset.store(offset, std::memory_order_relaxed);
+    declaration.layout.store(&layout, std::memory_order_release);
+}
+
+// The layout of `kernel`, with every declaration registered so far for its name placed, under
+// g_mutex; null for a kernel whose tag has another form.
+StaticSharedLayout* layoutOf(StaticSharedKernel& kernel) noexcept
+{
+    if (kernel.layout == nullptr) {
+        const std::string_view function = functionOfKernel(kernel.tag->name());
+        if (function.empty())
+            return nullptr;
+        for (StaticSharedLayout* layout = g_layouts; layout != nullptr && kernel.layout == nullptr;
+             layout = layout->next) {
+            if (layout->function == function)
+                kernel.layout = layout;
+        }
+        if (kernel.layout == nullptr) {
+            kernel.own.function = function;
+            kernel.own.next = g_layouts;
+            g_layouts = kernel.layout = &kernel.own;
+        }
+    }
+    StaticSharedLayout& layout = *kernel.layout;
+    const std::size_t registered = g_declarationCount.load(std::memory_order_acquire);
+    if (layout.placedUpTo != registered) {
+        g_declarations.forEach([&](StaticSharedDeclaration& declaration) {
+            if (declaration.function == layout.function &&
+                declaration.layout.load(std::memory_order_relaxed) == nullptr) {
+                place(declaration, layout);
+            }
+        });
+        layout.placedUpTo = registered;
+    }
+    return &layout;
 }
 
 // What a GPU thread reports of the declaration, readable if the name demangles.
@@ -88,65 +170,58 @@ std::string readable(const char* tag)
 
 } // namespace
 
-StaticSharedPlace placeStaticShared(const char* declaration, const char* localName, std::size_t size,
-                                    std::size_t alignment) noexcept
+bool registerStaticShared(StaticSharedDeclaration& declaration) noexcept
 {
-    const std::string_view function = functionOfDeclaration(declaration, localName);
-    if (function.empty())
-        return {};
-    try {
-        std::lock_guard lock(g_mutex);
-        StaticSharedLayout& layout = layoutOf(function);
-        auto it = layout.offsets.find(std::string_view(declaration));
-        if (it == layout.offsets.end()) {
-            const std::size_t offset = (layout.bytes + alignment - 1) / alignment * alignment;
-            it = layout.offsets.emplace(declaration, offset).first;
-            layout.bytes = offset + size;
-        }
-        return {&layout, it->second};
-    } catch (const std::bad_alloc&) {
-        // Left out of every layout: a block that reaches it fails.
-        return {};
-    }
+    declaration.function = functionOfDeclaration(declaration.tag->name(), declaration.localName);
+    g_declarations.append(declaration);
+    g_declarationCount.fetch_add(1, std::memory_order_release);
+    return true;
 }
 
-const StaticSharedLayout* registerKernelStaticShared(const void* kernel, const char* kernelTag) noexcept
+bool registerKernelStaticShared(StaticSharedKernel& kernel, const void* address) noexcept
 {
-    const std::string_view function = functionOfKernel(kernelTag);
-    if (function.empty())
-        return nullptr;
-    try {
-        std::lock_guard lock(g_mutex);
-        const StaticSharedLayout* layout = &layoutOf(function);
-        registry().kernels[kernel] = layout;
-        return layout;
-    } catch (const std::bad_alloc&) {
-        // The kernel runs without its layout: a block that reaches one of its declarations fails.
-        return nullptr;
-    }
+    kernel.address = address;
+    g_kernels.append(kernel);
+    return true;
 }
 
-KernelStaticShared kernelStaticSharedOf(const void* kernel) noexcept
+KernelStaticShared kernelStaticSharedOf(StaticSharedKernel* kernel, const void* address) noexcept
 {
     std::lock_guard lock(g_mutex);
-    if (g_registry == nullptr)
+    if (kernel == nullptr) {
+        g_kernels.forEach([&](StaticSharedKernel& registered) {
+            if (kernel == nullptr && registered.address == address)
+                kernel = &registered;
+        });
+    }
+    const StaticSharedLayout* const layout = kernel != nullptr ? layoutOf(*kernel) : nullptr;
+    if (layout == nullptr)
         return {};
-    const auto it = g_registry->kernels.find(kernel);
-    if (it == g_registry->kernels.end())
-        return {};
-    return {it->second, it->second->bytes};
+    return {layout, layout->bytes};
 }
 
-void staticSharedOutsideItsKernel(const char* declaration)
+void staticSharedOutOfPlace(StaticSharedDeclaration& declaration)
 {
-    // Once: every thread of every block that reaches it fails the same way.
-    static constinit std::atomic<bool> told{false};
-    if (!told.exchange(true))
-        std::fprintf(stderr,
-                     "cudacpu: the shared variable %s is not declared in the body of the kernel running it; declare it "
-                     "there, and launch the kernel through qis::gpu::launch\n",
-                     readable(declaration).c_str());
-    throw std::logic_error("a shared variable outside its kernel");
+    // Once for each declaration: every thread of every block that reaches it fails the same way.
+    if (!declaration.faultTold.exchange(true)) {
+        const StaticSharedLayout* const running = t_exec.staticLayout;
+        const std::string_view function = functionOfDeclaration(declaration.tag->name(), declaration.localName);
+        const std::string name = readable(declaration.tag->name());
+        if (running != nullptr && !function.empty() && function == running->function) {
+            std::fprintf(stderr,
+                         "cudacpu: the shared variable %s lies outside the static shared memory that the launch of its "
+                         "block reserved: the launch came before the module that declares it had loaded; a later "
+                         "launch holds it\n",
+                         name.c_str());
+        } else {
+            std::fprintf(
+                stderr,
+                "cudacpu: the shared variable %s is not declared in the body of the kernel running it; declare "
+                "it there, and launch the kernel through qis::gpu::launch\n",
+                name.c_str());
+        }
+    }
+    throw std::logic_error("a shared variable outside its block's reservation");
 }
 
 } // namespace cudacpu::detail
@@ -155,21 +230,26 @@ namespace cudacpu::testing {
 
 std::map<std::string, std::size_t> staticSharedLayouts()
 {
-    std::lock_guard lock(detail::g_mutex);
+    using namespace cudacpu::detail;
+    std::lock_guard lock(g_mutex);
+    g_kernels.forEach([](StaticSharedKernel& kernel) { layoutOf(kernel); });
     std::map<std::string, std::size_t> layouts;
-    if (detail::g_registry == nullptr)
-        return layouts;
-    for (const auto& [function, layout] : detail::g_registry->layouts) {
-        if (layout.offsets.empty())
+    for (const StaticSharedLayout* layout = g_layouts; layout != nullptr; layout = layout->next) {
+        const StaticSharedDeclaration* first = nullptr;
+        g_declarations.forEach([&](const StaticSharedDeclaration& declaration) {
+            if (first == nullptr && declaration.layout.load(std::memory_order_relaxed) == layout)
+                first = &declaration;
+        });
+        if (first == nullptr)
             continue;
         // "CudacpuSharedTag<function::localName>" names the function as a kernel's symbol does.
-        const std::string declaration = detail::readable(layout.offsets.begin()->first.c_str());
+        const std::string declaration = readable(first->tag->name());
         const std::size_t open = std::string_view("CudacpuSharedTag<").size();
         const std::size_t local = declaration.rfind("::");
         if (declaration.starts_with("CudacpuSharedTag<") && local != std::string::npos && local > open)
-            layouts[declaration.substr(open, local - open)] = layout.bytes;
+            layouts[declaration.substr(open, local - open)] = layout->bytes;
         else
-            layouts[function] = layout.bytes;
+            layouts[std::string(layout->function)] = layout->bytes;
     }
     return layouts;
 }

@@ -12,7 +12,9 @@ struct KernelStaticShared {
     std::size_t bytes = 0;                      // its static shared memory, as a GPU counts it
 };
 
-// The layout of the kernel at `kernel`: none, and no bytes, for a kernel never tied to one.
-KernelStaticShared kernelStaticSharedOf(const void* kernel) noexcept;
+// The layout of `kernel`, its declarations registered so far placed: that of the kernel record
+// `kernel`, or, when it is null, of the kernel at `address` among those the module registered.
+// None, and no bytes, for a kernel never tied to one. Allocates nothing.
+KernelStaticShared kernelStaticSharedOf(StaticSharedKernel* kernel, const void* address) noexcept;
 
 } // namespace cudacpu::detail

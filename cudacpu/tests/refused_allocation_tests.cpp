@@ -2,6 +2,8 @@
 // function returns an error and throws nothing, and a release needs no memory at all. This program
 // replaces the global allocation functions so that a test can refuse the calling thread's n-th
 // request, or all of them, as a process short of address space would.
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -260,6 +262,19 @@ TEST_F(RefusedAllocations, AnAllocationThatCannotBeRecordedFailsWhole)
         EXPECT_EQ(cudaErrorMemoryAllocation, e);
     }
     EXPECT_EQ(0u, cudacpu::testing::liveAllocations(0));
+}
+
+// A module's load registers its kernels and their shared variables, which takes no memory: loaded
+// with every allocation of the loading thread refused, the module loads, and its kernel then runs.
+TEST_F(RefusedAllocations, AModuleWithSharedVariablesLoadsWithEveryAllocationRefused)
+{
+    t_refuseAll = true;
+    void* const module = dlopen(CUDACPU_SHARED_MODULE, RTLD_NOW | RTLD_LOCAL);
+    t_refuseAll = false;
+    ASSERT_NE(module, nullptr) << dlerror();
+    const auto run = reinterpret_cast<int (*)()>(dlsym(module, "cudacpuSharedModuleRun"));
+    ASSERT_NE(run, nullptr) << dlerror();
+    EXPECT_EQ(run(), 0);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include "gpu_portable.h"
 #include "gpu_test_support.h"
+#include "namesakes.h"
 
 namespace {
 
@@ -214,6 +215,28 @@ TEST_F(StaticSharedTest, ADeclarationOutsideTheRunningKernelFailsItsBlock)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("declaresOutsideItsKernel"), std::string::npos);
     cudacpu::testing::reset();
     EXPECT_EQ(out.download()[0], 0);
+}
+
+TEST_F(StaticSharedTest, NamesakeKernelsOfTwoFilesEachHaveTheRoomOfTheLargerArray)
+{
+    // Each fills its whole array and copies it out; a block with the smaller room writes past it.
+    const struct {
+        cudaError_t (*launch)(int*, int);
+        const void* kernel;
+        int values;
+    } cases[] = {{testkernels::smallNamesake, testkernels::smallNamesakeKernel(), testkernels::kSmallNamesakeValues},
+                 {testkernels::largeNamesake, testkernels::largeNamesakeKernel(), testkernels::kLargeNamesakeValues}};
+    for (const auto& c : cases) {
+        DeviceBuffer<int> out(static_cast<std::size_t>(c.values));
+        ASSERT_CUDA_OK(c.launch(out.get(), 64));
+        ASSERT_CUDA_OK(cudaDeviceSynchronize());
+        const std::vector<int> got = out.download();
+        for (int i = 0; i < c.values; ++i)
+            ASSERT_EQ(got[static_cast<std::size_t>(i)], i * 3 + 1) << c.values << " values, at " << i;
+        cudaFuncAttributes attributes{};
+        ASSERT_CUDA_OK(cudaFuncGetAttributes(&attributes, c.kernel));
+        EXPECT_EQ(attributes.sharedSizeBytes, testkernels::kLargeNamesakeValues * sizeof(int));
+    }
 }
 
 } // namespace

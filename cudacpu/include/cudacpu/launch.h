@@ -95,8 +95,11 @@ struct ClosureMaker {
 // else the launch needs: a launch that cannot have memory (for its closure, its record on the
 // stream or what its blocks take) fails with cudaErrorLaunchOutOfResources, whichever allocation
 // was refused, as a device fails a launch it has no room for, and throws nothing.
+// `staticSharedKernel` is the kernel's record when the launch names it at compile time, otherwise
+// null: the kernel is then looked for by its address.
 cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sharedMem, cudaStream_t stream,
-                         KernelThunk thunk, KernelLoop loop, ClosureMaker closure);
+                         KernelThunk thunk, KernelLoop loop, ClosureMaker closure,
+                         StaticSharedKernel* staticSharedKernel);
 
 // The arguments of a kernel taking P..., copied out of a launch's argument array.
 template <class... P, std::size_t... I>
@@ -151,7 +154,7 @@ struct CompiledInKernelClosure {
 // Launches `kernel` through a `Closure` of the arguments copied out of `args`.
 template <class Closure, class... P>
 cudaError_t launchThrough(void (*kernel)(P...), dim3 grid, dim3 block, void** args, std::size_t sharedMem,
-                          cudaStream_t stream)
+                          cudaStream_t stream, StaticSharedKernel* staticSharedKernel)
 {
     struct Source {
         void (*kernel)(P...);
@@ -163,7 +166,7 @@ cudaError_t launchThrough(void (*kernel)(P...), dim3 grid, dim3 block, void** ar
     };
     const bool complete = kernel != nullptr && (sizeof...(P) == 0 || args != nullptr);
     return launchKernel(reinterpret_cast<const void*>(kernel), grid, block, sharedMem, stream, &Closure::run,
-                        &Closure::loop, ClosureMaker{complete ? +make : nullptr, &source});
+                        &Closure::loop, ClosureMaker{complete ? +make : nullptr, &source}, staticSharedKernel);
 }
 
 // Launches the kernel `Kernel` (also passed as `kernel`, for its parameter types) like
@@ -173,9 +176,10 @@ cudaError_t launchCompiledIn(void (*kernel)(P...), dim3 grid, dim3 block, void**
                              cudaStream_t stream)
 {
     static_assert(std::is_same_v<decltype(Kernel), void (*)(P...)>, "pass the kernel named by Kernel");
-    // Ties the kernel to its static shared variables when the module loads.
-    static_cast<void>(&kernelStaticShared<Kernel>);
-    return launchThrough<CompiledInKernelClosure<Kernel, P...>>(kernel, grid, block, args, sharedMem, stream);
+    // Registers the kernel's record when the module loads, so that its address finds it too.
+    static_cast<void>(&kernelStaticSharedRegistered<Kernel>);
+    return launchThrough<CompiledInKernelClosure<Kernel, P...>>(kernel, grid, block, args, sharedMem, stream,
+                                                                &kernelStaticShared<Kernel>);
 }
 
 } // namespace cudacpu::detail
@@ -187,7 +191,7 @@ inline cudaError_t cudaLaunchKernel(void (*kernel)(P...), dim3 grid, dim3 block,
                                     cudaStream_t stream = 0)
 {
     return cudacpu::detail::launchThrough<cudacpu::detail::KernelClosure<P...>>(kernel, grid, block, args, sharedMem,
-                                                                                stream);
+                                                                                stream, nullptr);
 }
 
 template <class... P>
