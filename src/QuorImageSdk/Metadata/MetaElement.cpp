@@ -276,8 +276,8 @@ private:
     std::vector<Property> m_properties;
     std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> m_propertyIndex;
     std::vector<SharedPtr<IMetaElement>> m_subElements;
-    // While a release takes this element apart: the element whose sub elements it released
-    // this one from, to go on with once this one is destroyed.
+    // While a release takes this element apart: the element it was taken from, whose other sub
+    // elements are released once this one is destroyed.
     MetaElement* m_releasedAfter = nullptr;
 };
 

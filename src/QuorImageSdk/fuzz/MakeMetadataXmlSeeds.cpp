@@ -130,8 +130,7 @@ int main(int argc, char** argv)
         // Int values of types 5 (uint32) and 7 (uint64): 800, and one beyond the signed range.
         exposureIndex(PropertyTypeCategoryInt, "\x05" + bytesOf<uint64_t>(800)),
         exposureIndex(PropertyTypeCategoryInt, "\x07" + bytesOf<uint64_t>(uint64_t{1} << 63)),
-        exposureIndex(PropertyTypeCategoryString, std::string("\x03"
-                                                              "abc")),
+        exposureIndex(PropertyTypeCategoryString, std::string(1, '\x03') + "abc"),
         exposureIndex(PropertyTypeCategoryString, std::string(1, '\0')),
         exposureIndex(PropertyTypeCategoryFloat, bytesOf(1.5f)),
         // Two Blobs: an empty one and one byte ab, then the other way round.
