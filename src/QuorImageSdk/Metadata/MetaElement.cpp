@@ -63,15 +63,29 @@ public:
 
     void destroy() override { delete this; }
 
+    // The sub elements of this class are copied with a work list instead of recursion, so that
+    // a tree of any depth takes no stack in proportion to it; another implementation's sub
+    // element is copied by its own clone().
     SharedPtr<IMetaElement> clone(const char* newTag) const override
     {
-        auto* copy = new MetaElement(newTag ? newTag : m_tag.c_str());
-        SharedPtr<IMetaElement> handle(copy);
-        copy->m_properties = m_properties;
-        copy->m_propertyIndex = m_propertyIndex;
-        copy->m_subElements.reserve(m_subElements.size());
-        for (const SharedPtr<IMetaElement>& sub : m_subElements) {
-            copy->m_subElements.push_back(sub->clone(nullptr));
+        MetaElement* copy = nullptr;
+        SharedPtr<IMetaElement> handle = copyOf(*this, newTag ? newTag : m_tag.c_str(), copy);
+        // Elements whose sub elements are still to be copied, with their copies.
+        std::vector<std::pair<const MetaElement*, MetaElement*>> pending{{this, copy}};
+        while (!pending.empty()) {
+            const auto [source, target] = pending.back();
+            pending.pop_back();
+            target->m_subElements.reserve(source->m_subElements.size());
+            for (const SharedPtr<IMetaElement>& sub : source->m_subElements) {
+                const auto* own = dynamic_cast<const MetaElement*>(sub.get());
+                if (!own) {
+                    target->m_subElements.push_back(sub->clone(nullptr));
+                    continue;
+                }
+                MetaElement* subCopy = nullptr;
+                target->m_subElements.push_back(copyOf(*own, own->m_tag.c_str(), subCopy));
+                pending.emplace_back(own, subCopy);
+            }
         }
         return handle;
     }
@@ -199,6 +213,17 @@ public:
     bool removeSubElement(const char* tag, size_t nth) override { return removeSubElement(findSubElement(tag, nth)); }
 
 private:
+    // A new element with tag and the properties of source (sharing their values), but no sub
+    // elements; copy is set to it.
+    static SharedPtr<IMetaElement> copyOf(const MetaElement& source, const char* tag, MetaElement*& copy)
+    {
+        copy = new MetaElement(tag);
+        SharedPtr<IMetaElement> handle(copy);
+        copy->m_properties = source.m_properties;
+        copy->m_propertyIndex = source.m_propertyIndex;
+        return handle;
+    }
+
     // Releases the sub elements in list order, each one's whole tree before the next (depth
     // first, an element's sub elements before its properties), with no stack in proportion to
     // the depth: a sub element of this class whose last handle is dropped here is taken over

@@ -373,6 +373,51 @@ TEST(MetaElement, ReleasingADeepTreeTakesNoStackInProportionToItsDepth)
     EXPECT_EQ(log, (std::vector<std::string>{"after", "middle", "kept bottom"}));
 }
 
+// The lowest element of a chain of single sub elements.
+const IMetaElement* bottomOf(const IMetaElement& element)
+{
+    const IMetaElement* bottom = &element;
+    while (bottom->getSubElementCount() > 0) {
+        bottom = bottom->getSubElement(0);
+    }
+    return bottom;
+}
+
+// Clone, hash and merge walked the tree recursively: a chain of 100,000 sub elements overflowed
+// the stack in each.
+TEST(MetaElement, DeepTreesAreClonedHashedAndMergedWithoutStackInProportionToTheirDepth)
+{
+    constexpr int kDepth = 100000;
+    SharedPtr<IMetaElement> tree = createMetaElement("root");
+    appendChain(*tree, kDepth)->setPropertyAs("v", 1);
+    SharedPtr<IMetaElement> copy;
+    runOnSmallStack([&] { copy = tree->clone("copy"); });
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(intProperty(*bottomOf(*copy), "v"), 1);
+    EXPECT_NE(bottomOf(*copy), bottomOf(*tree));
+
+    uint64_t treeHash = 0;
+    uint64_t copyHash = 0;
+    runOnSmallStack([&] {
+        treeHash = computeMetaElementHash(*tree);
+        copyHash = computeMetaElementHash(*copy->clone("root"));
+    });
+    EXPECT_EQ(copyHash, treeHash);
+
+    SharedPtr<IMetaElement> source = createMetaElement("root");
+    appendChain(*source, kDepth)->setPropertyAs("w", 2);
+    Result merged;
+    runOnSmallStack([&] { merged = mergeMetaElements(*tree, *source); });
+    EXPECT_TRUE(merged.isSuccess()) << merged.getMessage();
+    EXPECT_EQ(intProperty(*bottomOf(*tree), "v"), 1);
+    EXPECT_EQ(intProperty(*bottomOf(*tree), "w"), 2);
+    runOnSmallStack([&] {
+        tree.reset();
+        copy.reset();
+        source.reset();
+    });
+}
+
 TEST(MetaElement, CreatingWithANullTagThrowsALogicError)
 {
     EXPECT_THROW(createMetaElement(nullptr), std::logic_error);
