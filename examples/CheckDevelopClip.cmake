@@ -240,6 +240,18 @@ foreach(case "16384;32;displayWidth;16392;16392 x 32" "64;16384;displayHeight;16
   expect_failed("[^\n]*/large is a clip of a ${size} picture, larger than the 16384 samples a side of the pictures this host develops"
                 "${HOST}" "${WORK}/large" "${WORK}/wrong.png")
 endforeach()
+# So is a clip whose picture has no sample, a side of 0.
+foreach(case "displayWidth;0 x 96" "displayHeight;160 x 0")
+  list(GET case 0 side)
+  list(GET case 1 size)
+  file(REMOVE_RECURSE "${WORK}/empty")
+  file(COPY "${WORK}/clip/" DESTINATION "${WORK}/empty")
+  file(READ "${WORK}/empty/descriptor.xml" descriptor)
+  string(REGEX REPLACE "<${side}>[0-9]+" "<${side}>0" descriptor "${descriptor}")
+  file(WRITE "${WORK}/empty/descriptor.xml" "${descriptor}")
+  expect_failed("[^\n]*/empty is a clip of a ${size} picture, which has no sample to develop"
+                "${HOST}" "${WORK}/empty" "${WORK}/wrong.png")
+endforeach()
 # Whatever its length, a file longer than the largest frame of its size is refused: one byte past
 # it, and a 40 x 12 frame (2069 bytes at most) with filler to 4096 bytes (the bytes read first) or
 # far past them.

@@ -332,12 +332,17 @@ void writePng(Road::FileReplacement& file, const std::vector<uint8_t>& pixels, u
 }
 
 // Refuses, naming the clip and its size, a clip whose picture (the display rectangle, which the road
-// develops) has a side longer than this host develops. The stored frame around it is bounded by its
-// bytes as it is read (kLargestFrameBytes), and only the picture and its overscan are developed.
-void refuseLargeClip(const std::string& folder, const QuorImageSdk::Metadata::IMetaElement& descriptor)
+// develops) has no sample or a side longer than this host develops. The stored frame around it is
+// bounded by its bytes as it is read (kLargestFrameBytes), and only the picture and its overscan are
+// developed.
+void refuseClipSize(const std::string& folder, const QuorImageSdk::Metadata::IMetaElement& descriptor)
 {
     const auto width = descriptor.getRequiredPropertyAs<uint32_t>("displayWidth");
     const auto height = descriptor.getRequiredPropertyAs<uint32_t>("displayHeight");
+    if (width == 0 || height == 0) {
+        throw std::runtime_error(folder + " is a clip of a " + std::to_string(width) + " x " + std::to_string(height) +
+                                 " picture, which has no sample to develop");
+    }
     if (width > kLargestSide || height > kLargestSide) {
         throw std::runtime_error(folder + " is a clip of a " + std::to_string(width) + " x " + std::to_string(height) +
                                  " picture, larger than the " + std::to_string(kLargestSide) +
@@ -391,7 +396,7 @@ void develop(const Options& options)
     // Created first: an output folder that is missing or cannot be written is found before the work.
     Road::FileReplacement pngFile(options.png);
     Road::Clip clip = readWholeClip(options.clip);
-    refuseLargeClip(options.clip, *clip.descriptor);
+    refuseClipSize(options.clip, *clip.descriptor);
     if (!options.dru.empty()) {
         useDruFrame(clip, options.dru);
     }

@@ -18,6 +18,7 @@
 #include "WholeNumber.h"
 #include "road/FileReplacement.h"
 #include "road/InputGuard.h"
+#include "road/MemoryShortage.h"
 #include "road/NewFolders.h"
 
 #include <cstdint>
@@ -184,6 +185,11 @@ int main(int argc, char** argv)
         try {
             made = makeContents(clip, generation == "gen3");
         } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const Result& failure) {
+            if (Road::isMemoryShortage(failure)) {
+                throw std::bad_alloc();
+            }
             throw;
         } catch (const std::exception& failure) {
             // What the image core or the metadata refused, which names no path.

@@ -4,7 +4,8 @@
 # each target's seeds (the fuzz-labelled tests).
 #   scripts/fuzz.sh [seconds] [extra libFuzzer options...]
 #   FUZZ_TARGET=container scripts/fuzz.sh ...   fuzzes container recognition instead of frames
-#   FUZZ_TARGET=xml         metadata XML reading, validation and the write-and-read round trip
+#   FUZZ_TARGET=xml         metadata XML reading, validation and the write-and-read round trip, of documents
+#                           and of trees built through the element interface
 #   FUZZ_TARGET=value-text  the typed value text parsers and their write-and-read round trip
 #   FUZZ_TARGET=xsd         the XSD subset reader
 #   FUZZ_TARGET=look-file   the first-generation "QLOK" look file: load, save and load again

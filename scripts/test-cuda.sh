@@ -19,6 +19,8 @@ cmake --preset cuda -DCMAKE_CUDA_COMPILER="$nvcc" -DCMAKE_CUDA_ARCHITECTURES=75-
 cmake --build --preset cuda -j "$jobs" --target gputransforms drudecoder cudacpu_tests cudacpu_plain_cuda_tests drudecoder_tests \
   gputransforms_tests gputransforms_module_tests list_platforms make_synthetic_clip examples_road_tests
 ctest --preset cuda -j "$jobs"
+# Why tests skipped (without a GPU, most of them: no CUDA device), in one line of this log.
+bash scripts/skip-reasons.sh build/cuda/Testing/Temporary/LastTest.log test-cuda
 # Each of the modules' kernels holds as much static shared memory under the CPU stand-in (counted
 # by the dev build) as nvcc gives it (the device code's .nv.shared sections in the objects).
 cmake --preset dev >/dev/null

@@ -25,3 +25,5 @@ if [ ! -e "$record" ]; then
   echo "test-without-unnamed-files: $program made unnamed files with $preload preloaded: nothing was tested" >&2
   exit 1
 fi
+echo "test-without-unnamed-files: $program passed with $(basename "$preload") preloaded, which refused its unnamed files"
+

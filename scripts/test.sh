@@ -3,8 +3,8 @@
 # CPU stand-in for CUDA), then the tsan build (ThreadSanitizer) so that data races stay caught, then the
 # release build, the install test, the stand-in's tests in the release build, the kernel tests there
 # in two more thread orders, then the nvcc build. Every source is compiled by both compilers: the dev
-# build, all of it, by clang; the release build, all of it too (what it does not run, front end
-# alone), and the tsan build by g++.
+# build, all of it (the benchmark programs too, built but not run), by clang; the release build, all
+# of it too (what it does not run, front end alone), and the tsan build by g++.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,9 +41,9 @@ ctest --preset tsan -j "$jobs"
 # tests, fuzz targets and the benchmark programs (those are run by hand), goes through g++'s front
 # end alone, so that g++ compiles each source that clang compiles in the dev build without the cost
 # of optimising and linking what is not run.
-release_targets=(cudacpu_tests cudacpu_allocation_tests cudacpu_plain_cuda_tests drudecoder_tests gputransforms_tests
-  examples_road_tests examples_limit_tests examples_memory_shortage_tests examples_host_locale_tests gputransforms
-  drudecoder quorimagesdk list_platforms make_synthetic_clip develop_clip)
+release_targets=(cudacpu_tests cudacpu_allocation_tests cudacpu_early_launch_tests cudacpu_plain_cuda_tests drudecoder_tests
+  gputransforms_tests examples_road_tests examples_limit_tests examples_memory_shortage_tests examples_host_locale_tests
+  gputransforms drudecoder quorimagesdk list_platforms make_synthetic_clip develop_clip)
 cmake --preset release
 cmake --build --preset release -j "$jobs" --target "${release_targets[@]}"
 bash scripts/check-other-sources.sh build/release "$jobs" "${release_targets[@]}"

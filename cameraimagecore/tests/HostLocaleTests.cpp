@@ -1,5 +1,6 @@
 // What the image core reads and writes does not depend on the locale the host chose, C++ or C.
 #include "QuorImageSdk/tests/CommaGlobalLocale.h"
+#include "TemporaryFolder.h"
 #include "calibration/cicCameraCalibration.h"
 #include "calibration/cicCameraCalibrationDatabase.h"
 #include "calibration/cicEmbeddedWhiteBalanceTexts.h"
@@ -54,7 +55,8 @@ TEST(HostLocale, WhiteBalanceTablesAreReadAlikeFromTextsAndFiles)
 {
     const char* source = embeddedWhiteBalanceText(2, 0, true);
     ASSERT_NE(source, nullptr);
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "cic_host_locale_wb.txt";
+    const TestSupport::TemporaryFolder folder("cic_host_locale_");
+    const std::filesystem::path file = folder.path() / "white_balance.txt";
     std::ofstream(file) << source;
     SystemCalibrationRecord classicText;
     SystemCalibrationRecord classicFile;
@@ -70,7 +72,6 @@ TEST(HostLocale, WhiteBalanceTablesAreReadAlikeFromTextsAndFiles)
         EXPECT_EQ(CameraCalibration::loadWhiteBalanceText(commaText, source), 0);
         EXPECT_EQ(CameraCalibration::loadWhiteBalanceTextFile(commaFile, file.c_str()), 0);
     }
-    std::filesystem::remove(file);
     EXPECT_EQ(recordText(commaText), recordText(classicText));
     EXPECT_EQ(recordText(commaFile), recordText(classicText));
 }

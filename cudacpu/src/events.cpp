@@ -19,7 +19,7 @@ struct Event {
     }
     const unsigned flags;
     std::mutex mutex;
-    StreamPoint point; // null stream: never recorded
+    StreamPoint point; // null queue: never recorded
     std::uint64_t generation = 0;
     std::chrono::steady_clock::time_point time{};
 };
@@ -106,7 +106,7 @@ cudaError_t cudaEventRecord(cudaEvent_t event, cudaStream_t stream)
         // The event moves to the new record only once its marker is queued: a record that could
         // not be queued leaves the earlier one to complete.
         e->generation = generation;
-        e->point = StreamPoint{s, seq};
+        e->point = s->pointAt(seq);
         return cudaSuccess;
     });
 }
@@ -118,7 +118,7 @@ cudaError_t cudaEventQuery(cudaEvent_t event)
         if (!e)
             return cudaErrorInvalidResourceHandle;
         StreamPoint p = pointOf(*e);
-        return !p.stream || p.stream->reached(p.seq) ? cudaSuccess : cudaErrorNotReady;
+        return !p.queue || p.queue->reached(p.seq) ? cudaSuccess : cudaErrorNotReady;
     });
 }
 
@@ -129,10 +129,10 @@ cudaError_t cudaEventSynchronize(cudaEvent_t event)
         if (!e)
             return cudaErrorInvalidResourceHandle;
         StreamPoint p = pointOf(*e);
-        if (!p.stream)
+        if (!p.queue)
             return cudaSuccess;
-        p.stream->waitFor(p.seq);
-        return stickyError(p.stream->device());
+        p.queue->waitFor(p.seq);
+        return stickyError(p.queue->device());
     });
 }
 
@@ -148,9 +148,9 @@ cudaError_t cudaEventElapsedTime(float* ms, cudaEvent_t start, cudaEvent_t end)
         if ((a->flags | b->flags) & cudaEventDisableTiming)
             return cudaErrorInvalidResourceHandle;
         StreamPoint pa = pointOf(*a), pb = pointOf(*b);
-        if (!pa.stream || !pb.stream)
+        if (!pa.queue || !pb.queue)
             return cudaErrorInvalidResourceHandle;
-        if (!pa.stream->reached(pa.seq) || !pb.stream->reached(pb.seq))
+        if (!pa.queue->reached(pa.seq) || !pb.queue->reached(pb.seq))
             return cudaErrorNotReady;
         if (a == b) {
             *ms = 0.0f;
@@ -172,7 +172,7 @@ cudaError_t cudaStreamWaitEvent(cudaStream_t stream, cudaEvent_t event, unsigned
         if (flags != 0)
             return cudaErrorInvalidValue;
         StreamPoint p = pointOf(*e);
-        if (p.stream)
+        if (p.queue)
             submit(s, [] {}, {p});
         return cudaSuccess;
     });

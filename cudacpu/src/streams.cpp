@@ -13,57 +13,41 @@
 
 namespace cudacpu::detail {
 
-Stream::Stream(int device, unsigned flags, bool legacy)
-    : m_device(device)
-    , m_flags(flags)
-    , m_legacy(legacy)
-    , m_queue(std::make_shared<WorkQueue>())
-    , m_thread(startThread(Resource::StreamThread, [queue = m_queue] { run(*queue); }))
-{
-}
-
-Stream::~Stream()
-{
-    {
-        std::lock_guard lock(m_queue->mutex);
-        m_queue->stopping = true;
-        m_queue->paused = false;
-    }
-    m_queue->changed.notify_all();
-    // The last reference can go with a finished task on the stream's own thread, which then
-    // finishes the queue on its own.
-    if (m_thread.get_id() == std::this_thread::get_id()) {
-        m_thread.detach();
-    } else {
-        m_thread.join();
-    }
-}
-
-std::uint64_t Stream::enqueue(std::function<void()> work, std::vector<StreamPoint> after)
+std::uint64_t StreamQueue::enqueue(std::function<void()> work, std::vector<StreamPoint> after)
 {
     std::uint64_t seq;
     {
-        std::lock_guard lock(m_queue->mutex);
-        seq = m_queue->enqueued + 1;
+        std::lock_guard lock(m_mutex);
+        seq = m_enqueued + 1;
         // Counted once queued: work that finds no room is not waited for.
         takeMemory(Resource::RuntimeMemory);
-        m_queue->tasks.push_back(Task{seq, std::move(work), std::move(after)});
-        m_queue->enqueued = seq;
+        m_tasks.push_back(Task{seq, std::move(work), std::move(after)});
+        m_enqueued = seq;
     }
-    m_queue->changed.notify_all();
+    m_changed.notify_all();
     return seq;
 }
 
-std::uint64_t Stream::lastEnqueued()
+std::uint64_t StreamQueue::lastEnqueued()
 {
-    std::lock_guard lock(m_queue->mutex);
-    return m_queue->enqueued;
+    std::lock_guard lock(m_mutex);
+    return m_enqueued;
 }
 
-bool Stream::reached(std::uint64_t seq)
+bool StreamQueue::reached(std::uint64_t seq)
 {
-    std::lock_guard lock(m_queue->mutex);
-    return m_queue->completed >= seq;
+    std::lock_guard lock(m_mutex);
+    return m_completed >= seq;
+}
+
+void StreamQueue::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_paused = false;
+    }
+    m_changed.notify_all();
 }
 
 namespace {
@@ -72,16 +56,16 @@ namespace {
 thread_local bool t_streamThread = false;
 
 // A wait of a host thread that went past the spin, for hostWaitHeldBack: a node on the waiter's
-// stack, so that waiting takes no memory (a release waits and must not fail). A registered stream
+// stack, so that waiting takes no memory (a release waits and must not fail). A registered queue
 // stays alive while its waiter is inside waitFor.
 class HostWait {
 public:
-    HostWait(Stream* stream, std::uint64_t seq);
+    HostWait(StreamQueue* queue, std::uint64_t seq);
     ~HostWait();
     HostWait(const HostWait&) = delete;
     HostWait& operator=(const HostWait&) = delete;
 
-    Stream* const stream;
+    StreamQueue* const queue;
     const std::uint64_t seq;
     HostWait* previous = nullptr;
     HostWait* next = nullptr;
@@ -96,8 +80,8 @@ struct HostWaits {
 };
 constinit HostWaits g_hostWaits;
 
-HostWait::HostWait(Stream* s, std::uint64_t n)
-    : stream(s)
+HostWait::HostWait(StreamQueue* q, std::uint64_t n)
+    : queue(q)
     , seq(n)
     , m_registered(!t_streamThread)
 {
@@ -122,82 +106,143 @@ HostWait::~HostWait()
 
 } // namespace
 
-void Stream::waitFor(std::uint64_t seq)
+void StreamQueue::waitFor(std::uint64_t seq)
 {
-    if (spinUntil([&] { return m_queue->completed.load(std::memory_order_acquire) >= seq; }))
+    if (spinUntil([&] { return m_completed.load(std::memory_order_acquire) >= seq; }))
         return;
     const HostWait registered(this, seq);
-    std::unique_lock lock(m_queue->mutex);
-    m_queue->changed.wait(lock, [&] { return m_queue->completed >= seq; });
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_completed >= seq; });
 }
 
-bool Stream::heldBack()
+bool StreamQueue::heldBack()
 {
     std::vector<StreamPoint> points;
     {
-        std::lock_guard lock(m_queue->mutex);
-        if (m_queue->completed == m_queue->enqueued)
+        std::lock_guard lock(m_mutex);
+        if (m_completed == m_enqueued)
             return false;
-        if (m_queue->busy) {
-            points = m_queue->awaited;
-        } else if (m_queue->paused) {
+        if (m_busy) {
+            points = m_awaited;
+        } else if (m_paused) {
             return true;
-        } else if (!m_queue->tasks.empty()) {
-            points = m_queue->tasks.front().after;
+        } else if (!m_tasks.empty()) {
+            points = m_tasks.front().after;
         }
     }
     // Points refer to work queued earlier, so the walk ends.
     return std::any_of(points.begin(), points.end(),
-                       [](const StreamPoint& p) { return !p.stream->reached(p.seq) && p.stream->heldBack(); });
+                       [](const StreamPoint& p) { return !p.queue->reached(p.seq) && p.queue->heldBack(); });
 }
 
-void Stream::setPaused(bool paused)
+void StreamQueue::setPaused(bool paused)
 {
     {
-        std::lock_guard lock(m_queue->mutex);
-        m_queue->paused = paused;
+        std::lock_guard lock(m_mutex);
+        m_paused = paused;
     }
-    m_queue->changed.notify_all();
+    m_changed.notify_all();
 }
 
-void Stream::run(WorkQueue& queue)
+bool StreamQueue::takeNext(Task& task, std::uint64_t taken)
+{
+    spinUntil([&] { return m_enqueued.load(std::memory_order_acquire) > taken; });
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return (!m_tasks.empty() && !m_paused) || (m_stopping && m_tasks.empty()); });
+    if (m_tasks.empty())
+        return false;
+    task = std::move(m_tasks.front());
+    m_tasks.pop_front();
+    m_busy = true;
+    // Moved, not copied: taking the next task needs no memory. Only this thread changes the
+    // points, under the mutex, so it may read them without it.
+    m_awaited = std::move(task.after);
+    return true;
+}
+
+namespace {
+
+// The queues whose threads run, a destroyed stream's included: what a device-wide wait and the
+// legacy stream's ordering go through. A thread takes its queue out as it ends, so that nothing of
+// a stream stays once its work is done. Its own mutex, taken after the registry's where both are.
+struct RunningQueues {
+    std::mutex mutex;
+    std::map<const StreamQueue*, std::shared_ptr<StreamQueue>> queues;
+};
+
+RunningQueues& running()
+{
+    // Lives until exit, as stream threads may still run then; made in place, so that a release,
+    // which waits for the streams, never needs memory.
+    alignas(RunningQueues) static unsigned char storage[sizeof(RunningQueues)];
+    static RunningQueues* const r = new (storage) RunningQueues;
+    return *r;
+}
+
+void forgetRunning(const StreamQueue& queue)
+{
+    auto& r = running();
+    decltype(r.queues)::node_type node;
+    {
+        std::lock_guard lock(r.mutex);
+        node = r.queues.extract(&queue);
+    }
+    // The record goes outside the lock: it may hold the last reference to the queue.
+}
+
+} // namespace
+
+void StreamQueue::run(const std::shared_ptr<StreamQueue>& queue)
 {
     t_streamThread = true;
     // Launches run blocks on their stream's thread too: its scheduler ends with the thread.
-    struct ReleaseScheduler {
-        WorkQueue& queue;
-        ~ReleaseScheduler() { queue.blocks.release(); }
-    } const release{queue};
+    struct Ending {
+        StreamQueue& queue;
+        ~Ending()
+        {
+            queue.m_blocks.release();
+            forgetRunning(queue);
+        }
+    } const ending{*queue};
     for (std::uint64_t taken = 0;; ++taken) {
         Task task;
-        spinUntil([&] { return queue.enqueued.load(std::memory_order_acquire) > taken; });
+        if (!queue->takeNext(task, taken))
+            return;
+        for (const StreamPoint& p : queue->m_awaited)
+            p.queue->waitFor(p.seq);
+        std::vector<StreamPoint> awaited;
         {
-            std::unique_lock lock(queue.mutex);
-            queue.changed.wait(lock, [&] {
-                return (!queue.tasks.empty() && !queue.paused) || (queue.stopping && queue.tasks.empty());
-            });
-            if (queue.tasks.empty())
-                return;
-            task = std::move(queue.tasks.front());
-            queue.tasks.pop_front();
-            queue.busy = true;
-            // Moved, not copied: taking the next task needs no memory. Only this thread changes
-            // the points, under the mutex, so it may read them without it.
-            queue.awaited = std::move(task.after);
+            std::lock_guard lock(queue->m_mutex);
+            awaited.swap(queue->m_awaited);
         }
-        for (const StreamPoint& p : queue.awaited)
-            p.stream->waitFor(p.seq);
-        {
-            std::lock_guard lock(queue.mutex);
-            queue.awaited.clear();
-        }
+        // The points go outside the lock, as the task does at the end of the round: either may hold
+        // the last reference to a queue or a stream.
+        awaited.clear();
         task.work();
         {
-            std::lock_guard lock(queue.mutex);
-            queue.completed = task.seq;
-            queue.busy = false;
+            std::lock_guard lock(queue->m_mutex);
+            queue->m_completed = task.seq;
+            queue->m_busy = false;
         }
-        queue.changed.notify_all();
+        queue->m_changed.notify_all();
+    }
+}
+
+Stream::Stream(int device, unsigned flags, bool legacy)
+    : m_legacy(legacy)
+    , m_queue(std::make_shared<StreamQueue>(device, !legacy && (flags & cudaStreamNonBlocking) == 0))
+{
+    auto& r = running();
+    {
+        std::lock_guard lock(r.mutex);
+        r.queues.emplace(m_queue.get(), m_queue);
+    }
+    // Detached: the thread ends on its own once the stream is let go and its work is done.
+    try {
+        startThread(Resource::StreamThread, [queue = m_queue] { StreamQueue::run(queue); }).detach();
+    } catch (...) {
+        forgetRunning(*m_queue);
+        throw;
     }
 }
 
@@ -211,43 +256,22 @@ struct StreamRegistry {
 
 StreamRegistry& registry()
 {
-    // Lives until exit, as stream threads may still run then; made in place, so that a release,
-    // which waits for the streams, never needs memory.
+    // As running(): lives until exit and is made in place.
     alignas(StreamRegistry) static unsigned char storage[sizeof(StreamRegistry)];
     static StreamRegistry* const r = new (storage) StreamRegistry;
     return *r;
 }
 
-// The next stream after key `after` (from the first when `first`) whose device is `device` (any
-// when negative) in `streams`, with its key; null when none is left.
-template <class Map>
-std::shared_ptr<Stream> nextStreamOf(const Map& streams, int device, bool first, typename Map::key_type& after)
+// The next running queue after `after` (from the first when null) whose device is `device` (any
+// when negative); null when none is left.
+std::shared_ptr<StreamQueue> nextRunningOf(int device, const StreamQueue* after)
 {
-    auto it = first ? streams.begin() : streams.upper_bound(after);
-    while (it != streams.end() && device >= 0 && it->second->device() != device)
+    auto& r = running();
+    std::lock_guard lock(r.mutex);
+    auto it = after == nullptr ? r.queues.begin() : r.queues.upper_bound(after);
+    while (it != r.queues.end() && device >= 0 && it->second->device() != device)
         ++it;
-    if (it == streams.end())
-        return nullptr;
-    after = it->first;
-    return it->second;
-}
-
-// Drains the streams of `streams` on `device` one at a time, taking no memory.
-template <class Map>
-void drainStreams(Map StreamRegistry::*streams, int device)
-{
-    auto& r = registry();
-    typename Map::key_type after{};
-    for (bool first = true;; first = false) {
-        std::shared_ptr<Stream> s;
-        {
-            std::lock_guard lock(r.mutex);
-            s = nextStreamOf(r.*streams, device, first, after);
-        }
-        if (!s)
-            return;
-        s->drain();
-    }
+    return it == r.queues.end() ? nullptr : it->second;
 }
 
 // Starts the device's legacy stream on first use; throws, leaving none, when its thread cannot start.
@@ -258,22 +282,6 @@ std::shared_ptr<Stream> legacyStreamLocked(StreamRegistry& r, int device)
     auto s = std::make_shared<Stream>(device, cudaStreamDefault, true);
     r.legacy.emplace(device, s);
     return s;
-}
-
-std::vector<std::shared_ptr<Stream>> streamsOf(int device)
-{
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    std::vector<std::shared_ptr<Stream>> out;
-    for (auto& [handle, s] : r.streams) {
-        if (device < 0 || s->device() == device)
-            out.push_back(s);
-    }
-    for (auto& [d, s] : r.legacy) {
-        if (device < 0 || d == device)
-            out.push_back(s);
-    }
-    return out;
 }
 
 } // namespace
@@ -294,22 +302,26 @@ std::uint64_t submit(const std::shared_ptr<Stream>& stream, std::function<void()
     std::lock_guard lock(r.mutex);
     std::vector<StreamPoint> after = std::move(extra);
     if (stream->legacy()) {
-        for (auto& [handle, s] : r.streams) {
-            if (s->blocking() && s->device() == stream->device())
-                after.push_back({s, s->lastEnqueued()});
+        // Destroyed streams' work still queued included.
+        auto& q = running();
+        std::lock_guard queuesLock(q.mutex);
+        for (auto& [key, queue] : q.queues) {
+            if (queue->blocking() && queue->device() == stream->device())
+                after.push_back({queue, queue->lastEnqueued()});
         }
     } else if (stream->blocking()) {
         auto it = r.legacy.find(stream->device());
         if (it != r.legacy.end())
-            after.push_back({it->second, it->second->lastEnqueued()});
+            after.push_back(it->second->pointAt(it->second->queue().lastEnqueued()));
     }
     return stream->enqueue(std::move(work), std::move(after));
 }
 
 void synchronizeDevice(int device)
 {
-    drainStreams(&StreamRegistry::streams, device);
-    drainStreams(&StreamRegistry::legacy, device);
+    // One queue at a time, taking no memory.
+    for (auto queue = nextRunningOf(device, nullptr); queue; queue = nextRunningOf(device, queue.get()))
+        queue->drain();
 }
 
 void synchronizeAllDevices()
@@ -319,15 +331,15 @@ void synchronizeAllDevices()
 
 void resumeAllStreams()
 {
-    for (auto& s : streamsOf(-1))
-        s->setPaused(false);
+    for (auto queue = nextRunningOf(-1, nullptr); queue; queue = nextRunningOf(-1, queue.get()))
+        queue->setPaused(false);
 }
 
 bool hostWaitHeldBack()
 {
     std::lock_guard lock(g_hostWaits.mutex);
     for (const HostWait* w = g_hostWaits.first; w != nullptr; w = w->next) {
-        if (!w->stream->reached(w->seq) && w->stream->heldBack())
+        if (!w->queue->reached(w->seq) && w->queue->heldBack())
             return true;
     }
     return false;
@@ -339,17 +351,17 @@ namespace cudacpu::testing {
 void pauseStream(cudaStream_t stream)
 {
     if (auto s = detail::resolveStream(stream))
-        s->setPaused(true);
+        s->queue().setPaused(true);
 }
 void resumeStream(cudaStream_t stream)
 {
     if (auto s = detail::resolveStream(stream))
-        s->setPaused(false);
+        s->queue().setPaused(false);
 }
 bool heldBack(cudaStream_t stream)
 {
     auto s = detail::resolveStream(stream);
-    return s && s->heldBack();
+    return s && s->queue().heldBack();
 }
 bool hostWaitHeldBack()
 {
@@ -394,7 +406,8 @@ cudaError_t cudaStreamDestroy(cudaStream_t stream)
             s = std::move(it->second);
             r.streams.erase(it);
         }
-        // Queued work still completes; the stream's thread ends with the last reference.
+        // Returns at once: the work queued still runs, the stream's thread ending on its own once it
+        // has (after the runtime calls that use the stream now), and a device-wide wait waits for it.
         return cudaSuccess;
     });
 }
@@ -416,6 +429,6 @@ cudaError_t cudaStreamQuery(cudaStream_t stream)
         auto s = resolveStream(stream);
         if (!s)
             return cudaErrorInvalidResourceHandle;
-        return s->reached(s->lastEnqueued()) ? cudaSuccess : cudaErrorNotReady;
+        return s->queue().reached(s->queue().lastEnqueued()) ? cudaSuccess : cudaErrorNotReady;
     });
 }

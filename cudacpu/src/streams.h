@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include <cuda_runtime.h>
@@ -18,24 +18,30 @@
 
 namespace cudacpu::detail {
 
-class Stream;
+class StreamQueue;
 
-// "Stream `stream` has completed its work number `seq`."
+// "The stream whose work `queue` holds has completed its work number `seq`."
 struct StreamPoint {
-    std::shared_ptr<Stream> stream;
+    std::shared_ptr<StreamQueue> queue;
     std::uint64_t seq = 0;
 };
 
-class Stream {
+// The work of one stream and the thread that runs it in order. The thread holds the queue while it
+// runs and ends on its own once the queue is stopped and its work done; points hold the queue as
+// well, so that letting one go never does more than free memory, wherever that happens.
+class StreamQueue {
 public:
-    Stream(int device, unsigned flags, bool legacy);
-    ~Stream();
-    Stream(const Stream&) = delete;
-    Stream& operator=(const Stream&) = delete;
+    StreamQueue(int device, bool blocking)
+        : m_device(device)
+        , m_blocking(blocking)
+    {
+    }
+    StreamQueue(const StreamQueue&) = delete;
+    StreamQueue& operator=(const StreamQueue&) = delete;
 
     int device() const { return m_device; }
-    bool legacy() const { return m_legacy; }
-    bool blocking() const { return !m_legacy && (m_flags & cudaStreamNonBlocking) == 0; }
+    // Whether the legacy default stream orders with the queue's work.
+    bool blocking() const { return m_blocking; }
 
     // Appends work that starts once `after` are reached; returns its sequence number.
     std::uint64_t enqueue(std::function<void()> work, std::vector<StreamPoint> after);
@@ -44,12 +50,17 @@ public:
     void waitFor(std::uint64_t seq);
     void drain() { waitFor(lastEnqueued()); }
     void setPaused(bool paused);
-    // Whether the work queued on the stream stands still because it waits, directly or through
-    // other streams, for work that a paused stream holds back.
+    // Whether the work queued stands still because it waits, directly or through other streams, for
+    // work that a paused stream holds back.
     bool heldBack();
-    // The scheduler with which the stream's thread joins in running its launches' blocks, made by
-    // the reservation of a launch; the thread frees it as it ends.
-    SchedulerSlot& blockSlot() { return m_queue->blocks; }
+    // Lets the thread end once the work queued so far is done; it waits for nothing.
+    void stop();
+    // The scheduler with which the thread joins in running its launches' blocks, made by the
+    // reservation of a launch; the thread frees it as it ends.
+    SchedulerSlot& blockSlot() { return m_blocks; }
+
+    // The thread's body.
+    static void run(const std::shared_ptr<StreamQueue>& queue);
 
 private:
     struct Task {
@@ -57,31 +68,54 @@ private:
         std::function<void()> work;
         std::vector<StreamPoint> after;
     };
-    // What the stream's thread works through. The thread holds it too: a task may drop the last
-    // reference to the stream, whose destructor then runs on the stream's own thread and detaches
-    // it, and the thread must still be able to finish.
-    struct WorkQueue {
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::deque<Task> tasks;
-        // Changed under the mutex; atomic so that a waiter can spin on them before it locks.
-        std::atomic<std::uint64_t> enqueued{0};
-        std::atomic<std::uint64_t> completed{0};
-        bool paused = false;
-        bool stopping = false;
-        // A task has been taken and has not completed; while it waits for the work it must follow,
-        // awaited holds those points (empty once the task runs).
-        bool busy = false;
-        std::vector<StreamPoint> awaited;
-        SchedulerSlot blocks;
-    };
-    static void run(WorkQueue& queue);
+    // The next task to run, once it may start; false once the queue is stopped and empty.
+    bool takeNext(Task& task, std::uint64_t taken);
 
     const int m_device;
-    const unsigned m_flags;
+    const bool m_blocking;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Task> m_tasks;
+    // Changed under the mutex; atomic so that a waiter can spin on them before it locks.
+    std::atomic<std::uint64_t> m_enqueued{0};
+    std::atomic<std::uint64_t> m_completed{0};
+    bool m_paused = false;
+    bool m_stopping = false;
+    // A task has been taken and has not completed; while it waits for the work it must follow,
+    // m_awaited holds those points (empty once the task runs).
+    bool m_busy = false;
+    std::vector<StreamPoint> m_awaited;
+    SchedulerSlot m_blocks;
+};
+
+// What a stream handle names: its queue, whose thread it starts. Letting go of the last reference
+// (the handle's destruction, or the end of a runtime call that used it) stops the queue: the
+// thread finishes the work queued and ends on its own, so that no one waits for it.
+class Stream {
+public:
+    // Throws, leaving no thread, when the thread or its record cannot be had.
+    Stream(int device, unsigned flags, bool legacy);
+    ~Stream() { m_queue->stop(); }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    int device() const { return m_queue->device(); }
+    bool legacy() const { return m_legacy; }
+    bool blocking() const { return m_queue->blocking(); }
+    StreamQueue& queue() { return *m_queue; }
+    StreamPoint pointAt(std::uint64_t seq) const { return {m_queue, seq}; }
+
+    std::uint64_t enqueue(std::function<void()> work, std::vector<StreamPoint> after)
+    {
+        return m_queue->enqueue(std::move(work), std::move(after));
+    }
+    void waitFor(std::uint64_t seq) { m_queue->waitFor(seq); }
+    void drain() { m_queue->drain(); }
+    SchedulerSlot& blockSlot() { return m_queue->blockSlot(); }
+
+private:
     const bool m_legacy;
-    const std::shared_ptr<WorkQueue> m_queue;
-    std::thread m_thread;
+    const std::shared_ptr<StreamQueue> m_queue;
 };
 
 // The stream a handle names (0 and cudaStreamLegacy: the current device's legacy stream); null
@@ -91,7 +125,8 @@ std::shared_ptr<Stream> resolveStream(cudaStream_t handle);
 // streams as the legacy default stream demands; `extra` adds more points to wait for.
 std::uint64_t submit(const std::shared_ptr<Stream>& stream, std::function<void()> work,
                      std::vector<StreamPoint> extra = {});
-// Waits for every stream of `device` to finish the work queued so far.
+// Waits for the work queued so far on `device` (every device when negative), a destroyed stream's
+// included.
 void synchronizeDevice(int device);
 void synchronizeAllDevices();
 void resumeAllStreams();

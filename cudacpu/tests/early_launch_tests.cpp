@@ -27,8 +27,6 @@ struct EarlyLaunch {
         cudacpu::testing::pauseStream(nullptr);
         launch = qis::gpu::launch<testkernels::earlyKernel>(dim3(1), dim3(testkernels::kEarlyThreads), 0, nullptr, out);
     }
-    // A program that runs no test (one that lists them) lets the block run at its end.
-    ~EarlyLaunch() { cudacpu::testing::resumeStream(nullptr); }
 };
 EarlyLaunch g_early;
 

@@ -5,78 +5,18 @@
 // failure, not as a test that never ends. Each case runs in a child process started afresh (a death
 // test that exits normally), where no thread holds what a block takes yet, so that every launch
 // under test needs more than the threads running the spinning blocks hold.
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <numeric>
 #include <thread>
 #include <vector>
 
 #include "gpu_test_support.h"
+#include "host_flag.h"
 #include "test_kernels.h"
 
 namespace {
 
-// An int in mapped host memory, 0 until release() or the watchdog sets it.
-class HostFlag {
-public:
-    HostFlag()
-    {
-        EXPECT_CUDA_OK(cudaHostAlloc(&m_host, sizeof(int), cudaHostAllocMapped));
-        EXPECT_CUDA_OK(cudaHostGetDevicePointer(reinterpret_cast<void**>(&m_device), m_host, 0));
-        if (m_host != nullptr)
-            *m_host = 0;
-        m_watchdog = std::thread([this] {
-            std::unique_lock lock(m_mutex);
-            if (!m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; })) {
-                m_expired = true;
-                set();
-            }
-        });
-    }
-    ~HostFlag()
-    {
-        release();
-        m_watchdog.join();
-        cudaFreeHost(m_host);
-    }
-    HostFlag(const HostFlag&) = delete;
-    HostFlag& operator=(const HostFlag&) = delete;
-
-    int* device() const { return m_device; }
-    void release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_released = true;
-        }
-        m_changed.notify_all();
-        set();
-    }
-    // Whether the watchdog had to set the flag: something waited for the spinning kernel.
-    bool expired()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_expired;
-    }
-
-private:
-    void set()
-    {
-        if (m_host != nullptr)
-            std::atomic_ref<int>(*m_host).store(1);
-    }
-
-    int* m_host = nullptr;
-    int* m_device = nullptr;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_released = false;
-    bool m_expired = false;
-    std::thread m_watchdog;
-};
+using TestSupport::HostFlag;
 
 cudaStream_t nonBlockingStream()
 {

@@ -202,6 +202,36 @@ TEST_F(RefusedAllocations, ReleasesFreeWithNoMemoryToBeHad)
     EXPECT_CUDA_OK(cudaStreamDestroy(stream));
 }
 
+// Each allocation of cudaStreamCreate in turn refused: the call fails with cudaErrorMemoryAllocation,
+// throws nothing, leaves the handle alone and leaves no half-made stream for the device to wait
+// for; the stream made at last runs, and destroying it with its work queued needs no memory.
+TEST_F(RefusedAllocations, AStreamIsMadeWholeOrNotAtAll)
+{
+    const auto unset = reinterpret_cast<cudaStream_t>(0x1);
+    cudaStream_t stream = unset;
+    long request = 0;
+    for (;; ++request) {
+        SCOPED_TRACE("request " + std::to_string(request));
+        cudaError_t e = cudaSuccess;
+        const bool hit = withRequestRefused(request, [&] { e = cudaStreamCreate(&stream); });
+        EXPECT_CUDA_OK(cudaDeviceSynchronize());
+        if (!hit) {
+            EXPECT_CUDA_OK(e);
+            break;
+        }
+        EXPECT_EQ(cudaErrorMemoryAllocation, e);
+        EXPECT_EQ(unset, stream);
+    }
+    EXPECT_GE(request, 3) << "the stream's allocations were not all refused";
+    ASSERT_NE(unset, stream);
+    ASSERT_CUDA_OK(testkernels::emptyBlocks(64, 256, stream));
+    t_refuseAll = true;
+    const cudaError_t destroyed = cudaStreamDestroy(stream);
+    t_refuseAll = false;
+    EXPECT_CUDA_OK(destroyed);
+    EXPECT_CUDA_OK(cudaDeviceSynchronize());
+}
+
 // An allocation whose record cannot be had fails and gives its memory back (the leak checker of the
 // sanitizer build sees memory that was not).
 TEST_F(RefusedAllocations, AnAllocationThatCannotBeRecordedFailsWhole)

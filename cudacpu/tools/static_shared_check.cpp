@@ -7,6 +7,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,10 @@ void readDeviceImage(std::string_view image, std::map<std::string, std::size_t>&
         std::string kernel = demangled(std::string(name.substr(kPrefix.size())));
         if (kernel.starts_with("void "))
             kernel.erase(0, 5);
-        kernels[kernel] = readAt<std::uint64_t>(image, header(i) + 32);
+        // Kernels of one name in several objects (static, or in unnamed namespaces) share one layout
+        // in the stand-in, where a variable has the room of the largest: so does their row here.
+        std::size_t& bytes = kernels[kernel];
+        bytes = std::max<std::size_t>(bytes, readAt<std::uint64_t>(image, header(i) + 32));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <limits>
 #include <new>
@@ -157,43 +158,44 @@ void compressStrip(const uint8_t* first, size_t pitch, uint32_t width, uint32_t 
     strip.deflated.resize(produced);
 }
 
-// Compresses the strips, all but the last on threads of their own and the last on the calling
-// thread, which also takes over the strips whose thread could not start. Returns once every started
-// thread has ended; a strip's failure is left in the strip.
-void compressStrips(const uint8_t* first, size_t pitch, uint32_t width, uint32_t height, const PngEncoderSeams& seams,
-                    std::vector<Strip>& strips)
+// Compresses the strips of rowsPerStrip rows on up to `threads` threads, the calling thread among
+// them, each taking the next strip left until none is; a thread that cannot start leaves its share to
+// the others. Which thread compresses a strip changes nothing in its bytes. Returns once every
+// started thread has ended; a strip's failure is left in the strip.
+void compressStrips(const uint8_t* first, size_t pitch, uint32_t width, uint32_t height, uint32_t rowsPerStrip,
+                    unsigned threads, const PngEncoderSeams& seams, std::vector<Strip>& strips)
 {
     const auto count = static_cast<unsigned>(strips.size());
     const size_t maxOutput = std::clamp<size_t>(seams.deflateOutputBytes, 1, std::numeric_limits<uInt>::max());
-    const auto compress = [&](unsigned s) {
-        try {
-            if (seams.compressingStrip) {
-                seams.compressingStrip(s);
+    std::atomic<unsigned> next{0};
+    const auto compressLeft = [&] {
+        for (unsigned s = next++; s < count; s = next++) {
+            try {
+                if (seams.compressingStrip) {
+                    seams.compressingStrip(s);
+                }
+                const uint32_t begin = s * rowsPerStrip;
+                const uint32_t end = height - begin > rowsPerStrip ? begin + rowsPerStrip : height;
+                compressStrip(first, pitch, width, begin, end, s + 1 == count, maxOutput, strips[s]);
+            } catch (...) {
+                strips[s].failure = std::current_exception();
             }
-            const auto begin = static_cast<uint32_t>(uint64_t{height} * s / count);
-            const auto end = static_cast<uint32_t>(uint64_t{height} * (s + 1) / count);
-            compressStrip(first, pitch, width, begin, end, s + 1 == count, maxOutput, strips[s]);
-        } catch (...) {
-            strips[s].failure = std::current_exception();
         }
     };
-    std::vector<std::thread> threads;
-    unsigned s = 0;
+    std::vector<std::thread> helpers;
     try {
-        threads.reserve(count - 1);
-        for (; s + 1 < count; ++s) {
+        helpers.reserve(threads - 1);
+        for (unsigned t = 0; t + 1 < threads; ++t) {
             if (seams.startingThread) {
-                seams.startingThread(s);
+                seams.startingThread(t);
             }
-            threads.emplace_back(compress, s);
+            helpers.emplace_back(compressLeft);
         }
     } catch (...) {
         // No thread (std::system_error) or no memory for one: fewer threads do the work.
     }
-    for (; s < count; ++s) {
-        compress(s);
-    }
-    for (std::thread& thread : threads) {
+    compressLeft();
+    for (std::thread& thread : helpers) {
         thread.join();
     }
 }
@@ -225,13 +227,18 @@ unsigned usableCpuCount()
 }
 
 std::vector<uint8_t> encodePng16Rgb(const uint8_t* first, size_t pitch, uint32_t width, uint32_t height,
-                                    unsigned strips, const PngEncoderSeams& seams)
+                                    unsigned threads, const PngEncoderSeams& seams)
 {
     if (width == 0 || height == 0 || width > 0x7fffffffu / 6 || height > 0x7fffffffu) {
         throw std::runtime_error("a PNG picture is 1 to 2^31 - 1 pixels wide and high");
     }
-    std::vector<Strip> parts(std::clamp(strips, 1u, height));
-    compressStrips(first, pitch, width, height, seams, parts);
+    // The strips follow from the picture alone, so that the file's bytes do not depend on the
+    // threads that compress it.
+    const size_t rowBytes = 1 + size_t{width} * 6;
+    const auto rowsPerStrip = static_cast<uint32_t>(std::clamp<size_t>(seams.stripBytes / rowBytes, 1, height));
+    std::vector<Strip> parts(height / rowsPerStrip + (height % rowsPerStrip != 0 ? 1 : 0));
+    compressStrips(first, pitch, width, height, rowsPerStrip,
+                   std::clamp(threads, 1u, static_cast<unsigned>(parts.size())), seams, parts);
     throwFirstFailure(parts);
 
     const size_t chunkBytes = std::clamp<size_t>(seams.chunkBytes, 1, kMaxChunkBytes);

@@ -4,6 +4,7 @@
 #include "../road/ClipFolder.h"
 #include "QuorImageSdk/Types/Result.h"
 
+#include "TemporaryFolder.h"
 #include "TestFolderFixture.h"
 
 #include <gtest/gtest.h>
@@ -300,8 +301,8 @@ TEST_F(ClipFolderTest, AFileTooLargeForTheMemoryIsNamed)
 // take about a second now.
 TEST(InputFileTest, AFifoFedInSmallWritesIsReadWholeAndQuickly)
 {
-    const fs::path fifo = fs::temp_directory_path() / "examples-clip-fifo";
-    fs::remove(fifo);
+    const TestSupport::TemporaryFolder work("examples-clip-fifo-");
+    const fs::path fifo = work.path() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
     std::vector<uint8_t> written(size_t{96} << 20);
     for (size_t at = 0; at < written.size(); ++at) {
@@ -321,7 +322,6 @@ TEST(InputFileTest, AFifoFedInSmallWritesIsReadWholeAndQuickly)
     const std::vector<uint8_t> bytes = Road::readFileBytes(fifo, written.size());
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     writer.join();
-    fs::remove(fifo);
     EXPECT_TRUE(bytes == written) << bytes.size() << " bytes";
     EXPECT_LT(seconds.count(), 10.0);
 }

@@ -1,6 +1,8 @@
 // The example host's PNG writer: what libpng reads back from its files is the picture, whatever the
-// number of strips the rows were compressed in.
+// number of strips the rows were compressed in, and the file's bytes are the same whatever the
+// number of threads that compressed them.
 #include "../road/PngFile.h"
+#include "TestFolderFixture.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -112,9 +114,12 @@ Picture makePicture(uint32_t width, uint32_t height)
     return picture;
 }
 
-std::vector<uint8_t> encode(const Picture& picture, unsigned strips, const Road::PngEncoderSeams& seams = {})
+// The picture compressed in strips of stripRows rows on `threads` threads.
+std::vector<uint8_t> encode(const Picture& picture, uint32_t stripRows, unsigned threads,
+                            Road::PngEncoderSeams seams = {})
 {
-    return Road::encodePng16Rgb(picture.bytes.data(), picture.pitch, picture.width, picture.height, strips, seams);
+    seams.stripBytes = stripRows * (1 + size_t{picture.width} * 6);
+    return Road::encodePng16Rgb(picture.bytes.data(), picture.pitch, picture.width, picture.height, threads, seams);
 }
 
 void expectPicture(const Picture& picture, const std::vector<uint8_t>& png)
@@ -141,13 +146,17 @@ std::vector<std::pair<std::string, uint32_t>> chunksOf(const std::vector<uint8_t
     return chunks;
 }
 
-TEST(PngFileTest, LibpngReadsBackThePictureForEveryStripCount)
+TEST(PngFileTest, LibpngReadsBackThePictureAndTheThreadsChangeNoByte)
 {
     for (const Picture& picture : {makePicture(1, 1), makePicture(37, 23), makePicture(300, 64)}) {
-        for (unsigned strips : {1u, 2u, 5u, 23u, 1000u}) {
+        for (uint32_t stripRows : {1u, 2u, 5u, 23u, 1000u}) {
             SCOPED_TRACE(::testing::Message()
-                         << picture.width << " x " << picture.height << ", " << strips << " strips");
-            expectPicture(picture, encode(picture, strips));
+                         << picture.width << " x " << picture.height << ", strips of " << stripRows << " rows");
+            const std::vector<uint8_t> png = encode(picture, stripRows, 1);
+            expectPicture(picture, png);
+            for (unsigned threads : {2u, 3u, 8u}) {
+                EXPECT_TRUE(encode(picture, stripRows, threads) == png) << threads << " threads";
+            }
         }
     }
 }
@@ -158,13 +167,13 @@ TEST(PngFileTest, LibpngReadsBackThePictureForEveryStripCount)
 TEST(PngFileTest, StripsLargerThanTheLimitsGoThroughSeveralChunksAndCalls)
 {
     const Picture picture = makePicture(300, 64);
-    for (unsigned strips : {1u, 5u}) {
+    for (const auto& [stripRows, strips] : {std::pair{64u, 1u}, std::pair{13u, 5u}}) {
         for (const size_t limit : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}, size_t{7}, size_t{1000}}) {
             SCOPED_TRACE(::testing::Message() << strips << " strips, limits of " << limit << " bytes");
             Road::PngEncoderSeams seams;
             seams.chunkBytes = limit;
             seams.deflateOutputBytes = limit;
-            const std::vector<uint8_t> png = encode(picture, strips, seams);
+            const std::vector<uint8_t> png = encode(picture, stripRows, strips, seams);
             expectPicture(picture, png);
             size_t imageChunks = 0;
             for (const auto& [type, length] : chunksOf(png)) {
@@ -186,11 +195,11 @@ TEST(PngFileTest, AFailingStripIsAnErrorOfTheCallOnceEveryThreadHasEnded)
         bool outOfMemory;
         const char* message;
     };
-    // Strip 4 of 5 is the calling thread's own, which fails while the threads of the others run.
+    // Five strips on five threads; the last strip is the one that ends the stream.
     const Case cases[] = {
-        {"no memory in a strip thread", 1, true, "not enough memory to compress the picture"},
-        {"no memory in the calling thread's strip", 4, true, "not enough memory to compress the picture"},
-        {"another failure in a strip thread", 2, false, "a failure of strip 2"},
+        {"no memory in a strip", 1, true, "not enough memory to compress the picture"},
+        {"no memory in the last strip", 4, true, "not enough memory to compress the picture"},
+        {"another failure in a strip", 2, false, "a failure of strip 2"},
     };
     const Picture picture = makePicture(300, 64);
     for (const Case& c : cases) {
@@ -206,7 +215,7 @@ TEST(PngFileTest, AFailingStripIsAnErrorOfTheCallOnceEveryThreadHasEnded)
             throw std::runtime_error("a failure of strip " + std::to_string(strip));
         };
         try {
-            encode(picture, 5, seams);
+            encode(picture, 13, 5, seams);
             ADD_FAILURE() << "no error";
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), c.message);
@@ -214,19 +223,21 @@ TEST(PngFileTest, AFailingStripIsAnErrorOfTheCallOnceEveryThreadHasEnded)
     }
 }
 
-TEST(PngFileTest, AThreadThatCannotStartLeavesItsStripsToTheCallingThread)
+TEST(PngFileTest, AThreadThatCannotStartLeavesItsStripsToTheOthers)
 {
     const Picture picture = makePicture(300, 64);
+    const std::vector<uint8_t> alone = encode(picture, 13, 1);
     for (unsigned firstRefused : {0u, 2u}) {
-        SCOPED_TRACE(::testing::Message() << "threads refused from strip " << firstRefused);
+        SCOPED_TRACE(::testing::Message() << "threads refused from thread " << firstRefused);
         Road::PngEncoderSeams seams;
-        seams.startingThread = [&](unsigned strip) {
-            if (strip >= firstRefused) {
+        seams.startingThread = [&](unsigned thread) {
+            if (thread >= firstRefused) {
                 throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
             }
         };
-        expectPicture(picture, encode(picture, 5, seams));
+        EXPECT_TRUE(encode(picture, 13, 5, seams) == alone);
     }
+    expectPicture(picture, alone);
 }
 
 // Ignores SIGXFSZ and limits the size of the files the process writes, while it lives.
@@ -253,17 +264,12 @@ private:
     void (*m_signal)(int) = nullptr;
 };
 
-class PngWritingTest : public ::testing::Test {
+class PngWritingTest : public TestSupport::TestFolderFixture {
 protected:
-    void SetUp() override
+    PngWritingTest()
+        : TestFolderFixture("examples-png-")
     {
-        const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::temp_directory_path() / (std::string("examples-png-") + test.name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
     }
-
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     // Why writing the picture to path failed; empty when it was written.
     std::string writingFailure(const std::filesystem::path& path) const
@@ -292,7 +298,6 @@ protected:
         return found;
     }
 
-    std::filesystem::path folder;
     Picture picture = makePicture(300, 64); // about 100 KiB as a PNG
 };
 

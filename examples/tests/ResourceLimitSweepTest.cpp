@@ -6,6 +6,8 @@
 // sweep covers every point of failure on a machine with any number of CPUs. make_synthetic_clip
 // and list_platforms under address-space limits end with their work done or with 1 and a line of
 // their own.
+#include "TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,11 +88,8 @@ protected:
                 ++taken;
             }
         }
-        std::string pattern = (fs::temp_directory_path() / "qis-limit-sweep-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_work = pattern;
-        fs::permissions(m_work, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
+        m_folder.emplace("qis-limit-sweep-");
+        m_work = m_folder->path();
         m_clip = m_work / "clip";
         m_output = m_work / "out";
         fs::create_directory(m_output);
@@ -103,9 +103,7 @@ protected:
 
     void TearDown() override
     {
-        std::error_code ignored;
-        if (!m_work.empty())
-            fs::remove_all(m_work, ignored);
+        m_folder.reset();
     }
 
     // Runs `args` in a child under `limit`, its standard error kept and its standard output dropped.
@@ -187,6 +185,7 @@ protected:
     }
 
     cpu_set_t m_cpus;
+    std::optional<TestSupport::TemporaryFolder> m_folder;
     fs::path m_work;
     fs::path m_clip;
     fs::path m_output;
@@ -211,23 +210,26 @@ TEST_F(ResourceLimitSweep, ClipMakerAddressSpace)
         const size_t start = text.find_last_of('\n', text.size() - 2);
         return start == std::string::npos ? text : text.substr(start + 1);
     };
-    const std::string cannot = "make_synthetic_clip: cannot write a gen3 clip of 208 x 136 samples to " + folder + ": ";
-    int successes = 0;
-    for (rlim_t limit = 16 * kMiB; successes < kSuccessesToEnd && limit <= 1024 * kMiB; limit += 2 * kMiB) {
-        const Outcome outcome = run({QIS_MAKE_SYNTHETIC_CLIP, folder}, Limit{RLIMIT_AS, limit, false});
-        SCOPED_TRACE("limit " + std::to_string(limit));
-        ASSERT_FALSE(outcome.signalled()) << outcome.describe();
-        if (outcome.code() == 0) {
-            ++successes;
-            continue;
+    for (const std::string generation : {"gen3", "gen2"}) {
+        const std::string cannot =
+            "make_synthetic_clip: cannot write a " + generation + " clip of 208 x 136 samples to " + folder + ": ";
+        int successes = 0;
+        for (rlim_t limit = 16 * kMiB; successes < kSuccessesToEnd && limit <= 1024 * kMiB; limit += 2 * kMiB) {
+            const Outcome outcome = run({QIS_MAKE_SYNTHETIC_CLIP, folder, generation}, Limit{RLIMIT_AS, limit, false});
+            SCOPED_TRACE(generation + ", limit " + std::to_string(limit));
+            ASSERT_FALSE(outcome.signalled()) << outcome.describe();
+            if (outcome.code() == 0) {
+                ++successes;
+                continue;
+            }
+            successes = 0;
+            EXPECT_EQ(outcome.code(), 1) << outcome.describe();
+            const std::string line = lastLine(outcome.errors);
+            EXPECT_TRUE(line == cannot + "the image core could not be made\n" || line == cannot + "not enough memory\n")
+                << outcome.describe();
         }
-        successes = 0;
-        EXPECT_EQ(outcome.code(), 1) << outcome.describe();
-        const std::string line = lastLine(outcome.errors);
-        EXPECT_TRUE(line == cannot + "the image core could not be made\n" || line == cannot + "not enough memory\n")
-            << outcome.describe();
+        EXPECT_GE(successes, kSuccessesToEnd) << "no limit up to 1 GiB let the " << generation << " clip be written";
     }
-    EXPECT_GE(successes, kSuccessesToEnd) << "no limit up to 1 GiB let the clip be written";
     // The largest clip, whose mosaic alone takes 400 MiB.
     const Outcome largest =
         run({QIS_MAKE_SYNTHETIC_CLIP, folder, "gen3", "16384", "16384"}, Limit{RLIMIT_AS, 256 * kMiB, false});

@@ -1,13 +1,17 @@
 // A fixture giving each test a fresh folder of its own below the temporary folder, named after the
-// test, and removing it after the test.
+// test and made for this run alone, and removing it after the test.
 #pragma once
+
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <utility>
@@ -24,12 +28,19 @@ protected:
     void SetUp() override
     {
         const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::temp_directory_path() / (m_prefix + test.name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        // A death test of the "threadsafe" style runs the test again, up to its statement, in a new
+        // process of the program: that process works in the folder of the test that started it.
+        const char* started = std::getenv(kFolderVariable);
+        if (!GTEST_FLAG_GET(internal_run_death_test).empty() && started) {
+            folder = started;
+            return;
+        }
+        m_folder.emplace(m_prefix + test.name() + "-");
+        folder = m_folder->path();
+        ::setenv(kFolderVariable, folder.c_str(), 1);
     }
 
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void TearDown() override { m_folder.reset(); }
 
     // Whether the folder's file system makes unnamed files (O_TMPFILE). Where it does not, a file
     // replacement gives its new file a temporary name at once.
@@ -53,7 +64,10 @@ protected:
     std::filesystem::path folder;
 
 private:
+    static constexpr const char* kFolderVariable = "QIS_TEST_FOLDER";
+
     std::string m_prefix;
+    std::optional<TemporaryFolder> m_folder;
 };
 
 } // namespace TestSupport

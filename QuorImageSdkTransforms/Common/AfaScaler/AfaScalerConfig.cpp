@@ -144,14 +144,30 @@ struct StageRatios {
     Rational second;
 };
 
-StageRatios splitRatio(const Rational& ratio, bool& twoStage)
+bool needsTwoStages(const Rational& ratio)
 {
-    if (ratio.toFloat() > kStageSplitRatio) {
-        twoStage = true;
+    return ratio.toFloat() > kStageSplitRatio;
+}
+
+// One axis's ratio in each stage. With one stage the first takes it all. With two, a ratio above
+// the split goes as 2 and the rest; a growing axis (ratio below 1) is scaled in the second stage
+// alone, the one that ends at the output size, so that the intermediate image is no larger than
+// the input along it; any other ratio is done in the first stage, where it shrinks or keeps the
+// intermediate image.
+StageRatios splitRatio(const Rational& ratio, bool twoStage)
+{
+    const Rational one(1, 1);
+    if (!twoStage) {
+        return {ratio, one};
+    }
+    if (needsTwoStages(ratio)) {
         const Rational split(2, 1);
         return {split, ratio / split};
     }
-    return {ratio, Rational(1, 1)};
+    if (ratio < one) {
+        return {one, ratio};
+    }
+    return {ratio, one};
 }
 
 // The input position of output sample 0 of a stage with ratio r: the centre of its first r inputs.
@@ -374,10 +390,13 @@ void AfaScalerConfig::computeStages()
     m_first.flipVertical = m_applyVFlip ? 1 : 0;
     m_first.flopHorizontal = m_applyHFlop ? 1 : 0;
 
-    const StageRatios x = splitRatio(Rational(displayWidth, m_outputWidth), m_twoStage);
+    const Rational ratioX(displayWidth, m_outputWidth);
+    const Rational ratioY(displayHeight, m_outputHeight);
+    m_twoStage = needsTwoStages(ratioX) || needsTwoStages(ratioY);
+    const StageRatios x = splitRatio(ratioX, m_twoStage);
     m_horizontalFirst = fetchScalerFilters(x.first, false, false);
     m_horizontalSecond = fetchScalerFilters(x.second, false, true);
-    const StageRatios y = splitRatio(Rational(displayHeight, m_outputHeight), m_twoStage);
+    const StageRatios y = splitRatio(ratioY, m_twoStage);
     m_verticalFirst = fetchScalerFilters(y.first, true, false);
     m_verticalSecond = fetchScalerFilters(y.second, true, true);
 

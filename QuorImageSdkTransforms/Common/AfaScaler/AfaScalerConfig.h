@@ -21,10 +21,12 @@ namespace QuorImageSdkTransforms::Common::AfaScaler {
 // RGB/YCbCr matrices.
 //
 // A ratio of display to output size above 2.0 on either axis splits the work into a first stage
-// of ratio 2 on that axis and a second stage for the rest. Third-generation material takes the
-// first stage's texture and smooth banks from the core's adaptive main scaler and every other
-// bank from its linear second-stage scaler; other material takes one linear bank from its
-// cores' down-scaler for every role. Each scaler is given a stage's reduced ratio of input to
+// of ratio 2 on that axis and a second stage for the rest. An axis that then grows is scaled in
+// the second stage alone (1/1 in the first), so that the intermediate image is never larger than
+// the input; an axis that shrinks by 2 or less is scaled in the first stage. Third-generation
+// material takes the first stage's texture and smooth banks from the core's adaptive main scaler
+// and every other bank from its linear second-stage scaler; other material takes one linear bank
+// from its cores' down-scaler for every role. Each scaler is given a stage's reduced ratio of input to
 // output samples, or, when a term exceeds what the core's parameters take (8000 or 8192), the
 // nearest ratio whose terms they take (fitScalerTerms): every output size is reached, and the
 // kernels scale by the exact ratio. Every failure is thrown as a Result; a display window that

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -73,6 +74,13 @@ FilterBankSet coreAfaBanks(const CicManager& cic, unsigned node)
 FilterBankSet fourOf(const std::vector<float>& bank)
 {
     return {bank, bank, bank, bank};
+}
+
+// The input position of output sample 0 of one stage of ratio r from a display offset.
+double oneStageOrigin(int32_t displayOffset, const Rational& ratio)
+{
+    return displayOffset +
+           (static_cast<double>(ratio.numerator()) / static_cast<double>(ratio.denominator()) - 1.0) / 2.0;
 }
 
 // Zero except ratios 1 and maxCodeValue -1.
@@ -326,6 +334,114 @@ TEST(AfaScalerConfig, OneStageWhenNoRatioExceedsTwo)
     }
 }
 
+// The first stage's output, the intermediate image, is no larger than the second stage needs:
+// along each axis at most the input, and at most the output where the axis shrinks by 2 or less.
+// So an axis that grows while the other shrinks by more than 2 is scaled in the second stage
+// alone; shapes without such an axis keep their stages. Whatever the split, output sample 0 lands
+// where one stage would place it (display offset + (r - 1) / 2) and the stages' ratios make r.
+TEST(AfaScalerConfig, TheIntermediateImageIsNoLargerThanTheSecondStageNeeds)
+{
+    const struct {
+        const char* name;
+        bool gen3;
+        AfaGeometry picture;
+        int32_t outputWidth;
+        int32_t outputHeight;
+        bool twoStage;
+        // The first stage's output size and ratios.
+        int32_t firstWidth;
+        int32_t firstHeight;
+        float firstRatioX;
+        float firstRatioY;
+    } cases[] = {
+        {"16384 x 32 to 1 x 16384", true, {16400, 40, 8, 4, 16384, 32}, 1, 16384, true, 8192, 32, 2.0f, 1.0f},
+        {"16384 x 32 to 1 x 16384, second generation",
+         false,
+         {16384, 32, 0, 0, 16384, 32},
+         1,
+         16384,
+         true,
+         8192,
+         32,
+         2.0f,
+         1.0f},
+        {"4096 x 2160 to 2 x 16384", true, {4160, 2200, 40, 3, 4096, 2160}, 2, 16384, true, 2048, 2160, 2.0f, 1.0f},
+        {"64 x 16384 to 16384 x 1", true, {64, 16384, 0, 0, 64, 16384}, 16384, 1, true, 64, 8192, 1.0f, 2.0f},
+        {"a height that grows by 2200/2160", false, kUhd4k, 1024, 2200, true, 2048, 2160, 2.0f, 1.0f},
+        {"4096 x 2160 to 1920 x 1080", true, {4160, 2200, 40, 3, 4096, 2160}, 1920, 1080, true, 2048, 1080, 2.0f, 2.0f},
+        {"4096 x 2160 to 1024 x 2160", true, kUhd4k, 1024, 2160, true, 2048, 2160, 2.0f, 1.0f},
+        {"a height that shrinks by 1.44", false, kUhd4k, 1000, 1500, true, 2048, 1500, 2.0f, 1.44f},
+        {"16384 x 32 to 16384 x 32", true, {16384, 32, 0, 0, 16384, 32}, 16384, 32, false, 16384, 32, 1.0f, 1.0f},
+        {"160 x 96 to 320 x 16384, growing only",
+         true,
+         {160, 96, 0, 0, 160, 96},
+         320,
+         16384,
+         false,
+         320,
+         16384,
+         0.5f,
+         96.0f / 16384.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string members = afaPictureMembers(c.picture);
+        const auto config = build(c.gen3 ? afaGen3Picture(members) : afaGen2Picture(members),
+                                  afaParameters(c.outputWidth, c.outputHeight));
+        ASSERT_EQ(config->isTwoStage(), c.twoStage);
+        const AfaScaler_data& first = config->first();
+        EXPECT_EQ(first.outputWidth, c.firstWidth);
+        EXPECT_EQ(first.outputHeight, c.firstHeight);
+        EXPECT_EQ(first.ratioX, c.firstRatioX);
+        EXPECT_EQ(first.ratioY, c.firstRatioY);
+        const int32_t displayWidth = c.picture.displayWidth;
+        const int32_t displayHeight = c.picture.displayHeight;
+        const Rational ratioX(displayWidth, c.outputWidth);
+        const Rational ratioY(displayHeight, c.outputHeight);
+        if (!c.twoStage) {
+            continue;
+        }
+        EXPECT_LE(first.outputWidth, std::min(displayWidth, std::max(c.outputWidth, displayWidth / 2)));
+        EXPECT_LE(first.outputHeight, std::min(displayHeight, std::max(c.outputHeight, displayHeight / 2)));
+
+        const AfaScaler_data& second = config->second();
+        EXPECT_EQ(second.inputWidth, first.outputWidth);
+        EXPECT_EQ(second.inputHeight, first.outputHeight);
+        EXPECT_EQ(second.outputWidth, c.outputWidth);
+        EXPECT_EQ(second.outputHeight, c.outputHeight);
+        EXPECT_FLOAT_EQ(first.ratioX * second.ratioX, ratioX.toFloat());
+        EXPECT_FLOAT_EQ(first.ratioY * second.ratioY, ratioY.toFloat());
+        EXPECT_NEAR(first.phaseX + second.phaseX * first.ratioX, oneStageOrigin(c.picture.displayXOffset, ratioX),
+                    1e-3);
+        EXPECT_NEAR(first.phaseY + second.phaseY * first.ratioY, oneStageOrigin(c.picture.displayYOffset, ratioY),
+                    1e-3);
+    }
+}
+
+// The growing axis's bank comes from the scaler of the second stage, given the whole ratio; the
+// first stage's scaler is given 1/1 for it.
+TEST(AfaScalerConfig, AGrowingAxisTakesItsBankFromTheSecondStagesScaler)
+{
+    const std::string members = afaPictureMembers({16384, 32, 0, 0, 16384, 32});
+    const auto gen3 = build(afaGen3Picture(members), afaParameters(1, 16384));
+    const CicManager& core = gen3->getMainCic();
+    EXPECT_EQ(coreParam(core, 9021), 1.0);
+    EXPECT_EQ(coreParam(core, 9022), 1.0);
+    EXPECT_EQ(coreParam(core, 8010), 1.0);
+    EXPECT_EQ(coreParam(core, 8011), 512.0);
+    EXPECT_EQ(gen3->getVerticalFirst(), coreAfaBanks(core, 33));
+    EXPECT_EQ(gen3->getVerticalSecond(), fourOf(coreLinearBank(core, 40)));
+    EXPECT_NE(gen3->getVerticalSecond(), fourOf(unityFilterBank()));
+
+    const auto gen2 = build(afaGen2Picture(members), afaParameters(1, 16384));
+    EXPECT_EQ(coreParam(gen2->getMainCic(), 7004), 1.0);
+    EXPECT_EQ(coreParam(gen2->getMainCic(), 7005), 1.0);
+    EXPECT_EQ(coreParam(gen2->getSecondCic(), 7004), 1.0);
+    EXPECT_EQ(coreParam(gen2->getSecondCic(), 7005), 512.0);
+    EXPECT_EQ(gen2->getVerticalFirst(), fourOf(coreLinearBank(gen2->getMainCic(), 6)));
+    EXPECT_EQ(gen2->getVerticalSecond(), fourOf(coreLinearBank(gen2->getSecondCic(), 6)));
+}
+
 // Output sizes whose reduced ratio to the display size has a term beyond what the core's scaler
 // parameters take (8000; 8192 for the third generation's first stage), next to sizes whose terms
 // fit, from a 160 x 96 and other display windows.
@@ -373,7 +489,8 @@ TEST(AfaScalerConfig, EveryOutputSizeIsReachedWhateverTheTermsOfItsRatio)
         EXPECT_EQ(last.outputWidth, c.outputWidth) << name;
         EXPECT_EQ(last.outputHeight, c.outputHeight) << name;
         const Rational ratio(c.displayWidth, c.outputWidth);
-        EXPECT_EQ(config->first().ratioX, ratio.toFloat() > 2.0f ? 2.0f : ratio.toFloat()) << name;
+        const float secondRatioX = config->isTwoStage() ? config->second().ratioX : 1.0f;
+        EXPECT_EQ(config->first().ratioX * secondRatioX, ratio.toFloat()) << name;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 namespace camera_image_core {
 
@@ -13,36 +14,31 @@ constexpr std::array<uint16_t, kFaceDetectCubeMesh> kCurve = {
     36307, 40794, 44971, 48768, 52139, 55057, 57516, 59531, 61132, 62364, 63281,
     63950, 64437, 64809, 65088, 65286, 65417, 65493, 65528, 65535, 65535, 65535};
 
-constexpr size_t kCubeValues = size_t{kFaceDetectCubeMesh} * kFaceDetectCubeMesh * kFaceDetectCubeMesh * 3;
-
-// The cube, filled where it lies (no copy of its 211 KiB passes through the stack).
-struct Cube {
-    Cube()
-    {
-        constexpr size_t kMesh = kFaceDetectCubeMesh;
-        size_t next = 0;
-        for (size_t r = 0; r < kMesh; ++r) {
-            for (size_t g = 0; g < kMesh; ++g) {
-                for (size_t b = 0; b < kMesh; ++b) {
-                    values[next++] = kCurve[r];
-                    values[next++] = kCurve[g];
-                    values[next++] = kCurve[b];
-                }
+std::vector<uint16_t> buildCube()
+{
+    constexpr size_t kMesh = kFaceDetectCubeMesh;
+    std::vector<uint16_t> cube;
+    cube.reserve(kMesh * kMesh * kMesh * 3);
+    for (size_t r = 0; r < kMesh; ++r) {
+        for (size_t g = 0; g < kMesh; ++g) {
+            for (size_t b = 0; b < kMesh; ++b) {
+                cube.push_back(kCurve[r]);
+                cube.push_back(kCurve[g]);
+                cube.push_back(kCurve[b]);
             }
         }
     }
-
-    std::array<uint16_t, kCubeValues> values{};
-};
+    return cube;
+}
 
 } // namespace
 
 std::span<const uint16_t> getFaceDetectCube()
 {
-    // Filled in static storage on first use: loading the library runs nothing, and the fill
-    // allocates nothing and cannot fail.
-    static const Cube kCube;
-    return kCube.values;
+    // Built at the first call rather than when the library is loaded, where a failure to allocate
+    // would end the process: here it is the failure of the call, and the next call builds it again.
+    static const std::vector<uint16_t> cube = buildCube();
+    return cube;
 }
 
 } // namespace camera_image_core

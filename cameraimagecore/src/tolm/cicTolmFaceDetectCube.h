@@ -11,7 +11,7 @@ inline constexpr int kFaceDetectCubeScale = 0xFFFF;
 // The 33x33x33 cube of the face-detect log-to-video lookup: 16-bit RGB triples, interleaved,
 // blue fastest. Only its grey axis is read; every channel of an entry is the same log-to-video
 // curve applied to that channel's mesh coordinate, so the grey axis carries the curve's 33 values.
-// Filled on first use, in static storage; lives until exit.
+// Built at the first call; lives until exit.
 std::span<const uint16_t> getFaceDetectCube();
 
 } // namespace camera_image_core

@@ -7,7 +7,7 @@ namespace {
 
 // Read through a volatile, so that the flag is set by this file's initialisers, not at compile time.
 volatile bool g_true = true;
-const bool g_initialised = g_true;
+bool g_initialised = g_true;
 
 } // namespace
 

@@ -65,6 +65,8 @@ cudaError_t racyBlocks(Race race, const int* in, int* out, int blocks, int block
 cudaError_t blockTotals(const int* in, int* totals, int blocks, int blockSize, int threshold, cudaStream_t stream);
 // Every thread of `blocks` blocks waits until *flag (device memory or mapped host memory) is not 0.
 cudaError_t waitForFlag(int* flag, int blocks, int blockSize, cudaStream_t stream);
+// One thread waits until *flag is not 0, then writes `value` to *out.
+cudaError_t writeAfterFlag(int* flag, int* out, int value, cudaStream_t stream);
 // Blocks whose threads do nothing.
 cudaError_t emptyBlocks(int blocks, int blockSize, cudaStream_t stream);
 // Launches scalePixels with an explicit configuration, to test the configuration checks.

@@ -1,5 +1,6 @@
 #include "QuorImageSdk/Metadata/MetaElement.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -51,9 +52,7 @@ public:
     // Sub elements go first, in list order, then the property values, then names and tag.
     ~MetaElement()
     {
-        for (SharedPtr<IMetaElement>& sub : m_subElements) {
-            sub.reset();
-        }
+        releaseSubElements();
         for (Property& property : m_properties) {
             property.value.reset();
         }
@@ -64,15 +63,29 @@ public:
 
     void destroy() override { delete this; }
 
+    // The sub elements of this class are copied with a work list instead of recursion, so that
+    // a tree of any depth takes no stack in proportion to it; another implementation's sub
+    // element is copied by its own clone().
     SharedPtr<IMetaElement> clone(const char* newTag) const override
     {
-        auto* copy = new MetaElement(newTag ? newTag : m_tag.c_str());
-        SharedPtr<IMetaElement> handle(copy);
-        copy->m_properties = m_properties;
-        copy->m_propertyIndex = m_propertyIndex;
-        copy->m_subElements.reserve(m_subElements.size());
-        for (const SharedPtr<IMetaElement>& sub : m_subElements) {
-            copy->m_subElements.push_back(sub->clone(nullptr));
+        MetaElement* copy = nullptr;
+        SharedPtr<IMetaElement> handle = copyOf(*this, newTag ? newTag : m_tag.c_str(), copy);
+        // Elements whose sub elements are still to be copied, with their copies.
+        std::vector<std::pair<const MetaElement*, MetaElement*>> pending{{this, copy}};
+        while (!pending.empty()) {
+            const auto [source, target] = pending.back();
+            pending.pop_back();
+            target->m_subElements.reserve(source->m_subElements.size());
+            for (const SharedPtr<IMetaElement>& sub : source->m_subElements) {
+                const auto* own = dynamic_cast<const MetaElement*>(sub.get());
+                if (!own) {
+                    target->m_subElements.push_back(sub->clone(nullptr));
+                    continue;
+                }
+                MetaElement* subCopy = nullptr;
+                target->m_subElements.push_back(copyOf(*own, own->m_tag.c_str(), subCopy));
+                pending.emplace_back(own, subCopy);
+            }
         }
         return handle;
     }
@@ -200,6 +213,52 @@ public:
     bool removeSubElement(const char* tag, size_t nth) override { return removeSubElement(findSubElement(tag, nth)); }
 
 private:
+    // A new element with tag and the properties of source (sharing their values), but no sub
+    // elements; copy is set to it.
+    static SharedPtr<IMetaElement> copyOf(const MetaElement& source, const char* tag, MetaElement*& copy)
+    {
+        copy = new MetaElement(tag);
+        SharedPtr<IMetaElement> handle(copy);
+        copy->m_properties = source.m_properties;
+        copy->m_propertyIndex = source.m_propertyIndex;
+        return handle;
+    }
+
+    // Releases the sub elements in list order, each one's whole tree before the next (depth
+    // first, an element's sub elements before its properties), with no stack in proportion to
+    // the depth: a sub element of this class whose last handle is dropped here is taken over
+    // instead of destroyed, its own sub elements are released the same way, and only then is it
+    // destroyed, with an empty list. The elements taken over wait in a chain through
+    // m_releasedAfter, so nothing is allocated. Another implementation's element is released
+    // through its own destroy().
+    void releaseSubElements() noexcept
+    {
+        MetaElement* releasing = this;
+        std::reverse(m_subElements.begin(), m_subElements.end());
+        for (;;) {
+            if (releasing->m_subElements.empty()) {
+                if (releasing == this) {
+                    return;
+                }
+                MetaElement* done = std::exchange(releasing, releasing->m_releasedAfter);
+                done->destroy();
+                continue;
+            }
+            SharedPtr<IMetaElement> sub = std::move(releasing->m_subElements.back());
+            releasing->m_subElements.pop_back();
+            // MetaElement is final and private to this file, so the cast is a check of the
+            // object's type, and only this file's elements are taken apart.
+            auto* own = dynamic_cast<MetaElement*>(sub.get());
+            if (!own || !sub.takeIfLast()) {
+                continue;
+            }
+            own->m_releasedAfter = releasing;
+            releasing = own;
+            // Taken from the back, in list order.
+            std::reverse(own->m_subElements.begin(), own->m_subElements.end());
+        }
+    }
+
     struct Property {
         std::string name;
         SharedPtr<IPropertyValue> value;
@@ -242,6 +301,9 @@ private:
     std::vector<Property> m_properties;
     std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> m_propertyIndex;
     std::vector<SharedPtr<IMetaElement>> m_subElements;
+    // While a release takes this element apart: the element it was taken from, whose other sub
+    // elements are released once this one is destroyed.
+    MetaElement* m_releasedAfter = nullptr;
 };
 
 } // namespace

@@ -2,12 +2,15 @@
 #include "QuorImageSdk/Metadata/Visitors/detail/PropertyValueHashVisitor.h"
 #include "QuorImageSdk/Metadata/detail/Hashing.h"
 
+#include <utility>
+#include <vector>
+
 namespace QuorImageSdk::Metadata {
 
 namespace {
 
-// Folds one element and, after it, its sub elements into seed.
-void hashElementInto(const IMetaElement& element, uint64_t& seed)
+// Folds one element's tag and properties into seed.
+void hashMembersInto(const IMetaElement& element, uint64_t& seed)
 {
     seed = combineHash(seed, hashText(element.getTag()));
     const char* name = nullptr;
@@ -18,19 +21,29 @@ void hashElementInto(const IMetaElement& element, uint64_t& seed)
         seed = combineHash(seed, hashText(name));
         seed = combineHash(seed, visitor.getHash());
     }
-    for (size_t i = 0; i < element.getSubElementCount(); ++i) {
-        if (const IMetaElement* sub = element.getSubElement(i)) {
-            hashElementInto(*sub, seed);
-        }
-    }
 }
 
 } // namespace
 
+// Depth first, an element before its sub elements, with a work list instead of recursion so
+// that a tree of any depth takes no stack in proportion to it.
 uint64_t computeMetaElementHash(const IMetaElement& element)
 {
     uint64_t seed = 0;
-    hashElementInto(element, seed);
+    hashMembersInto(element, seed);
+    // The elements whose sub elements are being folded, each with the index of the next one.
+    std::vector<std::pair<const IMetaElement*, size_t>> open{{&element, 0}};
+    while (!open.empty()) {
+        auto& [parent, next] = open.back();
+        if (next >= parent->getSubElementCount()) {
+            open.pop_back();
+            continue;
+        }
+        if (const IMetaElement* sub = parent->getSubElement(next++)) {
+            hashMembersInto(*sub, seed);
+            open.emplace_back(sub, 0);
+        }
+    }
     return seed;
 }
 

@@ -1,42 +1,66 @@
 #include "QuorImageSdk/Metadata/MetaElement.h"
 
 #include <string>
+#include <vector>
 
 namespace QuorImageSdk::Metadata {
 
-Result mergeMetaElements(IMetaElement& target, const IMetaElement& source)
+namespace {
+
+void mergeProperties(IMetaElement& target, const IMetaElement& source)
 {
     const char* name = nullptr;
     SharedPtr<IPropertyValue> value;
     for (size_t i = 0; source.getPropertyAt(i, name, value); ++i) {
         target.setProperty(name, value);
     }
+}
 
-    for (size_t i = 0; i < source.getSubElementCount(); ++i) {
-        const IMetaElement* sourceSub = source.getSubElement(i);
+// A pair of elements being merged and the index of the source's next sub element.
+struct MergeLevel {
+    IMetaElement* target;
+    const IMetaElement* source;
+    size_t next;
+};
+
+} // namespace
+
+// Each pair of elements takes the source's properties, then its sub elements in order, a sub
+// element's whole tree before the next: the order of a recursive merge, with a work list so
+// that trees of any depth take no stack in proportion to it.
+Result mergeMetaElements(IMetaElement& target, const IMetaElement& source)
+{
+    mergeProperties(target, source);
+    std::vector<MergeLevel> levels{{&target, &source, 0}};
+    while (!levels.empty()) {
+        MergeLevel& level = levels.back();
+        if (level.next >= level.source->getSubElementCount()) {
+            levels.pop_back();
+            continue;
+        }
+        const size_t i = level.next++;
+        const IMetaElement* sourceSub = level.source->getSubElement(i);
         if (!sourceSub) {
-            const std::string message = "Source element '" + std::string(source.getTag()) +
+            const std::string message = "Source element '" + std::string(level.source->getTag()) +
                                         "' returned 'null' sub element for index '" + std::to_string(i) + "'.";
             return Result(ResultCodeInvalidState, message.c_str());
         }
         const char* tag = sourceSub->getTag();
-        if (source.getSubElementCount(tag) != 1) {
+        if (level.source->getSubElementCount(tag) != 1) {
             const std::string message = "Cannot merge meta elements as the source one contains more than one '" +
                                         std::string(tag) + "' sub element.";
             return Result(ResultCodeInvalidFormat, message.c_str());
         }
-        if (target.getSubElementCount(tag) > 1) {
+        if (level.target->getSubElementCount(tag) > 1) {
             const std::string message = "Cannot merge meta elements as the target one contains more than one '" +
                                         std::string(tag) + "' sub element.";
             return Result(ResultCodeInvalidFormat, message.c_str());
         }
-        if (IMetaElement* targetSub = target.getSubElement(tag, 0)) {
-            const Result merged = mergeMetaElements(*targetSub, *sourceSub);
-            if (!merged.isSuccess()) {
-                return merged;
-            }
+        if (IMetaElement* targetSub = level.target->getSubElement(tag, 0)) {
+            mergeProperties(*targetSub, *sourceSub);
+            levels.push_back({targetSub, sourceSub, 0});
         } else {
-            target.addSubElement(sourceSub->clone(nullptr));
+            level.target->addSubElement(sourceSub->clone(nullptr));
         }
     }
     return Result::success();

@@ -3,6 +3,7 @@
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
 #include "QuorImageSdk/Metadata/Reflect/detail/MetaDescriptor.h"
 #include "QuorImageSdk/Metadata/Visitors/detail/PropertyCheckConstraintVisitor.h"
+#include "QuorImageSdk/Metadata/detail/PropertyTypeCategoryName.h"
 
 #include <string>
 #include <unordered_set>
@@ -27,17 +28,6 @@ bool acceptsAnything(const IMetaDescriptor& descriptor)
 {
     const IMetaDescriptor* wildcard = descriptor.findSubDescriptor(kWildcardName);
     return wildcard && wildcard->isMultiple();
-}
-
-const char* categoryName(int category)
-{
-    static const char* const names[] = {"Int",  "Float",     "Rational",   "Bool",        "String",
-                                        "Blob", "BlobArray", "FloatArray", "UInt16Array", "UUID"};
-    if (category < PropertyTypeCategoryInt || category > PropertyTypeCategoryUUID) {
-        const std::string message = "Unexpected type category: " + std::to_string(category) + ".";
-        throw Result(ResultCodeInvalidValue, message.c_str());
-    }
-    return names[category - 1];
 }
 
 Result validateSubElements(const IMetaElement& element, const IMetaDescriptor& descriptor, bool strict,
@@ -110,8 +100,8 @@ Result validateProperties(const IMetaElement& element, const IMetaDescriptor& de
         if (d->getTypeCategory() != value->getTypeCategory()) {
             return failure(ResultCodeInvalidFormat,
                            "Property '" + std::string(name) + "' has type category '" + value->getTypeName() +
-                               "' which does not match required type category '" + categoryName(d->getTypeCategory()) +
-                               "' in the parent '" + tag + "'.");
+                               "' which does not match required type category '" +
+                               propertyTypeCategoryName(d->getTypeCategory()) + "' in the parent '" + tag + "'.");
         }
         Visitors::PropertyCheckConstraintVisitor check(*value);
         d->acceptConstraintVisitor(check);

@@ -31,6 +31,16 @@ namespace QuorImageSdk::Metadata {
 // element in its schema, so it would not read back." (or "sub element '<name>' of '<tag>' is a
 // property in its schema, ...") for a member whose name the schema of its element gives the
 // other form,
+// ResultCodeInvalidValue "Cannot write metadata XML: property '<name>' of '<tag>' holds a value of
+// type <type>, where its schema gives <category>, so it would not read back." for a property of a
+// category other than its schema's, where the schema types it other than String (the reader
+// types the text by the schema's category), ResultCodeInvalidValue "Cannot write metadata XML:
+// property '<name>' of '<tag>' has the text '<text>', which does not read back." (or "..., which
+// reads back as another value.") for a value of such an item whose full text does not parse
+// back into it: an empty FloatArray, a BlobArray holding an empty Blob, an Int beyond the signed
+// 64-bit range (a text of more than 64 bytes is quoted as its first 64 and "..."). Texts of
+// String items and of members the schema does not know read back as String values of the same
+// text.
 // ResultCodeInvalidValue "Cannot write metadata XML: the text of property '<name>' holds a
 // character that XML cannot carry, or bytes that are no UTF-8, at byte <n>." for a value text with a control character
 // other than tab, line feed and carriage return, U+FFFE, U+FFFF or bytes that are no UTF-8, and

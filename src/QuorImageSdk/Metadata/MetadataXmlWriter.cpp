@@ -3,6 +3,8 @@
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
 #include "QuorImageSdk/Metadata/detail/MetadataXmlLimits.h"
+#include "QuorImageSdk/Metadata/detail/PropertyTypeCategoryName.h"
+#include "QuorImageSdk/Metadata/detail/PropertyValueParsing.h"
 #include "QuorImageSdk/Metadata/detail/XmlCharacters.h"
 #include "QuorImageSdk/Types/Result.h"
 
@@ -60,6 +62,51 @@ void checkMemberForm(const IMetaElement& element, const char* name, const IMetaD
                                                 element.getTag() + "' is " +
                                                 (isProperty ? "a sub element" : "a property") +
                                                 " in its schema, so it would not read back.");
+}
+
+// A value text as a refusal quotes it: at most its first 64 bytes.
+std::string quotedText(const Types::SdkString& text)
+{
+    constexpr size_t kQuotedTextLimit = 64;
+    const std::string_view chars(text.c_str(), text.size());
+    return "'" + std::string(chars.substr(0, kQuotedTextLimit)) + (chars.size() > kQuotedTextLimit ? "...'" : "'");
+}
+
+// Refuses a property whose value the reader would not give back. The reader parses the text of
+// a member that the schema gives a category other than String by that category, so the value
+// must be of that category, and its full text must parse back into it: no text reads as an
+// empty FloatArray, an empty Blob leaves no word in a BlobArray's text, and an Int beyond the
+// signed 64-bit range does not parse. The texts of String members and of members the schema
+// does not know are read as written (as String values).
+void checkValueReadsBack(const IMetaElement& element, const char* name, const IMetaDescriptor* member,
+                         const IPropertyValue& value)
+{
+    const int category = member ? member->getTypeCategory() : PropertyTypeCategoryString;
+    if (category == PropertyTypeCategoryElement || category == PropertyTypeCategoryString) {
+        return;
+    }
+    const std::string property = "property '" + std::string(name) + "' of '" + element.getTag() + "'";
+    if (value.getTypeCategory() != category) {
+        throwUnwritable(ResultCodeInvalidValue, property + " holds a value of type " + value.getTypeName() +
+                                                    ", where its schema gives " + propertyTypeCategoryName(category) +
+                                                    ", so it would not read back.");
+    }
+    const Types::SdkString text = propertyValueToString(value, false);
+    SharedPtr<IPropertyValue> back;
+    try {
+        back = parsePropertyValueOfCategory(category, text.size(), text.c_str());
+    } catch (const Result&) {
+        throwUnwritable(ResultCodeInvalidValue,
+                        property + " has the text " + quotedText(text) + ", which does not read back.");
+    }
+    // Floats read back rounded to their six-decimal text, which is what was written; every
+    // other value must read back equal (the texts of an empty BlobArray and of one holding an
+    // empty Blob are the same).
+    const bool rounds = category == PropertyTypeCategoryFloat || category == PropertyTypeCategoryFloatArray;
+    if (rounds ? propertyValueToString(*back, false) != text : *back != value) {
+        throwUnwritable(ResultCodeInvalidValue,
+                        property + " has the text " + quotedText(text) + ", which reads back as another value.");
+    }
 }
 
 // One member of an element as the writer places it: a property (value set) or a sub element.
@@ -139,6 +186,7 @@ private:
             element.getPropertyAt(i, property.name, property.value);
             const IMetaDescriptor* member = subDescriptorOf(descriptor, property.name);
             checkMemberForm(element, property.name, member, true);
+            checkValueReadsBack(element, property.name, member, *property.value);
             property.slot = slotOf(member);
             members.push_back(std::move(property));
         }

@@ -110,6 +110,21 @@ public:
     // Releases the held object and leaves the handle empty.
     void reset() noexcept { assign(nullptr, nullptr); }
 
+    // Releases the held object and leaves the handle empty, but does not destroy the object when
+    // this was its last handle: it is returned instead (its counter freed), and the caller then
+    // owns it and calls its destroy(). Null when another handle still holds the object. An owner
+    // of a deep structure releases it this way without recursing into the objects' destroy().
+    T* takeIfLast() noexcept
+    {
+        T* object = std::exchange(m_object, nullptr);
+        int32_t* count = std::exchange(m_count, nullptr);
+        if (!object || atomicAddFetch(count, -1) != 0) {
+            return nullptr;
+        }
+        freeRefCount(count);
+        return object;
+    }
+
     T* get() const noexcept { return m_object; }
     T* operator->() const noexcept { return m_object; }
     T& operator*() const noexcept { return *m_object; }

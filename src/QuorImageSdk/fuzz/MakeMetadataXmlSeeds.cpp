@@ -1,15 +1,91 @@
 // Writes the seed corpus of the metadata XML target: the documents of the tests' complete trees,
-// documents with a DOCTYPE, without and with an internal subset, and one with a name that holds
-// a colon, which reads but is not written back.
+// documents with a DOCTYPE, without and with an internal subset, one with a name that holds a
+// colon, which reads but is not written back, and recipes of trees whose values no text carries
+// (see MetadataTreeRecipe.h).
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "MetadataTestTrees.h"
+#include "MetadataTreeRecipe.h"
 
 #include "SeedCorpus.h"
 
 #include "QuorImageSdk/Metadata/MetadataXml.h"
+#include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
+
+namespace {
+
+using QuorImageSdk::Metadata::PropertyTypeCategory;
+using QuorImageSdk::Metadata::Reflect::IMetaDescriptor;
+
+// The position of name in a list of names.
+template <typename Names>
+char indexOf(const Names& names, std::string_view name)
+{
+    size_t index = 0;
+    while (names[index] != name) {
+        ++index;
+    }
+    return static_cast<char>(index);
+}
+
+// Writes a recipe step by step, following the schema as the recipe's reader does.
+class RecipeWriter {
+public:
+    explicit RecipeWriter(const char* root)
+        : m_descriptor(QuorImageSdk::Metadata::Reflect::findMetaDescriptor(root))
+    {
+        m_bytes += indexOf(TestSupport::kRecipeRoots, root);
+    }
+
+    RecipeWriter& subElement(const char* name)
+    {
+        m_bytes += static_cast<char>(TestSupport::RecipeSubElement);
+        m_bytes += memberIndex(name);
+        m_descriptor = m_descriptor->findSubDescriptor(name);
+        return *this;
+    }
+
+    // A property of a category and its value's bytes.
+    RecipeWriter& property(const char* name, PropertyTypeCategory category, std::string_view value)
+    {
+        m_bytes += static_cast<char>(TestSupport::RecipeProperty);
+        m_bytes += memberIndex(name);
+        m_bytes += static_cast<char>(2 * (category - 1));
+        m_bytes += value;
+        return *this;
+    }
+
+    const std::string& bytes() const { return m_bytes; }
+
+private:
+    char memberIndex(std::string_view name) const
+    {
+        size_t index = 0;
+        while (m_descriptor->getSubDescriptor(index)->getName() != name) {
+            ++index;
+        }
+        return static_cast<char>(index);
+    }
+
+    const IMetaDescriptor* m_descriptor;
+    std::string m_bytes;
+};
+
+// The bytes of a value in the machine's order.
+template <typename T>
+std::string bytesOf(T value)
+{
+    std::string bytes(sizeof(T), '\0');
+    std::memcpy(bytes.data(), &value, sizeof(T));
+    return bytes;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -41,5 +117,32 @@ int main(int argc, char** argv)
                        "</cameraKey></quorRawFrameCaptureSet>\">]><quorRawFrameCaptureSet><cameraKey>real</cameraKey>"
                        "</quorRawFrameCaptureSet>");
     texts.emplace_back("<quorRawFrameCaptureSet><p:q>1</p:q></quorRawFrameCaptureSet>");
+
+    const auto exposureIndex = [](PropertyTypeCategory category, const std::string& value) {
+        return RecipeWriter("quorRawFrameCaptureSet").property("exposureIndex", category, value).bytes();
+    };
+    const auto dataSets = [](const std::string& value) {
+        return RecipeWriter("quorRawPictureTrackDescriptor")
+            .property("tbccForwardDataSets", PropertyTypeCategoryBlobArray, value)
+            .bytes();
+    };
+    const std::string recipes[] = {
+        // Int values of types 5 (uint32) and 7 (uint64): 800, and one beyond the signed range.
+        exposureIndex(PropertyTypeCategoryInt, "\x05" + bytesOf<uint64_t>(800)),
+        exposureIndex(PropertyTypeCategoryInt, "\x07" + bytesOf<uint64_t>(uint64_t{1} << 63)),
+        exposureIndex(PropertyTypeCategoryString, std::string(1, '\x03') + "abc"),
+        exposureIndex(PropertyTypeCategoryString, std::string(1, '\0')),
+        exposureIndex(PropertyTypeCategoryFloat, bytesOf(1.5f)),
+        // Two Blobs: an empty one and one byte ab, then the other way round.
+        dataSets(std::string("\x02\x00\x01\xab", 4)),
+        dataSets(std::string("\x02\x01\xab\x00", 4)),
+        RecipeWriter("lookDescriptor")
+            .subElement("operatorList")
+            .subElement("cdl")
+            .subElement("SOPNode")
+            .property("Slope", PropertyTypeCategoryFloatArray, std::string(1, '\0'))
+            .bytes(),
+    };
+    texts.insert(texts.end(), std::begin(recipes), std::end(recipes));
     return TestSupport::writeSeeds(folder, texts);
 }

@@ -1,9 +1,14 @@
-// Fuzz input: a metadata XML document. A document that reads is validated against its built-in
-// schema and written back, which must not be refused: the reader takes no name, text or depth
-// that the writer refuses, but for names with a colon, which it takes as written and the writer
-// refuses. The written document must read again into the same content (members may move into
-// schema order and floats round to their six-decimal text once); writing that tree must give
-// the same document, and reading it once more the same tree hash.
+// Fuzz input: a metadata XML document, and a recipe of a tree built through the element
+// interface (see MetadataTreeRecipe.h); every input is both. A document that reads is validated
+// against its built-in schema and written back, which must not be refused: the reader takes no
+// name, text or depth that the writer refuses, but for names with a colon, which it takes as
+// written and the writer refuses. A tree of a recipe is written or refused with a thrown Result
+// of the writer ("Cannot write metadata XML: ..."), the same written in full or abbreviated.
+// A written document must read again into the same content: members may move into schema
+// order, each property reads back as the reader types its item (the schema's category, String
+// for a member the schema does not know) with the same text, floats rounding to their
+// six-decimal text once and every other value of its item's category equal. Writing that tree
+// must give the same document, and reading it once more the same tree hash.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,11 +18,15 @@
 #include "QuorImageSdk/Metadata/MetaElementValidation.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
+#include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
+
+#include "MetadataTreeRecipe.h"
 
 namespace {
 
 using namespace QuorImageSdk;
 using namespace QuorImageSdk::Metadata;
+using Reflect::IMetaDescriptor;
 
 std::string toXml(const IMetaElement& root, bool abbreviate)
 {
@@ -40,9 +49,27 @@ std::string_view valueText(const IPropertyValue& value, std::string& storage)
     return storage;
 }
 
-// The same tag, the same properties by name with the same category and text, and the same sub
-// elements by tag and position among those of their tag.
-bool sameContent(const IMetaElement& a, const IMetaElement& b)
+bool roundsToItsText(int category)
+{
+    return category == PropertyTypeCategoryFloat || category == PropertyTypeCategoryFloatArray;
+}
+
+// Whether the reader gives back the written value as read: as the category it types the member
+// by, with the same text, and equal when the written value has that category.
+bool readsBackAs(const IPropertyValue& written, const IPropertyValue& read, const IMetaDescriptor* member)
+{
+    const int category = member ? member->getTypeCategory() : PropertyTypeCategoryString;
+    std::string first;
+    std::string second;
+    if (read.getTypeCategory() != category || valueText(written, first) != valueText(read, second)) {
+        return false;
+    }
+    return written.getTypeCategory() != category || roundsToItsText(category) || written == read;
+}
+
+// The same tag, the same properties by name, each read back as readsBackAs says, and the same
+// sub elements by tag and position among those of their tag. descriptor is a's schema item.
+bool sameContent(const IMetaElement& a, const IMetaElement& b, const IMetaDescriptor* descriptor)
 {
     if (std::string_view(a.getTag()) != b.getTag() || a.getPropertyCount() != b.getPropertyCount() ||
         a.getSubElementCount() != b.getSubElementCount()) {
@@ -50,12 +77,9 @@ bool sameContent(const IMetaElement& a, const IMetaElement& b)
     }
     const char* name = nullptr;
     SharedPtr<IPropertyValue> value;
-    std::string first;
-    std::string second;
     for (size_t i = 0; a.getPropertyAt(i, name, value); ++i) {
         const SharedPtr<IPropertyValue> other = b.getProperty(name);
-        if (!other || other->getTypeCategory() != value->getTypeCategory() ||
-            valueText(*value, first) != valueText(*other, second)) {
+        if (!other || !readsBackAs(*value, *other, descriptor ? descriptor->findSubDescriptor(name) : nullptr)) {
             return false;
         }
     }
@@ -66,7 +90,7 @@ bool sameContent(const IMetaElement& a, const IMetaElement& b)
             nth += std::string_view(a.getSubElement(j)->getTag()) == sub.getTag() ? 1 : 0;
         }
         const IMetaElement* other = b.getSubElement(sub.getTag(), nth);
-        if (!other || !sameContent(sub, *other)) {
+        if (!other || !sameContent(sub, *other, descriptor ? descriptor->findSubDescriptor(sub.getTag()) : nullptr)) {
             return false;
         }
     }
@@ -99,25 +123,41 @@ bool holdsNameWithColon(const IMetaElement& element)
     return false;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// The writer's refusal of tree, written in full or abbreviated; success when it writes it. A
+// refusal that is no Result of the writer, or that differs between the two, stops the run.
+Result refusalOf(const IMetaElement& tree, std::string& written)
 {
-    SharedPtr<IMetaElement> tree;
-    if (!metaElementFromXml(reinterpret_cast<const char*>(data), size, tree).isSuccess())
-        return 0;
-    validateMetaElementBySchema(*tree);
-    std::string written;
+    Result refusal = Result::success();
     try {
-        toXml(*tree, true);
-        written = toXml(*tree, false);
-    } catch (const Result&) {
-        if (holdsNameWithColon(*tree))
-            return 0;
+        written = toXml(tree, false);
+    } catch (const Result& thrown) {
+        refusal = thrown;
+    }
+    try {
+        toXml(tree, true);
+        if (!refusal.isSuccess())
+            __builtin_trap();
+    } catch (const Result& thrown) {
+        if (thrown.getCode() != refusal.getCode() || std::string_view(thrown.getMessage()) != refusal.getMessage())
+            __builtin_trap();
+    }
+    if (!refusal.isSuccess() && !std::string_view(refusal.getMessage()).starts_with("Cannot write metadata XML: "))
         __builtin_trap();
+    return refusal;
+}
+
+// Writes tree, reads it back and writes it again; refusalAllowed tells whether the writer may
+// refuse it.
+void checkRoundTrip(const IMetaElement& tree, bool refusalAllowed)
+{
+    std::string written;
+    if (!refusalOf(tree, written).isSuccess()) {
+        if (!refusalAllowed)
+            __builtin_trap();
+        return;
     }
     const SharedPtr<IMetaElement> reread = readBack(written);
-    if (!sameContent(*tree, *reread))
+    if (!sameContent(tree, *reread, Reflect::findMetaDescriptor(tree.getTag())))
         __builtin_trap();
 
     const std::string rewritten = toXml(*reread, false);
@@ -126,5 +166,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     if (computeMetaElementHash(*again) != computeMetaElementHash(*reread))
         __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    SharedPtr<IMetaElement> tree;
+    if (metaElementFromXml(reinterpret_cast<const char*>(data), size, tree).isSuccess()) {
+        validateMetaElementBySchema(*tree);
+        checkRoundTrip(*tree, holdsNameWithColon(*tree));
+    }
+    checkRoundTrip(*TestSupport::buildTreeFromRecipe(data, size), true);
     return 0;
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -311,6 +314,108 @@ TEST(MetaElement, DestroyReleasesSubElementsInOrderBeforeItsOwnValues)
 
     root.reset();
     EXPECT_EQ(log, (std::vector<std::string>{"a v", "c v", "b v", "root p", "root q"}));
+}
+
+// Runs call on a new thread with a stack of 1 MiB, so that a call whose stack grows with a
+// tree's depth fails whatever stack limit the test runs under.
+void runOnSmallStack(const std::function<void()>& call)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 1 << 20), 0);
+    pthread_t thread;
+    const auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    const int created = pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&call));
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(created, 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+}
+
+// Appends a chain of levels sub elements below element, made by tag and by handle in turn, and
+// returns the lowest.
+IMetaElement* appendChain(IMetaElement& element, int levels)
+{
+    IMetaElement* bottom = &element;
+    for (int level = 0; level < levels; ++level) {
+        if (level % 2 == 0) {
+            bottom = bottom->addSubElement("byTag");
+            continue;
+        }
+        SharedPtr<IMetaElement> sub = createMetaElement("byHandle");
+        IMetaElement* next = sub.get();
+        bottom->addSubElement(std::move(sub));
+        bottom = next;
+    }
+    return bottom;
+}
+
+// A chain of 100,000 sub elements overflowed the stack when each element released its sub
+// elements from its destructor. Half of it hangs below an element that another handle keeps.
+TEST(MetaElement, ReleasingADeepTreeTakesNoStackInProportionToItsDepth)
+{
+    constexpr int kHalfDepth = 50000;
+    std::vector<std::string> log;
+    SharedPtr<IMetaElement> root = createMetaElement("root");
+    SharedPtr<IMetaElement> kept = createMetaElement("kept");
+    appendChain(*kept, kHalfDepth)->setProperty("v", SharedPtr<IPropertyValue>(new LoggedValue(log, "kept bottom")));
+    IMetaElement* middle = appendChain(*root, kHalfDepth);
+    middle->setProperty("v", SharedPtr<IPropertyValue>(new LoggedValue(log, "middle")));
+    middle->addSubElement(kept);
+    middle->addSubElement("after")->setProperty("v", SharedPtr<IPropertyValue>(new LoggedValue(log, "after")));
+
+    runOnSmallStack([&] { root.reset(); });
+    EXPECT_EQ(log, (std::vector<std::string>{"after", "middle"})) << "the kept element's tree stays";
+    ASSERT_EQ(kept->getSubElementCount(), 1u);
+    runOnSmallStack([&] { kept.reset(); });
+    EXPECT_EQ(log, (std::vector<std::string>{"after", "middle", "kept bottom"}));
+}
+
+// The lowest element of a chain of single sub elements.
+const IMetaElement* bottomOf(const IMetaElement& element)
+{
+    const IMetaElement* bottom = &element;
+    while (bottom->getSubElementCount() > 0) {
+        bottom = bottom->getSubElement(0);
+    }
+    return bottom;
+}
+
+// Clone, hash and merge walked the tree recursively: a chain of 100,000 sub elements overflowed
+// the stack in each.
+TEST(MetaElement, DeepTreesAreClonedHashedAndMergedWithoutStackInProportionToTheirDepth)
+{
+    constexpr int kDepth = 100000;
+    SharedPtr<IMetaElement> tree = createMetaElement("root");
+    appendChain(*tree, kDepth)->setPropertyAs("v", 1);
+    SharedPtr<IMetaElement> copy;
+    runOnSmallStack([&] { copy = tree->clone("copy"); });
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(intProperty(*bottomOf(*copy), "v"), 1);
+    EXPECT_NE(bottomOf(*copy), bottomOf(*tree));
+
+    uint64_t treeHash = 0;
+    uint64_t copyHash = 0;
+    runOnSmallStack([&] {
+        treeHash = computeMetaElementHash(*tree);
+        copyHash = computeMetaElementHash(*copy->clone("root"));
+    });
+    EXPECT_EQ(copyHash, treeHash);
+
+    SharedPtr<IMetaElement> source = createMetaElement("root");
+    appendChain(*source, kDepth)->setPropertyAs("w", 2);
+    Result merged;
+    runOnSmallStack([&] { merged = mergeMetaElements(*tree, *source); });
+    EXPECT_TRUE(merged.isSuccess()) << merged.getMessage();
+    EXPECT_EQ(intProperty(*bottomOf(*tree), "v"), 1);
+    EXPECT_EQ(intProperty(*bottomOf(*tree), "w"), 2);
+    runOnSmallStack([&] {
+        tree.reset();
+        copy.reset();
+        source.reset();
+    });
 }
 
 TEST(MetaElement, CreatingWithANullTagThrowsALogicError)

@@ -1,4 +1,5 @@
 #include "MetadataTestTrees.h"
+#include "TemporaryFolder.h"
 
 #include "QuorImageSdk/Metadata/MetadataXml.h"
 
@@ -6,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -21,44 +23,14 @@ bool xmllintInstalled()
     return std::system("xmllint --version > /dev/null 2>&1") == 0;
 }
 
-// A file of the given text under the temporary folder, removed with the object.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::string& text)
-    {
-        std::string pattern = "/tmp/qis-metadata-XXXXXX";
-        const int descriptor = mkstemp(pattern.data());
-        if (descriptor < 0) {
-            return;
-        }
-        close(descriptor);
-        m_path = pattern;
-        std::ofstream(m_path, std::ios::binary) << text;
-    }
-    ~TemporaryFile()
-    {
-        if (!m_path.empty()) {
-            std::remove(m_path.c_str());
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
 // What xmllint reports when it validates the document against the schema file; empty when
 // the document is valid.
 std::string xmllintComplaints(const std::string& schemaFile, const std::string& document)
 {
-    const TemporaryFile file(document);
-    if (file.path().empty()) {
-        return "no temporary file";
-    }
-    const std::string command = "xmllint --noout --schema '" + schemaFile + "' '" + file.path() + "' 2>&1";
+    const TestSupport::TemporaryFolder folder("qis-metadata-");
+    const std::filesystem::path file = folder.path() / "document.xml";
+    std::ofstream(file, std::ios::binary) << document;
+    const std::string command = "xmllint --noout --schema '" + schemaFile + "' '" + file.string() + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
         return "xmllint did not start";

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -200,9 +201,29 @@ TEST(MetadataXmlWriter, WritingTimeIsLinearInTheNumberOfRepeatedSubElements)
 
 struct WrittenMember {
     const char* behaviour;
-    SharedPtr<IMetaElement> (*tree)();
+    std::function<SharedPtr<IMetaElement>()> tree;
     std::string refusal; // empty when the tree is written and reads back the same
 };
+
+// Each tree is refused with ResultCodeInvalidValue and the case's message, written or not
+// abbreviated, or else written and read back with the same content.
+void expectWrittenOrRefused(const std::vector<WrittenMember>& cases)
+{
+    for (const WrittenMember& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const SharedPtr<IMetaElement> tree = c.tree();
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(thrownFailure([&] { toXml(*tree); }), (Failure{7, c.refusal}));
+            EXPECT_EQ(thrownFailure([&] { metaElementToXml(*tree, true); }), (Failure{7, c.refusal}));
+            continue;
+        }
+        const std::string xml = toXml(*tree);
+        const SharedPtr<IMetaElement> back = read(xml);
+        ASSERT_TRUE(back);
+        expectSameContent(*tree, *back);
+        EXPECT_EQ(toXml(*back), xml);
+    }
+}
 
 // A member whose name the schema gives the other form would not read back as it is: a property
 // of an element's name reads as text where an element belongs, and a sub element of a
@@ -288,19 +309,74 @@ TEST(MetadataXmlWriter, EveryMemberIsWrittenOrTheTreeIsRefused)
          },
          ""},
     };
-    for (const WrittenMember& c : cases) {
-        SCOPED_TRACE(c.behaviour);
-        const SharedPtr<IMetaElement> tree = c.tree();
-        if (!c.refusal.empty()) {
-            EXPECT_EQ(thrownFailure([&] { toXml(*tree); }), (Failure{7, c.refusal}));
-            continue;
+    expectWrittenOrRefused(cases);
+}
+
+// The values of schema items that no text reads back as they are: the reader parses an item's
+// text by the schema's category.
+TEST(MetadataXmlWriter, ValuesThatWouldNotReadBackAreRefused)
+{
+    const std::string cannot = "Cannot write metadata XML: property ";
+    const auto frameWith = [](SharedPtr<IPropertyValue> value) {
+        SharedPtr<IMetaElement> frame = makeRawFrameCaptureSet();
+        frame->setProperty("exposureIndex", value);
+        return frame;
+    };
+    const auto descriptorWith = [](std::vector<std::vector<uint8_t>> blobs) {
+        Types::BlobArray array;
+        for (const std::vector<uint8_t>& bytes : blobs) {
+            array.push_back(makeBlob(bytes));
         }
-        const std::string xml = toXml(*tree);
-        const SharedPtr<IMetaElement> back = read(xml);
-        ASSERT_TRUE(back);
-        expectSameContent(*tree, *back);
-        EXPECT_EQ(toXml(*back), xml);
-    }
+        SharedPtr<IMetaElement> descriptor = makeRawPictureTrackDescriptor();
+        descriptor->setPropertyAs("tbccForwardDataSets", array);
+        return descriptor;
+    };
+    const auto lookWithSlope = [](size_t count) {
+        SharedPtr<IMetaElement> look = makeLookDescriptor({"cdl"});
+        IMetaElement* sop =
+            look->getSubElement("operatorList", 0)->getSubElement("cdl", 0)->getSubElement("SOPNode", 0);
+        sop->setPropertyAs("Slope", makeFloats(count, 0.5f));
+        return look;
+    };
+    const std::string exposureIndex = cannot + "'exposureIndex' of 'quorRawFrameCaptureSet' ";
+    const std::string dataSets = cannot + "'tbccForwardDataSets' of 'quorRawPictureTrackDescriptor' has the text ";
+    const std::vector<uint8_t> ab{0xab};
+    const std::vector<WrittenMember> cases{
+        {"empty FloatArray", [&] { return lookWithSlope(0); },
+         cannot + "'Slope' of 'SOPNode' has the text '', which does not read back."},
+        {"FloatArray of one float", [&] { return lookWithSlope(1); }, ""},
+        {"BlobArray with an empty Blob first",
+         [&] {
+             return descriptorWith({{}, ab});
+         },
+         dataSets + "' ab', which reads back as another value."},
+        {"BlobArray with an empty Blob inside",
+         [&] {
+             return descriptorWith({ab, {}, ab});
+         },
+         dataSets + "'ab  ab', which reads back as another value."},
+        {"BlobArray with an empty Blob last",
+         [&] {
+             return descriptorWith({ab, {}});
+         },
+         dataSets + "'ab ', which does not read back."},
+        {"BlobArray of one empty Blob", [&] { return descriptorWith({{}}); },
+         dataSets + "'', which reads back as another value."},
+        {"empty BlobArray", [&] { return descriptorWith({}); }, ""},
+        {"Int item holding text", [&] { return frameWith(makePropertyValue("abc")); },
+         exposureIndex + "holds a value of type String, where its schema gives Int, so it would not read back."},
+        {"Int item holding the empty text", [&] { return frameWith(makePropertyValue("")); },
+         exposureIndex + "holds a value of type String, where its schema gives Int, so it would not read back."},
+        {"Int item holding the text of a number", [&] { return frameWith(makePropertyValue("800")); },
+         exposureIndex + "holds a value of type String, where its schema gives Int, so it would not read back."},
+        {"Int item holding a float", [&] { return frameWith(makePropertyValue(1.5f)); },
+         exposureIndex + "holds a value of type Float, where its schema gives Int, so it would not read back."},
+        {"Int item beyond the signed 64-bit range", [&] { return frameWith(makePropertyValue(uint64_t{1} << 63)); },
+         exposureIndex + "has the text '9223372036854775808', which does not read back."},
+        {"Int item at the top of the signed 64-bit range",
+         [&] { return frameWith(makePropertyValue((uint64_t{1} << 63) - 1)); }, ""},
+    };
+    expectWrittenOrRefused(cases);
 }
 
 // Namespace-aware parsers take a colon in an element name for a prefix, which no document here

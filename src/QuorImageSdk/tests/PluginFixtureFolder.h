@@ -1,11 +1,11 @@
 #pragma once
 
 #include "PluginFixtureIds.h"
+#include "TemporaryFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,27 +16,18 @@ namespace TestSupport {
 class PluginFixtureFolder {
 public:
     PluginFixtureFolder()
+        : m_folder("qis_plugins_")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qis_plugins_XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        m_path = pattern;
         setenv(kTraceVariable, tracePath().c_str(), 1);
     }
-    ~PluginFixtureFolder()
-    {
-        unsetenv(kTraceVariable);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
+    ~PluginFixtureFolder() { unsetenv(kTraceVariable); }
     PluginFixtureFolder(const PluginFixtureFolder&) = delete;
     PluginFixtureFolder& operator=(const PluginFixtureFolder&) = delete;
 
     // Copies the fixture module (accepting, refusing, ...) to fileName; returns its path.
     std::string add(const std::string& fixture, const std::string& fileName) const
     {
-        const std::filesystem::path target = m_path / fileName;
+        const std::filesystem::path target = m_folder.path() / fileName;
         std::filesystem::copy_file(
             std::filesystem::path(QIS_PLUGIN_FIXTURE_DIR) / ("libfixture_" + fixture + ".9.0.1.so"), target);
         return target.string();
@@ -47,7 +38,7 @@ public:
         return add(fixture, "lib" + baseName + ".9.0.1.so");
     }
 
-    std::string path() const { return m_path.string(); }
+    std::string path() const { return m_folder.path().string(); }
 
     // The entry-point calls so far, one "<module> <event>" per call.
     std::vector<std::string> trace() const
@@ -61,9 +52,9 @@ public:
     }
 
 private:
-    std::string tracePath() const { return (m_path / "trace.txt").string(); }
+    std::string tracePath() const { return (m_folder.path() / "trace.txt").string(); }
 
-    std::filesystem::path m_path;
+    TemporaryFolder m_folder;
 };
 
 } // namespace TestSupport

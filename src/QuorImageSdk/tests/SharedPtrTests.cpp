@@ -83,6 +83,22 @@ TEST_F(SharedPtrTest, LastReleaseDestroysOnceAndFreesTheCounter)
     EXPECT_EQ(frees(), 1);
 }
 
+TEST_F(SharedPtrTest, TakeIfLastHandsOverTheObjectOnlyAtTheLastRelease)
+{
+    SharedPtr<IInterfaceObject> first(new CountedObject(destroys));
+    SharedPtr<IInterfaceObject> copy = first;
+    IInterfaceObject* object = first.get();
+    EXPECT_EQ(first.takeIfLast(), nullptr) << "the copy still holds the object";
+    EXPECT_FALSE(first);
+    EXPECT_EQ(first.takeIfLast(), nullptr) << "an empty handle holds nothing";
+    EXPECT_EQ(copy.takeIfLast(), object);
+    EXPECT_FALSE(copy);
+    EXPECT_EQ(destroys, 0) << "the caller destroys the object it is handed";
+    EXPECT_EQ(frees(), 1) << "the counter is freed";
+    object->destroy();
+    EXPECT_EQ(destroys, 1);
+}
+
 TEST_F(SharedPtrTest, SelfAssignmentAndMovesKeepTheCount)
 {
     SharedPtr<IInterfaceObject> handle(new CountedObject(destroys));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -294,6 +295,23 @@ TEST_F(AfaScalerKernelsTest, SharedSpansJustBelowTheirLimitsStayInsideTheirBytes
             expectMatchesReference<3>(data, input, SpanReads::Shared);
         }
     }
+}
+
+TEST_F(AfaScalerKernelsTest, AVerticalRatioFarAboveTheTapsFiltersOnlyTheRowsTheyReach)
+{
+    // 64 rows from 262144 (ratio 4096), as a second stage that shrinks the height by far more than
+    // its 9 taps span: each output row reads the 9 rows around its centre, and the tile's time is
+    // that of its output rows, not of the 262144 input rows it passes over (filtering each of them
+    // takes well over the bound below in the sanitizer build; the 64 x 9 rows, under a second).
+    Flags flags;
+    flags.adaptive = flags.renoise = true;
+    const std::vector<float> input = image(1, 9, 262144, 13);
+    const auto started = std::chrono::steady_clock::now();
+    for (const SpanReads reads : {SpanReads::Shared, SpanReads::Direct}) {
+        SCOPED_TRACE(describe(flags, reads));
+        expectMatchesReference<1>(stage(1, 9, 262144, 9, 64, 1.0f, 4096.0f, 0.0f, 2047.5f, flags), input, reads);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 TEST_F(AfaScalerKernelsTest, PositionsAtTheTopOfTheIntRangeReachNoTapBeyondIt)

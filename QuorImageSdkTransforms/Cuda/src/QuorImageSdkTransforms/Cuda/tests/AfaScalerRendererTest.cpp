@@ -181,28 +181,34 @@ TEST_F(AfaScalerRendererTest, OutputColumnAndRowZeroSampleTheDisplayWindowAtAnyO
         const char* name;
         int32_t outputWidth;
         int32_t outputHeight;
+        // Bytes of the image between the stages: the height that grows is scaled by the second.
+        uint64_t intermediateBytes;
     };
-    const Scale scales[] = {{"one stage, 1:1", 64, 56}, {"two stages, 4:1", 16, 14}};
+    const Scale scales[] = {{"one stage, 1:1", 64, 56, 0},
+                            {"two stages, 4:1", 16, 14, 32 * 28 * 12},
+                            {"two stages, 4:1 across and 1:2 down", 16, 112, 32 * 56 * 12}};
     for (const Scale& scale : scales) {
         for (const int32_t offset : {0, 31, 32, 40, 100}) {
             SCOPED_TRACE(std::string(scale.name) + ", offset " + std::to_string(offset));
             const SharedPtr<IMetaElement> picture =
                 afaGen2Picture(afaPictureMembers({kStoredWidth, kStoredHeight, offset, offset, 64, 56}));
             auto renderer = configured(picture, scale.outputWidth, scale.outputHeight);
-            ASSERT_EQ(renderer->getIntermediateBufferSize() != 0, scale.outputWidth == 16);
+            ASSERT_EQ(renderer->getIntermediateBufferSize(), scale.intermediateBytes);
             const std::vector<float> output =
                 render(*renderer, input, 3, scale.outputWidth, scale.outputHeight, true, nullptr, kStoredWidth);
             // Output sample 0 covers the first ratio input samples of the window: its centre is
             // (ratio - 1) / 2 past the window's first column and row.
-            const float ratio = 64.0f / static_cast<float>(scale.outputWidth);
-            const float centre = static_cast<float>(offset) + (ratio - 1.0f) / 2.0f;
-            EXPECT_NEAR(output[0], centre, 0.5f) << "column";
-            EXPECT_NEAR(output[1], centre, 0.5f) << "row";
+            const float ratioX = 64.0f / static_cast<float>(scale.outputWidth);
+            const float ratioY = 56.0f / static_cast<float>(scale.outputHeight);
+            const float centreX = static_cast<float>(offset) + (ratioX - 1.0f) / 2.0f;
+            const float centreY = static_cast<float>(offset) + (ratioY - 1.0f) / 2.0f;
+            EXPECT_NEAR(output[0], centreX, 0.5f) << "column";
+            EXPECT_NEAR(output[1], centreY, 0.5f) << "row";
             // Inside the picture, every sample lies ratio input samples after the previous one (the
             // banks' 32 phases place it to a 32th of an input sample per stage).
             const size_t middle = (size_t(scale.outputHeight / 2) * scale.outputWidth + scale.outputWidth / 2) * 3;
-            EXPECT_NEAR(output[middle], centre + ratio * static_cast<float>(scale.outputWidth / 2), 0.1f);
-            EXPECT_NEAR(output[middle + 1], centre + ratio * static_cast<float>(scale.outputHeight / 2), 0.1f);
+            EXPECT_NEAR(output[middle], centreX + ratioX * static_cast<float>(scale.outputWidth / 2), 0.1f);
+            EXPECT_NEAR(output[middle + 1], centreY + ratioY * static_cast<float>(scale.outputHeight / 2), 0.1f);
         }
     }
 }

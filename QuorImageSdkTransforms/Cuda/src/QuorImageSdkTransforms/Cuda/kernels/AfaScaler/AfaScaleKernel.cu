@@ -254,6 +254,13 @@ scaleStage(ScaleShared& shared, const AfaScaler_data& data, const RenoiseLuts& l
             }
         }
         __syncthreads();
+        // Only the last 9 rows are read: when the centre moves further, as at a large vertical
+        // ratio, the ring is filled afresh from centre - 4 rather than with every row passed over,
+        // so that a tile costs its output rows, not the input rows between them. The same for
+        // every thread of the block, as the barriers of the shared variant need.
+        if (int64_t{row} < int64_t{source.centre} - kScaleTaps) {
+            row = source.centre - kScaleTaps;
+        }
         while (row < source.centre) {
             ++row;
             filterRow(int64_t{row} + 4, ring[ringPosition]);

@@ -7,6 +7,7 @@
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "QuorImageSdk/tests/CapturingLogger.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -103,31 +104,6 @@ private:
     bool m_up = true;
 };
 
-// A fresh temporary folder, removed with its files at the end.
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qist_plugins_XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        m_path = pattern;
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
 size_t countLines(const std::vector<CapturedLine>& lines, const std::string& part)
 {
     size_t count = 0;
@@ -193,7 +169,7 @@ TEST(PluginModule, CopiesCutShortAreRefusedWithAWarningNamingTheFile)
     const std::filesystem::path module(QIST_PLUGIN_MODULE);
     for (const uintmax_t cut : {uintmax_t{3000}, uintmax_t{65536}, loadableEnd(module) / 2}) {
         SCOPED_TRACE("cut at " + std::to_string(cut) + " bytes");
-        TemporaryFolder folder;
+        const TestSupport::TemporaryFolder folder("qist_plugins_");
         const std::string copy = (folder.path() / module.filename()).string();
         std::filesystem::copy_file(module, copy);
         std::filesystem::resize_file(copy, cut);
