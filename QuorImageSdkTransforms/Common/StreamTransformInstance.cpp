@@ -163,12 +163,14 @@ Result StreamTransformInstance::Impl::pushLocked(const SharedPtr<IAsyncSample>& 
         return Result(QuorImageSdk::ResultCodeInvalidArgument,
                       "StreamTransformInstance::push() displayPosition invalid (-1).");
     }
-    int64_t expected = 0;
-    const bool precharging = precharge.next(expected);
-    if (precharging && pushed != expected) {
+    // A precharge position leaves the list only once its frame is rendered: a refused or failed
+    // push leaves the list as it was, and the same frame can be pushed again.
+    const std::vector<int64_t>& pending = precharge.positions();
+    const bool precharging = !pending.empty();
+    if (precharging && pushed != pending.back()) {
         const std::string message =
             "StreamTransformInstance::push(): unexpected frame number for precharge: " + asUnsigned(pushed) +
-            " != " + asUnsigned(expected) + ".";
+            " != " + asUnsigned(pending.back()) + ".";
         return Result(QuorImageSdk::ResultCodeInvalidState, message.c_str());
     }
     if (!precharging && pushed != position) {
@@ -177,6 +179,11 @@ Result StreamTransformInstance::Impl::pushLocked(const SharedPtr<IAsyncSample>& 
         return Result(QuorImageSdk::ResultCodeInvalidState, message.c_str());
     }
 
+    // Room for the precharge frame's future before it is rendered: once the renderer has taken the
+    // frame into its temporal state, keeping the future must not fail.
+    if (precharging) {
+        prechargeFutures.reserve(prechargeFutures.size() + 1);
+    }
     SharedPtr<IAsyncSample> rendered;
     const Result result = intra.push(input, queue, outputAllocator, intermediateAllocator, rendered);
     if (!result.isSuccess()) {
@@ -184,6 +191,8 @@ Result StreamTransformInstance::Impl::pushLocked(const SharedPtr<IAsyncSample>& 
     }
     if (precharging) {
         prechargeFutures.push_back(rendered->getTaskFuture());
+        int64_t done = 0;
+        precharge.next(done);
         output.reset();
         return Result::success();
     }
