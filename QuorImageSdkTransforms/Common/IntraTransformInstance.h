@@ -19,7 +19,7 @@ const QuorImageSdk::Types::UUID& transformInstanceInterfaceId();
 // frame's pitch against its block and the kernels' bounds), the queue's device is made current,
 // the renderer updates and renders, and the output sample's future keeps the frame's input, the
 // renderer's keep-alive list and every block the renderer allocated alive until the GPU work is
-// done. Once a frame's updateFrame reported uploads, the frame's future becomes the resource
+// done; the renderer commits the frame once its sample is made. Once a frame's updateFrame reported uploads, the frame's future becomes the resource
 // future: every later push, on any queue, first (before the renderer's update) makes its queue
 // wait on it, and waits for it on the host when the queue cannot be made to wait. When that host
 // wait fails too, the push renders nothing and returns the queue's failure to wait; the renderer
@@ -81,13 +81,29 @@ public:
 
     // Lets the renderer forget the state it carries from frame to frame (between pushes).
     void resetTemporalState();
+    // As push, but the renderer takes the frame into its temporal state only with commitFrame,
+    // which an instance built around this one calls once its own steps after the push succeeded.
+    QuorImageSdk::Result pushWithoutCommit(const QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& input,
+                                           QuorImageSdk::Platform::ICommandQueueProvider* queue,
+                                           QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
+                                           QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
+                                           QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& output);
+    // Commits the frame of the last pushWithoutCommit (between pushes).
+    void commitFrame();
 
 private:
+    QuorImageSdk::Result guardedPush(const QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& input,
+                                     QuorImageSdk::Platform::ICommandQueueProvider* queue,
+                                     QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
+                                     QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
+                                     QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& output,
+                                     bool commit);
     QuorImageSdk::Result pushLocked(const QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& input,
                                     QuorImageSdk::Platform::ICommandQueueProvider* queue,
                                     QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
                                     QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
-                                    QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& output);
+                                    QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& output,
+                                    bool commit);
     // Orders the queue (or else the calling thread) after the last upload; throws the queue's
     // failure to wait when neither can be.
     void waitForLastUpload(QuorImageSdk::Platform::ICommandQueueProvider* queue);

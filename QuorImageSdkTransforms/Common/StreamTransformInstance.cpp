@@ -179,13 +179,14 @@ Result StreamTransformInstance::Impl::pushLocked(const SharedPtr<IAsyncSample>& 
         return Result(QuorImageSdk::ResultCodeInvalidState, message.c_str());
     }
 
-    // Room for the precharge frame's future before it is rendered: once the renderer has taken the
-    // frame into its temporal state, keeping the future must not fail.
+    // The renderer takes the frame into its temporal state only once every step of this push has
+    // succeeded: a push that fails leaves the stream and the renderer as they were. Room for a
+    // precharge frame's future is made first, so that keeping it cannot fail.
     if (precharging) {
         prechargeFutures.reserve(prechargeFutures.size() + 1);
     }
     SharedPtr<IAsyncSample> rendered;
-    const Result result = intra.push(input, queue, outputAllocator, intermediateAllocator, rendered);
+    const Result result = intra.pushWithoutCommit(input, queue, outputAllocator, intermediateAllocator, rendered);
     if (!result.isSuccess()) {
         return result;
     }
@@ -194,6 +195,7 @@ Result StreamTransformInstance::Impl::pushLocked(const SharedPtr<IAsyncSample>& 
         int64_t done = 0;
         precharge.next(done);
         output.reset();
+        intra.commitFrame();
         return Result::success();
     }
     if (prechargeFutures.empty()) {
@@ -201,14 +203,15 @@ Result StreamTransformInstance::Impl::pushLocked(const SharedPtr<IAsyncSample>& 
     } else {
         KeepAlive earlier(prechargeFutures.begin(), prechargeFutures.end());
         SharedPtr<ITaskFuture> folded = tools->createProxyFuture(rendered->getTaskFuture(), std::move(earlier));
-        prechargeFutures.clear();
         const Result made = QuorImageSdk::Transform::createSample(rendered->getDisplayPosition(),
                                                                   rendered->getRational(), rendered->getMetadata(),
                                                                   rendered->getBuffer(), std::move(folded), output);
         if (!made.isSuccess()) {
             return made;
         }
+        prechargeFutures.clear();
     }
+    intra.commitFrame();
     advance(pushed);
     return Result::success();
 }

@@ -154,8 +154,10 @@ TEST_F(StreamTransformInstanceTest, AFailedPrechargeFrameStaysListedUntilItRende
     EXPECT_EQ(push(*instance, frame(3), output), Result(1, "std::exception 'render failed' occurred"));
     EXPECT_EQ(referenced(*instance, 0, 0), (std::vector<int64_t>{3, 2, 1}));
     EXPECT_EQ(m_probe->temporalResets, 0);
+    EXPECT_EQ(m_probe->commits, 1) << "the failed frame entered the renderer's temporal state";
     m_probe->renderThrows = false;
     pushPrechargeAndFrames(*instance, {0, 1});
+    EXPECT_EQ(m_probe->commits, 6);
 }
 
 TEST_F(StreamTransformInstanceTest, ARendererThatCannotResetFailsTheSeekWithItsResult)
