@@ -374,7 +374,8 @@ TEST_F(DevelopmentRoadTest, ARoadWhosePrechargeFailedDevelopsTheSamePicturesAtTh
     const Road::Clip clip = Road::readClip(QIS_CLIP_FOLDER "/gen3");
     // What the source hands out for a position, given the sample it made.
     using Fault = std::function<SamplePtr(int64_t position, const SamplePtr& sample)>;
-    // The last stage's bytes of frames 0 and 1; a faulty road first fails frame 0 with its message.
+    // The rows of 16-bit samples the last stage delivers for frames 0 and 1 (without the padding
+    // after each); a faulty road first fails frame 0 with its message.
     const auto develop = [&](const Fault& fault, const char* failure) {
         Road::CudaSession session;
         Road::DevelopmentRoad road(session, [&](int64_t position) {
@@ -396,7 +397,8 @@ TEST_F(DevelopmentRoadTest, ARoadWhosePrechargeFailedDevelopsTheSamePicturesAtTh
         std::vector<std::vector<uint8_t>> pictures;
         try {
             for (int64_t position = 0; position < 2; ++position) {
-                pictures.push_back(session.download(*road.develop(position).back()));
+                const StageOutput out = readOutput(session, *road.stages().back(), road.develop(position).back());
+                pictures.push_back(RoadTest::pictureRows(out.bytes, out.pitch, 2 * size_t(out.width()), out.height()));
             }
         } catch (const Result& refused) {
             ADD_FAILURE() << "a frame after the failed one was refused: " << refused;
@@ -404,6 +406,8 @@ TEST_F(DevelopmentRoadTest, ARoadWhosePrechargeFailedDevelopsTheSamePicturesAtTh
         return pictures;
     };
     const std::vector<std::vector<uint8_t>> expected = develop({}, "");
+    ASSERT_EQ(expected.size(), 2u);
+    ASSERT_FALSE(expected[0].empty());
 
     // The precharge pushes 4, 3, 2 and 1: each fault meets the first request for 2.
     const auto once = [](std::function<SamplePtr(const SamplePtr&)> change) {
