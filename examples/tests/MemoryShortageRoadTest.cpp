@@ -18,29 +18,46 @@
 
 #include <cstdint>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
 
 using QuorImageSdk::Result;
 
-// The picture that develop_clip writes of the clip, as the last stage delivers it: its rows without
-// the padding after each.
+// The road of develop_clip over a clip, on a session of its own.
+class ClipRoad {
+public:
+    explicit ClipRoad(const Road::Clip& clip)
+        : m_road(m_session, [this, &clip](int64_t position) {
+            return Road::makeSample(position, clip.frame->clone(nullptr), m_session.upload(clip.raw));
+        })
+    {
+        Road::addRawStages(m_road, clip, {});
+        Road::PictureStageOptions picture;
+        picture.curve = Road::viewingCurve;
+        Road::addPictureStages(m_road, picture);
+    }
+
+    // The picture that develop_clip writes of the clip, as the last stage delivers it: its rows
+    // without the padding after each.
+    std::vector<uint8_t> develop()
+    {
+        const Road::SamplePtr developed = m_road.develop(0).back();
+        const size_t pitch = developed->getMetadata()->getRequiredPropertyAs<uint32_t>("pitch");
+        const size_t rowBytes = 6 * size_t{m_road.output()->getRequiredPropertyAs<uint32_t>("storedWidth")};
+        const size_t height = m_road.output()->getRequiredPropertyAs<uint32_t>("storedHeight");
+        return RoadTest::pictureRows(m_session.download(*developed), pitch, rowBytes, height);
+    }
+
+private:
+    Road::CudaSession m_session;
+    Road::DevelopmentRoad m_road;
+};
+
 std::vector<uint8_t> developedPicture(const Road::Clip& clip)
 {
-    Road::CudaSession session;
-    Road::DevelopmentRoad road(session, [&](int64_t position) {
-        return Road::makeSample(position, clip.frame->clone(nullptr), session.upload(clip.raw));
-    });
-    Road::addRawStages(road, clip, {});
-    Road::PictureStageOptions picture;
-    picture.curve = Road::viewingCurve;
-    Road::addPictureStages(road, picture);
-    const Road::SamplePtr developed = road.develop(0).back();
-    const size_t pitch = developed->getMetadata()->getRequiredPropertyAs<uint32_t>("pitch");
-    const size_t rowBytes = 6 * size_t{road.output()->getRequiredPropertyAs<uint32_t>("storedWidth")};
-    const size_t height = road.output()->getRequiredPropertyAs<uint32_t>("storedHeight");
-    return RoadTest::pictureRows(session.download(*developed), pitch, rowBytes, height);
+    return ClipRoad(clip).develop();
 }
 
 // The address space the process takes now.
@@ -111,6 +128,46 @@ TEST_F(MemoryShortageRoad, AFrameWithoutItsMemoryFailsAloneAndTheNextDevelopsAli
     QuorImageSdk::uninitialize();
     ASSERT_TRUE(initializeCuda());
     EXPECT_TRUE(developedPicture(small) == picture) << "the picture after initialising again differs";
+    QuorImageSdk::uninitialize();
+}
+
+// A road whose first frame cannot have its memory, whichever stage that stops (the Denoise
+// precharge among them), develops the picture of a road that never failed once the memory is back.
+TEST_F(MemoryShortageRoad, ARoadWhoseFirstFrameHadNoMemoryDevelopsTheSamePictureOnceItIsBack)
+{
+    const Road::Clip small = Road::readClip(QIS_CLIP_FOLDER "/gen3");
+    const std::vector<uint8_t> picture = developedPicture(small);
+    ASSERT_FALSE(picture.empty());
+    bool deniedDenoise = false;
+    bool developed = false;
+    for (rlim_t headroom = 0; !developed && headroom <= rlim_t{512} << 20; headroom += rlim_t{2} << 20) {
+        ClipRoad road(small);
+        std::vector<uint8_t> limited;
+        std::string failure;
+        {
+            const AddressSpaceLimit limit(addressSpaceBytes() + headroom);
+            ASSERT_TRUE(limit.set());
+            try {
+                limited = road.develop();
+            } catch (const Result& refused) {
+                failure = refused.getMessage();
+            }
+        }
+        developed = failure.empty();
+        if (developed) {
+            EXPECT_TRUE(limited == picture) << "the picture developed under the limit differs";
+            continue;
+        }
+        deniedDenoise = deniedDenoise || failure.find("Denoise") != std::string::npos;
+        SCOPED_TRACE(std::to_string(headroom >> 20) + " MiB more address space: " + failure);
+        try {
+            EXPECT_TRUE(road.develop() == picture) << "the picture after the refused frame differs";
+        } catch (const Result& refused) {
+            ADD_FAILURE() << "the next try was refused: " << refused;
+        }
+    }
+    EXPECT_TRUE(developed) << "the road developed under no limit up to 512 MiB more";
+    EXPECT_TRUE(deniedDenoise) << "no limit stopped the road in Denoise";
     QuorImageSdk::uninitialize();
 }
 
