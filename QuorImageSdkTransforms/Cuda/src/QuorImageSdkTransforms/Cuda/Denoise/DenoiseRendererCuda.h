@@ -25,7 +25,8 @@ public:
     DenoiseRendererCuda() = default;
     ~DenoiseRendererCuda() override;
 
-    // One picture each: the previous frame and the output.
+    // One picture each: a frame allocates at most one intermediate block (the copy that becomes the
+    // previous frame) and one output block.
     uint64_t getIntermediateBufferSize() override;
     uint64_t getOutputBufferSize() override;
     // Creates the LUT device on the first call; returns firstFrame.
