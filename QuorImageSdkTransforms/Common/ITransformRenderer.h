@@ -20,9 +20,9 @@ using InputAccessPolicy = int;
 
 // The per-transform worker behind a transform instance, owned by exactly one instance
 // (std::unique_ptr). The instance calls configure once before it exists, then updateFrame and
-// renderSample for every pushed frame. Errors are thrown as Result unless an operation says
-// otherwise. The order of the virtual operations is fixed (destructors, then slots 2 to 9 as
-// declared).
+// renderSample for every pushed frame, and commitFrame for every frame it hands out. Errors are
+// thrown as Result unless an operation says otherwise. The order of the virtual operations is
+// fixed (destructors, then slots 2 to 10 as declared).
 class ITransformRenderer {
 public:
     virtual ~ITransformRenderer() = default;
@@ -65,6 +65,12 @@ public:
     // Slot 9: forgets the state carried from frame to frame. Renderers without such state throw
     // ResultCodeOperationNotSupported with their short name followed by " doesn't support resetTemporalState().".
     virtual void resetTemporalState() = 0;
+
+    // Slot 10: the frame of the last renderSample was handed out. A renderer that carries state from
+    // frame to frame takes that frame into it only now: until then its state is the one before the
+    // frame, so that a push that fails after renderSample leaves it as it was, and the next
+    // renderSample forgets the frame. Renderers without such state have nothing to do.
+    virtual void commitFrame() noexcept {}
 
 protected:
     ITransformRenderer() = default;

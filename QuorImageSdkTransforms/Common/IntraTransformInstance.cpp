@@ -157,17 +157,38 @@ Result IntraTransformInstance::push(const SharedPtr<IAsyncSample>& input, IComma
                                     IMemoryAllocator& outputAllocator, IMemoryAllocator& intermediateAllocator,
                                     SharedPtr<IAsyncSample>& output)
 {
+    return guardedPush(input, queue, outputAllocator, intermediateAllocator, output, true);
+}
+
+Result IntraTransformInstance::pushWithoutCommit(const SharedPtr<IAsyncSample>& input, ICommandQueueProvider* queue,
+                                                 IMemoryAllocator& outputAllocator,
+                                                 IMemoryAllocator& intermediateAllocator,
+                                                 SharedPtr<IAsyncSample>& output)
+{
+    return guardedPush(input, queue, outputAllocator, intermediateAllocator, output, false);
+}
+
+void IntraTransformInstance::commitFrame()
+{
+    std::lock_guard lock(m_mutex);
+    m_renderer->commitFrame();
+}
+
+Result IntraTransformInstance::guardedPush(const SharedPtr<IAsyncSample>& input, ICommandQueueProvider* queue,
+                                           IMemoryAllocator& outputAllocator, IMemoryAllocator& intermediateAllocator,
+                                           SharedPtr<IAsyncSample>& output, bool commit)
+{
     if (!input) {
         return Result(QuorImageSdk::ResultCodeInvalidArgument, "TransformInstance::push received null input sample.");
     }
     // The lock is released inside pushLocked, before an exception is turned into a Result.
     return QuorImageSdk::guardInterfaceCall(
-        [&] { return pushLocked(input, queue, outputAllocator, intermediateAllocator, output); });
+        [&] { return pushLocked(input, queue, outputAllocator, intermediateAllocator, output, commit); });
 }
 
 Result IntraTransformInstance::pushLocked(const SharedPtr<IAsyncSample>& input, ICommandQueueProvider* queue,
                                           IMemoryAllocator& outputAllocator, IMemoryAllocator& intermediateAllocator,
-                                          SharedPtr<IAsyncSample>& output)
+                                          SharedPtr<IAsyncSample>& output, bool commit)
 {
     std::lock_guard lock(m_mutex);
     if (m_uploadsUnordered) {
@@ -218,9 +239,14 @@ Result IntraTransformInstance::pushLocked(const SharedPtr<IAsyncSample>& input, 
             uploadsUnordered = false;
         }
         SharedPtr<ITaskFuture> proxy = m_tools->createProxyFuture(future, std::move(keepAlive));
-        return QuorImageSdk::Transform::createSample(input->getDisplayPosition(), input->getRational(),
-                                                     std::move(outMetadata), std::move(outBlock), std::move(proxy),
-                                                     output);
+        const Result made = QuorImageSdk::Transform::createSample(input->getDisplayPosition(), input->getRational(),
+                                                                  std::move(outMetadata), std::move(outBlock),
+                                                                  std::move(proxy), output);
+        // Only a frame handed out enters the renderer's temporal state.
+        if (made.isSuccess() && commit) {
+            m_renderer->commitFrame();
+        }
+        return made;
     } catch (...) {
         if (uploadsUnordered) {
             orderAfterQueue(queue);

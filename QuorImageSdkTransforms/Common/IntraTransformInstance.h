@@ -14,25 +14,26 @@ namespace QuorImageSdkTransforms::Common {
 const QuorImageSdk::Types::UUID& transformInstanceInterfaceId();
 
 // The instance of a transform whose frames do not depend on each other. It owns one renderer and
-// pushes one frame at a time through it (pushes are serialised by a mutex held across the
-// renderer calls): the input is checked against the size fixed at creation (an uncompressed
-// frame's pitch against its block and the kernels' bounds), the queue's device is made current,
-// the renderer updates and renders, and the output sample's future keeps the frame's input, the
-// renderer's keep-alive list and every block the renderer allocated alive until the GPU work is
-// done. Once a frame's updateFrame reported uploads, the frame's future becomes the resource
-// future: every later push, on any queue, first (before the renderer's update) makes its queue
-// wait on it, and waits for it on the host when the queue cannot be made to wait. When that host
-// wait fails too, the push renders nothing and returns the queue's failure to wait; the renderer
-// is left as it was, and the next push tries again. A push that fails after such an updateFrame
-// still keeps its queue's future as the resource future; when none can be made, it waits on the
-// host until the queue has run its work before it returns its (first) failure. When that wait
-// fails as well, nothing can ever order later frames after the tables that push uploaded (the
-// renderer counts them as uploaded, and the queue is not the instance's to reach again): every
-// later push is refused with ResultCodeInvalidState, and a new instance, which uploads its tables
-// afresh, is needed. An in-place renderer may already have rewritten the input frame when a push
-// fails after its launch. A CUDA renderer takes off the calling thread an error that the host's
-// own runtime calls left there before the push (a launch is never blamed for it): the host finds
-// no error of its own on the thread after a push, and must check its calls before pushing.
+// pushes one frame at a time through it (pushes are serialised by a mutex held across the renderer
+// calls): the input is checked against the size fixed at creation (an uncompressed frame's pitch
+// against its block and the kernels' bounds), the queue's device is made current, the renderer
+// updates and renders, and the output sample's future keeps the frame's input, the renderer's
+// keep-alive list and every block the renderer allocated alive until the GPU work is done; the
+// renderer commits the frame once its sample is made. Once a frame's updateFrame reported uploads,
+// the frame's future becomes the resource future: every later push, on any queue, first (before the
+// renderer's update) makes its queue wait on it, and waits for it on the host when the queue cannot
+// be made to wait. When that host wait fails too, the push renders nothing and returns the queue's
+// failure to wait; the renderer is left as it was, and the next push tries again. A push that fails
+// after such an updateFrame still keeps its queue's future as the resource future; when none can be
+// made, it waits on the host until the queue has run its work before it returns its (first)
+// failure. When that wait fails as well, nothing can ever order later frames after the tables that
+// push uploaded (the renderer counts them as uploaded, and the queue is not the instance's to reach
+// again): every later push is refused with ResultCodeInvalidState, and a new instance, which
+// uploads its tables afresh, is needed. An in-place renderer may already have rewritten the input
+// frame when a push fails after its launch. A CUDA renderer takes off the calling thread an error
+// that the host's own runtime calls left there before the push (a launch is never blamed for it):
+// the host finds no error of its own on the thread after a push, and must check its calls before
+// pushing.
 class IntraTransformInstance final : public QuorImageSdk::Transform::ITransformInstance {
 public:
     // Fixes the required input size (and row bytes, rows and sample size) from the descriptor's
@@ -81,13 +82,29 @@ public:
 
     // Lets the renderer forget the state it carries from frame to frame (between pushes).
     void resetTemporalState();
+    // As push, but the renderer takes the frame into its temporal state only with commitFrame,
+    // which an instance built around this one calls once its own steps after the push succeeded.
+    QuorImageSdk::Result pushWithoutCommit(const QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& input,
+                                           QuorImageSdk::Platform::ICommandQueueProvider* queue,
+                                           QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
+                                           QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
+                                           QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& output);
+    // Commits the frame of the last pushWithoutCommit (between pushes).
+    void commitFrame();
 
 private:
+    QuorImageSdk::Result guardedPush(const QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& input,
+                                     QuorImageSdk::Platform::ICommandQueueProvider* queue,
+                                     QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
+                                     QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
+                                     QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& output,
+                                     bool commit);
     QuorImageSdk::Result pushLocked(const QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& input,
                                     QuorImageSdk::Platform::ICommandQueueProvider* queue,
                                     QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,
                                     QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
-                                    QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& output);
+                                    QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& output,
+                                    bool commit);
     // Orders the queue (or else the calling thread) after the last upload; throws the queue's
     // failure to wait when neither can be.
     void waitForLastUpload(QuorImageSdk::Platform::ICommandQueueProvider* queue);

@@ -163,12 +163,14 @@ Result StreamTransformInstance::Impl::pushLocked(const SharedPtr<IAsyncSample>& 
         return Result(QuorImageSdk::ResultCodeInvalidArgument,
                       "StreamTransformInstance::push() displayPosition invalid (-1).");
     }
-    int64_t expected = 0;
-    const bool precharging = precharge.next(expected);
-    if (precharging && pushed != expected) {
+    // A precharge position leaves the list only once its frame is rendered: a refused or failed
+    // push leaves the list as it was, and the same frame can be pushed again.
+    const std::vector<int64_t>& pending = precharge.positions();
+    const bool precharging = !pending.empty();
+    if (precharging && pushed != pending.back()) {
         const std::string message =
             "StreamTransformInstance::push(): unexpected frame number for precharge: " + asUnsigned(pushed) +
-            " != " + asUnsigned(expected) + ".";
+            " != " + asUnsigned(pending.back()) + ".";
         return Result(QuorImageSdk::ResultCodeInvalidState, message.c_str());
     }
     if (!precharging && pushed != position) {
@@ -177,14 +179,23 @@ Result StreamTransformInstance::Impl::pushLocked(const SharedPtr<IAsyncSample>& 
         return Result(QuorImageSdk::ResultCodeInvalidState, message.c_str());
     }
 
+    // The renderer takes the frame into its temporal state only once every step of this push has
+    // succeeded: a push that fails leaves the stream and the renderer as they were. Room for a
+    // precharge frame's future is made first, so that keeping it cannot fail.
+    if (precharging) {
+        prechargeFutures.reserve(prechargeFutures.size() + 1);
+    }
     SharedPtr<IAsyncSample> rendered;
-    const Result result = intra.push(input, queue, outputAllocator, intermediateAllocator, rendered);
+    const Result result = intra.pushWithoutCommit(input, queue, outputAllocator, intermediateAllocator, rendered);
     if (!result.isSuccess()) {
         return result;
     }
     if (precharging) {
         prechargeFutures.push_back(rendered->getTaskFuture());
+        int64_t done = 0;
+        precharge.next(done);
         output.reset();
+        intra.commitFrame();
         return Result::success();
     }
     if (prechargeFutures.empty()) {
@@ -192,14 +203,15 @@ Result StreamTransformInstance::Impl::pushLocked(const SharedPtr<IAsyncSample>& 
     } else {
         KeepAlive earlier(prechargeFutures.begin(), prechargeFutures.end());
         SharedPtr<ITaskFuture> folded = tools->createProxyFuture(rendered->getTaskFuture(), std::move(earlier));
-        prechargeFutures.clear();
         const Result made = QuorImageSdk::Transform::createSample(rendered->getDisplayPosition(),
                                                                   rendered->getRational(), rendered->getMetadata(),
                                                                   rendered->getBuffer(), std::move(folded), output);
         if (!made.isSuccess()) {
             return made;
         }
+        prechargeFutures.clear();
     }
+    intra.commitFrame();
     advance(pushed);
     return Result::success();
 }

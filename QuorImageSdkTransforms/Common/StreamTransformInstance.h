@@ -43,7 +43,9 @@ public:
     uint64_t getIntermediateBufferSize() const override;
     uint64_t getOutputBufferSize() const override;
     bool isStreaming() const override;
-    // A precharge push succeeds with output emptied; a normal push advances the position.
+    // A precharge push succeeds with output emptied and takes its position off the list; a normal
+    // push advances the position. A refused or failed push changes neither, nor the renderer's
+    // temporal state.
     QuorImageSdk::Result push(const QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& input,
                               QuorImageSdk::Platform::ICommandQueueProvider* queue,
                               QuorImageSdk::Platform::IMemoryAllocator& outputAllocator,

@@ -40,12 +40,15 @@ std::vector<SamplePtr> DevelopmentRoad::push(int64_t position, size_t end, const
     SamplePtr sample = m_source(position);
     for (size_t i = 0; i < end; ++i) {
         TransformStage& stage = *m_stages[i];
+        // A stage counts as started once its whole precharge went through: after a failed one, the
+        // next try starts it again, and its instance hands out what is left to push.
         if (stage.instance().isStreaming() && (!m_started[i] || stage.instance().getExpectedPosition() != position)) {
-            m_started[i] = true;
+            m_started[i] = false;
             for (const int64_t precharge : stage.startAt(position)) {
                 const std::vector<SamplePtr> before = push(precharge, i, {});
                 stage.push(before.empty() ? m_source(precharge) : before.back(), m_session);
             }
+            m_started[i] = true;
         }
         sample = stage.push(sample, m_session);
         if (observer) {

@@ -21,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -362,6 +363,78 @@ TEST_F(DevelopmentRoadTest, DenoiseKeepsTheStillPictureAndFollowsTheMovingBand)
             EXPECT_EQ(changedStill, 0) << generation << " frame " << f;
             EXPECT_EQ(ghosts, 0) << generation << " frame " << f;
         }
+    }
+}
+
+// A road whose first frame fails part-way through the Denoise precharge (a frame refused by the
+// Denoise instance, or one the source cannot give) develops, at the next try on the same road, the
+// pictures of a road that never failed.
+TEST_F(DevelopmentRoadTest, ARoadWhosePrechargeFailedDevelopsTheSamePicturesAtTheNextTry)
+{
+    const Road::Clip clip = Road::readClip(QIS_CLIP_FOLDER "/gen3");
+    // What the source hands out for a position, given the sample it made.
+    using Fault = std::function<SamplePtr(int64_t position, const SamplePtr& sample)>;
+    // The rows of 16-bit samples the last stage delivers for frames 0 and 1 (without the padding
+    // after each); a faulty road first fails frame 0 with its message.
+    const auto develop = [&](const Fault& fault, const char* failure) {
+        Road::CudaSession session;
+        Road::DevelopmentRoad road(session, [&](int64_t position) {
+            const SamplePtr sample =
+                Road::makeSample(position, clip.frame->clone(nullptr), session.upload(movedRaw(clip, position)));
+            return fault ? fault(position, sample) : sample;
+        });
+        Road::RawStageOptions raw;
+        raw.frames = kFrames;
+        Road::addRawStages(road, clip, raw);
+        if (fault) {
+            try {
+                road.develop(0);
+                ADD_FAILURE() << "the faulty frame developed";
+            } catch (const Result& refused) {
+                EXPECT_NE(std::string(refused.getMessage()).find(failure), std::string::npos) << refused;
+            }
+        }
+        std::vector<std::vector<uint8_t>> pictures;
+        try {
+            for (int64_t position = 0; position < 2; ++position) {
+                const StageOutput out = readOutput(session, *road.stages().back(), road.develop(position).back());
+                pictures.push_back(RoadTest::pictureRows(out.bytes, out.pitch, 2 * size_t(out.width()), out.height()));
+            }
+        } catch (const Result& refused) {
+            ADD_FAILURE() << "a frame after the failed one was refused: " << refused;
+        }
+        return pictures;
+    };
+    const std::vector<std::vector<uint8_t>> expected = develop({}, "");
+    ASSERT_EQ(expected.size(), 2u);
+    ASSERT_FALSE(expected[0].empty());
+
+    // The precharge pushes 4, 3, 2 and 1: each fault meets the first request for 2.
+    const auto once = [](std::function<SamplePtr(const SamplePtr&)> change) {
+        return [change, met = false](int64_t position, const SamplePtr& sample) mutable {
+            if (position != 2 || met) {
+                return sample;
+            }
+            met = true;
+            return change(sample);
+        };
+    };
+    const struct {
+        const char* behaviour;
+        Fault fault;
+        const char* failure;
+    } rows[] = {
+        {"a precharge frame at the wrong position", once([](const SamplePtr& sample) {
+             return Road::makeSample(102, sample->getMetadata(), sample->getBuffer());
+         }),
+         "unexpected frame number for precharge: 102 != 2."},
+        {"a precharge frame the source cannot give",
+         once([](const SamplePtr&) -> SamplePtr { throw Result(1, "the frame cannot be read"); }),
+         "the frame cannot be read"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.behaviour);
+        EXPECT_TRUE(develop(row.fault, row.failure) == expected) << "the pictures differ";
     }
 }
 

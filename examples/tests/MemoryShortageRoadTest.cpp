@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -92,6 +93,46 @@ TEST_F(MemoryShortageRoad, AFrameWithoutItsMemoryFailsAloneAndTheNextDevelopsAli
     QuorImageSdk::uninitialize();
     ASSERT_TRUE(initializeCuda());
     EXPECT_TRUE(RoadTest::developedPicture(small) == picture) << "the picture after initialising again differs";
+    QuorImageSdk::uninitialize();
+}
+
+// A road whose first frame cannot have its memory, whichever stage that stops (the Denoise
+// precharge among them), develops the picture of a road that never failed once the memory is back.
+TEST_F(MemoryShortageRoad, ARoadWhoseFirstFrameHadNoMemoryDevelopsTheSamePictureOnceItIsBack)
+{
+    const Road::Clip small = Road::readClip(QIS_CLIP_FOLDER "/gen3");
+    const std::vector<uint8_t> picture = RoadTest::developedPicture(small);
+    ASSERT_FALSE(picture.empty());
+    bool deniedDenoise = false;
+    bool developed = false;
+    for (rlim_t headroom = 0; !developed && headroom <= rlim_t{512} << 20; headroom += rlim_t{2} << 20) {
+        RoadTest::ClipRoad road(small);
+        std::vector<uint8_t> limited;
+        std::string failure;
+        {
+            const AddressSpaceLimit limit(addressSpaceBytes() + headroom);
+            ASSERT_TRUE(limit.set());
+            try {
+                limited = road.develop();
+            } catch (const Result& refused) {
+                failure = refused.getMessage();
+            }
+        }
+        developed = failure.empty();
+        if (developed) {
+            EXPECT_TRUE(limited == picture) << "the picture developed under the limit differs";
+            continue;
+        }
+        deniedDenoise = deniedDenoise || failure.find("Denoise") != std::string::npos;
+        SCOPED_TRACE(std::to_string(headroom >> 20) + " MiB more address space: " + failure);
+        try {
+            EXPECT_TRUE(road.develop() == picture) << "the picture after the refused frame differs";
+        } catch (const Result& refused) {
+            ADD_FAILURE() << "the next try was refused: " << refused;
+        }
+    }
+    EXPECT_TRUE(developed) << "the road developed under no limit up to 512 MiB more";
+    EXPECT_TRUE(deniedDenoise) << "no limit stopped the road in Denoise";
     QuorImageSdk::uninitialize();
 }
 

@@ -189,6 +189,22 @@ TEST_F(IntraTransformInstanceToolFaultTest, AFrameIsRenderedOnlyOnceTheQueueOrTh
     }
 }
 
+TEST_F(IntraTransformInstanceToolFaultTest, OnlyAFrameHandedOutIsCommittedToTheRenderer)
+{
+    startRow();
+    m_probe->uploads = false;
+    auto instance = makeFaultyInstance();
+    SharedPtr<IAsyncSample> output;
+    m_probe->renderThrows = true;
+    EXPECT_EQ(push(*instance, frame(0), output), Result(1, "std::exception 'render failed' occurred"));
+    m_probe->renderThrows = false;
+    m_faults->futuresToThrow = 1;
+    EXPECT_EQ(push(*instance, frame(0), output), Result(1, "no future")) << "a failure after the render";
+    EXPECT_EQ(m_probe->commits, 0);
+    EXPECT_TRUE(push(*instance, frame(0), output).isSuccess());
+    EXPECT_EQ(m_probe->commits, 1);
+}
+
 TEST_F(IntraTransformInstanceToolFaultTest, UploadsThatCannotBeOrderedRefuseEveryLaterPush)
 {
     SharedPtr<QuorImageSdk::Platform::IComputeDevice> cpu(new QuorImageSdk::Platform::Cpu::CpuComputeDevice());

@@ -116,7 +116,7 @@ TEST_F(StreamTransformInstanceTest, FramesOutOfOrderAreRefused)
     SharedPtr<IAsyncSample> output;
     EXPECT_EQ(push(*instance, frame(0), output),
               Result(8, "StreamTransformInstance::push(): unexpected frame number for precharge: 0 != 4."));
-    EXPECT_EQ(referenced(*instance, 0, 0), (std::vector<int64_t>{3, 2, 1})) << "the refused entry is consumed";
+    EXPECT_EQ(referenced(*instance, 0, 0), (std::vector<int64_t>{4, 3, 2, 1})) << "a refused push takes nothing off";
     EXPECT_EQ(push(*instance, frame(-1), output),
               Result(5, "StreamTransformInstance::push() displayPosition invalid (-1)."));
     EXPECT_EQ(push(*instance, SharedPtr<IAsyncSample>(), output),
@@ -135,13 +135,29 @@ TEST_F(StreamTransformInstanceTest, PitchesTheBlockOrTheKernelsCannotTakeAreRefu
     SharedPtr<IAsyncSample> output;
     EXPECT_EQ(push(*instance, frame(4, kFrameSize, kPitch + 2), output),
               Result(5, "Sample pitch 18 for 4 rows needs 70 bytes, but the block size is 64 bytes."));
-    EXPECT_EQ(push(*instance, frame(3, 2 * kFrameSize, kPitch + 1), output),
+    EXPECT_EQ(push(*instance, frame(4, 2 * kFrameSize, kPitch + 1), output),
               Result(5, "Sample pitch 17 is not a multiple of the sample size 2 bytes."));
-    EXPECT_EQ(push(*instance, frame(2, kFrameSize, 4294967040u), output),
+    EXPECT_EQ(push(*instance, frame(4, kFrameSize, 4294967040u), output),
               Result(5, "Sample pitch 4294967040 does not fit in the 32-bit pitch of the kernels (at most 2147483647 "
                         "bytes)."));
     EXPECT_EQ(m_probe->renders, 0);
     EXPECT_TRUE(m_probe->firstFrames.empty());
+    EXPECT_EQ(referenced(*instance, 0, 0), (std::vector<int64_t>{4, 3, 2, 1}));
+}
+
+TEST_F(StreamTransformInstanceTest, AFailedPrechargeFrameStaysListedUntilItRenders)
+{
+    auto instance = makeStreamInstance(100);
+    EXPECT_FALSE(pushFrame(*instance, 4));
+    m_probe->renderThrows = true;
+    SharedPtr<IAsyncSample> output;
+    EXPECT_EQ(push(*instance, frame(3), output), Result(1, "std::exception 'render failed' occurred"));
+    EXPECT_EQ(referenced(*instance, 0, 0), (std::vector<int64_t>{3, 2, 1}));
+    EXPECT_EQ(m_probe->temporalResets, 0);
+    EXPECT_EQ(m_probe->commits, 1) << "the failed frame entered the renderer's temporal state";
+    m_probe->renderThrows = false;
+    pushPrechargeAndFrames(*instance, {0, 1});
+    EXPECT_EQ(m_probe->commits, 6);
 }
 
 TEST_F(StreamTransformInstanceTest, ARendererThatCannotResetFailsTheSeekWithItsResult)

@@ -48,6 +48,7 @@ struct RendererProbe {
     std::vector<bool> firstFrames; // the flag of every updateFrame call
     int temporalResets = 0;
     int renders = 0;
+    int commits = 0; // frames committed into the renderer's temporal state
     int destroyed = 0;
 };
 
@@ -105,6 +106,7 @@ public:
         }
         ++m_probe->temporalResets;
     }
+    void commitFrame() noexcept override { ++m_probe->commits; }
 
 private:
     std::shared_ptr<RendererProbe> m_probe;

@@ -95,6 +95,9 @@ void DenoiseRendererCuda::renderSample(Sample input, Queue* queue, Allocator& ou
                                        Allocator& intermediateAllocator, BlockPtr& outMemBlock,
                                        MetaElementPtr& outputMetadata, KeepAlive& keepAlive)
 {
+    // A frame rendered but never committed belongs to a push that failed: it is forgotten, and so
+    // is the block it was copied into, which that push's queue may still be writing.
+    m_renderedFrame = {};
     if (!m_frameEvent) {
         checkCuda(cudaEventCreate(&m_frameEvent), QuorImageSdk::ResultCodeUnknownError,
                   "Denoise: error creating Cuda event: ");
@@ -120,15 +123,16 @@ void DenoiseRendererCuda::renderSample(Sample input, Queue* queue, Allocator& ou
     const auto height = static_cast<uint64_t>(dimensions.height);
 
     // A first frame primes a new previous frame with the input and hands that on as its output;
-    // the previous frame counts only once its copy is on the stream.
-    PitchedOutput previous{m_previousFrame, m_previousFramePitch, m_previousFrameOffset};
+    // a later frame's output is copied into the spare block, or a new one when there is none yet.
+    // The copy becomes the previous frame only when the frame is committed.
+    const PitchedOutput& previous = m_previousFrame;
     PitchedOutput output;
     const void* copySource = inputData;
     uint64_t copyPitch = inputPitch;
     if (!previous.block) {
-        previous = allocatePitchedOutput(intermediateAllocator, widthBytes, height);
-        requirePitchFits32Bits("output", previous.pitch);
-        output = previous;
+        m_renderedFrame = allocatePitchedOutput(intermediateAllocator, widthBytes, height);
+        requirePitchFits32Bits("output", m_renderedFrame.pitch);
+        output = m_renderedFrame;
         // Tables staged for this frame go up now, so that a change before the next frame finds
         // nothing pending.
         if (m_sarn2NoiseLutStore.hasPendingTable()) {
@@ -140,6 +144,9 @@ void DenoiseRendererCuda::renderSample(Sample input, Queue* queue, Allocator& ou
     } else {
         output = allocatePitchedOutput(outputAllocator, widthBytes, height);
         requirePitchFits32Bits("output", output.pitch);
+        m_renderedFrame = m_spareFrame.block ? std::exchange(m_spareFrame, {})
+                                             : allocatePitchedOutput(intermediateAllocator, widthBytes, height);
+        requirePitchFits32Bits("output", m_renderedFrame.pitch);
         checkCuda(cudaStreamWaitEvent(stream, m_frameEvent, 0), QuorImageSdk::ResultCodeUnknownError,
                   "Denoise: cuda error waiting on event: ");
         keepAlive.push_back(previous.block);
@@ -168,21 +175,32 @@ void DenoiseRendererCuda::renderSample(Sample input, Queue* queue, Allocator& ou
         copyPitch = output.pitch;
     }
 
-    checkCuda(cudaMemcpy2DAsync(previous.data(), previous.pitch, copySource, copyPitch, widthBytes, height,
-                                cudaMemcpyDeviceToDevice, stream),
+    checkCuda(cudaMemcpy2DAsync(m_renderedFrame.data(), m_renderedFrame.pitch, copySource, copyPitch, widthBytes,
+                                height, cudaMemcpyDeviceToDevice, stream),
               QuorImageSdk::ResultCodeMemoryAccessError, "Denoise: cuda copy error: ");
     checkCuda(cudaEventRecord(m_frameEvent, stream), QuorImageSdk::ResultCodeUnknownError,
               "Denoise: cuda error recording event: ");
-    m_previousFrame = previous.block;
-    m_previousFramePitch = previous.pitch;
-    m_previousFrameOffset = previous.offset;
     outputMetadata = cloneFrameMetadataWithPitch(*frameMetadata, output.pitch);
     outMemBlock = std::move(output.block);
 }
 
 void DenoiseRendererCuda::resetTemporalState()
 {
+    // The spare goes too: the frames before the reset may still read it, and the first frame after
+    // it waits for none of them.
     m_previousFrame = {};
+    m_spareFrame = {};
+    m_renderedFrame = {};
+}
+
+void DenoiseRendererCuda::commitFrame() noexcept
+{
+    if (!m_renderedFrame.block) {
+        return;
+    }
+    // The committed frame's kernel read the previous frame; the next frame waits for it through the
+    // event before its copy goes into that block.
+    m_spareFrame = std::exchange(m_previousFrame, std::exchange(m_renderedFrame, {}));
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::Denoise

@@ -4,6 +4,7 @@
 #include "QuorImageSdkTransforms/Common/LutStore.h"
 #include "QuorImageSdkTransforms/Cuda/CudaBufferLutDevice.h"
 #include "QuorImageSdkTransforms/Cuda/CudaRendererBase.h"
+#include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
 
 #include <cuda_runtime.h>
 
@@ -12,17 +13,20 @@
 namespace QuorImageSdkTransforms::Cuda::Denoise {
 
 // The CUDA worker of the Denoise transform. It keeps the previous output frame on the device and
-// denoises each frame against it, then copies the new output over it for the next frame. The
-// first frame after construction or a reset only primes the previous frame with the input, which
-// is also its output. An event recorded after each copy orders it before the next frame's
-// kernel, whatever queue that frame comes on.
+// denoises each frame against it, then copies the new output into a block of its own, which
+// becomes the previous frame once the instance commits the frame; the block it replaces takes the
+// copy of the frame after. A frame that is never committed (its push failed) leaves the previous
+// frame as it was. The first frame after construction or a reset only primes a previous frame
+// with the input, which is also its output. An event recorded after each copy orders it before
+// the next frame's kernel, whatever queue that frame comes on.
 class DenoiseRendererCuda final
     : public CudaRendererBase<Common::Denoise::DenoiseConfig, Common::TransformKind::Denoise> {
 public:
     DenoiseRendererCuda() = default;
     ~DenoiseRendererCuda() override;
 
-    // One picture each: the previous frame and the output.
+    // One picture each: a frame allocates at most one intermediate block (the copy that becomes the
+    // previous frame) and one output block.
     uint64_t getIntermediateBufferSize() override;
     uint64_t getOutputBufferSize() override;
     // Creates the LUT device on the first call; returns firstFrame.
@@ -31,6 +35,8 @@ public:
                       BlockPtr& outMemBlock, MetaElementPtr& outputMetadata, KeepAlive& keepAlive) override;
     // Forgets the previous frame; the tables and the configuration stay.
     void resetTemporalState() override;
+    // The last rendered frame becomes the previous frame.
+    void commitFrame() noexcept override;
 
 private:
     // Hands the new configuration the table stores of its mode.
@@ -41,9 +47,12 @@ private:
     Common::LutStore<int16_t> m_noiseLutStore;
     Common::LutStore<float> m_sarn2NoiseLutStore;
     Common::LutStore<int32_t> m_sarn2WeightStore;
-    QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock> m_previousFrame;
-    uint64_t m_previousFramePitch = 0;
-    uint64_t m_previousFrameOffset = 0;
+    // The frame the next one is denoised against (none after construction or a reset), the block
+    // of the previous frame before it, which the next frame's copy goes into (none until a second
+    // frame), and the copy of the last rendered frame until it is committed.
+    PitchedOutput m_previousFrame;
+    PitchedOutput m_spareFrame;
+    PitchedOutput m_renderedFrame;
     cudaEvent_t m_frameEvent = nullptr;
 };
 

@@ -22,8 +22,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -140,7 +142,8 @@ protected:
         return makeSample(position, frameCaptureSet(), block);
     }
 
-    // Renders samples on queue (the fixture's by default) and returns what the renderer handed out.
+    // Renders samples on queue (the fixture's by default) and returns what the renderer handed out,
+    // committed as an instance commits what it hands out.
     Rendered render(DenoiseRendererCuda& renderer, const std::vector<uint16_t>& samples,
                     ICommandQueueProvider* queue = nullptr)
     {
@@ -156,6 +159,7 @@ protected:
         m_firstFrame = false;
         renderer.renderSample(input, queue, *m_allocator, *m_intermediate, rendered.block, rendered.metadata,
                               rendered.keepAlive);
+        renderer.commitFrame();
         return rendered;
     }
 
@@ -332,6 +336,7 @@ TEST_F(DenoiseRendererTest, Sarn2FramesWithMotionAndTextureTakeEveryBranchOfTheK
         m_firstFrame = false;
         renderer->renderSample(sampled, m_queue.get(), *m_allocator, *m_intermediate, rendered.block, rendered.metadata,
                                rendered.keepAlive);
+        renderer->commitFrame();
         EXPECT_CUDA_OK(cudaDeviceSynchronize());
         const auto pitch = rendered.metadata->getRequiredPropertyAs<uint64_t>(QuorImageSdk::Metadata::metaKeyPitch());
         Frame output(kSceneWidth, kSceneHeight, kSceneWidth);
@@ -416,6 +421,82 @@ TEST_F(DenoisePushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrde
         }
     };
     sweepPushFailures(c, *m_allocator);
+}
+
+TEST_F(DenoisePushFailureSweep, EveryFailedRuntimeCallOfAPrechargeLeavesTheStreamAsItWas)
+{
+    // A new stream of frames that differ by position in one sample: the precharge pushes 4, 3, 2
+    // and 1, then the frames of 0 and 1, whose pictures carry what every frame before them left in
+    // the temporal state. A launch is refused for its resources, any other call for memory.
+    DenoiseCoreOverride cores;
+    constexpr int64_t kPositions[] = {4, 3, 2, 1, 0, 1};
+    constexpr size_t kPrecharges = 4;
+    const auto input = [&](int64_t position) {
+        return sample(flatFrame(1000, 5, 3, static_cast<uint16_t>(1000 + 12 * position)), position);
+    };
+    for (const auto textures : {DenoiseTextures::Gen1, DenoiseTextures::Gen2}) {
+        SCOPED_TRACE(textures == DenoiseTextures::Gen1 ? "first generation" : "second generation");
+        const TwoQueueCase stream = flatFrames<Common::StreamTransformInstance>(textures, 100, 9);
+        const auto pushed = [&](QuorImageSdk::Transform::ITransformInstance& instance,
+                                const SharedPtr<IAsyncSample>& frame, SharedPtr<IAsyncSample>& output) {
+            return instance.push(frame, m_queue.get(), *m_allocator, *m_allocator, output);
+        };
+        // A new stream with the positions before `index` pushed.
+        const auto streamBefore = [&](size_t index) {
+            const SharedPtr<QuorImageSdk::Transform::ITransformInstance> instance = stream.makeInstance();
+            for (size_t i = 0; i < index; ++i) {
+                SharedPtr<IAsyncSample> none;
+                EXPECT_TRUE(pushed(*instance, input(kPositions[i]), none).isSuccess());
+            }
+            return instance;
+        };
+        // Pushes the positions from `index` on; the pictures of the frames after the precharge.
+        const auto picturesFrom = [&](QuorImageSdk::Transform::ITransformInstance& instance, size_t index) {
+            std::vector<std::vector<uint8_t>> pictures;
+            for (size_t i = index; i < std::size(kPositions); ++i) {
+                SharedPtr<IAsyncSample> output;
+                const Result result = pushed(instance, input(kPositions[i]), output);
+                EXPECT_TRUE(result.isSuccess()) << "position " << kPositions[i] << ": " << result.getMessage();
+                EXPECT_EQ(static_cast<bool>(output), i >= kPrecharges) << "position " << kPositions[i];
+                if (i >= kPrecharges) {
+                    pictures.push_back(renderedRows(output, stream.rowBytes, stream.rows));
+                }
+            }
+            return pictures;
+        };
+        const std::vector<std::vector<uint8_t>> expected = picturesFrom(*streamBefore(0), 0);
+        ASSERT_NE(expected[0], expected[1]) << "frames that show their history";
+
+        for (size_t failing = 0; failing < kPrecharges; ++failing) {
+            // The frame is made before the calls are counted or failed: only the push's count.
+            const auto calls = [&] {
+                const auto instance = streamBefore(failing);
+                const SharedPtr<IAsyncSample> frame = input(kPositions[failing]);
+                cudacpu::testing::startCountingCalls();
+                SharedPtr<IAsyncSample> none;
+                EXPECT_TRUE(pushed(*instance, frame, none).isSuccess());
+                const std::map<std::string, std::uint64_t> counted = cudacpu::testing::callCounts();
+                cudacpu::testing::reset();
+                return counted;
+            }();
+            for (const auto& [function, count] : calls) {
+                for (std::uint64_t occurrence = 1; occurrence <= count; ++occurrence) {
+                    SCOPED_TRACE(function + " call " + std::to_string(occurrence) + " of " + std::to_string(count) +
+                                 " in the push of position " + std::to_string(kPositions[failing]));
+                    const auto instance = streamBefore(failing);
+                    const SharedPtr<IAsyncSample> frame = input(kPositions[failing]);
+                    const cudaError_t refusal =
+                        function == "cudaLaunchKernel" ? cudaErrorLaunchOutOfResources : cudaErrorMemoryAllocation;
+                    cudacpu::testing::failCall(function, occurrence, refusal);
+                    SharedPtr<IAsyncSample> none;
+                    const bool rendered = pushed(*instance, frame, none).isSuccess();
+                    EXPECT_EQ(cudaGetLastError(), cudaSuccess) << "the push left an error on its thread";
+                    EXPECT_EQ(picturesFrom(*instance, rendered ? failing + 1 : failing), expected);
+                    cudacpu::testing::reset();
+                }
+            }
+        }
+    }
 }
 
 TEST_F(DenoiseRendererTest, RuntimeFailuresNameTheirStepAndLeaveTheNextFrameWorking)
