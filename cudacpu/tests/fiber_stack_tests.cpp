@@ -1,5 +1,5 @@
-// The pool of fiber stacks gives its memory back to the system without sanitizer poison, which the
-// next mapping at those addresses (another thread's stack and thread-local storage) would inherit.
+// A fiber stack goes back to the system without sanitizer poison, which the next mapping at those
+// addresses (another thread's stack and thread-local storage) would inherit.
 #include <cstddef>
 
 #include <gtest/gtest.h>
@@ -13,21 +13,15 @@
 namespace {
 
 using cudacpu::detail::FiberStack;
-using cudacpu::detail::StackPool;
 
-TEST(FiberStackPool, UnmappedStacksLeaveNoPoisonBehind)
+TEST(FiberStacks, UnmappedStacksLeaveNoPoisonBehind)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    char* bottom = nullptr;
-    {
-        StackPool pool;
-        const FiberStack stack = pool.take();
-        bottom = stack.bottom();
-        // What a fiber that never returned leaves: the redzones of its frames.
-        __asan_poison_memory_region(stack.top - 4096, 64);
-        pool.give(stack);
-    }
-    EXPECT_EQ(nullptr, __asan_region_is_poisoned(bottom, StackPool::stackSize()));
+    const FiberStack stack = cudacpu::detail::mapFiberStack(0);
+    // What a fiber that never returned leaves: the redzones of its frames.
+    __asan_poison_memory_region(stack.top - 4096, 64);
+    cudacpu::detail::unmapFiberStack(stack);
+    EXPECT_EQ(nullptr, __asan_region_is_poisoned(stack.bottom(), stack.size));
 #else
     GTEST_SKIP() << "only an AddressSanitizer build keeps poison";
 #endif
