@@ -1,7 +1,8 @@
 // What a launch reserves for its blocks before it is queued: every thread that may run them (the
-// pool's workers and the stream's own thread) holds what a block of the launch's shape takes, so
-// that running the blocks asks the system for nothing and a launch that cannot have it fails at
-// once, leaving the device as it was.
+// pool's workers and the stream's own thread) holds what a block of the launch's shape takes, and
+// the pool of fiber stacks they share has stacks for all its threads, so that running the blocks
+// asks the system for nothing and a launch that cannot have it fails at once, leaving the device
+// as it was.
 //
 // A reservation never waits for blocks that run. It grows a thread's scheduler in place while the
 // thread runs no block on it (the thread waits for that before its next chunk of blocks); while

@@ -166,8 +166,8 @@ private:
     void abortBlock();
 
     unsigned m_reservedThreads = 0; // blocks of up to this many threads have all they take
-    FiberStack m_ownStack;  // the first runner's
-    FiberStack m_parkStack; // where waiting fibers pick the next one to run
+    FiberStack m_ownStack;          // the first runner's
+    FiberStack m_parkStack;         // where waiting fibers pick the next one to run
     // Stacks lent by the shared pool for the runners the block running still needs, room for
     // one per thread.
     std::vector<FiberStack> m_lent;
@@ -208,7 +208,7 @@ private:
     unsigned m_lastTrue = 0;
     bool m_tracking = false; // threads, warps and m_alive are kept up to date
     bool m_failed = false;
-    bool m_outOfMemory = false; // the memory for a thread's state or a runner could not be had
+    bool m_outOfMemory = false;   // the memory for a thread's state or a runner could not be had
     unsigned m_runnersKept = ~0u; // runners from this index on leave when they next run
 };
 

@@ -16,7 +16,7 @@
 namespace cudacpu::detail {
 namespace {
 
-struct sigaction g_previous{};
+struct sigaction g_previous {};
 
 // A line built without allocating, as a signal handler must.
 class Line {
@@ -130,7 +130,7 @@ void nameStackOverflows()
     ready = true;
     static std::once_flag installed;
     std::call_once(installed, [] {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_sigaction = &onFault;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigemptyset(&action.sa_mask);

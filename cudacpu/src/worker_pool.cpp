@@ -63,9 +63,7 @@ public:
         for (unsigned started = workers(); started < workerLimit(); m_workers.store(++started)) {
             try {
                 // The pool lives until the process exits.
-                startThread(Resource::WorkerThread, [this, participant = started + 1] {
-                    serve(participant);
-                }).detach();
+                startThread(Resource::WorkerThread, [this, participant = started + 1] { serve(participant); }).detach();
             } catch (const std::system_error&) {
                 return;
             } catch (const std::bad_alloc&) {

@@ -1,10 +1,13 @@
-// A fiber stack goes back to the system without sanitizer poison, which the next mapping at those
-// addresses (another thread's stack and thread-local storage) would inherit.
+// Fiber stacks: one that overflows ends the process with a line naming the kernel, and one that
+// goes back to the system leaves no sanitizer poison, which the next mapping at those addresses
+// (another thread's stack and thread-local storage) would inherit.
 #include <cstddef>
 
 #include <gtest/gtest.h>
 
 #include "fiber_stacks.h"
+#include "gpu_test_support.h"
+#include "test_kernels.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -25,6 +28,22 @@ TEST(FiberStacks, UnmappedStacksLeaveNoPoisonBehind)
 #else
     GTEST_SKIP() << "only an AddressSanitizer build keeps poison";
 #endif
+}
+
+void overflowAStack()
+{
+    DeviceBuffer<unsigned char> out(1);
+    cudaStream_t stream = nullptr;
+    cudaStreamCreate(&stream);
+    testkernels::largeLocalArray(out.get(), stream);
+    cudaStreamSynchronize(stream);
+}
+
+TEST(FiberStacks, AnOverflowNamesTheKernel)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(overflowAStack(), "cudacpu: a thread of kernel testkernels::.*::largeLocalArrayKernel "
+                                   "overflowed its 512 KiB stack, in block \\(0, 0, 0\\), thread \\(0, 0, 0\\)\n");
 }
 
 } // namespace

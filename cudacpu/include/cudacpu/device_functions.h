@@ -30,7 +30,8 @@
 // thread-local here: one OS thread runs one block at a time (its GPU threads are fibers of that
 // thread), so each block has its own, shared by its threads. It is neither counted against the
 // per-block limit nor filled in test builds, and it keeps the previous block's values, as a GPU
-// promises nothing there either. The C library gives a thread the thread-local block of a shared
+// promises nothing there either. Nor does cudaFuncGetAttributes count it: its sharedSizeBytes is 0
+// for a kernel whose static shared memory is all such variables, where a GPU reports their size. The C library gives a thread the thread-local block of a shared
 // object loaded with dlopen when the thread first touches it, and ends the process ("cannot
 // allocate memory for thread-local data") when it cannot have that memory: so a kernel in such an
 // object that declares __shared__ variables can end a process short of memory when one of its
