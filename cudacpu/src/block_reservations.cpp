@@ -4,7 +4,6 @@
 #include <new>
 #include <utility>
 
-#include "stack_overflow.h"
 #include "worker_pool.h"
 
 namespace cudacpu::detail {
@@ -109,7 +108,7 @@ void SchedulerSlot::growInPlace(BlockScheduler& scheduler, std::unique_ptr<Block
 
 BlockScheduler& SchedulerSlot::take()
 {
-    nameStackOverflows();
+    m_signalStack.ready();
     std::unique_ptr<BlockScheduler> retired; // freed after the lock, on the thread that ran its blocks
     std::unique_lock lock(m_mutex);
     m_grown.wait(lock, [this] { return !m_growing; });
@@ -128,6 +127,7 @@ void SchedulerSlot::finish()
 
 void SchedulerSlot::release()
 {
+    m_signalStack.release();
     m_current.reset();
     std::lock_guard lock(m_mutex);
     m_pending.reset();

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "block_scheduler.h"
+#include "stack_overflow.h"
 
 namespace cudacpu::detail {
 
@@ -33,7 +34,7 @@ public:
     // reserved before the call; finish() ends the chunk. Only the slot's thread calls them.
     BlockScheduler& take();
     void finish();
-    // Frees the schedulers: the slot's thread, as it ends.
+    // Frees the schedulers and the stack for fault handlers: the slot's thread, as it ends.
     void release();
 
 private:
@@ -44,6 +45,7 @@ private:
     BlockShape m_held;                         // what the newest scheduler holds
     std::unique_ptr<BlockScheduler> m_pending; // the newest when set: built aside, not taken up yet
     std::unique_ptr<BlockScheduler> m_current; // the one the slot's thread runs blocks on
+    SignalStack m_signalStack;                 // the slot's thread's, for a fault on a fiber stack
     bool m_running = false;                    // the slot's thread runs blocks on m_current
     bool m_growing = false;                    // a reservation grows the newest scheduler in place
 };

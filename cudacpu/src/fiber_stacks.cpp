@@ -62,22 +62,22 @@ FiberStack mapFiberStack(unsigned stagger)
 {
     takeMemory(Resource::FiberStack);
     const std::size_t guard = pageSize();
-    void* base = ::mmap(nullptr, kFiberStackSize + guard, PROT_READ | PROT_WRITE,
+    void* base = ::mmap(nullptr, kThreadStackSize + guard, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED)
         throw std::bad_alloc();
     if (::mprotect(base, guard, PROT_NONE) != 0) {
-        ::munmap(base, kFiberStackSize + guard);
+        ::munmap(base, kThreadStackSize + guard);
         throw std::bad_alloc();
     }
     // The hot top of each stack starts on a different cache set: stacks a power of two apart would
     // otherwise all compete for the same few sets of the first-level cache.
     FiberStack s;
-    s.size = kFiberStackSize - std::size_t{stagger % 64} * 64;
+    s.size = kThreadStackSize - std::size_t{stagger % 64} * 64;
     s.top = static_cast<char*>(base) + guard + s.size;
     // The mapping may reuse the addresses of an earlier, unmapped stack whose frames left
     // AddressSanitizer poison behind.
-    unpoisonStack(static_cast<char*>(base) + guard, kFiberStackSize);
+    unpoisonStack(static_cast<char*>(base) + guard, kThreadStackSize);
     return s;
 }
 
@@ -88,16 +88,16 @@ void unmapFiberStack(const FiberStack& stack)
     // Frames of threads that never returned leave AddressSanitizer poison on the stack; the
     // addresses may next hold another thread's stack or thread-local storage, which the sanitizer
     // does not always clear, so they go back to the system clean.
-    char* const base = stack.top - kFiberStackSize;
-    unpoisonStack(base, kFiberStackSize);
-    ::munmap(base - pageSize(), kFiberStackSize + pageSize());
+    char* const base = stack.top - kThreadStackSize;
+    unpoisonStack(base, kThreadStackSize);
+    ::munmap(base - pageSize(), kThreadStackSize + pageSize());
 }
 
 bool inGuardPage(const FiberStack& stack, const void* address)
 {
     if (stack.top == nullptr)
         return false;
-    const char* const guardEnd = stack.top - kFiberStackSize;
+    const char* const guardEnd = stack.top - kThreadStackSize;
     const auto* const a = static_cast<const char*>(address);
     return a < guardEnd && a >= guardEnd - pageSize();
 }

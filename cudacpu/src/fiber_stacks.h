@@ -1,6 +1,6 @@
-// Stacks for the fibers that run a block's threads. Each is kFiberStackSize bytes in every build,
-// mapped with a guard page below it: a thread that overflows its stack faults on the guard
-// (stack_overflow.h names the kernel) instead of writing over memory it does not own.
+// Stacks for the fibers that run a block's threads. Each holds kThreadStackSize bytes
+// (device_functions.h), with a guard page mapped below it: a thread that overflows its stack faults
+// on the guard (stack_overflow.h names the kernel) instead of writing over memory it does not own.
 //
 // A scheduler maps the stack of its first runner and its park stack for itself. The stacks of the
 // further runners, which a block needs only once its threads wait at barriers or warp operations,
@@ -12,10 +12,10 @@
 #include <cstddef>
 #include <vector>
 
+#include "cudacpu/device_functions.h"
+
 namespace cudacpu::detail {
 
-// What a kernel's thread has for its frames and local variables, in every build.
-inline constexpr std::size_t kFiberStackSize = 512 * 1024;
 // The most stacks the shared pool maps (two mappings each): room for the threads of eight blocks of
 // 1024 threads waiting at barriers at once. A block that finds fewer free waits for them, as a
 // block waits for room on a device full of others.

@@ -83,12 +83,14 @@ void forward(int signal, siginfo_t* info, void* context)
 
 void onFault(int signal, siginfo_t* info, void* context)
 {
-    if (const KernelJob* job = BlockScheduler::overflowedAt(info->si_addr)) {
+    // A fault (not a signal another process sent) on the guard page of the running fiber's stack.
+    const KernelJob* job = info->si_code > 0 ? BlockScheduler::overflowedAt(info->si_addr) : nullptr;
+    if (job != nullptr) {
         Line line;
         line.add("cudacpu: a thread of kernel ");
         line.add(job->name.empty() ? std::string_view("(launched by address)") : job->name);
         line.add(" overflowed its ");
-        line.add(static_cast<unsigned>(kFiberStackSize / 1024));
+        line.add(static_cast<unsigned>(kThreadStackSize / 1024));
         line.add(" KiB stack, in block ");
         line.add(exec().blockIndex);
         line.add(", thread ");
@@ -105,29 +107,15 @@ void onFault(int signal, siginfo_t* info, void* context)
     forward(signal, info, context);
 }
 
-// The stack the handler runs on: the thread's own one has no room left when it overflowed.
-struct AlternateStack {
-    std::unique_ptr<char[]> memory;
-    ~AlternateStack()
-    {
-        if (memory == nullptr)
-            return;
-        stack_t off{};
-        off.ss_flags = SS_DISABLE;
-        ::sigaltstack(&off, nullptr);
-    }
-};
-
-constexpr std::size_t kAlternateStackSize = 64 * 1024;
+constexpr std::size_t kSignalStackSize = 64 * 1024;
 
 } // namespace
 
-void nameStackOverflows()
+void SignalStack::ready()
 {
-    thread_local bool ready = false;
-    if (ready)
+    if (m_ready)
         return;
-    ready = true;
+    m_ready = true;
     static std::once_flag installed;
     std::call_once(installed, [] {
         struct sigaction action {};
@@ -139,15 +127,24 @@ void nameStackOverflows()
     stack_t current{};
     if (::sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
         return;
-    thread_local AlternateStack alternate;
-    alternate.memory.reset(new (std::nothrow) char[kAlternateStackSize]);
-    if (alternate.memory == nullptr)
+    m_memory.reset(new (std::nothrow) char[kSignalStackSize]);
+    if (m_memory == nullptr)
         return;
     stack_t stack{};
-    stack.ss_sp = alternate.memory.get();
-    stack.ss_size = kAlternateStackSize;
+    stack.ss_sp = m_memory.get();
+    stack.ss_size = kSignalStackSize;
     if (::sigaltstack(&stack, nullptr) != 0)
-        alternate.memory.reset();
+        m_memory.reset();
+}
+
+void SignalStack::release()
+{
+    if (m_memory == nullptr)
+        return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    ::sigaltstack(&off, nullptr);
+    m_memory.reset();
 }
 
 } // namespace cudacpu::detail

@@ -7,6 +7,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,13 @@
 #include "cudacpu/detail/round_half_even.h"
 #include "cudacpu/detail/static_shared.h"
 #include "cudacpu/vector_types.h"
+
+namespace cudacpu {
+// What each thread of a kernel has for its frames and local variables, in every build (a GPU
+// thread's local memory may be larger). A thread that overflows it ends the process with a line on
+// standard error naming the kernel, the block and the thread.
+inline constexpr std::size_t kThreadStackSize = 512 * 1024;
+} // namespace cudacpu
 
 #define __global__
 #define __device__
