@@ -318,9 +318,9 @@ unsigned BlockScheduler::idleRunner()
     return index;
 }
 
-// The first runner has the scheduler's own stack; the first runner after it borrows stacks for
-// all the block's threads still to start from the shared pool (waiting for them when other blocks
-// hold them), and the next ones take theirs from those. Everything has room.
+// The first runner has the scheduler's own stack. The second borrows from the shared pool a stack
+// for every runner the block may still need (one per thread, less the first), waiting for them
+// while other blocks hold them; the runners after it take theirs from those. Everything has room.
 void BlockScheduler::addRunner()
 {
     const auto index = static_cast<unsigned>(m_contexts.size());
