@@ -63,6 +63,15 @@ private:
     std::size_t m_size = 0;
 };
 
+// Puts back the action taken before ours, the default one for an ignored fault (which would run
+// again for ever).
+void restorePrevious()
+{
+    ::sigaction(SIGSEGV, &g_previous, nullptr);
+    if ((g_previous.sa_flags & SA_SIGINFO) == 0 && g_previous.sa_handler == SIG_IGN)
+        ::signal(SIGSEGV, SIG_DFL);
+}
+
 // Gives the fault to the handler installed before ours (the default one ends the process).
 void forward(int signal, siginfo_t* info, void* context)
 {
@@ -76,7 +85,7 @@ void forward(int signal, siginfo_t* info, void* context)
     }
     // The faulting instruction runs again under the default action; a signal sent by a process
     // is sent again.
-    ::sigaction(SIGSEGV, &g_previous, nullptr);
+    restorePrevious();
     if (info->si_code <= 0)
         ::raise(signal);
 }
@@ -97,11 +106,8 @@ void onFault(int signal, siginfo_t* info, void* context)
         line.add(exec().threadIndex);
         line.add("\n");
         line.write();
-        // The fault ends the process as it would have without this handler.
-        ::sigaction(SIGSEGV, &g_previous, nullptr);
-        if ((g_previous.sa_flags & SA_SIGINFO) == 0 && g_previous.sa_handler == SIG_IGN) {
-            ::signal(SIGSEGV, SIG_DFL);
-        }
+        // The faulting instruction runs again and ends the process as it would have without us.
+        restorePrevious();
         return;
     }
     forward(signal, info, context);
