@@ -41,10 +41,10 @@ ctest --preset tsan -j "$jobs"
 # tests, fuzz targets and the benchmark programs (those are run by hand), goes through g++'s front
 # end alone, so that g++ compiles each source that clang compiles in the dev build without the cost
 # of optimising and linking what is not run.
-release_targets=(cudacpu_tests cudacpu_allocation_tests cudacpu_early_launch_tests cudacpu_plain_cuda_tests drudecoder_tests
-  gputransforms_tests examples_road_tests examples_limit_tests examples_memory_shortage_tests examples_host_locale_tests
-  examples_load_refusal_tests dru_write_sample_frame gputransforms drudecoder quorimagesdk list_platforms
-  make_synthetic_clip develop_clip)
+release_targets=(cudacpu_tests cudacpu_allocation_tests cudacpu_early_launch_tests cudacpu_plain_cuda_tests
+  cudacpu_many_cpus_tests drudecoder_tests gputransforms_tests examples_road_tests examples_limit_tests
+  examples_memory_shortage_tests examples_host_locale_tests examples_load_refusal_tests dru_write_sample_frame
+  gputransforms drudecoder quorimagesdk list_platforms make_synthetic_clip develop_clip)
 cmake --preset release
 cmake --build --preset release -j "$jobs" --target "${release_targets[@]}"
 bash scripts/check-other-sources.sh build/release "$jobs" "${release_targets[@]}"

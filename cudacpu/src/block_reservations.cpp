@@ -24,11 +24,11 @@ BlockShape widest(const BlockShape& a, const BlockShape& b)
     return BlockShape{std::max(threads, b.threads), std::max(sharedBytes, b.sharedBytes), ordered || b.ordered};
 }
 
-// One slot per worker, made by the first reservation; they live as long as the workers, that is,
-// until the process exits.
+// One slot per worker the pool may start, made by the first reservation; they live as long as the
+// workers, that is, until the process exits.
 SchedulerSlot* workerSlots()
 {
-    static SchedulerSlot* const slots = new SchedulerSlot[workerCount()];
+    static SchedulerSlot* const slots = new SchedulerSlot[workerLimit()];
     return slots;
 }
 
@@ -108,6 +108,7 @@ void SchedulerSlot::growInPlace(BlockScheduler& scheduler, std::unique_ptr<Block
 
 BlockScheduler& SchedulerSlot::take()
 {
+    m_signalStack.ready();
     std::unique_ptr<BlockScheduler> retired; // freed after the lock, on the thread that ran its blocks
     std::unique_lock lock(m_mutex);
     m_grown.wait(lock, [this] { return !m_growing; });
@@ -119,12 +120,14 @@ BlockScheduler& SchedulerSlot::take()
 
 void SchedulerSlot::finish()
 {
+    m_current->returnLentStacks();
     std::lock_guard lock(m_mutex);
     m_running = false;
 }
 
 void SchedulerSlot::release()
 {
+    m_signalStack.release();
     m_current.reset();
     std::lock_guard lock(m_mutex);
     m_pending.reset();
@@ -134,7 +137,8 @@ bool reserveBlocks(SchedulerSlot& stream, const BlockShape& shape)
 {
     try {
         SchedulerSlot* const workers = workerSlots();
-        for (unsigned i = 0; i < workerCount(); ++i)
+        // Workers the pool starts later run the launch's blocks too.
+        for (unsigned i = 0; i < workerLimit(); ++i)
             workers[i].reserve(shape);
         stream.reserve(shape);
     } catch (const std::bad_alloc&) {

@@ -1,7 +1,8 @@
 // What a launch reserves for its blocks before it is queued: every thread that may run them (the
-// pool's workers and the stream's own thread) holds what a block of the launch's shape takes, so
-// that running the blocks asks the system for nothing and a launch that cannot have it fails at
-// once, leaving the device as it was.
+// pool's workers and the stream's own thread) holds what a block of the launch's shape takes, and
+// the pool of fiber stacks they share has stacks for all its threads, so that running the blocks
+// asks the system for nothing and a launch that cannot have it fails at once, leaving the device
+// as it was.
 //
 // A reservation never waits for blocks that run. It grows a thread's scheduler in place while the
 // thread runs no block on it (the thread waits for that before its next chunk of blocks); while
@@ -14,6 +15,7 @@
 #include <mutex>
 
 #include "block_scheduler.h"
+#include "stack_overflow.h"
 
 namespace cudacpu::detail {
 
@@ -32,7 +34,7 @@ public:
     // reserved before the call; finish() ends the chunk. Only the slot's thread calls them.
     BlockScheduler& take();
     void finish();
-    // Frees the schedulers: the slot's thread, as it ends.
+    // Frees the schedulers and the stack for fault handlers: the slot's thread, as it ends.
     void release();
 
 private:
@@ -43,6 +45,7 @@ private:
     BlockShape m_held;                         // what the newest scheduler holds
     std::unique_ptr<BlockScheduler> m_pending; // the newest when set: built aside, not taken up yet
     std::unique_ptr<BlockScheduler> m_current; // the one the slot's thread runs blocks on
+    SignalStack m_signalStack;                 // the slot's thread's, for a fault on a fiber stack
     bool m_running = false;                    // the slot's thread runs blocks on m_current
     bool m_growing = false;                    // a reservation grows the newest scheduler in place
 };

@@ -52,17 +52,45 @@ void BlockScheduler::AlignedDelete::operator()(unsigned char* p) const
 
 BlockScheduler::~BlockScheduler()
 {
-    // Idle runners wait in runnerMain: let each leave for good, then take its stack back.
-    m_shutdown = true;
+    endRunnersFrom(1);
+    unmapFiberStack(m_ownStack);
+    unmapFiberStack(m_parkStack);
+    unpoisonMemory(m_shared.get(), m_sharedCapacity);
+}
+
+void BlockScheduler::returnLentStacks()
+{
+    if (m_contexts.size() > 2)
+        endRunnersFrom(2);
+}
+
+// Idle runners wait in runnerMain: the runners from `first` on leave for good, and the stacks they
+// took from the shared pool go back to it.
+void BlockScheduler::endRunnersFrom(unsigned first)
+{
+    m_runnersKept = first;
     adoptCurrentAsSanitizerFiber(m_contextStacks[kMain].san);
-    for (unsigned i = 1; i < m_contexts.size(); ++i) {
+    for (auto i = static_cast<unsigned>(m_contexts.size()); i-- > first;) {
         switchTo(i);
-        m_stacks.give(m_contextStacks[i].stack);
+        if (i > 1)
+            m_lent.push_back(m_contextStacks[i].stack);
         destroySanitizerFiber(m_contextStacks[i].san);
     }
-    if (m_parkStack.top != nullptr)
-        m_stacks.give(m_parkStack);
-    unpoisonMemory(m_shared.get(), m_sharedCapacity);
+    m_runnersKept = ~0u;
+    m_machines.resize(first);
+    m_contexts.resize(first);
+    m_contextStacks.resize(first);
+    std::erase_if(m_idle, [first](unsigned runner) { return runner >= first; });
+    sharedStacks::giveBack(m_lent);
+}
+
+const KernelJob* BlockScheduler::overflowedAt(const void* address)
+{
+    const BlockScheduler* s = t_active;
+    if (s == nullptr)
+        return nullptr;
+    const FiberStack& running = s->m_contextStacks[s->m_sync.current].stack;
+    return inGuardPage(running, address) || inGuardPage(s->m_parkStack, address) ? s->m_job : nullptr;
 }
 
 BlockScheduler* BlockScheduler::active()
@@ -177,12 +205,17 @@ void BlockScheduler::reserve(const BlockShape& shape)
         m_shared = std::move(shared);
         m_sharedCapacity = shape.sharedBytes;
     }
+    if (m_lent.capacity() < threads) {
+        takeMemory(Resource::BlockMemory);
+        m_lent.reserve(threads);
+    }
+    if (m_ownStack.top == nullptr)
+        m_ownStack = mapFiberStack(0);
     if (kFastBarriers && m_parkStack.top == nullptr)
-        m_parkStack = m_stacks.take();
-    // A stack for every thread of the block, should all of them wait at once.
-    const auto runners = static_cast<unsigned>(m_contexts.size() - 1);
-    if (threads > runners)
-        m_stacks.reserve(threads - runners);
+        m_parkStack = mapFiberStack(1);
+    // A stack for every thread of the block, should all of them wait at once: the first runner's
+    // own, the others' from the shared pool.
+    sharedStacks::reserve(threads - 1);
     m_reservedThreads = std::max(m_reservedThreads, threads);
 }
 
@@ -285,13 +318,21 @@ unsigned BlockScheduler::idleRunner()
     return index;
 }
 
-// Throws std::bad_alloc, with nothing changed, when no stack can be had; the rest has room.
+// The first runner has the scheduler's own stack. The second borrows from the shared pool a stack
+// for every runner the block may still need (one per thread, less the first), waiting for them
+// while other blocks hold them; the runners after it take theirs from those. Everything has room.
 void BlockScheduler::addRunner()
 {
     const auto index = static_cast<unsigned>(m_contexts.size());
-    const FiberStack stack = m_stacks.take();
+    if (index > 1 && m_lent.empty())
+        sharedStacks::lend(m_threadCount >= index ? m_threadCount - (index - 1) : 1, m_lent);
     ContextStack& c = m_contextStacks.emplace_back();
-    c.stack = stack;
+    if (index == 1) {
+        c.stack = m_ownStack;
+    } else {
+        c.stack = m_lent.back();
+        m_lent.pop_back();
+    }
     c.san.bottom = c.stack.bottom();
     c.san.size = c.stack.size;
     createSanitizerFiber(c.san);
@@ -355,7 +396,7 @@ void BlockScheduler::runnerEntry(void* scheduler)
 
 void BlockScheduler::runnerMain(unsigned index)
 {
-    while (!m_shutdown) {
+    while (index < m_runnersKept) {
         runThreads(index);
         m_idle.push_back(index);
         switchTo(pickNext());

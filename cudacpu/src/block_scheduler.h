@@ -14,7 +14,9 @@
 // order too, the one that completed the meeting point included.
 //
 // The fibers ("runners") belong to the OS thread and are kept from block to block, so a block
-// starts no fiber of its own. A thread that has to wait hands the OS thread straight to the next
+// starts no fiber of its own. The first runner has a stack of the scheduler's own; the others take
+// theirs from the pool shared by all threads that run blocks (fiber_stacks.h), all of a block's at
+// once when it first needs a second runner, and leave with them after the chunk of blocks. A thread that has to wait hands the OS thread straight to the next
 // runner that can go on; the thread's own OS-level context ("main") runs only when no runner can.
 //
 // A thread arriving at __syncthreads() parks: its registers and the address it continues at go to
@@ -28,6 +30,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "fiber_context.h"
@@ -49,6 +52,7 @@ struct KernelJob {
     ThreadOrder order;
     std::size_t staticShared;               // the bytes of shared memory before the dynamic part
     const StaticSharedLayout* staticLayout; // the kernel's static shared variables, or null
+    std::string_view name;                  // the kernel's, empty when unknown
 };
 
 // What a scheduler must hold to run a launch's blocks.
@@ -84,6 +88,12 @@ public:
     cudaError_t run(const KernelJob& job, uint3 blockIndex);
     // Whether the block last run turned into tracked fibers.
     bool ranOnFibers() const { return m_tracking; }
+    // Ends the runners but the first and gives their stacks back to the shared pool: the thread
+    // that runs the scheduler's blocks, after a chunk of them.
+    void returnLentStacks();
+    // The kernel of the block running on the calling OS thread whose stack holds the guard page at
+    // `address`, or null: what a fault there overflowed.
+    static const KernelJob* overflowedAt(const void* address);
 
     void sync();
     int barrier(int predicate, BarrierReduce reduce);
@@ -131,6 +141,7 @@ private:
     void runThreads(unsigned runner);
     unsigned idleRunner();
     void addRunner();
+    void endRunnersFrom(unsigned first);
     unsigned pickNext();
     void makeCurrent(unsigned context);
     void switchTo(unsigned context);
@@ -155,8 +166,11 @@ private:
     void abortBlock();
 
     unsigned m_reservedThreads = 0; // blocks of up to this many threads have all they take
-    StackPool m_stacks;
-    FiberStack m_parkStack; // where waiting fibers pick the next one to run
+    FiberStack m_ownStack;          // the first runner's
+    FiberStack m_parkStack;         // where waiting fibers pick the next one to run
+    // Stacks lent by the shared pool for the runners the block running still needs, room for
+    // one per thread.
+    std::vector<FiberStack> m_lent;
     std::vector<FiberContext> m_machines{1};
     std::vector<RunnerThread> m_contexts{1};
     std::vector<ContextStack> m_contextStacks{1};
@@ -194,8 +208,8 @@ private:
     unsigned m_lastTrue = 0;
     bool m_tracking = false; // threads, warps and m_alive are kept up to date
     bool m_failed = false;
-    bool m_outOfMemory = false; // the memory for a thread's state or a runner could not be had
-    bool m_shutdown = false;
+    bool m_outOfMemory = false;   // the memory for a thread's state or a runner could not be had
+    unsigned m_runnersKept = ~0u; // runners from this index on leave when they next run
 };
 
 } // namespace cudacpu::detail

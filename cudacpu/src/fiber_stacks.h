@@ -1,11 +1,25 @@
-// Stacks for the fibers that run a block's threads: mapped with a guard page below, kept in a
-// per-OS-thread pool and reused.
+// Stacks for the fibers that run a block's threads. Each holds kThreadStackSize bytes
+// (device_functions.h), with a guard page mapped below it: a thread that overflows its stack faults
+// on the guard (stack_overflow.h names the kernel) instead of writing over memory it does not own.
+//
+// A scheduler maps the stack of its first runner and its park stack for itself. The stacks of the
+// further runners, which a block needs only once its threads wait at barriers or warp operations,
+// come from one pool shared by every thread that runs blocks, lent for a chunk of blocks and given
+// back after it: at most kSharedFiberStacks of them are ever mapped, however many CPUs the host has
+// and however many streams run, so that the stand-in's mappings stay far below the system's limit.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
+#include "cudacpu/device_functions.h"
+
 namespace cudacpu::detail {
+
+// The most stacks the shared pool maps (two mappings each): room for the threads of eight blocks of
+// 1024 threads waiting at barriers at once. A block that finds fewer free waits for them, as a
+// block waits for room on a device full of others.
+inline constexpr std::size_t kSharedFiberStacks = 8 * 1024;
 
 struct FiberStack {
     char* top = nullptr; // the stack grows down from here
@@ -13,25 +27,23 @@ struct FiberStack {
     char* bottom() const { return top - size; }
 };
 
-class StackPool {
-public:
-    StackPool() = default;
-    StackPool(const StackPool&) = delete;
-    StackPool& operator=(const StackPool&) = delete;
-    ~StackPool();
+// Maps a stack and its guard page; throws std::bad_alloc when it cannot be had. `stagger` (0 to
+// 63) sets where its top falls in the first-level cache.
+FiberStack mapFiberStack(unsigned stagger);
+void unmapFiberStack(const FiberStack& stack);
+// Whether `address` lies in the guard page of `stack`.
+bool inGuardPage(const FiberStack& stack, const void* address);
 
-    // A stack from the pool, or a new one; throws std::bad_alloc when none can be mapped.
-    FiberStack take();
-    // Maps stacks until the pool holds `count`; throws std::bad_alloc when one cannot be mapped.
-    void reserve(std::size_t count);
-    void give(const FiberStack& stack);
-    static std::size_t stackSize();
-
-private:
-    FiberStack map();
-
-    std::vector<FiberStack> m_free;
-    std::size_t m_created = 0;
-};
+// The shared pool.
+namespace sharedStacks {
+// Maps stacks until the pool holds at least `count` (at most kSharedFiberStacks), so that a block
+// asking for that many always has them in the end; throws std::bad_alloc when one cannot be mapped.
+void reserve(std::size_t count);
+// Appends `count` stacks to `into` (which has room for them), mapping more while the pool may and
+// the system lets it, else waiting for stacks given back. `count` is at most what was reserved.
+void lend(std::size_t count, std::vector<FiberStack>& into);
+// Gives back every stack of `from` and empties it.
+void giveBack(std::vector<FiberStack>& from);
+} // namespace sharedStacks
 
 } // namespace cudacpu::detail

@@ -130,7 +130,7 @@ std::size_t sharedLimitOf(const void* func, std::size_t staticBytes, const cudaD
 
 cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sharedMem, cudaStream_t stream,
                          KernelThunk thunk, KernelLoop loop, ClosureMaker closure,
-                         StaticSharedKernel* staticSharedKernel)
+                         StaticSharedKernel* staticSharedKernel, std::string_view name)
 {
     const auto queueLaunch = [&] {
         if (func == nullptr || thunk == nullptr || loop == nullptr)
@@ -162,7 +162,7 @@ cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sh
         std::shared_ptr<const void> arguments = closure.make(closure.source);
         takeMemory(Resource::RuntimeMemory);
         auto job = std::make_shared<KernelJob>(KernelJob{thunk, loop, std::move(arguments), grid, block, sharedMem,
-                                                         order, staticShared, kernelShared.layout});
+                                                         order, staticShared, kernelShared.layout, name});
         SchedulerSlot* const streamSlot = &s->blockSlot();
         const int device = s->device();
         submit(s, [job, streamSlot, device] {

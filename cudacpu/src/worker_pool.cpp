@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -46,31 +47,36 @@ void work(Job& job, unsigned participant)
     }
 }
 
+constexpr unsigned kMaxWorkers = 64;
+
 class Pool {
 public:
-    // Starts a worker per usable CPU, as many as the system lets it: the thread that posts a job
-    // works on it too, so the pool runs every job even with no worker at all.
-    Pool()
+    Pool() { startMissing(); }
+
+    unsigned workers() const { return m_workers.load(std::memory_order_acquire); }
+
+    // Starts the workers missing, as many as the system lets it: the thread that posts a job works
+    // on it too, so the pool runs every job even with no worker at all.
+    void startMissing()
     {
-        for (const unsigned wanted = usableCpus(); m_workers < wanted; ++m_workers) {
+        std::lock_guard lock(m_starting);
+        for (unsigned started = workers(); started < workerLimit(); m_workers.store(++started)) {
             try {
                 // The pool lives until the process exits.
-                startThread(Resource::WorkerThread, [this, participant = m_workers + 1] {
-                    serve(participant);
-                }).detach();
+                startThread(Resource::WorkerThread, [this, participant = started + 1] { serve(participant); }).detach();
             } catch (const std::system_error&) {
-                break;
+                return;
             } catch (const std::bad_alloc&) {
-                break;
+                return;
             }
         }
     }
 
-    unsigned workers() const { return m_workers; }
-
     void run(const std::shared_ptr<Job>& job)
     {
-        if (m_workers == 0) {
+        if (workers() < workerLimit()) [[unlikely]]
+            startMissing();
+        if (workers() == 0) {
             // Nobody would take the job off the queue.
             work(*job, 0);
             return;
@@ -113,7 +119,8 @@ private:
         }
     }
 
-    unsigned m_workers = 0;
+    std::atomic<unsigned> m_workers{0};
+    std::mutex m_starting; // held while workers start
     std::mutex m_mutex;
     std::condition_variable m_available;
     std::atomic<std::uint64_t> m_posted{0}; // jobs ever posted, so that idle workers can spin on it
@@ -147,6 +154,12 @@ unsigned usableCpus()
     }
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : n;
+}
+
+unsigned workerLimit()
+{
+    static const unsigned limit = std::min(usableCpus(), kMaxWorkers);
+    return limit;
 }
 
 unsigned workerCount()

@@ -21,8 +21,13 @@ void parallelFor(std::uint64_t count, ItemBody body, void* context);
 // it), at least 1.
 unsigned usableCpus();
 
-// The worker threads of the pool: one per CPU usable when the pool started, or fewer when the
-// system refused threads then (0 when it refused the first).
+// The most workers the pool starts: one per CPU usable when first asked, up to 64, so that what
+// the workers hold (threads, their blocks' stacks and memory) does not grow with a large host.
+unsigned workerLimit();
+
+// The worker threads started: workerLimit(), or fewer while the system refuses threads. A
+// parallelFor starts those missing before it hands out its items, so the pool is whole again once
+// threads can be had.
 unsigned workerCount();
 
 } // namespace cudacpu::detail

@@ -1,10 +1,13 @@
-// The pool of fiber stacks gives its memory back to the system without sanitizer poison, which the
-// next mapping at those addresses (another thread's stack and thread-local storage) would inherit.
+// Fiber stacks: one that overflows ends the process with a line naming the kernel, and one that
+// goes back to the system leaves no sanitizer poison, which the next mapping at those addresses
+// (another thread's stack and thread-local storage) would inherit.
 #include <cstddef>
 
 #include <gtest/gtest.h>
 
 #include "fiber_stacks.h"
+#include "gpu_test_support.h"
+#include "test_kernels.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -13,24 +16,34 @@
 namespace {
 
 using cudacpu::detail::FiberStack;
-using cudacpu::detail::StackPool;
 
-TEST(FiberStackPool, UnmappedStacksLeaveNoPoisonBehind)
+TEST(FiberStacks, UnmappedStacksLeaveNoPoisonBehind)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    char* bottom = nullptr;
-    {
-        StackPool pool;
-        const FiberStack stack = pool.take();
-        bottom = stack.bottom();
-        // What a fiber that never returned leaves: the redzones of its frames.
-        __asan_poison_memory_region(stack.top - 4096, 64);
-        pool.give(stack);
-    }
-    EXPECT_EQ(nullptr, __asan_region_is_poisoned(bottom, StackPool::stackSize()));
+    const FiberStack stack = cudacpu::detail::mapFiberStack(0);
+    // What a fiber that never returned leaves: the redzones of its frames.
+    __asan_poison_memory_region(stack.top - 4096, 64);
+    cudacpu::detail::unmapFiberStack(stack);
+    EXPECT_EQ(nullptr, __asan_region_is_poisoned(stack.bottom(), stack.size));
 #else
     GTEST_SKIP() << "only an AddressSanitizer build keeps poison";
 #endif
+}
+
+void overflowAStack()
+{
+    DeviceBuffer<unsigned char> out(1);
+    cudaStream_t stream = nullptr;
+    cudaStreamCreate(&stream);
+    testkernels::largeLocalArray(out.get(), stream);
+    cudaStreamSynchronize(stream);
+}
+
+TEST(FiberStacks, AnOverflowNamesTheKernel)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(overflowAStack(), "cudacpu: a thread of kernel testkernels::.*::largeLocalArrayKernel "
+                                   "overflowed its 512 KiB stack, in block \\(0, 0, 0\\), thread \\(0, 0, 0\\)\n");
 }
 
 } // namespace

@@ -90,25 +90,43 @@ void expectWholeAfterReset(const std::string& what, cudaStream_t used = nullptr)
         expectError(cudaSuccess, sumBlocks(used, 4), what + ", the sums on the same stream after reset");
 }
 
+// Refuses the worker threads the pool asks for from the `first`-th request on, `count` of them, as
+// a process at its thread limit is refused them until the limit is lifted.
+void refuseWorkerThreads(unsigned first, unsigned count)
+{
+    for (unsigned n = first; n < first + count; ++n)
+        cudacpu::testing::failResource(Resource::WorkerThread, n);
+}
+
+void expectWorkers(unsigned expected, const std::string& when)
+{
+    const unsigned workers = cudacpu::testing::workerThreads();
+    expect(workers == expected, std::to_string(workers) + " workers " + when + ", not " + std::to_string(expected));
+}
+
 // The pool starts the workers the system lets it start; the thread that posts a launch's blocks
-// runs them too, so the sums come out right even with no worker at all.
+// runs them too, so the sums come out right even with no worker at all. The workers refused are
+// started by a later launch once threads can be had again: the pool is whole again.
 [[noreturn]] void workersRefusedFrom(unsigned occurrence)
 {
-    cudacpu::testing::failResource(Resource::WorkerThread, occurrence);
+    // At first use, and again as the first launch's blocks run.
+    refuseWorkerThreads(occurrence, 2);
     cudaStream_t stream = nullptr;
     expectError(cudaSuccess, cudaStreamCreate(&stream), "the stream");
     expectError(cudaSuccess, sumBlocks(stream, 64), "the sums");
     cpu_set_t usable;
     CPU_ZERO(&usable);
     expect(sched_getaffinity(0, sizeof usable, &usable) == 0, "the usable CPUs");
-    const auto expected = std::min(occurrence - 1, static_cast<unsigned>(CPU_COUNT(&usable)));
-    expect(cudacpu::testing::workerThreads() == expected,
-           std::to_string(cudacpu::testing::workerThreads()) + " workers, not " + std::to_string(expected));
+    // One worker per usable CPU, up to the pool's limit of 64.
+    const unsigned whole = std::min(static_cast<unsigned>(CPU_COUNT(&usable)), 64u);
+    expectWorkers(std::min(occurrence - 1, whole), "while threads are refused");
+    expectError(cudaSuccess, sumBlocks(stream, 64), "the sums once threads can be had");
+    expectWorkers(whole, "once threads can be had");
     cudaStreamDestroy(stream);
     endChild();
 }
 
-TEST(RefusedResources, WorkerThreadsTheSystemRefusesLeaveThePoolWithThoseThatStarted)
+TEST(RefusedResources, WorkerThreadsTheSystemRefusedStartOnceThreadsCanBeHad)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (unsigned occurrence : {1u, 2u}) {
@@ -159,7 +177,8 @@ TEST(RefusedResources, StreamThreadsTheSystemRefusesFailTheCallThatNeedsThem)
 [[noreturn]] void blockResourceRefused(Resource resource, unsigned occurrence, cudacpu::testing::BlockMode mode,
                                        unsigned workerRefused)
 {
-    cudacpu::testing::failResource(Resource::WorkerThread, workerRefused);
+    if (workerRefused != 0)
+        refuseWorkerThreads(workerRefused, 2);
     cudacpu::testing::setBlockMode(mode);
     cudaStream_t stream = nullptr;
     expectError(cudaSuccess, cudaStreamCreate(&stream), "the stream");
@@ -178,10 +197,8 @@ TEST(RefusedResources, StreamThreadsTheSystemRefusesFailTheCallThatNeedsThem)
     expect(cudacpu::testing::liveAllocations(0) == 0, "allocations left after the frees");
     expectError(cudaSuccess, sumBlocks(stream, 4), "the sums on the same stream after the refused launch");
     expectError(cudaSuccess, cudaDeviceSynchronize(), "the device after the refused launch");
-    if (workerRefused != 0) {
-        expect(cudacpu::testing::workerThreads() <= workerRefused - 1,
-               std::to_string(cudacpu::testing::workerThreads()) + " workers");
-    }
+    if (workerRefused != 0)
+        expectWorkers(workerRefused - 1, "while threads are refused");
     expectWholeAfterReset("the block", stream);
     cudaStreamDestroy(stream);
     endChild();

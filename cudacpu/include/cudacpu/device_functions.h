@@ -7,6 +7,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,13 @@
 #include "cudacpu/detail/static_shared.h"
 #include "cudacpu/vector_types.h"
 
+namespace cudacpu {
+// What each thread of a kernel has for its frames and local variables, in every build (a GPU
+// thread's local memory may be larger). A thread that overflows it ends the process with a line on
+// standard error naming the kernel, the block and the thread.
+inline constexpr std::size_t kThreadStackSize = 512 * 1024;
+} // namespace cudacpu
+
 #define __global__
 #define __device__
 #define __host__
@@ -30,7 +38,8 @@
 // thread-local here: one OS thread runs one block at a time (its GPU threads are fibers of that
 // thread), so each block has its own, shared by its threads. It is neither counted against the
 // per-block limit nor filled in test builds, and it keeps the previous block's values, as a GPU
-// promises nothing there either. The C library gives a thread the thread-local block of a shared
+// promises nothing there either. Nor does cudaFuncGetAttributes count it: its sharedSizeBytes is 0
+// for a kernel whose static shared memory is all such variables, where a GPU reports their size. The C library gives a thread the thread-local block of a shared
 // object loaded with dlopen when the thread first touches it, and ends the process ("cannot
 // allocate memory for thread-local data") when it cannot have that memory: so a kernel in such an
 // object that declares __shared__ variables can end a process short of memory when one of its

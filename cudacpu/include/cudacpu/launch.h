@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -91,7 +92,19 @@ struct ClosureMaker {
     const void* source;
 };
 
-// Checks and queues a launch. The closure is made inside the runtime's guard, like everything
+// The name of the kernel `Kernel` as the compiler spells it ("ns::kernel"), for messages.
+template <auto Kernel>
+constexpr std::string_view kernelName()
+{
+    constexpr std::string_view signature = __PRETTY_FUNCTION__;
+    constexpr std::size_t from = signature.find("Kernel = ") + 9;
+    constexpr std::size_t start = signature[from] == '&' ? from + 1 : from;
+    constexpr std::size_t semicolon = signature.find("; ", start);
+    constexpr std::size_t end = semicolon != std::string_view::npos ? semicolon : signature.rfind(']');
+    return signature.substr(start, end - start);
+}
+
+// Checks and queues a launch of the kernel named `name` (empty when unknown). The closure is made inside the runtime's guard, like everything
 // else the launch needs: a launch that cannot have memory (for its closure, its record on the
 // stream or what its blocks take) fails with cudaErrorLaunchOutOfResources, whichever allocation
 // was refused, as a device fails a launch it has no room for, and throws nothing.
@@ -99,7 +112,7 @@ struct ClosureMaker {
 // null: the kernel is then looked for by its address.
 cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sharedMem, cudaStream_t stream,
                          KernelThunk thunk, KernelLoop loop, ClosureMaker closure,
-                         StaticSharedKernel* staticSharedKernel);
+                         StaticSharedKernel* staticSharedKernel, std::string_view name);
 
 // The arguments of a kernel taking P..., copied out of a launch's argument array.
 template <class... P, std::size_t... I>
@@ -113,6 +126,8 @@ template <class... P>
 struct KernelClosure {
     void (*kernel)(P...);
     std::tuple<std::decay_t<P>...> args;
+
+    static constexpr std::string_view name() { return {}; }
 
     static std::shared_ptr<const void> make(void (*kernel)(P...), void** args)
     {
@@ -136,6 +151,8 @@ struct KernelClosure {
 template <auto Kernel, class... P>
 struct CompiledInKernelClosure {
     std::tuple<std::decay_t<P>...> args;
+
+    static constexpr std::string_view name() { return kernelName<Kernel>(); }
 
     static std::shared_ptr<const void> make(void (*)(P...), void** args)
     {
@@ -166,7 +183,8 @@ cudaError_t launchThrough(void (*kernel)(P...), dim3 grid, dim3 block, void** ar
     };
     const bool complete = kernel != nullptr && (sizeof...(P) == 0 || args != nullptr);
     return launchKernel(reinterpret_cast<const void*>(kernel), grid, block, sharedMem, stream, &Closure::run,
-                        &Closure::loop, ClosureMaker{complete ? +make : nullptr, &source}, staticSharedKernel);
+                        &Closure::loop, ClosureMaker{complete ? +make : nullptr, &source}, staticSharedKernel,
+                        Closure::name());
 }
 
 // Launches the kernel `Kernel` (also passed as `kernel`, for its parameter types) like

@@ -69,6 +69,9 @@ cudaError_t waitForFlag(int* flag, int blocks, int blockSize, cudaStream_t strea
 cudaError_t writeAfterFlag(int* flag, int* out, int value, cudaStream_t stream);
 // Blocks whose threads do nothing.
 cudaError_t emptyBlocks(int blocks, int blockSize, cudaStream_t stream);
+// One thread that fills a local array of a megabyte, more than a fiber stack of the CPU stand-in
+// holds, and stores one of its bytes to *out.
+cudaError_t largeLocalArray(unsigned char* out, cudaStream_t stream);
 // Launches scalePixels with an explicit configuration, to test the configuration checks.
 cudaError_t scaleWithConfig(float* data, dim3 grid, dim3 block, size_t sharedBytes, cudaStream_t stream);
 
