@@ -26,6 +26,8 @@ function(qis_add_fuzz_target name)
   if(NOT QIS_BUILD_TESTS)
     return()
   endif()
+  # The seed writer is built with the target, so that its tests run alone once it is built.
+  add_dependencies(${name} ${ARG_SEEDS})
   set(_corpus "${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus")
   add_test(NAME ${name}.seeds
     COMMAND "${CMAKE_COMMAND}" "-DSEED_WRITER=$<TARGET_FILE:${ARG_SEEDS}>" "-DCORPUS=${_corpus}"

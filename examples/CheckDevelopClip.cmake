@@ -333,12 +333,18 @@ if(NOT status EQUAL 1 OR NOT errors MATCHES "cannot write [^\n]*/no-such-folder/
    OR "${output}${errors}" MATCHES "ImageInput")
   message(FATAL_ERROR "a missing output folder gave ${status}, after developing:\n${output}\n${errors}")
 endif()
-# A clip folder that does not exist is named as such.
-execute_process(COMMAND "${HOST}" "${WORK}/no-such-clip" "${WORK}/out.png" RESULT_VARIABLE status
-                OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-if(NOT status EQUAL 1 OR NOT errors STREQUAL "develop_clip: clip folder ${WORK}/no-such-clip does not exist\n")
-  message(FATAL_ERROR "a missing clip folder gave ${status}:\n${output}\n${errors}")
-endif()
+# A clip folder that does not exist is named as such, and so is one that is a file.
+file(WRITE "${WORK}/a-file" "")
+foreach(case "no-such-clip|does not exist" "a-file|is not a folder")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 name)
+  list(GET case 1 reason)
+  execute_process(COMMAND "${HOST}" "${WORK}/${name}" "${WORK}/out.png" RESULT_VARIABLE status
+                  OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 1 OR NOT errors STREQUAL "develop_clip: clip folder ${WORK}/${name} ${reason}\n")
+    message(FATAL_ERROR "the clip folder ${name} gave ${status}:\n${output}\n${errors}")
+  endif()
+endforeach()
 # So is a link into a folder that does not exist, for both programs, as a shell's `>` reports it: the
 # link stays a link, and no file takes its name.
 file(MAKE_DIRECTORY "${WORK}/dangling/clip")

@@ -26,9 +26,11 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -46,16 +48,62 @@ struct Options {
     std::string png;
 };
 
+// Writes the SDK's warnings and errors to the standard error stream, and keeps why the loader
+// refused the CUDA platform's module in the plug-in folder `folder`: its line for the module file
+// and, before it, the line of a module that refused the platform ("Cuda platform not supported",
+// which the module logs without the SDK's prefix).
 class ConsoleLogger final : public QuorImageSdk::ILogger {
 public:
+    explicit ConsoleLogger(const std::string& folder)
+        : m_folder(folder)
+    {
+    }
     void destroy() override {}
     void log(int32_t level, const char* text, const char*, int32_t) override
     {
-        if (level <= 2) {
-            std::cerr << (level == 1 ? "error: " : "warning: ") << text << '\n';
+        if (level > 2) {
+            return;
+        }
+        std::cerr << (level == 1 ? "error: " : "warning: ") << text << '\n';
+        const std::string_view line(text);
+        try {
+            const std::string refused = "Couldn't load '" +
+                                        (std::filesystem::path(m_folder) / QIS_CUDA_MODULE_FILE).string() +
+                                        "' dynamic plugin: ";
+            if (const size_t at = line.find(refused); at != std::string_view::npos) {
+                const std::string reason(line.substr(at + refused.size()));
+                m_reason = m_moduleLine.empty() ? reason : m_moduleLine + " (" + reason + ")";
+            } else if (line.find("[QUOR Image SDK]") == std::string_view::npos) {
+                m_moduleLine = line;
+            }
+        } catch (const std::bad_alloc&) {
+            m_reason.clear(); // moduleRefusal() then gives the SDK's Result
         }
     }
+    // Why the loader refused the module; empty when it did not say.
+    const std::string& reason() const { return m_reason; }
+
+private:
+    const std::string& m_folder;
+    std::string m_moduleLine;
+    std::string m_reason;
 };
+
+// Why the CUDA platform's module could not be loaded from `folder`: the folder is not there or no
+// folder, else what the loader said of the module file, else the SDK's Result.
+std::string moduleRefusal(const std::string& folder, const ConsoleLogger& logger, const Result& loading)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        return (error ? error : std::make_error_code(std::errc::not_a_directory)).message();
+    }
+    if (!logger.reason().empty()) {
+        return logger.reason();
+    }
+    std::ostringstream result;
+    result << loading;
+    return result.str();
+}
 
 constexpr uint32_t kLargestSide = 16384;
 
@@ -451,17 +499,21 @@ int main(int argc, char** argv)
     case Parsed::Run:
         break;
     }
-    ConsoleLogger logger;
+    ConsoleLogger logger(options.plugins);
     int status = 0;
     try {
-        // Only the CUDA platform's module: the road runs on CUDA.
+        // Only the CUDA platform's module: the road runs on CUDA, and without it there is nothing
+        // to develop with.
         const QuorImageSdk::Types::UUID platforms[] = {QuorImageSdk::Platform::cudaPlatformId()};
         const Result loading =
             QuorImageSdk::initialize(platforms, 1, SharedPtr<QuorImageSdk::ILogger>(&logger), options.plugins.c_str());
-        if (!loading.isSuccess()) {
-            std::cerr << "No plug-in module was loaded (" << loading << ")\n";
+        if (loading.isSuccess()) {
+            develop(options);
+        } else {
+            std::cerr << "develop_clip: cannot load the CUDA module from the plug-in folder " << options.plugins << ": "
+                      << moduleRefusal(options.plugins, logger, loading) << '\n';
+            status = 1;
         }
-        develop(options);
     } catch (const Result& failure) {
         std::cerr << "develop_clip: " << failure << '\n';
         status = 1;

@@ -72,7 +72,7 @@ void printPlatforms(Platform::IComputeDeviceManager& manager)
                 continue;
             }
             std::cout << "    device " << d << ": " << deviceName(info) << ", " << info.computeUnits
-                      << " compute units";
+                      << (info.computeUnits == 1 ? " compute unit" : " compute units");
             if (info.memoryBytes) {
                 std::cout << ", " << info.memoryBytes / (1024 * 1024) << " MiB";
             }

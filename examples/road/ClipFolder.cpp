@@ -74,6 +74,15 @@ std::string sizeBeyond(const std::filesystem::path& path, uint64_t limit)
     return error || size <= limit ? "more than " + std::to_string(limit) : std::to_string(size);
 }
 
+// The code of the Result for a file that cannot be opened or read for the system's `error`:
+// NOT_FOUND where the path leads to no file. Otherwise (no permission, a folder, a device error) the
+// message's reason says what is wrong, under the code a Result takes from a message alone.
+int32_t unreadableFileCode(int error)
+{
+    return error == ENOENT || error == ENOTDIR ? QuorImageSdk::ResultCodeNotFound
+                                               : QuorImageSdk::ResultCodeUnknownError;
+}
+
 } // namespace
 
 InputFile::InputFile(const std::filesystem::path& path)
@@ -81,13 +90,14 @@ InputFile::InputFile(const std::filesystem::path& path)
     , m_descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
 {
     if (m_descriptor < 0) {
-        throw Result(QuorImageSdk::ResultCodeNotFound,
-                     ("Cannot read " + m_path.string() + ": " + std::strerror(errno)).c_str());
+        const int error = errno;
+        throw Result(unreadableFileCode(error),
+                     ("Cannot read " + m_path.string() + ": " + std::strerror(error)).c_str());
     }
     if (::fstat(m_descriptor, &m_opened) != 0) {
         const int error = errno;
         ::close(m_descriptor);
-        throw Result(QuorImageSdk::ResultCodeNotFound,
+        throw Result(unreadableFileCode(error),
                      ("Cannot read " + m_path.string() + ": " + std::strerror(error)).c_str());
     }
 }
@@ -118,7 +128,7 @@ void InputFile::readUpTo(std::vector<uint8_t>& bytes, uint64_t limit)
             if (got < 0 && error != EINTR) {
                 // A folder opens as a file and fails at the first read.
                 bytes.resize(held);
-                throw Result(QuorImageSdk::ResultCodeNotFound,
+                throw Result(unreadableFileCode(error),
                              ("Cannot read " + m_path.string() + ": " + std::strerror(error)).c_str());
             }
             held += static_cast<size_t>(std::max<ssize_t>(got, 0));

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -20,10 +21,17 @@ namespace {
 constexpr std::chrono::milliseconds kQuietWait{1000};
 constexpr std::chrono::milliseconds kRetryPeriod{10};
 
-[[noreturn]] void failToLock(const std::filesystem::path& folder, int error)
+// Throws for the folder `name` (relative to `base`), shown as `folder`, that could not be opened or
+// locked for the system's `error`.
+[[noreturn]] void failToLock(int base, const char* name, const std::filesystem::path& folder, int error)
 {
     if (error == ENOENT) {
         throw std::runtime_error("clip folder " + folder.string() + " does not exist");
+    }
+    // Not a directory: the path leads to a file, or a part of it is one.
+    struct stat found {};
+    if (error == ENOTDIR && ::fstatat(base, name, &found, 0) == 0 && !S_ISDIR(found.st_mode)) {
+        throw std::runtime_error("clip folder " + folder.string() + " is not a folder");
     }
     throw std::runtime_error("cannot lock " + folder.string() + ": " + std::strerror(error));
 }
@@ -80,11 +88,11 @@ FolderLock::FolderLock(int base, const char* name, const std::filesystem::path& 
         if (errno == EACCES) {
             return;
         }
-        failToLock(shown, errno);
+        failToLock(base, name, shown, errno);
     }
     if (const int error = waitForLock(m_descriptor, kind == Kind::Shared ? LOCK_SH : LOCK_EX, waiting)) {
         ::close(m_descriptor);
-        failToLock(shown, error);
+        failToLock(base, name, shown, error);
     }
 }
 

@@ -20,8 +20,9 @@ public:
     // that the process ends soon. The lock on a folder that the process may search but not read (a
     // folder of mode 711 or 733, which opens only for reading) is not taken: the folder's files are
     // then read and named as they are, without a lock. Throws std::runtime_error("clip folder FOLDER
-    // does not exist") for a missing folder and std::runtime_error("cannot lock FOLDER: <the system's
-    // reason>") for one that cannot be opened otherwise (not a folder) or locked.
+    // does not exist") for a missing folder, std::runtime_error("clip folder FOLDER is not a folder")
+    // for a path that leads to another kind of file, and std::runtime_error("cannot lock FOLDER: <the
+    // system's reason>") for one that cannot be opened otherwise or locked.
     FolderLock(const std::filesystem::path& folder, Kind kind, const std::function<void()>& waiting = {});
     // The same for the folder open as `folder` (any descriptor of it, O_PATH too), named `shown` in
     // messages.

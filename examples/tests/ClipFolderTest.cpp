@@ -20,6 +20,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -286,6 +287,52 @@ TEST_F(ClipFolderTest, AClipFileThatIsAFolderIsNamed)
         EXPECT_EQ(refusal(), "Cannot read " + (folder / name).string() + ": Is a directory");
         fs::remove(folder / name);
         fs::copy_file(QIS_CLIP_FOLDER "/gen3/" + std::string(name), folder / name);
+    }
+}
+
+// A clip file that cannot be read is named with the system's reason, under NOT_FOUND only when it
+// is not there: no permission is no missing file. (Root reads any file: the case takes another
+// user's file access for the read, on this thread alone.)
+TEST_F(ClipFolderTest, AnUnreadableFileIsRefusedWithTheSystemsReasonAndItsCode)
+{
+    struct Case {
+        const char* name;
+        void (*spoil)(const fs::path&);
+        int32_t code;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path& file) { fs::remove(file); }, QuorImageSdk::ResultCodeNotFound,
+         "No such file or directory"},
+        {"a folder",
+         [](const fs::path& file) {
+             fs::remove(file);
+             fs::create_directory(file);
+         },
+         QuorImageSdk::ResultCodeUnknownError, "Is a directory"},
+        {"not to be read", [](const fs::path& file) { fs::permissions(file, fs::perms::none); },
+         QuorImageSdk::ResultCodeUnknownError, "Permission denied"},
+    };
+    // Searchable by the other user; the files keep their modes (0644).
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    const fs::path file = folder / "frame.xml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil(file);
+        constexpr uid_t kNobody = 65534;
+        const uid_t reader = ::geteuid() == 0 ? kNobody : ::geteuid();
+        const auto before = static_cast<uid_t>(::setfsuid(reader));
+        try {
+            Road::readClip(folder);
+            ADD_FAILURE() << "read";
+        } catch (const Result& refused) {
+            EXPECT_EQ(refused.getCode(), c.code) << refused.getCodeName();
+            EXPECT_EQ(std::string(refused.getMessage()), "Cannot read " + file.string() + ": " + c.reason);
+        }
+        ::setfsuid(before);
+        fs::remove_all(file);
+        fs::copy_file(QIS_CLIP_FOLDER "/gen3/frame.xml", file);
     }
 }
 

@@ -2,6 +2,16 @@
 // little memory, then lifts the limit: the large frame fails with a Result, and the small clip then
 // develops to the same picture as before, also after the SDK is uninitialised and initialised
 // again. A frame that cannot have its memory fails alone.
+//
+// Each limit is set some way above the address space the process takes at the time, so that space
+// must be what the roads hold. The C library's allocator would keep much more: a thread that
+// allocates while no arena is free gets one of its own, which reserves 64 MiB at once, and which
+// threads do depends on when the streams' threads of earlier roads ended; and a freed block is kept
+// for the next one of its size (the threshold above which blocks are mapped apiece rises to the
+// largest freed), so that the memory a road finds already mapped depends on how far earlier roads,
+// refused ones too, got. A large frame then found room enough on a busy machine under a limit that
+// stopped it on an idle one. Here every thread takes the one arena and blocks from 128 KiB up go
+// back to the system when freed: the address space is what the roads hold, whatever the load.
 #include "../road/ClipFolder.h"
 #include "../road/CudaSession.h"
 #include "../road/DevelopmentRoad.h"
@@ -13,6 +23,7 @@
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -26,6 +37,9 @@
 namespace {
 
 using QuorImageSdk::Result;
+
+// Set before main, while the process has one thread (see the head of the file).
+const bool g_allocatorReturnsFreedMemory = mallopt(M_ARENA_MAX, 1) == 1 && mallopt(M_MMAP_THRESHOLD, 128 << 10) == 1;
 
 // The threads of the process.
 int threadCount()
@@ -91,6 +105,7 @@ protected:
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         GTEST_SKIP() << "the sanitizers reserve terabytes of address space: the test runs in the release build";
 #endif
+        ASSERT_TRUE(g_allocatorReturnsFreedMemory);
         if (!initializeCuda()) {
             QuorImageSdk::uninitialize();
             GTEST_SKIP() << "the CUDA platform is not supported here (no device)";
@@ -98,21 +113,39 @@ protected:
     }
 };
 
+// The large clip under limits that rise from none above what the process holds, in steps of 16 MiB,
+// until it develops: each limit stops its road at a stage of its own (the image core, a block's
+// memory, a buffer of the frame), and each refused frame leaves the small clip to develop alike.
 TEST_F(MemoryShortageRoad, AFrameWithoutItsMemoryFailsAloneAndTheNextDevelopsAlike)
 {
     const Road::Clip small = Road::readClip(QIS_CLIP_FOLDER "/gen3");
     const Road::Clip large = Road::readClip(QIS_CLIP_FOLDER "/gen3-large");
     const std::vector<uint8_t> picture = RoadTest::developedPicture(small);
+    const std::vector<uint8_t> largePicture = RoadTest::developedPicture(large);
     ASSERT_FALSE(picture.empty());
-    for (const rlim_t headroom : {rlim_t{48} << 20, rlim_t{64} << 20}) {
+    int refused = 0;
+    bool developed = false;
+    for (rlim_t headroom = 0; !developed && headroom <= rlim_t{512} << 20; headroom += rlim_t{16} << 20) {
         SCOPED_TRACE(std::to_string(headroom >> 20) + " MiB more address space");
+        std::vector<uint8_t> limited;
         {
             const AddressSpaceLimit limit(addressSpaceBytes() + headroom);
             ASSERT_TRUE(limit.set());
-            EXPECT_THROW(RoadTest::developedPicture(large), Result);
+            try {
+                limited = RoadTest::developedPicture(large);
+                developed = true;
+            } catch (const Result&) {
+                ++refused;
+            }
         }
-        EXPECT_TRUE(RoadTest::developedPicture(small) == picture) << "the picture after the refused frame differs";
+        if (developed) {
+            EXPECT_TRUE(limited == largePicture) << "the large picture developed under the limit differs";
+        } else {
+            EXPECT_TRUE(RoadTest::developedPicture(small) == picture) << "the picture after the refused frame differs";
+        }
     }
+    EXPECT_TRUE(developed) << "the large clip developed under no limit up to 512 MiB more";
+    EXPECT_GT(refused, 0) << "no limit stopped the large clip";
     QuorImageSdk::uninitialize();
     ASSERT_TRUE(initializeCuda());
     EXPECT_TRUE(RoadTest::developedPicture(small) == picture) << "the picture after initialising again differs";
