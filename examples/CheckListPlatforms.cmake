@@ -79,19 +79,23 @@ elseif(EXPECT STREQUAL "listed")
       message(FATAL_ERROR "the transform ${name} is not named:\n${listing}")
     endif()
   endforeach()
-  # Pinned to one CPU (taskset), the program runs on that one alone: the CPU platform's device and
-  # each of the stand-in's devices count one compute unit, in the singular.
+  # Pinned to one CPU (taskset), the program runs on that one alone: each of the stand-in's CUDA
+  # devices counts one multiprocessor, in the singular (the CPU platform counts the machine's
+  # hardware threads).
   find_program(TASKSET taskset)
   file(STRINGS /proc/self/status usable REGEX "^Cpus_allowed_list:")
   string(REGEX MATCH "[0-9]+" first_cpu "${usable}")
   if(TASKSET AND NOT first_cpu STREQUAL "")
     execute_process(COMMAND "${TASKSET}" -c ${first_cpu} "${PROGRAM}" OUTPUT_VARIABLE pinned ERROR_VARIABLE log
                     RESULT_VARIABLE status)
-    string(REGEX MATCHALL "\n    device [0-9]+: [^\n]*" devices "${pinned}")
-    string(REGEX MATCHALL "\n    device [0-9]+: [^,\n]*, 1 compute unit(, [^\n]*)?" single "${pinned}")
+    string(REGEX MATCH "\n  CUDA [^\n]*((\n    [^\n]*)+)" cuda "${pinned}")
+    set(cuda "${CMAKE_MATCH_1}")
+    string(REGEX MATCHALL "\n    device [0-9]+: [^\n]*" devices "${cuda}")
+    string(REGEX MATCHALL "\n    device [0-9]+: [^,\n]*, 1 multiprocessor(, [^\n]*)?" single "${cuda}")
     list(LENGTH devices device_count)
-    if(NOT status EQUAL 0 OR device_count LESS 2 OR NOT single STREQUAL devices)
-      message(FATAL_ERROR "pinned to CPU ${first_cpu}, a device does not count one compute unit (${status}):\n"
+    if(NOT status EQUAL 0 OR device_count LESS 1 OR NOT single STREQUAL devices
+       OR NOT pinned MATCHES "\n    device 0: CPU, [0-9]+ hardware threads?\n")
+      message(FATAL_ERROR "pinned to CPU ${first_cpu}, a CUDA device does not count one multiprocessor (${status}):\n"
                           "${pinned}\n${log}")
     endif()
   endif()

@@ -57,6 +57,16 @@ std::string_view deviceName(const Platform::DeviceInfo& info)
     return name.substr(0, name.find_last_not_of(' ') + 1);
 }
 
+// What a device's compute units are on its platform: the machine's hardware threads for the SDK's CPU
+// platform, the multiprocessors for CUDA (on the stand-in, the CPUs the process may run on).
+std::string computeUnits(const Types::UUID& platform, uint64_t count)
+{
+    const char* unit = platform == Platform::cpuPlatformId()    ? " hardware thread"
+                       : platform == Platform::cudaPlatformId() ? " multiprocessor"
+                                                                : " compute unit";
+    return std::to_string(count) + unit + (count == 1 ? "" : "s");
+}
+
 void printPlatforms(Platform::IComputeDeviceManager& manager)
 {
     std::cout << "Compute platforms: " << manager.getPlatformCount() << '\n';
@@ -71,8 +81,8 @@ void printPlatforms(Platform::IComputeDeviceManager& manager)
                 std::cout << "    device " << d << ": " << result << '\n';
                 continue;
             }
-            std::cout << "    device " << d << ": " << deviceName(info) << ", " << info.computeUnits
-                      << (info.computeUnits == 1 ? " compute unit" : " compute units");
+            std::cout << "    device " << d << ": " << deviceName(info) << ", "
+                      << computeUnits(platform, info.computeUnits);
             if (info.memoryBytes) {
                 std::cout << ", " << info.memoryBytes / (1024 * 1024) << " MiB";
             }

@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <functional>
-#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,36 +175,12 @@ TEST(CpuComputeDeviceManager, ServesOneCpuDevice)
     ASSERT_TRUE(manager->getDeviceInfo(cpuPlatformId(), 0, info).isSuccess());
     EXPECT_STREQ(info.name, "CPU");
     EXPECT_EQ(info.name[4], 'x') << "the rest of the name is left as it was";
-    cpu_set_t usable;
-    ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
-    EXPECT_EQ(info.computeUnits, static_cast<size_t>(CPU_COUNT(&usable)));
+    EXPECT_EQ(info.computeUnits, std::thread::hardware_concurrency());
     EXPECT_EQ(info.clockMHz, 0u);
     EXPECT_EQ(info.memoryBytes, 0u);
     EXPECT_TRUE(info.unifiedAddressing);
     EXPECT_EQ(info.major, 0);
     EXPECT_EQ(info.minor, 0);
-}
-
-// A host pinned to fewer CPUs than the machine has (taskset, a container's CPU set) runs on those
-// alone: the CPU device counts them as its compute units, as the CUDA stand-in's device does.
-TEST(CpuComputeDeviceManager, CountsTheCpusTheHostMayRunOn)
-{
-    cpu_set_t usable;
-    ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
-    int first = 0;
-    while (!CPU_ISSET(first, &usable)) {
-        ++first;
-    }
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    SharedPtr<IComputeDeviceManager> manager(new CpuComputeDeviceManager());
-    DeviceInfo info{};
-    const Result read = manager->getDeviceInfo(cpuPlatformId(), 0, info);
-    sched_setaffinity(0, sizeof usable, &usable);
-    ASSERT_TRUE(read.isSuccess()) << read.getMessage();
-    EXPECT_EQ(info.computeUnits, 1u);
 }
 
 TEST_F(CpuPlatformTest, AllocatorAlignsAndRefuses)

@@ -2,10 +2,10 @@
 
 #include "QuorImageSdk/Platform/Cpu/CpuComputeDevice.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
-#include "QuorImageSdk/Threading/detail/UsableCpus.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
 #include <cstring>
+#include <thread>
 
 namespace QuorImageSdk::Platform::Cpu {
 
@@ -76,9 +76,7 @@ Result CpuComputeDeviceManager::getDeviceInfo(const Types::UUID& platform, size_
         Result checked = checkDevice(platform, index);
         if (checked.isSuccess()) {
             std::memcpy(info.name, "CPU", 4);
-            // The CPUs the host may run on, as the CUDA stand-in's device counts them: a host
-            // pinned to fewer CPUs than the machine has runs on those alone.
-            info.computeUnits = Threading::usableCpuCount();
+            info.computeUnits = std::thread::hardware_concurrency();
             info.clockMHz = 0;
             info.memoryBytes = 0;
             info.unifiedAddressing = true;
