@@ -137,9 +137,8 @@ void forwardFault(int signal, siginfo_t* info, void* context)
         t_redelivery.pending = false;
         ::sigaltstack(&t_redelivery.alternate, nullptr);
         faulted.uc_stack = t_redelivery.alternate;
-    } else if (runsAHandler(kept) && !g_keptReset.load() &&
-               (t_standInThread || (kept.sa_flags & SA_ONSTACK) == 0) && aboveOnAlternateStack(faulted) &&
-               sendAgainOffAlternateStack(signal, info, faulted)) {
+    } else if (runsAHandler(kept) && !g_keptReset.load() && (t_standInThread || (kept.sa_flags & SA_ONSTACK) == 0) &&
+               aboveOnAlternateStack(faulted) && sendAgainOffAlternateStack(signal, info, faulted)) {
         return;
     }
     if (!runsAHandler(kept) || ((kept.sa_flags & SA_RESETHAND) != 0 && g_keptReset.exchange(true))) {

@@ -7,10 +7,14 @@
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -57,9 +61,9 @@ void kernelThreadFault()
 
 // What the host's handler finds, as bits of the exit code it ends the process with.
 enum Seen : int {
-    kSegvBlocked = 1,     // SIGSEGV is blocked
-    kUsr1Blocked = 2,     // SIGUSR1, which the handler's mask holds, is blocked
-    kBelowFault = 4,      // runs just below the stack pointer of the code that faulted
+    kSegvBlocked = 1, // SIGSEGV is blocked
+    kUsr1Blocked = 2, // SIGUSR1, which the handler's mask holds, is blocked
+    kBelowFault = 4,  // runs just below the stack pointer of the code that faulted
     kOnAlternateStack = 8,
     kInfoKept = 16, // the siginfo is the fault's (the probe page) or the sender's (a thread kill)
     kSeenBase = 64
@@ -229,6 +233,57 @@ TEST(HostFaultHandler, NoDeferHandlerLeftByLongjmpGetsTheNextFault)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(probeTwiceUnderNoDeferHandler(), ::testing::ExitedWithCode(0), "");
+}
+
+// A system call interrupted by a SIGSEGV that a thread sends is restarted once the host's
+// SA_RESTART handler returns.
+std::atomic<int> g_handled{0};
+
+void countSignal(int)
+{
+    g_handled.fetch_add(1);
+}
+
+// Whether thread `tid` of this process waits in read(2).
+bool waitsInRead(pid_t tid)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    return (file >> number) && number == SYS_read;
+}
+
+void readAcrossSentSignal()
+{
+    struct sigaction action {};
+    action.sa_handler = &countSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    installThenLaunch(action);
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        ::_exit(2);
+    std::atomic<pid_t> readerId{0};
+    ssize_t got = -2;
+    std::thread reader([&] {
+        readerId = static_cast<pid_t>(::syscall(SYS_gettid));
+        char byte = 0;
+        got = ::read(pipeEnds[0], &byte, 1);
+    });
+    while (readerId.load() == 0 || !waitsInRead(readerId.load()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pthread_kill(reader.native_handle(), SIGSEGV);
+    while (g_handled.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (::write(pipeEnds[1], "x", 1) != 1)
+        ::_exit(2);
+    reader.join();
+    ::_exit(got == 1 ? 0 : 3);
+}
+
+TEST(HostFaultHandler, SystemCallInterruptedForARestartingHandlerIsRestarted)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(readAcrossSentSignal(), ::testing::ExitedWithCode(0), "");
 }
 
 // Host threads that probe at once, each with an alternate stack of its own and a handler installed
