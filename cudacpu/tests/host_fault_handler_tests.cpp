@@ -51,7 +51,7 @@ void installThenLaunch(const struct sigaction& action)
         ::_exit(2);
 }
 
-// The write of `kernelThreadFault` faults on a thread of the stand-in.
+// A kernel whose write faults, on a thread of the stand-in.
 void kernelThreadFault()
 {
     DeviceBuffer<int> flag(std::vector<int>{1});
