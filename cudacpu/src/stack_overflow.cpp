@@ -11,12 +11,11 @@
 #include <string_view>
 
 #include "block_scheduler.h"
+#include "fault_forwarding.h"
 #include "fiber_stacks.h"
 
 namespace cudacpu::detail {
 namespace {
-
-struct sigaction g_previous {};
 
 // A line built without allocating, as a signal handler must.
 class Line {
@@ -63,33 +62,6 @@ private:
     std::size_t m_size = 0;
 };
 
-// Puts back the action taken before ours, the default one for an ignored fault (which would run
-// again for ever).
-void restorePrevious()
-{
-    ::sigaction(SIGSEGV, &g_previous, nullptr);
-    if ((g_previous.sa_flags & SA_SIGINFO) == 0 && g_previous.sa_handler == SIG_IGN)
-        ::signal(SIGSEGV, SIG_DFL);
-}
-
-// Gives the fault to the handler installed before ours (the default one ends the process).
-void forward(int signal, siginfo_t* info, void* context)
-{
-    if ((g_previous.sa_flags & SA_SIGINFO) != 0) {
-        g_previous.sa_sigaction(signal, info, context);
-        return;
-    }
-    if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN) {
-        g_previous.sa_handler(signal);
-        return;
-    }
-    // The faulting instruction runs again under the default action; a signal sent by a process
-    // is sent again.
-    restorePrevious();
-    if (info->si_code <= 0)
-        ::raise(signal);
-}
-
 void onFault(int signal, siginfo_t* info, void* context)
 {
     // A fault (not a signal another process sent) on the guard page of the running fiber's stack.
@@ -107,10 +79,10 @@ void onFault(int signal, siginfo_t* info, void* context)
         line.add("\n");
         line.write();
         // The faulting instruction runs again and ends the process as it would have without us.
-        restorePrevious();
+        restoreKeptAction();
         return;
     }
-    forward(signal, info, context);
+    forwardFault(signal, info, context);
 }
 
 constexpr std::size_t kSignalStackSize = 64 * 1024;
@@ -123,13 +95,8 @@ void SignalStack::ready()
         return;
     m_ready = true;
     static std::once_flag installed;
-    std::call_once(installed, [] {
-        struct sigaction action {};
-        action.sa_sigaction = &onFault;
-        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGSEGV, &action, &g_previous);
-    });
+    std::call_once(installed, [] { installFaultHandler(&onFault); });
+    markStandInThread();
     stack_t current{};
     if (::sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
         return;

@@ -1,6 +1,7 @@
 // A kernel's thread that overflows its fiber stack faults on the stack's guard page; this turns
 // that fault into a line on standard error naming the kernel, the block and the thread, before the
-// fault ends the process as it would have. Faults elsewhere go to the handler installed before.
+// fault ends the process as it would have. Faults elsewhere go on to the action installed before, as
+// the kernel would have delivered them there (fault_forwarding.h).
 #pragma once
 
 #include <memory>
