@@ -52,8 +52,41 @@ cudacpu_call_on_stack:
   .cfi_endproc
   .size cudacpu_call_on_stack, .-cudacpu_call_on_stack
 )");
-#else
-#error "cudacpu_call_on_stack is written for x86-64 and AArch64"
 #endif
 
 } // namespace cudacpu::detail
+
+#if !defined(__x86_64__) && !defined(__aarch64__)
+// Elsewhere through Boost.Context: a context made on the other stack runs the call and jumps back.
+#include <boost/context/detail/fcontext.hpp>
+
+namespace {
+
+namespace fc = boost::context::detail;
+
+struct Call {
+    void* arg;
+    void (*fn)(void* arg);
+};
+
+void runCall(fc::transfer_t from)
+{
+    const Call& call = *static_cast<const Call*>(from.data);
+    call.fn(call.arg);
+    fc::jump_fcontext(from.fctx, nullptr);
+}
+
+} // namespace
+
+namespace cudacpu::detail {
+
+void cudacpu_call_on_stack(void* arg, void* top, void (*fn)(void* arg))
+{
+    Call call{arg, fn};
+    // The size is the room make_fcontext may take for its own first frame.
+    constexpr std::size_t kFrameRoom = 4096;
+    fc::jump_fcontext(fc::make_fcontext(top, kFrameRoom, &runCall), &call);
+}
+
+} // namespace cudacpu::detail
+#endif

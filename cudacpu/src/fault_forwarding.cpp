@@ -41,7 +41,9 @@ char* interruptedStackPointer(const ucontext_t& context)
 #elif defined(__aarch64__)
     return reinterpret_cast<char*>(context.uc_mcontext.sp);
 #else
-#error "the stack pointer of a signal's context is read for x86-64 and AArch64"
+    // Read on x86-64 and AArch64 alone: elsewhere the kept action runs where the fault was delivered.
+    (void)context;
+    return nullptr;
 #endif
 }
 
@@ -49,7 +51,7 @@ char* interruptedStackPointer(const ucontext_t& context)
 bool aboveOnAlternateStack(const ucontext_t& context)
 {
     const stack_t& stack = context.uc_stack;
-    if ((stack.ss_flags & SS_DISABLE) != 0)
+    if ((stack.ss_flags & SS_DISABLE) != 0 || interruptedStackPointer(context) == nullptr)
         return false;
     const auto* bottom = static_cast<const char*>(stack.ss_sp);
     const auto on = [&](const char* address) { return address > bottom && address <= bottom + stack.ss_size; };
