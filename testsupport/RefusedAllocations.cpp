@@ -5,23 +5,28 @@
 
 namespace {
 
-// While counting, the calling thread's allocations are counted from 1 and number t_refused (0:
-// none) is refused.
+// While counting, the calling thread's allocations are counted from 1 (with their bytes) and
+// number t_refused (0: none) is refused.
 thread_local bool t_counting = false;
 thread_local size_t t_made = 0;
+thread_local size_t t_bytes = 0;
 thread_local size_t t_refused = 0;
 
-bool refuseThis() noexcept
+bool refuseThis(size_t size) noexcept
 {
     if (!t_counting) {
         return false;
     }
-    return ++t_made == t_refused;
+    if (++t_made == t_refused) {
+        return true;
+    }
+    t_bytes += size;
+    return false;
 }
 
 void* allocate(size_t size, size_t alignment) noexcept
 {
-    if (refuseThis()) {
+    if (refuseThis(size)) {
         return nullptr;
     }
     size = size == 0 ? 1 : size;
@@ -45,26 +50,31 @@ public:
     explicit CountingScope(size_t refused) noexcept
         : m_counting(t_counting)
         , m_made(t_made)
+        , m_bytes(t_bytes)
         , m_refused(t_refused)
     {
         t_counting = true;
         t_made = 0;
+        t_bytes = 0;
         t_refused = refused;
     }
     ~CountingScope()
     {
         t_counting = m_counting;
         t_made = m_made;
+        t_bytes = m_bytes;
         t_refused = m_refused;
     }
     CountingScope(const CountingScope&) = delete;
     CountingScope& operator=(const CountingScope&) = delete;
 
     size_t made() const noexcept { return t_made; }
+    size_t bytes() const noexcept { return t_bytes; }
 
 private:
     bool m_counting;
     size_t m_made;
+    size_t m_bytes;
     size_t m_refused;
 };
 
@@ -72,11 +82,11 @@ private:
 
 namespace TestSupport {
 
-size_t countAllocations(const std::function<void()>& body)
+Allocations countAllocations(const std::function<void()>& body)
 {
     const CountingScope scope(0);
     body();
-    return scope.made();
+    return {scope.made(), scope.bytes()};
 }
 
 bool runWithAllocationRefused(size_t nth, const std::function<void()>& body)

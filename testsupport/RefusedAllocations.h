@@ -9,8 +9,12 @@
 // thread outside the calls below, are never refused or counted. Memory comes from malloc.
 namespace TestSupport {
 
-// The number of allocations the calling thread makes while body runs.
-size_t countAllocations(const std::function<void()>& body);
+// What the calling thread allocates while body runs: how many blocks, and their bytes in all.
+struct Allocations {
+    size_t count = 0;
+    size_t bytes = 0;
+};
+Allocations countAllocations(const std::function<void()>& body);
 
 // Runs body with the calling thread's allocation number nth (from 1, counted from the start of
 // body) refused; true when body reached that allocation.

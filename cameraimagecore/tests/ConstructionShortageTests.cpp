@@ -41,14 +41,14 @@ TEST(ConstructionShortage, ALoadWithoutMemoryThrowsTheShortageAndLeavesTheCalibr
         SCOPED_TRACE(type);
         CameraCalibrationDatabase reference(static_cast<int>(type));
         const size_t allocations =
-            TestSupport::countAllocations([&] { ASSERT_EQ(reference.loadSystemCalibration(type, withTbcc), 0); });
+            TestSupport::countAllocations([&] { ASSERT_EQ(reference.loadSystemCalibration(type, withTbcc), 0); }).count;
         const std::vector<double> expected = calibrationTables(reference);
         for (size_t refused = 1; refused <= allocations; ++refused) {
             SCOPED_TRACE(refused);
             CameraCalibrationDatabase database(static_cast<int>(type));
-            EXPECT_THROW(TestSupport::runWithAllocationRefused(
-                             refused, [&] { database.loadSystemCalibration(type, withTbcc); }),
-                         std::bad_alloc);
+            EXPECT_THROW(
+                TestSupport::runWithAllocationRefused(refused, [&] { database.loadSystemCalibration(type, withTbcc); }),
+                std::bad_alloc);
             ASSERT_EQ(database.loadSystemCalibration(type, withTbcc), 0) << "loaded at the next try";
             EXPECT_EQ(calibrationTables(database), expected);
         }
@@ -86,7 +86,7 @@ void expectShortagesRefuseTheCore(const std::function<std::unique_ptr<Core>()>& 
 {
     const TestSupport::CapturedCicLog log;
     std::unique_ptr<Core> reference;
-    const size_t allocations = TestSupport::countAllocations([&] { reference = make(); });
+    const size_t allocations = TestSupport::countAllocations([&] { reference = make(); }).count;
     ASSERT_TRUE(reference->isInitialized());
     const std::vector<double> expected = transformTables(*reference);
     size_t refusedCores = 0;

@@ -1,8 +1,8 @@
 // The bridge's set-up of a clip, as each transform's creation runs it, with each of its
 // allocations refused in turn.
+#include "CicTestMetadata.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 #include "QuorImageSdkTransforms/Common/CicManager.h"
-#include "CicTestMetadata.h"
 #include "RefusedAllocations.h"
 #include "TestClips.h"
 #include "error/cicExceptions.h"
@@ -40,7 +40,7 @@ TEST(CicManagerShortage, AShortageWhileTheCoreIsMadeFailsTheSetUpAndTheNextSetUp
     const camera_image_core::LoggingCallback logging = camera_image_core::setLoggingCallback(nullptr);
     const auto clip = TestSupport::readMetadataXml(TestSupport::gen2Clip());
     CicManager reference;
-    const size_t allocations = TestSupport::countAllocations([&] { reference.init(*clip, false); });
+    const size_t allocations = TestSupport::countAllocations([&] { reference.init(*clip, false); }).count;
     const std::vector<double> expected = transformTables(reference);
     size_t shortages = 0;
     for (size_t refused = 1; refused <= allocations; ++refused) {

@@ -179,9 +179,9 @@ TEST(SchemaRegistry, AShortageWhileBuildingIsThrownAndTheNextLookupBuildsAnew)
     };
     std::string expected;
     const size_t allocations = TestSupport::countAllocations([&] {
-        const SchemaRegistry registry(builtInTexts());
-        found(registry);
-    });
+                                   const SchemaRegistry registry(builtInTexts());
+                                   found(registry);
+                               }).count;
     {
         const SchemaRegistry registry(builtInTexts());
         expected = shapeOf(found(registry));

@@ -332,7 +332,7 @@ TEST(ValueTextParsers, AShortageIsThrownNotTakenForABadText)
         },
     };
     for (size_t i = 0; i < parses.size(); ++i) {
-        const size_t allocations = TestSupport::countAllocations([&] { EXPECT_TRUE(parses[i]()) << i; });
+        const size_t allocations = TestSupport::countAllocations([&] { EXPECT_TRUE(parses[i]()) << i; }).count;
         for (size_t refused = 1; refused <= allocations; ++refused) {
             bool parsed = false;
             EXPECT_THROW(TestSupport::runWithAllocationRefused(refused, [&] { parsed = parses[i](); }), std::bad_alloc)
