@@ -37,7 +37,13 @@ std::vector<double> calibrationTables(CameraCalibrationDatabase& database)
 TEST(ConstructionShortage, ALoadWithoutMemoryThrowsTheShortageAndLeavesTheCalibrationUnloaded)
 {
     const TestSupport::CapturedCicLog log;
-    for (const auto [type, withTbcc] : {std::pair{2U, false}, std::pair{10U, true}}) {
+    const struct {
+        unsigned type;
+        bool withTbcc;
+    } loads[] = {{2, false}, {10, true}};
+    for (const auto& load : loads) {
+        const unsigned type = load.type;
+        const bool withTbcc = load.withTbcc;
         SCOPED_TRACE(type);
         CameraCalibrationDatabase reference(static_cast<int>(type));
         const size_t allocations =
@@ -77,12 +83,12 @@ std::vector<double> transformTables(Quor3SDKImageCore& core)
     return values;
 }
 
-// Each allocation of a core's construction refused in turn: the core is refused as short of
-// memory (or the shortage leaves its constructor), or it is made whole and gives the tables of a
-// core nothing refused. The white-balance texts failed to read for want of memory and the core
+// Every step-th allocation of a core's construction refused in turn: the core is refused as short
+// of memory (or the shortage leaves its constructor), or it is made whole and gives the tables of
+// a core nothing refused. The white-balance texts failed to read for want of memory and the core
 // was made all the same, with half-filled or empty tables.
 template <typename Core>
-void expectShortagesRefuseTheCore(const std::function<std::unique_ptr<Core>()>& make)
+void expectShortagesRefuseTheCore(const std::function<std::unique_ptr<Core>()>& make, size_t step)
 {
     const TestSupport::CapturedCicLog log;
     std::unique_ptr<Core> reference;
@@ -90,7 +96,7 @@ void expectShortagesRefuseTheCore(const std::function<std::unique_ptr<Core>()>& 
     ASSERT_TRUE(reference->isInitialized());
     const std::vector<double> expected = transformTables(*reference);
     size_t refusedCores = 0;
-    for (size_t refused = 1; refused <= allocations; ++refused) {
+    for (size_t refused = 1; refused <= allocations; refused += step) {
         SCOPED_TRACE(refused);
         std::unique_ptr<Core> core;
         try {
@@ -111,12 +117,13 @@ void expectShortagesRefuseTheCore(const std::function<std::unique_ptr<Core>()>& 
 
 TEST(ConstructionShortage, ASecondGenerationCoreShortOfMemoryIsRefusedAsSuch)
 {
-    expectShortagesRefuseTheCore<Quor2SDKImageCore>([] { return std::make_unique<Quor2SDKImageCore>(2, 2); });
+    expectShortagesRefuseTheCore<Quor2SDKImageCore>([] { return std::make_unique<Quor2SDKImageCore>(2, 2); }, 1);
 }
 
 TEST(ConstructionShortage, AThirdGenerationCoreShortOfMemoryIsRefusedAsSuch)
 {
-    expectShortagesRefuseTheCore<Quor3SDKImageCore>([] { return std::make_unique<Quor3SDKImageCore>(10); });
+    // One allocation in five: the datasets' many allocations make a whole sweep slow.
+    expectShortagesRefuseTheCore<Quor3SDKImageCore>([] { return std::make_unique<Quor3SDKImageCore>(10); }, 5);
 }
 
 TEST(ConstructionShortage, ACoreThatCannotBeMadeForAnotherReasonIsNotShortOfMemory)

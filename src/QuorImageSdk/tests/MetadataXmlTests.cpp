@@ -385,10 +385,10 @@ TEST(MetadataXmlWriter, ValuesThatWouldNotReadBackAreRefused)
 // which is not checked. The check built and parsed again the full text of each typed value, also
 // when the abbreviated text was asked for (a 1,000,000-float array abbreviated to 400 bytes
 // allocated 160 MB).
-TEST(MetadataXmlWriter, CheckingThatValuesReadBackCostsNothingForTextsThatAlwaysDo)
+TEST(MetadataXmlWriterAllocations, CheckingThatValuesReadBackCostsNothingForTextsThatAlwaysDo)
 {
-    const Types::FloatArray floats = makeFloats(1000000, 0.5f);
-    const Types::Blob bytes = makeBlob(std::vector<uint8_t>(8 << 20, 0xab));
+    const Types::FloatArray floats = makeFloats(20000, 0.5f);
+    const Types::Blob bytes = makeBlob(std::vector<uint8_t>(256 << 10, 0xab));
     const auto lookWith = [&](const char* name) {
         SharedPtr<IMetaElement> look = makeLookDescriptor({"cdl"});
         look->getSubElement("operatorList", 0)

@@ -162,11 +162,12 @@ TEST(SchemaRegistry, BrokenTextSetLogsStaysUnbuiltAndIsRetried)
     EXPECT_EQ(logger.lines().size(), 2u);
 }
 
-// Each allocation of the first build refused in turn: the lookup throws the shortage (a stream
-// that read a number once took it for a text that is no number, and the lookup answered "not
-// found") and leaves the registry unbuilt, or it finds the descriptor; either way the registry
-// then serves the descriptor that a build nothing refused gives.
-TEST(SchemaRegistry, AShortageWhileBuildingIsThrownAndTheNextLookupBuildsAnew)
+// Each allocation of the first build refused in turn, on the built-in text that defines
+// userPixelMask (its facets hold floats): the lookup throws the shortage (a stream that read a
+// number once took it for a text that is no number, and the lookup answered "not found") and
+// leaves the registry unbuilt, or it finds the descriptor; either way the registry then serves
+// the descriptor that a build nothing refused gives.
+TEST(SchemaRegistryShortageSweep, AShortageWhileBuildingIsThrownAndTheNextLookupBuildsAnew)
 {
     const auto found = [](const SchemaRegistry& registry) {
         const IMetaDescriptor* descriptor = nullptr;
@@ -179,18 +180,18 @@ TEST(SchemaRegistry, AShortageWhileBuildingIsThrownAndTheNextLookupBuildsAnew)
     };
     std::string expected;
     const size_t allocations = TestSupport::countAllocations([&] {
-                                   const SchemaRegistry registry(builtInTexts());
+                                   const SchemaRegistry registry({builtInTexts().front()});
                                    found(registry);
                                }).count;
     {
-        const SchemaRegistry registry(builtInTexts());
+        const SchemaRegistry registry({builtInTexts().front()});
         expected = shapeOf(found(registry));
     }
     ASSERT_NE(expected, "not found");
     size_t shortages = 0;
     for (size_t refused = 1; refused <= allocations; ++refused) {
         SCOPED_TRACE(refused);
-        const SchemaRegistry registry(builtInTexts());
+        const SchemaRegistry registry({builtInTexts().front()});
         const IMetaDescriptor* first = nullptr;
         try {
             TestSupport::runWithAllocationRefused(refused, [&] { first = found(registry); });

@@ -315,7 +315,7 @@ TEST(ValueTextParsers, WrittenFormsReadBack)
 
 // A parser that meets a shortage of memory throws it: a stream that reads a number swallowed
 // it and answered as for a text that is no number. Each allocation of a parse refused in turn.
-TEST(ValueTextParsers, AShortageIsThrownNotTakenForABadText)
+TEST(ValueTextParsersShortageSweep, AShortageIsThrownNotTakenForABadText)
 {
     const std::string floatText = "-340282346638528859811704183484516925440.000000";
     const std::string arrayText = floatText + " 1.5 " + floatText;
