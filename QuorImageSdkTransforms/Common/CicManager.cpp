@@ -10,6 +10,7 @@
 #include "quor2Sdk/cicQuor2SDKImageCore.h"
 #include "quor3Sdk/cicQuor3SDKImageCore.h"
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -41,9 +42,13 @@ constexpr unsigned kParamDetail = 7003;
 }
 
 // A constructor that failed leaves its core uninitialised; every later call on it would fail
-// with a code that says nothing about the cause.
+// with a code that says nothing about the cause. A core that lacked memory is refused as the
+// shortage it met, which the interface reports as one.
 void checkCoreInitialized(const CameraImageCore& core, const char* coreName)
 {
+    if (core.lackedMemoryToConstruct()) {
+        throw std::bad_alloc();
+    }
     if (!core.isInitialized()) {
         fail(QuorImageSdk::ResultCodeUnknownError, std::string(coreName) + " construction failed.");
     }

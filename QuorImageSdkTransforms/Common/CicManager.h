@@ -53,7 +53,8 @@ public:
     CicManager& operator=(const CicManager&) = delete;
 
     // Builds the core for the descriptor and configures it; a later call replaces the core. A
-    // failure after the core was built leaves the new core configured up to the failing step.
+    // failure after the core was built leaves the new core configured up to the failing step. A
+    // core that could not be built for want of memory is refused with std::bad_alloc.
     // overrideTelu4 renders first- or second-generation material with the third-generation core.
     void init(const QuorImageSdk::Metadata::IMetaElement& pictureTrackDescriptor, bool overrideTelu4);
     // Applies a frame's ND filter, exposure index and (for colour clips) white balance.

@@ -3,15 +3,18 @@
 #include "error/cicExceptions.h"
 
 #include <exception>
+#include <new>
 
 namespace camera_image_core {
 
 int runCalibrationParser(const std::function<void()>& body, const char* libraryErrorLocation,
-                         const char* unknownErrorLocation) noexcept
+                         const char* unknownErrorLocation)
 {
     try {
         body();
         return ErrorCodeSuccess;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const CicSignal& signal) {
         logSignal(signal);
         return signal.getCode();

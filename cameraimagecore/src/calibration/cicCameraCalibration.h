@@ -8,16 +8,18 @@
 #include <vector>
 
 // Readers of the calibration texts: the white-balance texts of the system calibration and the
-// unit-calibration JSON. The entry points never throw: each failure is logged and returned as its
-// ErrorCode.
+// unit-calibration JSON. The entry points throw only std::bad_alloc, when memory runs short: every
+// other failure is logged and returned as its ErrorCode.
 namespace camera_image_core::CameraCalibration {
 
 // The numbers of the data rows of a white-balance text, one vector per row.
 using WhiteBalanceRows = std::vector<std::vector<double>>;
 
-// Parses a zero-terminated white-balance text into record; 0 on success.
+// Parses a zero-terminated white-balance text into record; 0 on success. On failure the record is
+// left as it was.
 int loadWhiteBalanceText(SystemCalibrationRecord& record, const char* text);
-// Parses the white-balance text in the named file into record; 0 on success.
+// Parses the white-balance text in the named file into record; 0 on success, the record left as
+// it was on failure.
 int loadWhiteBalanceTextFile(SystemCalibrationRecord& record, const char* path);
 
 // Reads the header lines into record and the data rows into rows, up to the first empty line or

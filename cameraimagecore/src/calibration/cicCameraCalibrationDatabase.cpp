@@ -4,6 +4,7 @@
 #include "calibration/cicEmbeddedWhiteBalanceTexts.h"
 #include "error/cicExceptions.h"
 
+#include <new>
 #include <utility>
 
 namespace camera_image_core {
@@ -129,10 +130,16 @@ int CameraCalibrationDatabase::loadSystemCalibration(unsigned cameraTypeId, bool
         return ErrorCodeSuccess;
     }
     int result = ErrorCodeSuccess;
-    for (int configuration = 0; configuration < count; ++configuration) {
-        result |=
-            CameraCalibration::loadWhiteBalanceText(m_systemCalibrations[static_cast<size_t>(configuration)],
-                                                    embeddedWhiteBalanceText(cameraTypeId, configuration, withTbcc));
+    try {
+        for (int configuration = 0; configuration < count; ++configuration) {
+            result |= CameraCalibration::loadWhiteBalanceText(
+                m_systemCalibrations[static_cast<size_t>(configuration)],
+                embeddedWhiteBalanceText(cameraTypeId, configuration, withTbcc));
+        }
+    } catch (const std::bad_alloc&) {
+        // Left unloaded, so that a later call loads it whole.
+        m_systemCalibrations.clear();
+        throw;
     }
     if (result != ErrorCodeSuccess) {
         logError(CIC_LOCATION, "Problem loading system calibration for cameraTypeId : %d; error code : %d",

@@ -38,6 +38,7 @@ public:
     bool hasUnitCalibration() const;
 
     // Parses the embedded texts of the camera type, once; returns the OR of the parsers' codes.
+    // Throws std::bad_alloc when memory runs short, leaving the system calibration unloaded.
     int loadSystemCalibration(unsigned cameraTypeId, bool withTbcc);
     // Installs the record; for camera type 11 a record of at most one table gets table 1 from the
     // stored dataset. A refused record changes nothing, except that a dataset stored before any

@@ -11,6 +11,7 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace camera_image_core::CameraCalibration {
 
@@ -26,11 +27,19 @@ struct DateWords {
     int year = 0;
 };
 
+// Streams catch what a read throws and only fail; a shortage of memory is thrown on instead, so
+// that it is not taken for a faulty text.
+void throwShortages(std::ios& stream)
+{
+    stream.exceptions(std::ios_base::badbit);
+}
+
 // The words of line, whose numbers are read as written ("1234.5") whatever the host's global locale.
 std::istringstream wordsOf(const std::string& line)
 {
     std::istringstream words(line);
     words.imbue(std::locale::classic());
+    throwShortages(words);
     return words;
 }
 
@@ -96,11 +105,14 @@ bool isCompleteRow(const std::vector<double>& row)
            row[0] < static_cast<double>(std::numeric_limits<int32_t>::max()) + 1.0;
 }
 
+// Fills record only once the whole text has been read.
 void parseText(std::istream& stream, SystemCalibrationRecord& record)
 {
+    SystemCalibrationRecord parsed;
     WhiteBalanceRows rows;
-    readWhiteBalanceText(stream, record, rows);
-    buildWhiteBalanceTables(record, rows);
+    readWhiteBalanceText(stream, parsed, rows);
+    buildWhiteBalanceTables(parsed, rows);
+    record = std::move(parsed);
 }
 
 } // namespace
@@ -161,6 +173,7 @@ int loadWhiteBalanceText(SystemCalibrationRecord& record, const char* text)
     return runCalibrationParser(
         [&] {
             std::istringstream stream(text ? text : "");
+            throwShortages(stream);
             parseText(stream, record);
         },
         CIC_LOCATION, CIC_LOCATION);
@@ -173,6 +186,7 @@ int loadWhiteBalanceTextFile(SystemCalibrationRecord& record, const char* path)
             const std::string name = path ? path : "";
             std::ifstream file(name);
             file.imbue(std::locale::classic());
+            throwShortages(file);
             if (!file.is_open()) {
                 std::fprintf(stderr, "FAILED TO OPEN FILE '%s'\n", name.c_str());
                 throw CicSignal(ErrorCodeUnexpectedError, CIC_LOCATION, "Error opening file " + name);

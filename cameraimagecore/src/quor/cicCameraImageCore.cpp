@@ -16,6 +16,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
 
 namespace camera_image_core {
@@ -52,6 +53,17 @@ CameraImageCore::CameraImageCore(int cameraType, int pipelineType)
 }
 
 CameraImageCore::~CameraImageCore() = default;
+
+void CameraImageCore::failConstruction() noexcept
+{
+    m_initialized = false;
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        m_lackedMemoryToConstruct = true;
+    } catch (...) {
+    }
+}
 
 int CameraImageCore::unimplementedOperation()
 {
@@ -525,7 +537,10 @@ int CameraImageCore::getMaximumSignalValue(int nodeId, unsigned value, unsigned&
 
 int CameraImageCore::getUcalRecordFromBlob(const uint8_t* data, size_t size, CameraUnitCalibrationRecord& record) const
 {
-    return CameraCalibration::parseUnitCalibrationJson(record, data, size);
+    int result = ErrorCodeSuccess;
+    const int failure =
+        executeGuarded([&] { result = CameraCalibration::parseUnitCalibrationJson(record, data, size); });
+    return failure != ErrorCodeSuccess ? failure : result;
 }
 
 int CameraImageCore::setUcalRecord(const CameraUnitCalibrationRecord& record)
@@ -582,6 +597,14 @@ int CameraImageCore::loadSystemCalibration(int cameraType, bool withTbcc)
     setNDFilter(0);
     m_configurationCount = static_cast<uint16_t>(m_calibration.getNumberOfConfigurations());
     return result;
+}
+
+void CameraImageCore::loadRequiredSystemCalibration(int cameraType, bool withTbcc)
+{
+    const int result = loadSystemCalibration(cameraType, withTbcc);
+    if (result != ErrorCodeSuccess) {
+        throw CicSignal(result, CIC_LOCATION, "The embedded system calibration could not be read!");
+    }
 }
 
 int CameraImageCore::computeWhiteBalanceGains(double* redGain, double* blueGain, double colorTemperature,

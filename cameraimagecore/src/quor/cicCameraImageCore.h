@@ -127,6 +127,8 @@ public:
     int setMode(int id, uint8_t value);
 
     bool isInitialized() const { return m_initialized; }
+    // True when construction failed for want of memory: another core made later may succeed.
+    bool lackedMemoryToConstruct() const { return m_lackedMemoryToConstruct; }
     void updateInitialized(bool ok) { m_initialized = m_initialized && ok; }
     int getPipelineType() const { return m_pipelineType; }
     int getNumberOfConfigurations() const { return m_calibration.getNumberOfConfigurations(); }
@@ -149,7 +151,8 @@ public:
     int setSlotInFilterUcal(const uint8_t* data, size_t size);
     int resetSlotInFilterUcal();
     int setNDFilter(unsigned configuration);
-    // The database's code; a signal from the database reaches the caller.
+    // The database's code; a signal from the database reaches the caller, and so does a shortage of
+    // memory (std::bad_alloc).
     int loadSystemCalibration(int cameraType, bool withTbcc);
     int computeWhiteBalanceGains(double* redGain, double* blueGain, double colorTemperature, double tint) const;
     int computeCctAndTint(double* colorTemperature, double* tint, bool toInteger, double redGain,
@@ -160,6 +163,13 @@ public:
     int printMatrix(unsigned nodeId);
 
 protected:
+    // For the catch block of a constructor: marks the core not initialised and notes whether the
+    // exception being handled is a shortage of memory.
+    void failConstruction() noexcept;
+    // loadSystemCalibration for a core that needs the embedded tables: a text that fails to read
+    // is thrown as a CicSignal with the database's code.
+    void loadRequiredSystemCalibration(int cameraType, bool withTbcc);
+
     int32_t m_cameraType;
     std::vector<std::shared_ptr<PipelineParameter>> m_parameters;
     std::vector<std::shared_ptr<PipelineNodeBase>> m_nodes;
@@ -174,6 +184,7 @@ protected:
     CameraCalibrationDatabase m_calibration;
     std::array<Int32Vec3, 4> m_ycbcrOffsets = {{{0, 0, 0}, {0, 4096, 4096}, {0, 4096, 4096}, {0, 0, 0}}};
     bool m_initialized = true;
+    bool m_lackedMemoryToConstruct = false;
 };
 
 } // namespace camera_image_core

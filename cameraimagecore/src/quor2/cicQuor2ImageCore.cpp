@@ -52,7 +52,7 @@ Quor2ImageCore::Quor2ImageCore(int cameraType, int pipelineType, const Telu3Para
         m_rawVideoLutHandler->setTargetColorSpace(m_targetColorSpace);
     } catch (...) {
         logError(CIC_LOCATION, "initialization of Quor2ImageCore failed");
-        updateInitialized(false);
+        failConstruction();
     }
 }
 

@@ -76,11 +76,11 @@ Quor2SDKImageCore::Quor2SDKImageCore(int cameraType, int pipelineType)
         if (pipelineType == kPipelineTypeReduced) {
             return;
         }
-        loadSystemCalibration(cameraType, false);
+        loadRequiredSystemCalibration(cameraType, false);
         setNDFilter(0);
     } catch (...) {
         logError(CIC_LOCATION, "initialization of Quor2SDKImageCore failed");
-        updateInitialized(false);
+        failConstruction();
     }
 }
 

@@ -70,7 +70,7 @@ Quor3ImageCore::Quor3ImageCore(int cameraType, int pipelineType, const Telu4Para
         m_lookFile = std::make_unique<QuorLookFile4>();
     } catch (...) {
         logError(CIC_LOCATION, "initialization of Quor3ImageCore failed");
-        updateInitialized(false);
+        failConstruction();
     }
 }
 

@@ -74,7 +74,7 @@ Quor3CameraImageCore::Quor3CameraImageCore(int cameraType, int pipelineType, con
         m_falseColorComposite.setInner(m_falseColor->getLut());
     } catch (...) {
         logError(CIC_LOCATION, "initialization of Quor3CameraImageCore failed");
-        updateInitialized(false);
+        failConstruction();
     }
 }
 

@@ -44,7 +44,7 @@ Quor3SDKImageCore::Quor3SDKImageCore(int cameraType)
         createParameters();
         createAuxiliaryNodes();
         // A camera type without embedded tables leaves the calibration empty; the core still works.
-        loadSystemCalibration(cameraType, true);
+        loadRequiredSystemCalibration(cameraType, true);
         m_telu4->setCameraType(cameraType);
         setNDFilter(0);
         // Directly, not as a parameter change: no node counter moves during construction.
@@ -74,7 +74,7 @@ Quor3SDKImageCore::Quor3SDKImageCore(int cameraType)
         m_unitScalerFilter = std::make_shared<FilterT<double>>();
     } catch (...) {
         logError(CIC_LOCATION, "initialization of Quor3SDKImageCore failed");
-        updateInitialized(false);
+        failConstruction();
         return;
     }
     rebuildUnitScalerFilter();

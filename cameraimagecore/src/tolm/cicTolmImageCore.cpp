@@ -35,7 +35,7 @@ TolmImageCore::TolmImageCore(unsigned cameraTypeId, SensorID sensor, int sarnDat
         construct(cameraTypeId, sensor, sarnDataset);
     } catch (...) {
         logError(CIC_LOCATION, "initialization of TolmImageCore failed");
-        updateInitialized(false);
+        failConstruction();
     }
 }
 
@@ -52,7 +52,7 @@ void TolmImageCore::construct(unsigned cameraTypeId, SensorID sensor, int sarnDa
     createParameters();
     createModes();
     createAuxiliaryNodes();
-    loadSystemCalibration(static_cast<int>(cameraTypeId), true);
+    loadRequiredSystemCalibration(static_cast<int>(cameraTypeId), true);
     setNDFilter(0);
     getTelu4()->setCameraType(static_cast<int>(cameraTypeId));
     m_sensorId = sensor;

@@ -1,14 +1,19 @@
 #include "QuorImageSdk/Metadata/MetadataXml.h"
 
+#include "QuorImageSdk/Metadata/PropertyCast.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
 #include "QuorImageSdk/Metadata/detail/MetadataXmlLimits.h"
 #include "QuorImageSdk/Metadata/detail/PropertyTypeCategoryName.h"
 #include "QuorImageSdk/Metadata/detail/PropertyValueParsing.h"
 #include "QuorImageSdk/Metadata/detail/XmlCharacters.h"
+#include "QuorImageSdk/Types/BlobArray.h"
+#include "QuorImageSdk/Types/FloatArray.h"
 #include "QuorImageSdk/Types/Result.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -72,12 +77,55 @@ std::string quotedText(const Types::SdkString& text)
     return "'" + std::string(chars.substr(0, kQuotedTextLimit)) + (chars.size() > kQuotedTextLimit ? "...'" : "'");
 }
 
+// The refusal of a property whose full text does not parse back into its value, or parses back
+// into another value.
+[[noreturn]] void refuseTextThatDoesNotReadBack(const std::string& property, int category, const IPropertyValue& value)
+{
+    const Types::SdkString text = propertyValueToString(value, false);
+    bool parses = true;
+    try {
+        parsePropertyValueOfCategory(category, text.size(), text.c_str());
+    } catch (const Result&) {
+        parses = false;
+    }
+    throwUnwritable(ResultCodeInvalidValue,
+                    property + " has the text " + quotedText(text) +
+                        (parses ? ", which reads back as another value." : ", which does not read back."));
+}
+
+// True when an Int holds an unsigned value beyond the signed 64-bit range, which does not parse.
+bool exceedsSignedRange(const IPropertyValue& value)
+{
+    uint64_t unsignedValue = 0;
+    return castPropertyValue(value, unsignedValue) &&
+           unsignedValue > static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+}
+
+// True for a FloatArray without floats. The cast shares the value's storage.
+bool isEmptyFloatArray(const IPropertyValue& value)
+{
+    Types::FloatArray floats;
+    castPropertyValue(value, floats);
+    return floats.size() == 0;
+}
+
+// True when a BlobArray holds an empty Blob, which leaves no word in its text. The cast shares
+// the value's storage.
+bool holdsEmptyBlob(const IPropertyValue& value)
+{
+    Types::BlobArray blobs;
+    castPropertyValue(value, blobs);
+    return std::any_of(blobs.begin(), blobs.end(), [](const Types::Blob& blob) { return blob.size() == 0; });
+}
+
 // Refuses a property whose value the reader would not give back. The reader parses the text of
 // a member that the schema gives a category other than String by that category, so the value
-// must be of that category, and its full text must parse back into it: no text reads as an
-// empty FloatArray, an empty Blob leaves no word in a BlobArray's text, and an Int beyond the
-// signed 64-bit range does not parse. The texts of String members and of members the schema
-// does not know are read as written (as String values).
+// must be of that category, and its full text must parse back into it. The texts of Bool, Float,
+// Rational, Blob, UInt16Array and UUID values always do (a float's text reads back as itself), so
+// they cost nothing here; what does not read back is found on the value, without its text: no
+// text reads as an empty FloatArray, an empty Blob leaves no word in a BlobArray's text, and an
+// Int beyond the signed 64-bit range does not parse. The texts of String members and of members
+// the schema does not know are read as written (as String values).
 void checkValueReadsBack(const IMetaElement& element, const char* name, const IMetaDescriptor* member,
                          const IPropertyValue& value)
 {
@@ -85,27 +133,17 @@ void checkValueReadsBack(const IMetaElement& element, const char* name, const IM
     if (category == PropertyTypeCategoryElement || category == PropertyTypeCategoryString) {
         return;
     }
-    const std::string property = "property '" + std::string(name) + "' of '" + element.getTag() + "'";
+    const auto property = [&] { return "property '" + std::string(name) + "' of '" + element.getTag() + "'"; };
     if (value.getTypeCategory() != category) {
-        throwUnwritable(ResultCodeInvalidValue, property + " holds a value of type " + value.getTypeName() +
+        throwUnwritable(ResultCodeInvalidValue, property() + " holds a value of type " + value.getTypeName() +
                                                     ", where its schema gives " + propertyTypeCategoryName(category) +
                                                     ", so it would not read back.");
     }
-    const Types::SdkString text = propertyValueToString(value, false);
-    SharedPtr<IPropertyValue> back;
-    try {
-        back = parsePropertyValueOfCategory(category, text.size(), text.c_str());
-    } catch (const Result&) {
-        throwUnwritable(ResultCodeInvalidValue,
-                        property + " has the text " + quotedText(text) + ", which does not read back.");
-    }
-    // Floats read back rounded to their six-decimal text, which is what was written; every
-    // other value must read back equal (the texts of an empty BlobArray and of one holding an
-    // empty Blob are the same).
-    const bool rounds = category == PropertyTypeCategoryFloat || category == PropertyTypeCategoryFloatArray;
-    if (rounds ? propertyValueToString(*back, false) != text : *back != value) {
-        throwUnwritable(ResultCodeInvalidValue,
-                        property + " has the text " + quotedText(text) + ", which reads back as another value.");
+    const bool readsBack = (category != PropertyTypeCategoryInt || !exceedsSignedRange(value)) &&
+                           (category != PropertyTypeCategoryFloatArray || !isEmptyFloatArray(value)) &&
+                           (category != PropertyTypeCategoryBlobArray || !holdsEmptyBlob(value));
+    if (!readsBack) {
+        refuseTextThatDoesNotReadBack(property(), category, value);
     }
 }
 

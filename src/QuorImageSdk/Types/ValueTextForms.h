@@ -20,7 +20,7 @@ namespace QuorImageSdk::Types {
 // themselves, so the stream's locale and flags never change a value's text. Parsers accept
 // exactly the texts the writers produce and the variants stated at each parser; they answer
 // true and set the out value, or answer false and leave it untouched. They throw nothing of
-// their own.
+// their own; a shortage of memory is thrown as std::bad_alloc.
 
 // Byte and array values with more than this many bytes or elements are shortened when asked.
 inline constexpr size_t kAbbreviationThreshold = 64;

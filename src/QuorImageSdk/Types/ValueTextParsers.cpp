@@ -44,13 +44,15 @@ std::string_view terminatedText(size_t length, const char* text)
 }
 
 // A stream over a copy of the text that reads numbers the same way whatever the global
-// locale is.
+// locale is. An extraction that meets a shortage of memory throws it on (the stream would
+// otherwise swallow it and fail, as for a text that is no number).
 class ClassicTextStream : public std::istringstream {
 public:
     explicit ClassicTextStream(std::string_view text)
         : std::istringstream(std::string(text))
     {
         imbue(std::locale::classic());
+        exceptions(std::ios_base::badbit);
     }
 };
 

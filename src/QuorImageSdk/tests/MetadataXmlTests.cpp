@@ -1,5 +1,6 @@
 #include "CommaGlobalLocale.h"
 #include "MetadataTestTrees.h"
+#include "RefusedAllocations.h"
 #include "ThrownResult.h"
 
 #include "QuorImageSdk/Metadata/MetaElement.h"
@@ -377,6 +378,44 @@ TEST(MetadataXmlWriter, ValuesThatWouldNotReadBackAreRefused)
          [&] { return frameWith(makePropertyValue((uint64_t{1} << 63) - 1)); }, ""},
     };
     expectWrittenOrRefused(cases);
+}
+
+// The check that values read back costs nothing for texts that cannot fail to read back: a typed
+// value is written with the allocations of the same value in a member the schema does not know,
+// which is not checked. The check built and parsed again the full text of each typed value, also
+// when the abbreviated text was asked for (a 1,000,000-float array abbreviated to 400 bytes
+// allocated 160 MB).
+TEST(MetadataXmlWriterAllocations, CheckingThatValuesReadBackCostsNothingForTextsThatAlwaysDo)
+{
+    const Types::FloatArray floats = makeFloats(20000, 0.5f);
+    const Types::Blob bytes = makeBlob(std::vector<uint8_t>(256 << 10, 0xab));
+    const auto lookWith = [&](const char* name) {
+        SharedPtr<IMetaElement> look = makeLookDescriptor({"cdl"});
+        look->getSubElement("operatorList", 0)
+            ->getSubElement("cdl", 0)
+            ->getSubElement("SOPNode", 0)
+            ->setPropertyAs(name, floats);
+        return look;
+    };
+    const auto descriptorWith = [&](const char* name) {
+        SharedPtr<IMetaElement> descriptor = makeRawPictureTrackDescriptor(false);
+        descriptor->getSubElement("textureGen2", 0)->setPropertyAs(name, bytes);
+        return descriptor;
+    };
+    const std::pair<SharedPtr<IMetaElement>, SharedPtr<IMetaElement>> typedAndUnknown[] = {
+        {lookWith("Slope"), lookWith("unknownSlope")},
+        {descriptorWith("textureData"), descriptorWith("unknownTextureData")},
+    };
+    ASSERT_NE(Reflect::findMetaDescriptor("lookDescriptor"), nullptr) << "the schemas are read before counting";
+    for (const auto& [typed, unknown] : typedAndUnknown) {
+        for (const bool abbreviate : {true, false}) {
+            SCOPED_TRACE(std::string(typed->getTag()) + (abbreviate ? ", abbreviated" : ", in full"));
+            const auto allocatedBytes = [abbreviate](const IMetaElement& tree) {
+                return TestSupport::countAllocations([&] { metaElementToXml(tree, abbreviate); }).bytes;
+            };
+            EXPECT_LE(allocatedBytes(*typed), allocatedBytes(*unknown) + 4096);
+        }
+    }
 }
 
 // Namespace-aware parsers take a colon in an element name for a prefix, which no document here

@@ -1,4 +1,6 @@
 #include "CapturingLogger.h"
+#include "DescriptorShape.h"
+#include "RefusedAllocations.h"
 
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
 #include "QuorImageSdk/Metadata/Reflect/detail/SchemaRegistry.h"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <latch>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +160,49 @@ TEST(SchemaRegistry, BrokenTextSetLogsStaysUnbuiltAndIsRetried)
     EXPECT_TRUE(registry.isBuilt());
     EXPECT_EQ(targetNamespace, "urn:late");
     EXPECT_EQ(logger.lines().size(), 2u);
+}
+
+// Each allocation of the first build refused in turn, on the built-in text that defines
+// userPixelMask (its facets hold floats): the lookup throws the shortage (a stream that read a
+// number once took it for a text that is no number, and the lookup answered "not found") and
+// leaves the registry unbuilt, or it finds the descriptor; either way the registry then serves
+// the descriptor that a build nothing refused gives.
+TEST(SchemaRegistryShortageSweep, AShortageWhileBuildingIsThrownAndTheNextLookupBuildsAnew)
+{
+    const auto found = [](const SchemaRegistry& registry) {
+        const IMetaDescriptor* descriptor = nullptr;
+        std::string_view targetNamespace;
+        registry.findMetaDescriptor("userPixelMask", descriptor, targetNamespace);
+        return descriptor;
+    };
+    const auto shapeOf = [](const IMetaDescriptor* descriptor) {
+        return descriptor ? TestSupport::describeShape(*descriptor) : std::string("not found");
+    };
+    std::string expected;
+    const size_t allocations = TestSupport::countAllocations([&] {
+                                   const SchemaRegistry registry({builtInTexts().front()});
+                                   found(registry);
+                               }).count;
+    {
+        const SchemaRegistry registry({builtInTexts().front()});
+        expected = shapeOf(found(registry));
+    }
+    ASSERT_NE(expected, "not found");
+    size_t shortages = 0;
+    for (size_t refused = 1; refused <= allocations; ++refused) {
+        SCOPED_TRACE(refused);
+        const SchemaRegistry registry({builtInTexts().front()});
+        const IMetaDescriptor* first = nullptr;
+        try {
+            TestSupport::runWithAllocationRefused(refused, [&] { first = found(registry); });
+            EXPECT_EQ(shapeOf(first), expected);
+        } catch (const std::bad_alloc&) {
+            ++shortages;
+            EXPECT_FALSE(registry.isBuilt());
+        }
+        EXPECT_EQ(shapeOf(found(registry)), expected);
+    }
+    EXPECT_GT(shortages, 0u);
 }
 
 } // namespace

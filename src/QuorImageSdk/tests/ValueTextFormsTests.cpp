@@ -1,5 +1,6 @@
 #include "QuorImageSdk/Metadata/PropertyCast.h"
 #include "QuorImageSdk/Types/ValueTextForms.h"
+#include "RefusedAllocations.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <new>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -309,6 +311,34 @@ TEST(ValueTextParsers, WrittenFormsReadBack)
     const std::string roundedText = written([](std::ostream& s) { writeFloatText(s, 0.12345678f); });
     ASSERT_TRUE(parseFloatText(roundedText.size(), roundedText.c_str(), rounded));
     EXPECT_EQ(rounded, 0.123457f) << "a float reads back rounded to six decimals";
+}
+
+// A parser that meets a shortage of memory throws it: a stream that reads a number swallowed
+// it and answered as for a text that is no number. Each allocation of a parse refused in turn.
+TEST(ValueTextParsersShortageSweep, AShortageIsThrownNotTakenForABadText)
+{
+    const std::string floatText = "-340282346638528859811704183484516925440.000000";
+    const std::string arrayText = floatText + " 1.5 " + floatText;
+    const std::vector<std::function<bool()>> parses = {
+        [&] {
+            float value = 0.0f;
+            return parseFloatText(floatText.size(), floatText.c_str(), value) &&
+                   value == -std::numeric_limits<float>::max();
+        },
+        [&] {
+            FloatArray values;
+            return parseFloatArrayText(arrayText.size(), arrayText.c_str(), values) && values.size() == 3 &&
+                   values.data()[1] == 1.5f;
+        },
+    };
+    for (size_t i = 0; i < parses.size(); ++i) {
+        const size_t allocations = TestSupport::countAllocations([&] { EXPECT_TRUE(parses[i]()) << i; }).count;
+        for (size_t refused = 1; refused <= allocations; ++refused) {
+            bool parsed = false;
+            EXPECT_THROW(TestSupport::runWithAllocationRefused(refused, [&] { parsed = parses[i](); }), std::bad_alloc)
+                << "parse " << i << ", allocation " << refused << (parsed ? ": parsed" : ": refused as no number");
+        }
+    }
 }
 
 // Numbers need not be separated, so a float array's text is one long word: reading it must not

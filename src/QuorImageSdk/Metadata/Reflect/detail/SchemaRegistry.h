@@ -14,8 +14,8 @@ namespace QuorImageSdk::Metadata::Reflect {
 
 // Finds the descriptor of a global element among a fixed list of schema texts. The texts are
 // read on the first lookup, all of them or none: when one fails to read, the schemas read
-// before it are dropped, the lookup logs the reader's message and fails, and the next lookup
-// tries again from the first text. Once built, the schemas never change and lookups take no
+// before it are dropped, the lookup logs the reader's message and fails (or, when memory ran
+// short, throws std::bad_alloc), and the next lookup tries again from the first text. Once built, the schemas never change and lookups take no
 // lock; everything handed out points into them and lives as long as the registry.
 class SchemaRegistry {
 public:
@@ -28,7 +28,7 @@ public:
     // True when a schema defines tag as a global element: descriptor and targetNamespace are
     // then those of the first such schema in list order. Otherwise false, with both outputs
     // untouched; a null tag or a text that fails to read is logged at level 1. Never throws
-    // a Result.
+    // a Result; a shortage of memory while the texts are read is thrown as std::bad_alloc.
     bool findMetaDescriptor(const char* tag, const IMetaDescriptor*& descriptor,
                             std::string_view& targetNamespace) const;
 

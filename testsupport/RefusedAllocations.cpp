@@ -1,0 +1,186 @@
+#include "RefusedAllocations.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// While counting, the calling thread's allocations are counted from 1 (with their bytes) and
+// number t_refused (0: none) is refused.
+thread_local bool t_counting = false;
+thread_local size_t t_made = 0;
+thread_local size_t t_bytes = 0;
+thread_local size_t t_refused = 0;
+
+bool refuseThis(size_t size) noexcept
+{
+    if (!t_counting) {
+        return false;
+    }
+    if (++t_made == t_refused) {
+        return true;
+    }
+    t_bytes += size;
+    return false;
+}
+
+void* allocate(size_t size, size_t alignment) noexcept
+{
+    if (refuseThis(size)) {
+        return nullptr;
+    }
+    size = size == 0 ? 1 : size;
+    if (alignment <= alignof(std::max_align_t)) {
+        return std::malloc(size);
+    }
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+
+void* allocateOrThrow(size_t size, size_t alignment)
+{
+    if (void* block = allocate(size, alignment)) {
+        return block;
+    }
+    throw std::bad_alloc();
+}
+
+// Counts (and refuses) while it lives; the previous state comes back when it goes.
+class CountingScope {
+public:
+    explicit CountingScope(size_t refused) noexcept
+        : m_counting(t_counting)
+        , m_made(t_made)
+        , m_bytes(t_bytes)
+        , m_refused(t_refused)
+    {
+        t_counting = true;
+        t_made = 0;
+        t_bytes = 0;
+        t_refused = refused;
+    }
+    ~CountingScope()
+    {
+        t_counting = m_counting;
+        t_made = m_made;
+        t_bytes = m_bytes;
+        t_refused = m_refused;
+    }
+    CountingScope(const CountingScope&) = delete;
+    CountingScope& operator=(const CountingScope&) = delete;
+
+    size_t made() const noexcept { return t_made; }
+    size_t bytes() const noexcept { return t_bytes; }
+
+private:
+    bool m_counting;
+    size_t m_made;
+    size_t m_bytes;
+    size_t m_refused;
+};
+
+} // namespace
+
+namespace TestSupport {
+
+Allocations countAllocations(const std::function<void()>& body)
+{
+    const CountingScope scope(0);
+    body();
+    return {scope.made(), scope.bytes()};
+}
+
+bool runWithAllocationRefused(size_t nth, const std::function<void()>& body)
+{
+    const CountingScope scope(nth);
+    body();
+    return scope.made() >= nth;
+}
+
+} // namespace TestSupport
+
+void* operator new(size_t size)
+{
+    return allocateOrThrow(size, 0);
+}
+void* operator new[](size_t size)
+{
+    return allocateOrThrow(size, 0);
+}
+void* operator new(size_t size, std::align_val_t alignment)
+{
+    return allocateOrThrow(size, static_cast<size_t>(alignment));
+}
+void* operator new[](size_t size, std::align_val_t alignment)
+{
+    return allocateOrThrow(size, static_cast<size_t>(alignment));
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return allocate(size, 0);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return allocate(size, 0);
+}
+void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return allocate(size, static_cast<size_t>(alignment));
+}
+void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return allocate(size, static_cast<size_t>(alignment));
+}
+
+// These give back to free what the forms above took from malloc. g++ at -O2, inlining one where
+// an object made by operator new is deleted, takes that for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, size_t, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, size_t, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    std::free(block);
+}
+#pragma GCC diagnostic pop
