@@ -10,6 +10,7 @@
 #pragma once
 
 #include "QuorImageSdkTransforms/Common/MemoryAllocatorWrapper.h"
+#include "RefusedAllocations.h"
 #include "TwoQueueUpload.h"
 
 #include <chrono>
@@ -428,6 +429,101 @@ inline void sweepPushFailures(const PushSweepCase& c, IMemoryAllocator& deviceMe
         }
     }
     ::testing::Test::RecordProperty("cases", cases);
+}
+
+namespace PushSweepDetail {
+
+// The allocations of a first push that its cases refuse: each of the last kRefusedLast (those
+// around and after the launch), and one in every few before them, so that a first push that
+// computes its tables (hundreds of allocations, each case a new instance) stays cheap.
+constexpr std::uint64_t kRefusedLast = 48;
+
+inline std::vector<std::uint64_t> refusedOfAFirstPush(std::uint64_t allocations)
+{
+    std::vector<std::uint64_t> refused;
+    const std::uint64_t tail = allocations > kRefusedLast ? allocations - kRefusedLast : 0;
+    const std::uint64_t step = tail / kRefusedLast + 1;
+    for (std::uint64_t n = 1; n <= allocations; n += n <= tail ? step : 1) {
+        refused.push_back(n);
+    }
+    return refused;
+}
+
+// Pushes input with its refused-th allocation refused (none for 0) and, when the push fails,
+// pushes the same input again, as a host retries; returns the push's allocations. What is handed
+// out must be the expected picture. A push that makes fewer allocations (a cache of the renderer
+// already filled) is a push without a refusal.
+inline std::uint64_t pushRefusedThenRetried(QuorImageSdk::Transform::ITransformInstance& instance,
+                                            const SharedPtr<IAsyncSample>& input, ICommandQueueProvider* queue,
+                                            IMemoryAllocator& deviceMemory, std::uint64_t refused,
+                                            const PushSweepCase& c, const Picture& expected)
+{
+    Result pushed;
+    SharedPtr<IAsyncSample> output;
+    const auto push = [&] { pushed = instance.push(input, queue, deviceMemory, deviceMemory, output); };
+    std::uint64_t allocations = 0;
+    if (refused == 0) {
+        allocations = allocationsOf(push);
+        EXPECT_TRUE(pushed.isSuccess()) << pushed.getMessage();
+    } else {
+        withAllocationRefused(refused, push);
+    }
+    if (!pushed.isSuccess() && refused != 0) {
+        EXPECT_FALSE(output) << "a failed push handed out a sample";
+        EXPECT_EQ(cudaGetLastError(), cudaSuccess) << "the failed push left an error on its thread";
+        push();
+        EXPECT_TRUE(pushed.isSuccess()) << "the retry: " << pushed.getMessage();
+    }
+    if (pushed.isSuccess()) {
+        EXPECT_TRUE(renderedRows(output, c.rowBytes, c.rows) == expected)
+            << (refused == 0 ? "the push" : "the push or its retry") << " renders a wrong picture";
+    }
+    return allocations;
+}
+
+} // namespace PushSweepDetail
+
+// Host allocations of a push made on the pushing thread (the stand-in's device memory among them)
+// refused in turn: every one of a push after a first frame, and most of a first push (see
+// refusedOfAFirstPush). The push fails or gives the right picture, and when it fails, the same
+// input pushed again (as a host retries) gives the right picture: a failed push has changed
+// nothing the host can see, not even an input that an in-place renderer rewrites.
+inline void sweepRefusedAllocationsOfAPush(const PushSweepCase& c, IMemoryAllocator& deviceMemory)
+{
+    using namespace PushSweepDetail;
+    const Expectations expected = expectedPictures(c, deviceMemory);
+    ASSERT_FALSE(::testing::Test::HasFailure()) << "the pushes without a failure";
+
+    // A first push: a new instance for each case.
+    const auto firstPush = [&](std::uint64_t refused) {
+        const SharedPtr<ICommandQueueProvider> queue = makeQueue();
+        const SharedPtr<QuorImageSdk::Transform::ITransformInstance> instance = made(c, queue.get(), deviceMemory);
+        return pushRefusedThenRetried(*instance, c.makeInput(0, 0), queue.get(), deviceMemory, refused, c,
+                                      expected[0][0]);
+    };
+    const std::uint64_t firstAllocations = firstPush(0);
+    for (const std::uint64_t refused : refusedOfAFirstPush(firstAllocations)) {
+        SCOPED_TRACE("allocation " + std::to_string(refused) + " of " + std::to_string(firstAllocations) +
+                     " in a first push");
+        firstPush(refused);
+        cudacpu::testing::reset();
+    }
+
+    // A later push: frames of one position render the same picture whatever came before them, so
+    // one instance takes every case after its first frame.
+    const SharedPtr<ICommandQueueProvider> queue = makeQueue();
+    const SharedPtr<QuorImageSdk::Transform::ITransformInstance> instance = made(c, queue.get(), deviceMemory);
+    // The second frame's first push may still grow what the instance keeps: the third one's
+    // allocations are those of every later push.
+    pushRefusedThenRetried(*instance, c.makeInput(0, 0), queue.get(), deviceMemory, 0, c, expected[0][0]);
+    pushRefusedThenRetried(*instance, c.makeInput(0, 1), queue.get(), deviceMemory, 0, c, expected[0][1]);
+    const std::uint64_t laterAllocations =
+        pushRefusedThenRetried(*instance, c.makeInput(0, 1), queue.get(), deviceMemory, 0, c, expected[0][1]);
+    for (std::uint64_t refused = 1; refused <= laterAllocations; ++refused) {
+        SCOPED_TRACE("allocation " + std::to_string(refused) + " of " + std::to_string(laterAllocations) +
+                     " in a later push");
+        pushRefusedThenRetried(*instance, c.makeInput(0, 1), queue.get(), deviceMemory, refused, c, expected[0][1]);
+    }
 }
 
 #endif
