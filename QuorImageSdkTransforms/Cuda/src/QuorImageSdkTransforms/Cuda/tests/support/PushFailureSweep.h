@@ -4,8 +4,9 @@
 // another queue gives the right picture, ordered after whatever the failed push enqueued; the next
 // push on the first queue works; no push leaves an error on its thread. A few cases fail the
 // fall-back of a failed call as well: the host wait after a queue's failed wait for the last
-// upload (the push then fails, and later pushes are as above), and the queue's synchronisation
-// after the futures that would order its uploads could not be made (every later push is then
+// upload (the push then fails, and later pushes are as above), the host wait after the frame's
+// future could not be recorded (the push then fails), and the queue's synchronisation after the
+// futures that would order its uploads could not be made either (every later push is then
 // refused).
 #pragma once
 
@@ -348,9 +349,10 @@ void runCase(const Steps& steps, IMemoryAllocator& deviceMemory)
 }
 
 // Whether the push of a fresh case uploads tables that later frames must be ordered after: the
-// instance then makes another future when the frame's future cannot be made.
-inline bool pushOrdersItsUploads(const PushSweepCase& c, Start start, const InjectedFailure& frameFuture,
-                                 IMemoryAllocator& deviceMemory)
+// instance then makes another future when the frame is not done (its future's record and the host
+// wait in its place both failed).
+inline bool pushOrdersItsUploads(const PushSweepCase& c, Start start, const std::vector<InjectedFailure>& frameNotDone,
+                                 std::uint64_t records, IMemoryAllocator& deviceMemory)
 {
     CaseState s(deviceMemory);
     int position = 0;
@@ -359,19 +361,21 @@ inline bool pushOrdersItsUploads(const PushSweepCase& c, Start start, const Inje
     }
     const SharedPtr<IAsyncSample> input = c.makeInput(start.settings(), position);
     cudacpu::testing::startCountingCalls();
-    cudacpu::testing::failCall(frameFuture.function, frameFuture.occurrence, cudaErrorInvalidValue);
+    for (const InjectedFailure& failure : frameNotDone) {
+        cudacpu::testing::failCall(failure.function, failure.occurrence, cudaErrorInvalidValue);
+    }
     SharedPtr<IAsyncSample> output;
     s.instance->push(input, s.first.get(), s.kept, s.kept, output);
-    const bool ordered = cudacpu::testing::callCounts()[frameFuture.function] > frameFuture.occurrence;
+    const bool ordered = cudacpu::testing::callCounts()["cudaEventRecord"] > records;
     cudacpu::testing::reset();
     return ordered;
 }
 
 // The cases that fail a fall-back as well, from the calls of a push without failures: the host
 // wait after the queue's failed wait for the last upload (the first of each in the push, which
-// orders itself before anything else), and the queue's synchronisation after the frame's future
-// and the one made in its place could not be recorded (the last of the push's records, and the
-// one after it).
+// orders itself before anything else); the host wait after the frame's future could not be
+// recorded (the last of the push's records), which fails the push; and, for a push that uploads,
+// then the future made in its place and the queue's synchronisation after that too.
 struct FallBackCase {
     std::vector<InjectedFailure> failures;
     bool unordered; // the push's uploads are left unordered: later pushes are refused
@@ -386,11 +390,18 @@ inline std::vector<FallBackCase> fallBackCases(const PushSweepCase& c, Start sta
         cases.push_back({{{"cudaStreamWaitEvent", 1}, {"cudaEventSynchronize", 1}}, false});
     }
     const std::uint64_t records = calls["cudaEventRecord"];
-    if (records != 0 && pushOrdersItsUploads(c, start, {"cudaEventRecord", records}, deviceMemory)) {
-        cases.push_back({{{"cudaEventRecord", records},
-                          {"cudaEventRecord", records + 1},
-                          {"cudaStreamSynchronize", calls["cudaStreamSynchronize"] + 1}},
-                         true});
+    const std::uint64_t waits = calls["cudaStreamSynchronize"];
+    if (records == 0) {
+        return cases;
+    }
+    const std::vector<InjectedFailure> frameNotDone = {{"cudaEventRecord", records},
+                                                       {"cudaStreamSynchronize", waits + 1}};
+    cases.push_back({frameNotDone, false});
+    if (pushOrdersItsUploads(c, start, frameNotDone, records, deviceMemory)) {
+        std::vector<InjectedFailure> neverOrdered = frameNotDone;
+        neverOrdered.push_back({"cudaEventRecord", records + 1});
+        neverOrdered.push_back({"cudaStreamSynchronize", waits + 2});
+        cases.push_back({neverOrdered, true});
     }
     return cases;
 }
