@@ -1,4 +1,5 @@
-// The CUDA platform's interface calls with host memory refused: each allocation of a call refused
+// Not a test of concurrency (the sweep's name keeps it out of the ThreadSanitizer run). The CUDA
+// platform's interface calls with host memory refused: each allocation of a call refused
 // in turn gives a failed Result (nothing thrown, the out-parameter unchanged, nothing leaked), and
 // the same call made again works.
 #include "CudaPlatformTestSupport.h"
@@ -22,7 +23,7 @@ using QuorImageSdk::Platform::IComputeDevice;
 using QuorImageSdk::Platform::IMemoryAllocator;
 using QuorImageSdk::Platform::IMemoryBlock;
 
-using CudaPlatformRefusedMemoryTest = GpuTest;
+using CudaPlatformAllocationFailureSweep = GpuTest;
 
 // A call that hands one object out: its Result, and whether the out-parameter was set. Each run
 // starts from an empty out-parameter and releases what it got.
@@ -71,7 +72,7 @@ void expectEveryRefusalReturned(const char* name, const Call& call)
     }
 }
 
-TEST_F(CudaPlatformRefusedMemoryTest, EveryInterfaceCallReturnsARefusedAllocation)
+TEST_F(CudaPlatformAllocationFailureSweep, EveryInterfaceCallReturnsARefusedAllocation)
 {
     CudaComputeDeviceManager manager;
     const SharedPtr<IComputeDevice> device(new CudaComputeDevice(0));
