@@ -121,8 +121,10 @@ Result CudaComputeDeviceManager::getDeviceInfo(const QuorImageSdk::Types::UUID& 
         if (clocked != cudaSuccess) {
             return queryFailed("cudaDeviceGetAttribute", index, clocked);
         }
-        std::strncpy(info.name, properties.name, sizeof info.name);
-        info.name[sizeof info.name - 1] = '\0';
+        // The name, cut to fit with its terminator, and zeros after it.
+        const size_t length = strnlen(properties.name, sizeof info.name - 1);
+        std::memset(info.name, 0, sizeof info.name);
+        std::memcpy(info.name, properties.name, length);
         info.computeUnits = static_cast<uint64_t>(static_cast<int64_t>(properties.multiProcessorCount));
         info.clockMHz = static_cast<uint64_t>(static_cast<int64_t>(clockKHz / 1000));
         info.memoryBytes = properties.totalGlobalMem;
