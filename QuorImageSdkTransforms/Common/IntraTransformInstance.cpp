@@ -1,8 +1,8 @@
 #include "QuorImageSdkTransforms/Common/IntraTransformInstance.h"
 
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
-#include "QuorImageSdk/Transform/Sample.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
+#include "QuorImageSdkTransforms/Common/FrameHandOut.h"
 #include "QuorImageSdkTransforms/Common/MemoryAllocatorWrapper.h"
 #include "QuorImageSdkTransforms/Common/PixelFormat.h"
 #include "QuorImageSdkTransforms/Common/RawPictureSize.h"
@@ -11,7 +11,6 @@
 #include <limits>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace QuorImageSdkTransforms::Common {
 
@@ -201,6 +200,10 @@ Result IntraTransformInstance::pushLocked(const SharedPtr<IAsyncSample>& input, 
     // Before the renderer's update: a push that cannot be ordered leaves the renderer as it was.
     waitForLastUpload(queue);
 
+    // Everything the push hands out is made before the renderer queues the frame's work: from
+    // then on (an in-place renderer has rewritten its input) the push allocates nothing more.
+    FrameHandOut handOut(*m_tools, queue, *input);
+
     MemoryAllocatorWrapper outputWrapper(outputAllocator);
     MemoryAllocatorWrapper intermediateWrapper(intermediateAllocator);
     const bool firstFrame = std::exchange(m_firstFrame, false);
@@ -213,45 +216,45 @@ Result IntraTransformInstance::pushLocked(const SharedPtr<IAsyncSample>& input, 
     try {
         SharedPtr<IMemoryBlock> outBlock;
         SharedPtr<IMetaElement> outMetadata;
-        std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>> keepAlive;
-        m_renderer->renderSample(input, queue, outputWrapper, intermediateWrapper, outBlock, outMetadata, keepAlive);
+        FrameHandOut::FrameWork work;
+        m_renderer->renderSample(input, queue, outputWrapper, intermediateWrapper, outBlock, outMetadata,
+                                 work.rendererHandles);
         if (!outBlock) {
             throw Result(QuorImageSdk::ResultCodeInvalidValue, "renderSample() has to set outMemBlock");
         }
         if (!outMetadata) {
             throw Result(QuorImageSdk::ResultCodeInvalidValue, "renderSample() has to set outputMetadata");
         }
-
-        if (SharedPtr<ITaskFuture> inputFuture = input->getTaskFuture()) {
-            keepAlive.push_back(std::move(inputFuture));
-        }
-        keepAlive.push_back(input->getBuffer());
-        for (SharedPtr<IMemoryBlock>& block : intermediateWrapper.takeRecordedBlocks()) {
-            keepAlive.push_back(std::move(block));
-        }
-        for (SharedPtr<IMemoryBlock>& block : outputWrapper.takeRecordedBlocks()) {
-            keepAlive.push_back(std::move(block));
-        }
-
-        SharedPtr<ITaskFuture> future = m_tools->createSampleFuture(queue);
+        markFrameDone(queue, handOut.future().get());
         if (uploaded) {
-            m_resourceFuture = future;
+            m_resourceFuture = handOut.future();
             uploadsUnordered = false;
         }
-        SharedPtr<ITaskFuture> proxy = m_tools->createProxyFuture(future, std::move(keepAlive));
-        const Result made = QuorImageSdk::Transform::createSample(input->getDisplayPosition(), input->getRational(),
-                                                                  std::move(outMetadata), std::move(outBlock),
-                                                                  std::move(proxy), output);
+        work.inputFuture = input->getTaskFuture();
+        work.inputBuffer = input->getBuffer();
+        work.intermediateBlocks = intermediateWrapper.takeRecordedBlocks();
+        work.outputBlocks = outputWrapper.takeRecordedBlocks();
+        handOut.complete(std::move(outMetadata), std::move(outBlock), std::move(work), output);
         // Only a frame handed out enters the renderer's temporal state.
-        if (made.isSuccess() && commit) {
+        if (commit) {
             m_renderer->commitFrame();
         }
-        return made;
+        return Result::success();
     } catch (...) {
         if (uploadsUnordered) {
             orderAfterQueue(queue);
         }
         throw;
+    }
+}
+
+void IntraTransformInstance::markFrameDone(ICommandQueueProvider* queue, ITaskFuture* future)
+{
+    // A future that was never recorded is complete: when it cannot be recorded, the frame is done
+    // once the calling thread has waited for the queue.
+    const Result recorded = m_tools->recordSampleFuture(queue, future);
+    if (!recorded.isSuccess() && !m_tools->synchronize(queue).isSuccess()) {
+        throw recorded;
     }
 }
 

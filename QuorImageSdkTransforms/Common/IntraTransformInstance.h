@@ -19,7 +19,10 @@ const QuorImageSdk::Types::UUID& transformInstanceInterfaceId();
 // against its block and the kernels' bounds), the queue's device is made current, the renderer
 // updates and renders, and the output sample's future keeps the frame's input, the renderer's
 // keep-alive list and every block the renderer allocated alive until the GPU work is done; the
-// renderer commits the frame once its sample is made. Once a frame's updateFrame reported uploads,
+// renderer commits the frame once its sample is made. The frame's future, its proxy and its sample
+// are made before the renderer queues any work, and the frame's future is recorded after it (when
+// the record fails, the push waits on the host for the queue instead): once its work is queued, a
+// push allocates nothing and fails only when neither the record nor that wait can be done. Once a frame's updateFrame reported uploads,
 // the frame's future becomes the resource future: every later push, on any queue, first (before the
 // renderer's update) makes its queue wait on it, and waits for it on the host when the queue cannot
 // be made to wait. When that host wait fails too, the push renders nothing and returns the queue's
@@ -29,8 +32,8 @@ const QuorImageSdk::Types::UUID& transformInstanceInterfaceId();
 // failure. When that wait fails as well, nothing can ever order later frames after the tables that
 // push uploaded (the renderer counts them as uploaded, and the queue is not the instance's to reach
 // again): every later push is refused with ResultCodeInvalidState, and a new instance, which
-// uploads its tables afresh, is needed. An in-place renderer may already have rewritten the input
-// frame when a push fails after its launch. A CUDA renderer takes off the calling thread an error
+// uploads its tables afresh, is needed. A push that fails before the renderer queued its work has
+// changed nothing the host can see. A CUDA renderer takes off the calling thread an error
 // that the host's own runtime calls left there before the push (a launch is never blamed for it):
 // the host finds no error of its own on the thread after a push, and must check its calls before
 // pushing.
@@ -105,6 +108,10 @@ private:
                                     QuorImageSdk::Platform::IMemoryAllocator& intermediateAllocator,
                                     QuorImageSdk::SharedPtr<QuorImageSdk::Transform::IAsyncSample>& output,
                                     bool commit);
+    // Records the frame's future after the work queued so far, or else waits on the calling thread
+    // until the queue has run it; throws the record's failure when neither can be done.
+    void markFrameDone(QuorImageSdk::Platform::ICommandQueueProvider* queue,
+                       QuorImageSdk::Platform::ITaskFuture* future);
     // Orders the queue (or else the calling thread) after the last upload; throws the queue's
     // failure to wait when neither can be.
     void waitForLastUpload(QuorImageSdk::Platform::ICommandQueueProvider* queue);

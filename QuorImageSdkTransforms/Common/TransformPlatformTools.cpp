@@ -16,4 +16,16 @@ QuorImageSdk::Result TransformPlatformTools::synchronize(QuorImageSdk::Platform:
     return QuorImageSdk::Result::success();
 }
 
+QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture>
+TransformPlatformTools::prepareSampleFuture(QuorImageSdk::Platform::ICommandQueueProvider* queue)
+{
+    return createSampleFuture(queue);
+}
+
+QuorImageSdk::Result TransformPlatformTools::recordSampleFuture(QuorImageSdk::Platform::ICommandQueueProvider*,
+                                                                QuorImageSdk::Platform::ITaskFuture*)
+{
+    return QuorImageSdk::Result::success();
+}
+
 } // namespace QuorImageSdkTransforms::Common

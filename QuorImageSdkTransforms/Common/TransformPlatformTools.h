@@ -15,7 +15,7 @@ namespace QuorImageSdkTransforms::Common {
 // the queue's device current, ordering a queue after a future, and creating the futures that
 // complete a frame. One object is shared (std::shared_ptr) by an instance builder and every
 // instance it creates. The order of the virtual operations is fixed (destructors, then slots 2
-// to 6 as declared).
+// to 9 as declared).
 class TransformPlatformTools {
 public:
     // platformId must have static lifetime; it is not owned.
@@ -52,6 +52,19 @@ public:
     // A platform whose queues have done their work when it is handed over keeps this base
     // version, which does nothing.
     virtual QuorImageSdk::Result synchronize(QuorImageSdk::Platform::ICommandQueueProvider* queue);
+
+    // Slot 8: the future of a frame's work, made before that work is queued, so that nothing is
+    // allocated once it is: complete until recordSampleFuture marks the work queued so far. A
+    // platform whose queues have done their work when it is handed over keeps this base version,
+    // which returns createSampleFuture's.
+    virtual QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture>
+    prepareSampleFuture(QuorImageSdk::Platform::ICommandQueueProvider* queue);
+
+    // Slot 9: makes future (one of prepareSampleFuture's, or null) complete when all work enqueued
+    // on queue so far is done. Problems are reported in the result only, never thrown; the future
+    // is then left as it was. The base version does nothing.
+    virtual QuorImageSdk::Result recordSampleFuture(QuorImageSdk::Platform::ICommandQueueProvider* queue,
+                                                    QuorImageSdk::Platform::ITaskFuture* future);
 
     // The platform that builders and instances using these tools report as theirs.
     const QuorImageSdk::Types::UUID* getPlatformId() const { return m_platformId; }

@@ -198,9 +198,11 @@ TEST_F(IntraTransformInstanceToolFaultTest, OnlyAFrameHandedOutIsCommittedToTheR
     m_probe->renderThrows = true;
     EXPECT_EQ(push(*instance, frame(0), output), Result(1, "std::exception 'render failed' occurred"));
     m_probe->renderThrows = false;
-    m_faults->futuresToThrow = 1;
-    EXPECT_EQ(push(*instance, frame(0), output), Result(1, "no future")) << "a failure after the render";
+    m_faults->recordFails = true;
+    m_faults->synchronizesToFail = 1;
+    EXPECT_EQ(push(*instance, frame(0), output), Result(1, "no record")) << "a failure after the render";
     EXPECT_EQ(m_probe->commits, 0);
+    m_faults->recordFails = false;
     EXPECT_TRUE(push(*instance, frame(0), output).isSuccess());
     EXPECT_EQ(m_probe->commits, 1);
 }
@@ -214,22 +216,33 @@ TEST_F(IntraTransformInstanceToolFaultTest, UploadsThatCannotBeOrderedRefuseEver
                             "frames; a new instance is needed.");
     struct Row {
         const char* behaviour;
-        bool synchronizeFails;
+        int synchronizesToFail;
+        bool pushSucceeds;
         bool laterPushesRender;
     };
     const Row rows[] = {
-        {"the host waits for the queue instead of a future", false, true},
-        {"neither a future nor the host wait", true, false},
+        {"the host waits for the queue instead of a record", 0, true, true},
+        {"the host waits for the queue instead of a record or a future", 1, false, true},
+        {"neither a record, a future nor the host wait", 2, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.behaviour);
         startRow();
-        // The frame's future after its render, then the one that would order later frames.
-        m_faults->futuresToThrow = 2;
-        m_faults->synchronizeFails = row.synchronizeFails;
+        // The frame's record after its render, then the future that would order later frames.
+        m_faults->recordFails = true;
+        m_faults->futuresToThrow = 1;
+        m_faults->synchronizesToFail = row.synchronizesToFail;
         auto instance = makeFaultyInstance();
         SharedPtr<IAsyncSample> output;
-        EXPECT_EQ(push(*instance, frame(0), output), Result(1, "no future")) << "the push reports its first failure";
+        const Result pushed = push(*instance, frame(0), output);
+        if (row.pushSucceeds) {
+            EXPECT_TRUE(pushed.isSuccess()) << "the frame is done once the host waited: " << pushed.getMessage();
+            EXPECT_TRUE(output);
+        } else {
+            EXPECT_EQ(pushed, Result(1, "no record")) << "the push reports its first failure";
+            EXPECT_FALSE(output);
+        }
+        m_faults->recordFails = false;
 
         // Another queue, and the one that uploaded: queues are not told apart.
         for (ICommandQueueProvider* queue : {other.get(), m_queue.get()}) {

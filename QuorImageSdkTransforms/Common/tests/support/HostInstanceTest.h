@@ -76,10 +76,14 @@ private:
 // What the faulty tools below fail (set by the test).
 struct HostToolFaults {
     bool waitFails = false; // waitForFuture returns Result 1 "the queue cannot wait"
-    // What the futures of createSampleFuture report once their work has ended.
+    // What the futures of prepareSampleFuture and createSampleFuture report once their work has ended.
     QuorImageSdk::Platform::TaskStatus futureStatus = QuorImageSdk::Platform::TaskStatus::Done;
-    int futuresToThrow = 0;        // createSampleFuture calls that throw Result 1 "no future", from the next one on
-    bool synchronizeFails = false; // synchronize returns Result 1 "the queue cannot be synchronised"
+    // createSampleFuture calls (the futures that order later frames after a failed push) that throw
+    // Result 1 "no future", from the next one on; a frame's own future is prepared without fault.
+    int futuresToThrow = 0;
+    bool recordFails = false; // recordSampleFuture returns Result 1 "no record"
+    // synchronize calls that return Result 1 "the queue cannot be synchronised", from the next one on.
+    int synchronizesToFail = 0;
 };
 
 // The CPU platform's tools with the faults that the test sets.
@@ -102,9 +106,21 @@ public:
         }
         return SharedPtr<ITaskFuture>(new SettledFuture(m_faults->futureStatus));
     }
+    SharedPtr<ITaskFuture> prepareSampleFuture(ICommandQueueProvider*) override
+    {
+        return SharedPtr<ITaskFuture>(new SettledFuture(m_faults->futureStatus));
+    }
+    Result recordSampleFuture(ICommandQueueProvider*, ITaskFuture*) override
+    {
+        return m_faults->recordFails ? Result(1, "no record") : Result::success();
+    }
     Result synchronize(ICommandQueueProvider*) override
     {
-        return m_faults->synchronizeFails ? Result(1, "the queue cannot be synchronised") : Result::success();
+        if (m_faults->synchronizesToFail > 0) {
+            --m_faults->synchronizesToFail;
+            return Result(1, "the queue cannot be synchronised");
+        }
+        return Result::success();
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Platform/CachedMemoryAllocator.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/Types/ResultBoundary.h"
 #include "QuorImageSdkTransforms/Cuda/CudaCleanUpCall.h"
 #include "QuorImageSdkTransforms/Cuda/CudaCommandQueueProvider.h"
 #include "QuorImageSdkTransforms/Cuda/CudaDeviceGuard.h"
@@ -71,36 +72,43 @@ const char* CudaComputeDevice::getName() const
 
 Result CudaComputeDevice::createCommandQueueProvider(SharedPtr<ICommandQueueProvider>& queue)
 {
-    cudaStream_t stream = nullptr;
-    {
-        const CudaDeviceGuard guard(m_deviceIndex);
-        const cudaError_t created = cudaStreamCreate(&stream);
-        if (created != cudaSuccess) {
-            // Reported here: taken off the thread, so that a later launch check does not report it again.
-            cudaGetLastError();
-            return Result(QuorImageSdk::ResultCodeUnknownError,
-                          withCudaError("Error creating cuda stream: ", created).c_str());
+    return QuorImageSdk::guardInterfaceCall([&] {
+        cudaStream_t stream = nullptr;
+        {
+            const CudaDeviceGuard guard(m_deviceIndex);
+            const cudaError_t created = cudaStreamCreate(&stream);
+            if (created != cudaSuccess) {
+                // Reported here: taken off the thread, so that a later launch check does not report it again.
+                cudaGetLastError();
+                return Result(QuorImageSdk::ResultCodeUnknownError,
+                              withCudaError("Error creating cuda stream: ", created).c_str());
+            }
         }
-    }
-    CudaCommandQueueProvider* provider = nullptr;
-    try {
-        provider = new CudaCommandQueueProvider(stream, m_deviceIndex);
-    } catch (...) {
-        checkCleanUpCall(cudaStreamDestroy(stream), "Error destroying cuda stream: ");
-        throw;
-    }
-    queue = SharedPtr<ICommandQueueProvider>(provider);
-    return Result::success();
+        CudaCommandQueueProvider* provider = nullptr;
+        try {
+            provider = new CudaCommandQueueProvider(stream, m_deviceIndex);
+        } catch (...) {
+            checkCleanUpCall(cudaStreamDestroy(stream), "Error destroying cuda stream: ");
+            throw;
+        }
+        queue = SharedPtr<ICommandQueueProvider>(provider);
+        return Result::success();
+    });
 }
 
 Result CudaComputeDevice::createMemoryAllocator(size_t cacheSize, SharedPtr<IMemoryAllocator>& allocator)
 {
-    return storeAllocator(cacheSize, SharedPtr<IMemoryAllocator>(new CudaMemoryAllocator(m_deviceIndex)), allocator);
+    return QuorImageSdk::guardInterfaceCall([&] {
+        return storeAllocator(cacheSize, SharedPtr<IMemoryAllocator>(new CudaMemoryAllocator(m_deviceIndex)),
+                              allocator);
+    });
 }
 
 Result CudaComputeDevice::createPinnedHostMemoryAllocator(size_t cacheSize, SharedPtr<IMemoryAllocator>& allocator)
 {
-    return storeAllocator(cacheSize, SharedPtr<IMemoryAllocator>(new CudaPinnedHostMemoryAllocator()), allocator);
+    return QuorImageSdk::guardInterfaceCall([&] {
+        return storeAllocator(cacheSize, SharedPtr<IMemoryAllocator>(new CudaPinnedHostMemoryAllocator()), allocator);
+    });
 }
 
 } // namespace QuorImageSdkTransforms::Cuda

@@ -45,9 +45,10 @@ public:
                       QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture>& future) override;
     const QuorImageSdk::Types::UUID& getPlatformId() const override;
     const char* getName() const override;
-    // A new stream on this device, leaving the thread's current device as it was. Throws
-    // std::runtime_error when the device cannot be read or selected; ResultCodeUnknownError "Error creating
-    // cuda stream: <error name>".
+    // A new stream on this device, leaving the thread's current device as it was.
+    // ResultCodeUnknownError "Error creating cuda stream: <error name>". Like every operation here,
+    // it throws nothing: a device that cannot be read or selected, or host memory refused, is
+    // returned as code 1 "std::exception '<what>' occurred", with the out-parameter unchanged.
     QuorImageSdk::Result
     createCommandQueueProvider(QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ICommandQueueProvider>& queue) override;
     // Device memory of this device, behind a block cache of cacheSize bytes unless it is 0.

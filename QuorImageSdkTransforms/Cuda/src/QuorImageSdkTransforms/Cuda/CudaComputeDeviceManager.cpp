@@ -2,6 +2,7 @@
 
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/Types/ResultBoundary.h"
 #include "QuorImageSdkTransforms/Cuda/CudaComputeDevice.h"
 #include "QuorImageSdkTransforms/Cuda/CudaErrorText.h"
 
@@ -82,49 +83,56 @@ Result CudaComputeDeviceManager::checkDevice(const QuorImageSdk::Types::UUID& pl
 Result CudaComputeDeviceManager::createDevice(const QuorImageSdk::Types::UUID& platform, size_t index,
                                               SharedPtr<IComputeDevice>& device)
 {
-    Result checked = checkDevice(platform, index);
-    if (!checked.isSuccess()) {
+    return QuorImageSdk::guardInterfaceCall([&] {
+        Result checked = checkDevice(platform, index);
+        if (checked.isSuccess()) {
+            device = SharedPtr<IComputeDevice>(new CudaComputeDevice(static_cast<int>(index)));
+        }
         return checked;
-    }
-    device = SharedPtr<IComputeDevice>(new CudaComputeDevice(static_cast<int>(index)));
-    return Result::success();
+    });
 }
 
 Result CudaComputeDeviceManager::createDeviceFromExternalContext(const QuorImageSdk::Types::UUID&, void*, size_t,
                                                                  SharedPtr<IComputeDevice>&)
 {
-    return Result(QuorImageSdk::ResultCodeOperationNotSupported,
-                  "CudaComputeDeviceManager does not support creating devices from external context.");
+    return QuorImageSdk::guardInterfaceCall([] {
+        return Result(QuorImageSdk::ResultCodeOperationNotSupported,
+                      "CudaComputeDeviceManager does not support creating devices from external context.");
+    });
 }
 
 Result CudaComputeDeviceManager::getDeviceInfo(const QuorImageSdk::Types::UUID& platform, size_t index,
                                                QuorImageSdk::Platform::DeviceInfo& info)
 {
-    Result checked = checkDevice(platform, index);
-    if (!checked.isSuccess()) {
-        return checked;
-    }
-    const int device = static_cast<int>(index);
-    cudaDeviceProp properties{};
-    const cudaError_t queried = cudaGetDeviceProperties(&properties, device);
-    if (queried != cudaSuccess) {
-        return queryFailed("cudaGetDeviceProperties", index, queried);
-    }
-    // The device-properties record of current toolkits has no clock rate; the attribute has it.
-    int clockKHz = 0;
-    const cudaError_t clocked = cudaDeviceGetAttribute(&clockKHz, cudaDevAttrClockRate, device);
-    if (clocked != cudaSuccess) {
-        return queryFailed("cudaDeviceGetAttribute", index, clocked);
-    }
-    std::strncpy(info.name, properties.name, sizeof info.name);
-    info.name[sizeof info.name - 1] = '\0';
-    info.computeUnits = static_cast<uint64_t>(static_cast<int64_t>(properties.multiProcessorCount));
-    info.clockMHz = static_cast<uint64_t>(static_cast<int64_t>(clockKHz / 1000));
-    info.memoryBytes = properties.totalGlobalMem;
-    info.unifiedAddressing = properties.unifiedAddressing != 0;
-    info.major = properties.major;
-    info.minor = properties.minor;
-    return Result::success();
+    return QuorImageSdk::guardInterfaceCall([&] {
+        Result checked = checkDevice(platform, index);
+        if (!checked.isSuccess()) {
+            return checked;
+        }
+        const int device = static_cast<int>(index);
+        cudaDeviceProp properties{};
+        const cudaError_t queried = cudaGetDeviceProperties(&properties, device);
+        if (queried != cudaSuccess) {
+            return queryFailed("cudaGetDeviceProperties", index, queried);
+        }
+        // The device-properties record of current toolkits has no clock rate; the attribute has it.
+        int clockKHz = 0;
+        const cudaError_t clocked = cudaDeviceGetAttribute(&clockKHz, cudaDevAttrClockRate, device);
+        if (clocked != cudaSuccess) {
+            return queryFailed("cudaDeviceGetAttribute", index, clocked);
+        }
+        // The name, cut to fit with its terminator, and zeros after it.
+        const size_t length = strnlen(properties.name, sizeof info.name - 1);
+        std::memset(info.name, 0, sizeof info.name);
+        std::memcpy(info.name, properties.name, length);
+        info.computeUnits = static_cast<uint64_t>(static_cast<int64_t>(properties.multiProcessorCount));
+        info.clockMHz = static_cast<uint64_t>(static_cast<int64_t>(clockKHz / 1000));
+        info.memoryBytes = properties.totalGlobalMem;
+        info.unifiedAddressing = properties.unifiedAddressing != 0;
+        info.major = properties.major;
+        info.minor = properties.minor;
+        return Result::success();
+    });
 }
 
 } // namespace QuorImageSdkTransforms::Cuda

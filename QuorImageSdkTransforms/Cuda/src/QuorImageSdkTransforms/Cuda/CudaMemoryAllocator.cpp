@@ -2,6 +2,7 @@
 
 #include "QuorImageSdk/Platform/MemoryBlock.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/Types/ResultBoundary.h"
 #include "QuorImageSdkTransforms/Cuda/CudaDeviceGuard.h"
 #include "QuorImageSdkTransforms/Cuda/CudaErrorText.h"
 
@@ -87,46 +88,52 @@ const QuorImageSdk::Types::UUID& CudaMemoryAllocator::getPlatformId() const
 
 Result CudaMemoryAllocator::allocate(uint64_t size, SharedPtr<IMemoryBlock>& block)
 {
-    void* data = nullptr;
-    {
-        const CudaDeviceGuard guard(m_impl->deviceIndex());
-        const cudaError_t allocated = cudaMalloc(&data, size);
-        if (allocated != cudaSuccess) {
-            // Reported here: taken off the thread, so that a later launch check does not report it again.
-            cudaGetLastError();
-            return memoryError(withCudaError("Couldn't allocate Cuda memory: ", allocated));
+    return QuorImageSdk::guardInterfaceCall([&] {
+        void* data = nullptr;
+        {
+            const CudaDeviceGuard guard(m_impl->deviceIndex());
+            const cudaError_t allocated = cudaMalloc(&data, size);
+            if (allocated != cudaSuccess) {
+                // Reported here: taken off the thread, so that a later launch check does not report it again.
+                cudaGetLastError();
+                return memoryError(withCudaError("Couldn't allocate Cuda memory: ", allocated));
+            }
         }
-    }
-    block = makeBlock(data, *m_impl, size);
-    return Result::success();
+        block = makeBlock(data, *m_impl, size);
+        return Result::success();
+    });
 }
 
 Result CudaMemoryAllocator::allocateAligned(uint64_t size, uint64_t alignment, SharedPtr<IMemoryBlock>& block)
 {
-    if (alignment > 1) {
-        const std::string message =
-            "CudaMemoryAllocator does not support alignment '" + std::to_string(alignment) + "'.";
-        return Result(QuorImageSdk::ResultCodeOperationNotSupported, message.c_str());
-    }
-    return allocate(size, block);
+    return QuorImageSdk::guardInterfaceCall([&] {
+        if (alignment > 1) {
+            const std::string message =
+                "CudaMemoryAllocator does not support alignment '" + std::to_string(alignment) + "'.";
+            return Result(QuorImageSdk::ResultCodeOperationNotSupported, message.c_str());
+        }
+        return allocate(size, block);
+    });
 }
 
 Result CudaMemoryAllocator::allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch,
                                             SharedPtr<IMemoryBlock>& block)
 {
-    void* data = nullptr;
-    size_t chosenPitch = 0;
-    {
-        const CudaDeviceGuard guard(m_impl->deviceIndex());
-        const cudaError_t allocated = cudaMallocPitch(&data, &chosenPitch, widthBytes, height);
-        if (allocated != cudaSuccess) {
-            cudaGetLastError();
-            return memoryError(withCudaError("Couldn't allocate pitched Cuda memory: ", allocated));
+    return QuorImageSdk::guardInterfaceCall([&] {
+        void* data = nullptr;
+        size_t chosenPitch = 0;
+        {
+            const CudaDeviceGuard guard(m_impl->deviceIndex());
+            const cudaError_t allocated = cudaMallocPitch(&data, &chosenPitch, widthBytes, height);
+            if (allocated != cudaSuccess) {
+                cudaGetLastError();
+                return memoryError(withCudaError("Couldn't allocate pitched Cuda memory: ", allocated));
+            }
         }
-    }
-    block = makeBlock(data, *m_impl, height * chosenPitch);
-    pitch = chosenPitch;
-    return Result::success();
+        block = makeBlock(data, *m_impl, height * chosenPitch);
+        pitch = chosenPitch;
+        return Result::success();
+    });
 }
 
 Result CudaMemoryAllocator::allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch, uint64_t& offset,
@@ -141,7 +148,8 @@ Result CudaMemoryAllocator::allocatePitched(uint64_t widthBytes, uint64_t height
 
 Result CudaMemoryAllocator::free()
 {
-    return Result(QuorImageSdk::ResultCodeUnknownError, "free must never be called");
+    return QuorImageSdk::guardInterfaceCall(
+        [] { return Result(QuorImageSdk::ResultCodeUnknownError, "free must never be called"); });
 }
 
 Result CudaMemoryAllocator::clearCache()

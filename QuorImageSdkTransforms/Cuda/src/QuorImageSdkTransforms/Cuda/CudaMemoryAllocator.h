@@ -7,9 +7,10 @@
 namespace QuorImageSdkTransforms::Cuda {
 
 // Device memory of one CUDA device, as linear blocks or as pitched blocks of rows. Each
-// allocation selects the device for its own duration; a failure to read or select it is thrown
-// as std::runtime_error. Blocks report the CUDA platform and free themselves on their device,
-// also after the allocator is gone.
+// allocation selects the device for its own duration. Nothing is thrown: a failure to read or
+// select the device, or host memory refused for the block object, is returned as code 1
+// "std::exception '<what>' occurred", with the out-parameters unchanged. Blocks report the CUDA
+// platform and free themselves on their device, also after the allocator is gone.
 class CudaMemoryAllocator final : public QuorImageSdk::Platform::IMemoryAllocator {
 public:
     // The state every block shares: the device its memory lives on.

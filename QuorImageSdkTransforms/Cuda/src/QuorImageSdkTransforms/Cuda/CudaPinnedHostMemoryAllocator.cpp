@@ -3,6 +3,7 @@
 #include "QuorImageSdk/Platform/AlignedMemoryBlock.h"
 #include "QuorImageSdk/Platform/HostAllocation.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/Types/ResultBoundary.h"
 #include "QuorImageSdkTransforms/Cuda/CudaCleanUpCall.h"
 #include "QuorImageSdkTransforms/Cuda/CudaErrorText.h"
 
@@ -63,46 +64,50 @@ Result CudaPinnedHostMemoryAllocator::allocate(uint64_t size, SharedPtr<IMemoryB
 
 Result CudaPinnedHostMemoryAllocator::allocateAligned(uint64_t size, uint64_t alignment, SharedPtr<IMemoryBlock>& block)
 {
-    const Result checked = QuorImageSdk::Platform::checkAllocAlignment(alignment);
-    if (!checked.isSuccess()) {
-        return checked;
-    }
-    const uint64_t effective = QuorImageSdk::Platform::alignmentToPlace(alignment);
-    uint64_t bytes = 0;
-    if (__builtin_add_overflow(size, effective - 1, &bytes)) {
-        return hostAllocationFailed(size, cudaErrorMemoryAllocation);
-    }
-    void* base = nullptr;
-    const cudaError_t allocated = cudaHostAlloc(&base, bytes, cudaHostAllocPortable);
-    if (allocated != cudaSuccess) {
-        // Reported here: taken off the thread, so that a later launch check does not report it again.
-        cudaGetLastError();
-        return hostAllocationFailed(size, allocated);
-    }
-    const size_t offset = QuorImageSdk::Platform::alignmentOffset(base, effective);
-    PinnedBlock* created = nullptr;
-    try {
-        created = new PinnedBlock(m_impl->shared_from_this(), base, size, offset);
-    } catch (...) {
-        checkCleanUpCall(cudaFreeHost(base), "Error freeing Cuda host memory: ");
-        throw;
-    }
-    block = SharedPtr<IMemoryBlock>(created);
-    return Result::success();
+    return QuorImageSdk::guardInterfaceCall([&] {
+        const Result checked = QuorImageSdk::Platform::checkAllocAlignment(alignment);
+        if (!checked.isSuccess()) {
+            return checked;
+        }
+        const uint64_t effective = QuorImageSdk::Platform::alignmentToPlace(alignment);
+        uint64_t bytes = 0;
+        if (__builtin_add_overflow(size, effective - 1, &bytes)) {
+            return hostAllocationFailed(size, cudaErrorMemoryAllocation);
+        }
+        void* base = nullptr;
+        const cudaError_t allocated = cudaHostAlloc(&base, bytes, cudaHostAllocPortable);
+        if (allocated != cudaSuccess) {
+            // Reported here: taken off the thread, so that a later launch check does not report it again.
+            cudaGetLastError();
+            return hostAllocationFailed(size, allocated);
+        }
+        const size_t offset = QuorImageSdk::Platform::alignmentOffset(base, effective);
+        PinnedBlock* created = nullptr;
+        try {
+            created = new PinnedBlock(m_impl->shared_from_this(), base, size, offset);
+        } catch (...) {
+            checkCleanUpCall(cudaFreeHost(base), "Error freeing Cuda host memory: ");
+            throw;
+        }
+        block = SharedPtr<IMemoryBlock>(created);
+        return Result::success();
+    });
 }
 
 Result CudaPinnedHostMemoryAllocator::allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch,
                                                       SharedPtr<IMemoryBlock>& block)
 {
-    uint64_t bytes = 0;
-    if (__builtin_mul_overflow(widthBytes, height, &bytes)) {
-        return hostAllocationFailed(static_cast<unsigned __int128>(widthBytes) * height, cudaErrorMemoryAllocation);
-    }
-    const Result result = allocateAligned(bytes, 1, block);
-    if (result.isSuccess()) {
-        pitch = widthBytes;
-    }
-    return result;
+    return QuorImageSdk::guardInterfaceCall([&] {
+        uint64_t bytes = 0;
+        if (__builtin_mul_overflow(widthBytes, height, &bytes)) {
+            return hostAllocationFailed(static_cast<unsigned __int128>(widthBytes) * height, cudaErrorMemoryAllocation);
+        }
+        const Result result = allocateAligned(bytes, 1, block);
+        if (result.isSuccess()) {
+            pitch = widthBytes;
+        }
+        return result;
+    });
 }
 
 Result CudaPinnedHostMemoryAllocator::allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch,
@@ -117,7 +122,8 @@ Result CudaPinnedHostMemoryAllocator::allocatePitched(uint64_t widthBytes, uint6
 
 Result CudaPinnedHostMemoryAllocator::free()
 {
-    return Result(QuorImageSdk::ResultCodeUnknownError, "free must never be called");
+    return QuorImageSdk::guardInterfaceCall(
+        [] { return Result(QuorImageSdk::ResultCodeUnknownError, "free must never be called"); });
 }
 
 Result CudaPinnedHostMemoryAllocator::clearCache()

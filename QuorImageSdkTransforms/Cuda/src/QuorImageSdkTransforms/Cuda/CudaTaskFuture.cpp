@@ -1,5 +1,6 @@
 #include "QuorImageSdkTransforms/Cuda/CudaTaskFuture.h"
 
+#include "QuorImageSdk/Types/ResultBoundary.h"
 #include "QuorImageSdkTransforms/Cuda/CudaCleanUpCall.h"
 #include "QuorImageSdkTransforms/Cuda/CudaDeviceGuard.h"
 #include "QuorImageSdkTransforms/Cuda/CudaErrorText.h"
@@ -76,11 +77,13 @@ TaskStatus CudaTaskFuture::getStatus() const
 
 Result CudaTaskFuture::getResult() const
 {
-    const cudaError_t state = cudaEventQuery(m_event);
-    if (state == cudaSuccess || state == cudaErrorNotReady) {
-        return Result::success();
-    }
-    return Result(QuorImageSdk::ResultCodeUnknownError, withCudaError("Cuda Error: ", cudaGetLastError()).c_str());
+    return QuorImageSdk::guardInterfaceCall([&] {
+        const cudaError_t state = cudaEventQuery(m_event);
+        if (state == cudaSuccess || state == cudaErrorNotReady) {
+            return Result::success();
+        }
+        return Result(QuorImageSdk::ResultCodeUnknownError, withCudaError("Cuda Error: ", cudaGetLastError()).c_str());
+    });
 }
 
 TaskStatus CudaTaskFuture::wait()

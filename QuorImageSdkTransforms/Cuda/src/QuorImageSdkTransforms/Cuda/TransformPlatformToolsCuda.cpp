@@ -55,17 +55,39 @@ Result TransformPlatformToolsCuda::waitForFuture(ICommandQueueProvider* queue, I
 
 SharedPtr<ITaskFuture> TransformPlatformToolsCuda::createSampleFuture(ICommandQueueProvider* queue)
 {
+    SharedPtr<ITaskFuture> future = prepareSampleFuture(queue);
+    const Result recorded = recordSampleFuture(queue, future.get());
+    if (!recorded.isSuccess()) {
+        throw recorded;
+    }
+    return future;
+}
+
+SharedPtr<ITaskFuture> TransformPlatformToolsCuda::prepareSampleFuture(ICommandQueueProvider* queue)
+{
     ICudaCommandQueueProvider* cudaQueue = asCudaCommandQueueProvider(queue);
     if (!cudaQueue) {
         throw Result(ResultCodeInvalidArgument,
                      "Invalid cuda queue provider in TransformPlatformToolsCuda::createSampleFuture");
     }
-    SharedPtr<CudaTaskFuture> future(new CudaTaskFuture(cudaQueue->getDeviceIndex()));
-    const Result recorded = future->record(*cudaQueue);
-    if (!recorded.isSuccess()) {
-        throw recorded;
+    return SharedPtr<ITaskFuture>(new CudaTaskFuture(cudaQueue->getDeviceIndex()));
+}
+
+Result TransformPlatformToolsCuda::recordSampleFuture(ICommandQueueProvider* queue, ITaskFuture* future)
+{
+    ICudaCommandQueueProvider* cudaQueue = asCudaCommandQueueProvider(queue);
+    if (!cudaQueue) {
+        return Result(ResultCodeInvalidArgument, "Command queue provider is not ICudaCommandQueueProvider.");
     }
-    return future;
+    ICudaTaskFuture* cudaFuture = asCudaTaskFuture(future);
+    if (!cudaFuture) {
+        return Result(ResultCodeInvalidArgument, "TaskFuture is not ICudaTaskFuture.");
+    }
+    const cudaError_t recorded = cudaEventRecord(cudaFuture->getEvent(), cudaQueue->getStream());
+    if (recorded != cudaSuccess) {
+        return runtimeFailure("Error recording cuda event: ", recorded);
+    }
+    return Result::success();
 }
 
 SharedPtr<ITaskFuture>

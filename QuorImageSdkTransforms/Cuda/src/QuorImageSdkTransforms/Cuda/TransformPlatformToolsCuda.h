@@ -36,6 +36,15 @@ public:
     // ICudaCommandQueueProvider." for a queue of another kind; ResultCodeUnknownError "cudaStreamSynchronize
     // failed: <error name>".
     QuorImageSdk::Result synchronize(QuorImageSdk::Platform::ICommandQueueProvider* queue) override;
+    // A CudaTaskFuture on the queue's device whose event is not recorded yet (complete until it
+    // is). Throws as createSampleFuture does, before any record.
+    QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture>
+    prepareSampleFuture(QuorImageSdk::Platform::ICommandQueueProvider* queue) override;
+    // Records the future's event on the queue's stream. ResultCodeInvalidArgument as waitForFuture
+    // for a queue or future of another kind; ResultCodeUnknownError "Error recording cuda event:
+    // <error name>".
+    QuorImageSdk::Result recordSampleFuture(QuorImageSdk::Platform::ICommandQueueProvider* queue,
+                                            QuorImageSdk::Platform::ITaskFuture* future) override;
 };
 
 } // namespace QuorImageSdkTransforms::Cuda

@@ -122,17 +122,17 @@ void DenoiseRendererCuda::renderSample(Sample input, Queue* queue, Allocator& ou
     const uint64_t widthBytes = 2 * static_cast<uint64_t>(dimensions.width);
     const auto height = static_cast<uint64_t>(dimensions.height);
 
-    // A first frame primes a new previous frame with the input and hands that on as its output;
-    // a later frame's output is copied into the spare block, or a new one when there is none yet.
-    // The copy becomes the previous frame only when the frame is committed.
+    // Every frame's output goes into a block of the output allocator, which is the host's once it
+    // is handed out; a copy of it goes into the spare block (or a new one when there is none yet)
+    // and becomes the previous frame only when the frame is committed. A first frame's output is
+    // the input itself.
     const PitchedOutput& previous = m_previousFrame;
-    PitchedOutput output;
-    const void* copySource = inputData;
-    uint64_t copyPitch = inputPitch;
+    PitchedOutput output = allocatePitchedOutput(outputAllocator, widthBytes, height);
+    requirePitchFits32Bits("output", output.pitch);
+    m_renderedFrame = m_spareFrame.block ? std::exchange(m_spareFrame, {})
+                                         : allocatePitchedOutput(intermediateAllocator, widthBytes, height);
+    requirePitchFits32Bits("output", m_renderedFrame.pitch);
     if (!previous.block) {
-        m_renderedFrame = allocatePitchedOutput(intermediateAllocator, widthBytes, height);
-        requirePitchFits32Bits("output", m_renderedFrame.pitch);
-        output = m_renderedFrame;
         // Tables staged for this frame go up now, so that a change before the next frame finds
         // nothing pending.
         if (m_sarn2NoiseLutStore.hasPendingTable()) {
@@ -141,12 +141,10 @@ void DenoiseRendererCuda::renderSample(Sample input, Queue* queue, Allocator& ou
         if (m_sarn2WeightStore.hasPendingTable()) {
             m_sarn2WeightStore.getDeviceData(*queue, keepAlive);
         }
+        checkCuda(cudaMemcpy2DAsync(output.data(), output.pitch, inputData, inputPitch, widthBytes, height,
+                                    cudaMemcpyDeviceToDevice, stream),
+                  QuorImageSdk::ResultCodeMemoryAccessError, "Denoise: cuda copy error: ");
     } else {
-        output = allocatePitchedOutput(outputAllocator, widthBytes, height);
-        requirePitchFits32Bits("output", output.pitch);
-        m_renderedFrame = m_spareFrame.block ? std::exchange(m_spareFrame, {})
-                                             : allocatePitchedOutput(intermediateAllocator, widthBytes, height);
-        requirePitchFits32Bits("output", m_renderedFrame.pitch);
         checkCuda(cudaStreamWaitEvent(stream, m_frameEvent, 0), QuorImageSdk::ResultCodeUnknownError,
                   "Denoise: cuda error waiting on event: ");
         keepAlive.push_back(previous.block);
@@ -171,11 +169,9 @@ void DenoiseRendererCuda::renderSample(Sample input, Queue* queue, Allocator& ou
         }
         }
         checkKernelLaunch(traits().kernelLabel);
-        copySource = outputData;
-        copyPitch = output.pitch;
     }
 
-    checkCuda(cudaMemcpy2DAsync(m_renderedFrame.data(), m_renderedFrame.pitch, copySource, copyPitch, widthBytes,
+    checkCuda(cudaMemcpy2DAsync(m_renderedFrame.data(), m_renderedFrame.pitch, output.data(), output.pitch, widthBytes,
                                 height, cudaMemcpyDeviceToDevice, stream),
               QuorImageSdk::ResultCodeMemoryAccessError, "Denoise: cuda copy error: ");
     checkCuda(cudaEventRecord(m_frameEvent, stream), QuorImageSdk::ResultCodeUnknownError,

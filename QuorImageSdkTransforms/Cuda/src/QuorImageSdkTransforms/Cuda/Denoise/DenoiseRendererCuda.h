@@ -13,20 +13,21 @@
 namespace QuorImageSdkTransforms::Cuda::Denoise {
 
 // The CUDA worker of the Denoise transform. It keeps the previous output frame on the device and
-// denoises each frame against it, then copies the new output into a block of its own, which
-// becomes the previous frame once the instance commits the frame; the block it replaces takes the
-// copy of the frame after. A frame that is never committed (its push failed) leaves the previous
-// frame as it was. The first frame after construction or a reset only primes a previous frame
-// with the input, which is also its output. An event recorded after each copy orders it before
-// the next frame's kernel, whatever queue that frame comes on.
+// denoises each frame against it into a block of the output allocator, then copies the new output
+// into a block of its own, which becomes the previous frame once the instance commits the frame;
+// the block it replaces takes the copy of the frame after. A block handed out as output is never
+// written again: it is the host's. A frame that is never committed (its push failed) leaves the
+// previous frame as it was. The first frame after construction or a reset runs no kernel: its
+// output is a copy of the input, and so is the previous frame it primes. An event recorded after
+// each copy orders it before the next frame's kernel, whatever queue that frame comes on.
 class DenoiseRendererCuda final
     : public CudaRendererBase<Common::Denoise::DenoiseConfig, Common::TransformKind::Denoise> {
 public:
     DenoiseRendererCuda() = default;
     ~DenoiseRendererCuda() override;
 
-    // One picture each: a frame allocates at most one intermediate block (the copy that becomes the
-    // previous frame) and one output block.
+    // One picture each: a frame allocates one output block and at most one intermediate block (the
+    // copy that becomes the previous frame).
     uint64_t getIntermediateBufferSize() override;
     uint64_t getOutputBufferSize() override;
     // Creates the LUT device on the first call; returns firstFrame.

@@ -134,6 +134,14 @@ TEST_F(BufferScalerPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueue
     values[13] = 65535.0f;
     sweepPushFailures(pushSweepCaseOf(scalingsOf(values)), *m_allocator);
 }
+
+TEST_F(BufferScalerPushFailureSweep, EveryRefusedAllocationOfAPushLeavesItsInputForTheRetry)
+{
+    std::vector<float> values(24, 30000.0f);
+    values[1] = 80000.0f;
+    values[13] = 65535.0f;
+    sweepRefusedAllocationsOfAPush(pushSweepCaseOf(scalingsOf(values)), *m_allocator);
+}
 #endif
 
 } // namespace

@@ -4,8 +4,6 @@
 #include "QuorImageSdk/Platform/CachedMemoryAllocator.h"
 #include "QuorImageSdkTransforms/Cuda/ICudaCommandQueueProvider.h"
 
-#include <stdexcept>
-
 namespace QuorImageSdkTransforms::Cuda {
 namespace {
 
@@ -77,12 +75,9 @@ TEST_F(CudaComputeDeviceTest, ADeviceWithoutACudaDeviceIsMadeButCannotMakeQueues
     EXPECT_EQ(cudaPeekAtLastError(), cudaSuccess) << "logged, so not left on the thread";
 
     SharedPtr<ICommandQueueProvider> queue;
-    try {
-        missing->createCommandQueueProvider(queue);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& failure) {
-        EXPECT_STREQ(failure.what(), "Couldn't set cuda device: cudaErrorInvalidDevice");
-    }
+    const Result failed = missing->createCommandQueueProvider(queue);
+    EXPECT_EQ(failed.getCode(), 1);
+    EXPECT_STREQ(failed.getMessage(), "std::exception 'Couldn't set cuda device: cudaErrorInvalidDevice' occurred");
     EXPECT_FALSE(queue);
 }
 

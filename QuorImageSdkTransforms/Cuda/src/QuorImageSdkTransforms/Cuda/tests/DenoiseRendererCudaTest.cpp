@@ -206,8 +206,12 @@ protected:
     bool m_firstFrame = true;
 };
 
-TEST_F(DenoiseRendererTest, TheFirstFrameIsAnExactCopyInAnIntermediateBlock)
+TEST_F(DenoiseRendererTest, TheFirstFrameIsAnExactCopyInAnOutputBlock)
 {
+    // The pitch the output allocator gives a frame's rows.
+    uint64_t outputPitch = 0;
+    SharedPtr<IMemoryBlock> probe;
+    ASSERT_TRUE(m_allocator->allocatePitched(kInputPitch, kHeight, outputPitch, probe).isSuccess());
     DenoiseCoreOverride cores;
     for (const auto textures : {DenoiseTextures::Gen1, DenoiseTextures::Gen2}) {
         auto renderer = makeRenderer(textures);
@@ -218,12 +222,11 @@ TEST_F(DenoiseRendererTest, TheFirstFrameIsAnExactCopyInAnIntermediateBlock)
 
         const std::vector<uint16_t> input = flatFrame(700, 3, 2, 65535);
         const Rendered first = render(*renderer, input);
-        EXPECT_EQ(first.block.get(), m_intermediate->lastBlock);
+        EXPECT_NE(first.block.get(), m_intermediate->lastBlock);
         EXPECT_EQ(samplesOf(first), input);
         // The output metadata is the frame's with the block's pitch.
         auto expected = frameCaptureSet();
-        expected->setPropertyAs(QuorImageSdk::Metadata::metaKeyPitch(),
-                                static_cast<uint32_t>(kInputPitch + PaddingAllocator::kPadding));
+        expected->setPropertyAs(QuorImageSdk::Metadata::metaKeyPitch(), static_cast<uint32_t>(outputPitch));
         EXPECT_EQ(QuorImageSdk::Metadata::computeMetaElementHash(*first.metadata),
                   QuorImageSdk::Metadata::computeMetaElementHash(*expected));
         m_firstFrame = true;
@@ -244,6 +247,17 @@ TEST_F(DenoiseRendererTest, EachFrameIsDenoisedAgainstThePreviousOutputUntilARes
     renderer->resetTemporalState();
     EXPECT_EQ(samplesOf(render(*renderer, flatFrame(1000, 5, 3, 1006))), flatFrame(1000, 5, 3, 1006));
     EXPECT_EQ(samplesOf(render(*renderer, flatFrame(1000))), flatFrame(1000, 5, 3, 1003));
+}
+
+TEST_F(DenoiseRendererTest, AnOutputHandedOutIsNeverWrittenAgain)
+{
+    auto renderer = makeRenderer();
+    const std::vector<uint16_t> firstInput = flatFrame(1000, 5, 3, 1100);
+    const Rendered first = render(*renderer, firstInput);
+    const Rendered second = render(*renderer, flatFrame(1000, 5, 3, 1003));
+    const Rendered third = render(*renderer, flatFrame(1000, 5, 3, 1006));
+    EXPECT_EQ(samplesOf(first), firstInput);
+    EXPECT_NE(samplesOf(third), firstInput);
 }
 
 TEST_F(DenoiseRendererTest, Sarn2TablesAreFetchedOnlyWhenTheCoreChanges)

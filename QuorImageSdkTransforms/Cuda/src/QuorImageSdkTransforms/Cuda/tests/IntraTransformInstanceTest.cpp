@@ -96,7 +96,9 @@ TEST_F(IntraTransformInstanceTest, ARefusedRenderWhoseQueueHasNoFutureWaitsForTh
     cudacpu::testing::pauseStream(asCudaStream(uploadQueue));
     // Stands for an upload the render enqueued before it failed.
     ASSERT_EQ(cudaMemsetAsync(table->data(), 0, 16, asCudaStream(uploadQueue)), cudaSuccess);
-    cudacpu::testing::failNextCall("cudaEventCreateWithFlags", cudaErrorMemoryAllocation);
+    // The frame's future is made before the render; the one that would order later frames after
+    // the failed render cannot be.
+    cudacpu::testing::failCall("cudaEventCreateWithFlags", 2, cudaErrorMemoryAllocation);
     std::future<Result> pushed = std::async(std::launch::async, [&] {
         SharedPtr<IAsyncSample> refused;
         return instance->push(refusedInput, uploadQueue.get(), keptBlocks, keptBlocks, refused);

@@ -330,6 +330,11 @@ TEST_F(LuMa3dPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrder
 {
     sweepPushFailures(pushSweepCaseOf(tableFrames()), *m_allocator);
 }
+
+TEST_F(LuMa3dPushFailureSweep, EveryRefusedAllocationOfAPushLeavesItsInputForTheRetry)
+{
+    sweepRefusedAllocationsOfAPush(pushSweepCaseOf(tableFrames()), *m_allocator);
+}
 #endif
 
 TEST_F(LuMa3dRendererTest, TheOneDimensionalTablesAreReadUpToTheirEnds)

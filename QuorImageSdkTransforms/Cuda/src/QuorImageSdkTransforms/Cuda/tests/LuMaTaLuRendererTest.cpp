@@ -432,6 +432,11 @@ TEST_F(LuMaTaLuPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueuesOrd
     sweepPushFailures(c, *m_allocator);
 }
 
+TEST_F(LuMaTaLuPushFailureSweep, EveryRefusedAllocationOfAPushLeavesItsInputForTheRetry)
+{
+    sweepRefusedAllocationsOfAPush(pushSweepCaseOf(telu4Frames(gen3DebayeredClip(), 5600)), *m_allocator);
+}
+
 TEST_F(LuMaTaLuRendererTest, AFailedLaunchIsReported)
 {
     const DebayeredClip clip;

@@ -296,6 +296,15 @@ TEST_F(PrepDebayerPushFailureSweep, EveryFailedRuntimeCallOfAPushLeavesTheQueues
         sweepPushFailures(pushSweepCaseOf(preparedFrames(clip)), *m_allocator);
     }
 }
+
+TEST_F(PrepDebayerPushFailureSweep, EveryRefusedAllocationOfAPushLeavesItsInputForTheRetry)
+{
+    // In place without crosstalk tables; into a new block with them.
+    for (const BayerClip& clip : {uncorrectedClip(), BayerClip{}}) {
+        SCOPED_TRACE(clip.dataSet);
+        sweepRefusedAllocationsOfAPush(pushSweepCaseOf(preparedFrames(clip)), *m_allocator);
+    }
+}
 #endif
 
 TEST_F(PrepDebayerRendererTest, TheFactorysTransformPreparesFramesInPlaceThroughItsInstance)

@@ -4,12 +4,14 @@
 // another queue gives the right picture, ordered after whatever the failed push enqueued; the next
 // push on the first queue works; no push leaves an error on its thread. A few cases fail the
 // fall-back of a failed call as well: the host wait after a queue's failed wait for the last
-// upload (the push then fails, and later pushes are as above), and the queue's synchronisation
-// after the futures that would order its uploads could not be made (every later push is then
+// upload (the push then fails, and later pushes are as above), the host wait after the frame's
+// future could not be recorded (the push then fails), and the queue's synchronisation after the
+// futures that would order its uploads could not be made either (every later push is then
 // refused).
 #pragma once
 
 #include "QuorImageSdkTransforms/Common/MemoryAllocatorWrapper.h"
+#include "RefusedAllocations.h"
 #include "TwoQueueUpload.h"
 
 #include <chrono>
@@ -347,9 +349,10 @@ void runCase(const Steps& steps, IMemoryAllocator& deviceMemory)
 }
 
 // Whether the push of a fresh case uploads tables that later frames must be ordered after: the
-// instance then makes another future when the frame's future cannot be made.
-inline bool pushOrdersItsUploads(const PushSweepCase& c, Start start, const InjectedFailure& frameFuture,
-                                 IMemoryAllocator& deviceMemory)
+// instance then makes another future when the frame is not done (its future's record and the host
+// wait in its place both failed).
+inline bool pushOrdersItsUploads(const PushSweepCase& c, Start start, const std::vector<InjectedFailure>& frameNotDone,
+                                 std::uint64_t records, IMemoryAllocator& deviceMemory)
 {
     CaseState s(deviceMemory);
     int position = 0;
@@ -358,19 +361,21 @@ inline bool pushOrdersItsUploads(const PushSweepCase& c, Start start, const Inje
     }
     const SharedPtr<IAsyncSample> input = c.makeInput(start.settings(), position);
     cudacpu::testing::startCountingCalls();
-    cudacpu::testing::failCall(frameFuture.function, frameFuture.occurrence, cudaErrorInvalidValue);
+    for (const InjectedFailure& failure : frameNotDone) {
+        cudacpu::testing::failCall(failure.function, failure.occurrence, cudaErrorInvalidValue);
+    }
     SharedPtr<IAsyncSample> output;
     s.instance->push(input, s.first.get(), s.kept, s.kept, output);
-    const bool ordered = cudacpu::testing::callCounts()[frameFuture.function] > frameFuture.occurrence;
+    const bool ordered = cudacpu::testing::callCounts()["cudaEventRecord"] > records;
     cudacpu::testing::reset();
     return ordered;
 }
 
 // The cases that fail a fall-back as well, from the calls of a push without failures: the host
 // wait after the queue's failed wait for the last upload (the first of each in the push, which
-// orders itself before anything else), and the queue's synchronisation after the frame's future
-// and the one made in its place could not be recorded (the last of the push's records, and the
-// one after it).
+// orders itself before anything else); the host wait after the frame's future could not be
+// recorded (the last of the push's records), which fails the push; and, for a push that uploads,
+// then the future made in its place and the queue's synchronisation after that too.
 struct FallBackCase {
     std::vector<InjectedFailure> failures;
     bool unordered; // the push's uploads are left unordered: later pushes are refused
@@ -385,11 +390,18 @@ inline std::vector<FallBackCase> fallBackCases(const PushSweepCase& c, Start sta
         cases.push_back({{{"cudaStreamWaitEvent", 1}, {"cudaEventSynchronize", 1}}, false});
     }
     const std::uint64_t records = calls["cudaEventRecord"];
-    if (records != 0 && pushOrdersItsUploads(c, start, {"cudaEventRecord", records}, deviceMemory)) {
-        cases.push_back({{{"cudaEventRecord", records},
-                          {"cudaEventRecord", records + 1},
-                          {"cudaStreamSynchronize", calls["cudaStreamSynchronize"] + 1}},
-                         true});
+    const std::uint64_t waits = calls["cudaStreamSynchronize"];
+    if (records == 0) {
+        return cases;
+    }
+    const std::vector<InjectedFailure> frameNotDone = {{"cudaEventRecord", records},
+                                                       {"cudaStreamSynchronize", waits + 1}};
+    cases.push_back({frameNotDone, false});
+    if (pushOrdersItsUploads(c, start, frameNotDone, records, deviceMemory)) {
+        std::vector<InjectedFailure> neverOrdered = frameNotDone;
+        neverOrdered.push_back({"cudaEventRecord", records + 1});
+        neverOrdered.push_back({"cudaStreamSynchronize", waits + 2});
+        cases.push_back({neverOrdered, true});
     }
     return cases;
 }
@@ -428,6 +440,101 @@ inline void sweepPushFailures(const PushSweepCase& c, IMemoryAllocator& deviceMe
         }
     }
     ::testing::Test::RecordProperty("cases", cases);
+}
+
+namespace PushSweepDetail {
+
+// The allocations of a first push that its cases refuse: each of the last kRefusedLast (those
+// around and after the launch), and one in every few before them, so that a first push that
+// computes its tables (hundreds of allocations, each case a new instance) stays cheap.
+constexpr std::uint64_t kRefusedLast = 48;
+
+inline std::vector<std::uint64_t> refusedOfAFirstPush(std::uint64_t allocations)
+{
+    std::vector<std::uint64_t> refused;
+    const std::uint64_t tail = allocations > kRefusedLast ? allocations - kRefusedLast : 0;
+    const std::uint64_t step = tail / kRefusedLast + 1;
+    for (std::uint64_t n = 1; n <= allocations; n += n <= tail ? step : 1) {
+        refused.push_back(n);
+    }
+    return refused;
+}
+
+// Pushes input with its refused-th allocation refused (none for 0) and, when the push fails,
+// pushes the same input again, as a host retries; returns the push's allocations. What is handed
+// out must be the expected picture. A push that makes fewer allocations (a cache of the renderer
+// already filled) is a push without a refusal.
+inline std::uint64_t pushRefusedThenRetried(QuorImageSdk::Transform::ITransformInstance& instance,
+                                            const SharedPtr<IAsyncSample>& input, ICommandQueueProvider* queue,
+                                            IMemoryAllocator& deviceMemory, std::uint64_t refused,
+                                            const PushSweepCase& c, const Picture& expected)
+{
+    Result pushed;
+    SharedPtr<IAsyncSample> output;
+    const auto push = [&] { pushed = instance.push(input, queue, deviceMemory, deviceMemory, output); };
+    std::uint64_t allocations = 0;
+    if (refused == 0) {
+        allocations = allocationsOf(push);
+        EXPECT_TRUE(pushed.isSuccess()) << pushed.getMessage();
+    } else {
+        withAllocationRefused(refused, push);
+    }
+    if (!pushed.isSuccess() && refused != 0) {
+        EXPECT_FALSE(output) << "a failed push handed out a sample";
+        EXPECT_EQ(cudaGetLastError(), cudaSuccess) << "the failed push left an error on its thread";
+        push();
+        EXPECT_TRUE(pushed.isSuccess()) << "the retry: " << pushed.getMessage();
+    }
+    if (pushed.isSuccess()) {
+        EXPECT_TRUE(renderedRows(output, c.rowBytes, c.rows) == expected)
+            << (refused == 0 ? "the push" : "the push or its retry") << " renders a wrong picture";
+    }
+    return allocations;
+}
+
+} // namespace PushSweepDetail
+
+// Host allocations of a push made on the pushing thread (the stand-in's device memory among them)
+// refused in turn: every one of a push after a first frame, and most of a first push (see
+// refusedOfAFirstPush). The push fails or gives the right picture, and when it fails, the same
+// input pushed again (as a host retries) gives the right picture: a failed push has changed
+// nothing the host can see, not even an input that an in-place renderer rewrites.
+inline void sweepRefusedAllocationsOfAPush(const PushSweepCase& c, IMemoryAllocator& deviceMemory)
+{
+    using namespace PushSweepDetail;
+    const Expectations expected = expectedPictures(c, deviceMemory);
+    ASSERT_FALSE(::testing::Test::HasFailure()) << "the pushes without a failure";
+
+    // A first push: a new instance for each case.
+    const auto firstPush = [&](std::uint64_t refused) {
+        const SharedPtr<ICommandQueueProvider> queue = makeQueue();
+        const SharedPtr<QuorImageSdk::Transform::ITransformInstance> instance = made(c, queue.get(), deviceMemory);
+        return pushRefusedThenRetried(*instance, c.makeInput(0, 0), queue.get(), deviceMemory, refused, c,
+                                      expected[0][0]);
+    };
+    const std::uint64_t firstAllocations = firstPush(0);
+    for (const std::uint64_t refused : refusedOfAFirstPush(firstAllocations)) {
+        SCOPED_TRACE("allocation " + std::to_string(refused) + " of " + std::to_string(firstAllocations) +
+                     " in a first push");
+        firstPush(refused);
+        cudacpu::testing::reset();
+    }
+
+    // A later push: frames of one position render the same picture whatever came before them, so
+    // one instance takes every case after its first frame.
+    const SharedPtr<ICommandQueueProvider> queue = makeQueue();
+    const SharedPtr<QuorImageSdk::Transform::ITransformInstance> instance = made(c, queue.get(), deviceMemory);
+    // The second frame's first push may still grow what the instance keeps: the third one's
+    // allocations are those of every later push.
+    pushRefusedThenRetried(*instance, c.makeInput(0, 0), queue.get(), deviceMemory, 0, c, expected[0][0]);
+    pushRefusedThenRetried(*instance, c.makeInput(0, 1), queue.get(), deviceMemory, 0, c, expected[0][1]);
+    const std::uint64_t laterAllocations =
+        pushRefusedThenRetried(*instance, c.makeInput(0, 1), queue.get(), deviceMemory, 0, c, expected[0][1]);
+    for (std::uint64_t refused = 1; refused <= laterAllocations; ++refused) {
+        SCOPED_TRACE("allocation " + std::to_string(refused) + " of " + std::to_string(laterAllocations) +
+                     " in a later push");
+        pushRefusedThenRetried(*instance, c.makeInput(0, 1), queue.get(), deviceMemory, refused, c, expected[0][1]);
+    }
 }
 
 #endif
