@@ -45,14 +45,14 @@ void expectEveryRefusalReturned(const char* name, const Call& call)
     SCOPED_TRACE(name);
     bool handedOut = false;
     Result result;
-    const std::uint64_t allocations = TestSupport::allocationsOf([&] { result = call(handedOut); });
+    const std::uint64_t allocations = TestSupport::countAllocations([&] { result = call(handedOut); }).count;
     ASSERT_TRUE(result.isSuccess()) << result.getMessage();
     ASSERT_TRUE(handedOut);
     ASSERT_GT(allocations, 0u);
     for (std::uint64_t refused = 1; refused <= allocations; ++refused) {
         SCOPED_TRACE("allocation " + std::to_string(refused) + " of " + std::to_string(allocations));
         bool threw = false;
-        ASSERT_TRUE(TestSupport::withAllocationRefused(refused, [&] {
+        ASSERT_TRUE(TestSupport::runWithAllocationRefused(refused, [&] {
             try {
                 result = call(handedOut);
             } catch (...) {

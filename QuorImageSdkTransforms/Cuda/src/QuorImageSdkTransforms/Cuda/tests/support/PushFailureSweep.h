@@ -474,10 +474,10 @@ inline std::uint64_t pushRefusedThenRetried(QuorImageSdk::Transform::ITransformI
     const auto push = [&] { pushed = instance.push(input, queue, deviceMemory, deviceMemory, output); };
     std::uint64_t allocations = 0;
     if (refused == 0) {
-        allocations = allocationsOf(push);
+        allocations = countAllocations(push).count;
         EXPECT_TRUE(pushed.isSuccess()) << pushed.getMessage();
     } else {
-        withAllocationRefused(refused, push);
+        runWithAllocationRefused(refused, push);
     }
     if (!pushed.isSuccess() && refused != 0) {
         EXPECT_FALSE(output) << "a failed push handed out a sample";
