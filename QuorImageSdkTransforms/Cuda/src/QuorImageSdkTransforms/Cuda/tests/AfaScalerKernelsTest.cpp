@@ -320,7 +320,8 @@ TEST_F(AfaScalerKernelsTest, PositionsAtTheTopOfTheIntRangeReachNoTapBeyondIt)
     // samples wide or high, scaled 1:1, which the configuration accepts: its phase origin is that
     // offset, 2^31 in float, so every centre saturates to the int maximum and the taps and span
     // ends beyond it must not wrap. Positions that far out rule the shared span out, whichever
-    // variant is asked for. The input here is small, so that every tap lies outside it and reads 0.
+    // variant is asked for. The input here is small, so that every tap lies far beyond its mirror
+    // and is mirrored again: the kernel reads the samples that the reference finds in 64 bits.
     const struct {
         int channels;
         float phaseX;
@@ -331,11 +332,10 @@ TEST_F(AfaScalerKernelsTest, PositionsAtTheTopOfTheIntRangeReachNoTapBeyondIt)
                      std::to_string(c.phaseY) + ")");
         const std::vector<float> input = image(c.channels, 16, 8, 12);
         const AfaScaler_data data = stage(c.channels, 16, 8, 1, 1, 1.0f, 1.0f, c.phaseX, c.phaseY, {});
-        const std::vector<float> zero(static_cast<size_t>(c.channels), 0.0f);
         if (c.channels == 1) {
-            EXPECT_EQ(run<1>(data, input, SpanReads::Shared, {}), zero);
+            expectMatchesReference<1>(data, input, SpanReads::Shared);
         } else {
-            EXPECT_EQ(run<3>(data, input, SpanReads::Shared, {}), zero);
+            expectMatchesReference<3>(data, input, SpanReads::Shared);
         }
     }
 }
