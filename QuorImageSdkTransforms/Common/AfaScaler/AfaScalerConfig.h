@@ -18,25 +18,26 @@
 namespace QuorImageSdkTransforms::Common::AfaScaler {
 
 // What the AfaScaler needs to resample a developed frame (one or three float channels) to its
-// output size: the output geometry and orientation and, when built for rendering, one or two
-// stages with their kernel records, the sixteen filter banks from the image core and the
-// RGB/YCbCr matrices.
+// output size: the output geometry and orientation and, when built for rendering, its stages with
+// their kernel records and filter banks from the image core, and the RGB/YCbCr matrices.
 //
-// A ratio of display to output size above 2.0 on either axis is taken in a cascade of stages,
-// none of which shrinks an axis by more than 2 (splitRatio), so that every shrink low-passes the
-// whole picture: k stages where 2^(k-1) < ratio <= 2^k, the first of ratio/2^(k-1) and the rest of
-// 2. An axis that needs fewer stages than the other is done in its first ones; an axis that grows
-// is scaled in the last stage alone (1/1 before), so that no intermediate image is larger than
-// the input, with the banks a single stage would grow it with. The first stage takes the banks of
-// the core's main scaler: for third-generation material the adaptive texture and smooth banks,
-// for other material the linear bank of the first core's down-scaler. Every later stage that does
-// not grow takes the banks of the second-stage scaler: the linear second-stage bank, or the
-// second core's down-scaler (sharpening 0). Each scaler is given a stage's reduced ratio of input to
-// output samples, or, when a term exceeds what the core's parameters take (8000 or 8192), the
-// nearest ratio whose terms they take (fitScalerTerms): every output size is reached, and the
-// kernels scale by the exact ratio. Every failure is thrown as a Result; a display window that
-// does not start inside the stored picture, or ends past the kernels' mirror of it, and crop
-// offsets that move the renoise origin out of 32 bits are refused with ResultCodeInvalidState.
+// A ratio of display to output size up to 2.0 on both axes is done in one stage. Above, the work
+// is a cascade of stages, none of which shrinks an axis by more than 2, so that every shrink
+// low-passes the whole picture: an axis of ratio r, 2^(k-1) < r <= 2^k, takes k stages, the first
+// of r/2^(k-1) and the rest of 2. An axis that needs fewer stages than the other is done in its
+// first ones and kept (1/1) after them; an axis that grows is kept before the last stage and
+// grown in it, so that no intermediate image is larger than the input. Each axis is shaped once
+// by the banks a single stage would give it, those of the core's main scaler (for
+// third-generation material the adaptive texture and smooth banks, for other material the first
+// core's down-scaler): in the first stage, or in the last for an axis that grows. Its other stages
+// take the banks of the second-stage scaler (the linear second-stage bank, or the second core's
+// down-scaler with sharpening 0), which keep an axis of 1/1 unchanged. Each scaler is given a
+// stage's reduced ratio of input to output samples, or, when a term exceeds what the core's
+// parameters take (8000 or 8192), the nearest ratio whose terms they take (fitScalerTerms): every
+// output size is reached, and the kernels scale by the exact ratio. Every failure is thrown as a
+// Result; a display window that does not start inside the stored picture, or ends past the
+// kernels' mirror of it, and crop offsets that move the renoise origin out of 32 bits are refused
+// with ResultCodeInvalidState.
 class AfaScalerConfig final : public TransformConfigBase {
 public:
     using MetaElementPtr = QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>;
@@ -48,7 +49,7 @@ public:
 
     bool isGen3() const { return m_gen3; }
     bool isMonochrome() const { return m_monochrome; }
-    // The stages a frame passes through: 1, or 1 + the stages of 2 the larger ratio needs.
+    // The stages a frame passes through (1 until built for rendering).
     size_t getStageCount() const { return m_stageCount; }
     int32_t getOutputWidth() const { return m_outputWidth; }
     int32_t getOutputHeight() const { return m_outputHeight; }
@@ -59,10 +60,9 @@ public:
     // flip and flop that the scaler applies cleared.
     MetaElementPtr makeOutputDescriptor() const;
 
-    // The stage records, at least two; the renderer fills in the per-frame fields (pointers,
-    // pitches, frame number) of the first getStageCount(). With one stage the second record keeps
-    // its initial values.
-    AfaScaler_data& stage(size_t index) { return m_stages.at(index); }
+    // The stage records, at least two, of which the first getStageCount() are run; the renderer
+    // fills in the per-frame fields (pointers, pitches, frame number) of its copies. With one stage
+    // the second record keeps its initial values.
     const AfaScaler_data& stage(size_t index) const { return m_stages.at(index); }
     const AfaScaler_data& first() const { return m_stages[0]; }
     const AfaScaler_data& second() const { return m_stages[1]; }

@@ -13,18 +13,19 @@
 namespace QuorImageSdkTransforms::Cuda::AfaScaler {
 
 // Resamples developed frames (one or three float channels) to the configured output size on the
-// queue's stream, in one stage or in a cascade of stages through intermediate images. The filter banks are
-// staged on the first frame after each configure and uploaded by the frame that renders next; the
-// renoise tables of third-generation material are staged whenever the image core has changed
-// them (the patch once per configuration) and read by the kernels as textures.
+// queue's stream, in one stage or in a cascade of stages through two intermediate images, which
+// the stages between write in turn. The filter banks are staged on the first frame after each
+// configure and uploaded by the frame that renders next; the renoise tables of third-generation
+// material are staged whenever the image core has changed them (the patch once per
+// configuration) and read by the kernels as textures.
 class AfaScalerRendererCuda final
     : public CudaRendererBase<Common::AfaScaler::AfaScalerConfig, Common::TransformKind::AfaScaler> {
 public:
     AfaScalerRendererCuda();
     ~AfaScalerRendererCuda() override;
 
-    // The images between the stages: with two stages the first's output, with more also the
-    // second's; else 0.
+    // The images between the stages: the first stage's output, and with more than two stages the
+    // second's, which every later intermediate image fits in; 0 with one stage.
     uint64_t getIntermediateBufferSize() override;
     uint64_t getOutputBufferSize() override;
     // True when later frames must wait for what this frame uploads: while a bank or renoise table

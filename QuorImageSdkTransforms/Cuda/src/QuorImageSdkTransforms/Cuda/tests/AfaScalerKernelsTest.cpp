@@ -340,6 +340,24 @@ TEST_F(AfaScalerKernelsTest, PositionsAtTheTopOfTheIntRangeReachNoTapBeyondIt)
     }
 }
 
+TEST_F(AfaScalerKernelsTest, AnInputNarrowerThanTheTapsKeepsItsLevel)
+{
+    // Banks that average their 9 taps, over inputs of 1 to 4 samples a side, whose taps reach
+    // beyond one mirror of them: every tap reads one of the input's samples, so a level stays.
+    std::vector<float> average(288, 1.0f / 9.0f);
+    useBanks({average, average, average, average, average, average, average, average});
+    for (const int32_t size : {1, 2, 3, 4}) {
+        SCOPED_TRACE(size);
+        const std::vector<float> level(size_t(size) * size, 1000.0f);
+        for (const SpanReads reads : {SpanReads::Shared, SpanReads::Direct}) {
+            const std::vector<float> output =
+                run<1>(stage(1, size, size, 1, 1, float(size), float(size), 0.5f * (size - 1), 0.5f * (size - 1), {}),
+                       level, reads, {});
+            EXPECT_NEAR(output[0], 1000.0f, 0.01f);
+        }
+    }
+}
+
 TEST_F(AfaScalerKernelsTest, AUnityBankAtRatioOneReturnsTheInputAndFlipsWriteBottomUp)
 {
     useBanks(TestSupport::unityBanks());

@@ -168,8 +168,8 @@ TEST_F(AfaScalerQualityTest, AGrowingAxisRespondsAlikeOnBothSidesOfTheTwoToOneBo
             const double oneStage = response(48);
             const double twoStages = response(47);
             const double quarter = response(24);
-            std::printf("%s growth at %.2f: width 48 %.3f, 47 %.3f, 24 %.3f\n", nameOf(generation), frequency,
-                        oneStage, twoStages, quarter);
+            std::printf("%s growth at %.2f: width 48 %.3f, 47 %.3f, 24 %.3f\n", nameOf(generation), frequency, oneStage,
+                        twoStages, quarter);
             EXPECT_NEAR(twoStages / oneStage, 1.0, 0.1) << nameOf(generation) << " at " << frequency;
             EXPECT_NEAR(quarter / oneStage, 1.0, 0.1) << nameOf(generation) << " at " << frequency;
         }
@@ -266,8 +266,9 @@ TEST_F(AfaScalerQualityTest, AChirpsErrorChangesSmoothlyWithTheRatio)
             const auto width = static_cast<int32_t>(std::lround(kOutputWidth * ratio));
             // Phase pi c^2 / (ratio width): frequency c / (ratio width) at input position c.
             const auto chirp = [&](double c) { return std::numbers::pi * c * c / (ratio * width); };
-            const Picture picture = pictureOf(
-                width, kRows, [&](int32_t column, int32_t) { return kMean + kAmplitude * float(std::cos(chirp(column))); });
+            const Picture picture = pictureOf(width, kRows, [&](int32_t column, int32_t) {
+                return kMean + kAmplitude * float(std::cos(chirp(column)));
+            });
             const std::vector<float> output = scaledRow(generation, picture, kOutputWidth);
             double sum = 0.0;
             int count = 0;
