@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ using QuorImageSdk::Metadata::metaKeyPitch;
 
 constexpr float kMean = 30000.0f;
 constexpr float kAmplitude = 10000.0f;
-// The rows of the pictures that vary across: as many as a 9-tap filter reaches within one mirror.
+// The rows of the pictures that vary across: enough for the vertical taps to stay within one
+// mirror of them, so that the figures show the horizontal filtering alone.
 constexpr int32_t kRows = 5;
 
 enum class Generation { Second, Third };
@@ -274,7 +276,8 @@ TEST_F(AfaScalerQualityTest, AChirpsErrorChangesSmoothlyWithTheRatio)
             int count = 0;
             for (int32_t x = 8; x < kOutputWidth - 8; ++x) {
                 const double centre = (x + 0.5) * ratio - 0.5;
-                const bool passed = centre / (ratio * width) < 0.5 / ratio;
+                // Below the output's Nyquist frequency, 0.5 / ratio, over the left half.
+                const bool passed = centre < 0.5 * width;
                 const double ideal = kMean + (passed ? kAmplitude * std::cos(chirp(centre)) : 0.0);
                 sum += (output[size_t(x)] - ideal) * (output[size_t(x)] - ideal);
                 ++count;
@@ -283,15 +286,13 @@ TEST_F(AfaScalerQualityTest, AChirpsErrorChangesSmoothlyWithTheRatio)
             std::printf("%s chirp at ratio %.1f: %.3f\n", nameOf(generation), ratio, errors.back());
         }
         for (size_t i = 0; i < errors.size(); ++i) {
-            const bool lowerBounded = i > 0 && bounded(generation, ratios[i - 1]);
-            const bool upperBounded = i + 1 < errors.size();
             if (!bounded(generation, ratios[i])) {
                 continue;
             }
-            if (lowerBounded) {
+            if (i > 0 && bounded(generation, ratios[i - 1])) {
                 EXPECT_LE(errors[i], 1.25 * errors[i - 1]) << nameOf(generation) << " at ratio " << ratios[i];
             }
-            if (upperBounded) {
+            if (i + 1 < errors.size()) {
                 EXPECT_LE(errors[i], 1.25 * errors[i + 1]) << nameOf(generation) << " at ratio " << ratios[i];
             }
         }
