@@ -73,8 +73,10 @@ constexpr size_t kNoiseLutEntries = 65536;
 constexpr int kNoiseLutBits = 16;
 constexpr size_t kRenoisePatchEntries = 1024;
 
-// A ratio above this is split into a first stage of ratio 2 and a second stage for the rest.
-constexpr float kStageSplitRatio = 2.0f;
+// No stage shrinks an axis by more than this: the cores design their banks for stage ratios up to
+// 5 (shares down to 0.2) and take any larger one as that, which samples rather than low-passes
+// the picture, and a 9-tap bank does not reach across more than 2 output samples of its input.
+constexpr int64_t kLargestStageRatio = 2;
 
 AfaScaler_data initialStageRecord()
 {
@@ -139,35 +141,43 @@ FilterBankSet fourCopies(const std::vector<float>& bank)
     return {bank, bank, bank, bank};
 }
 
-struct StageRatios {
-    Rational first;
-    Rational second;
-};
-
-bool needsTwoStages(const Rational& ratio)
+// The ratios of the stages that scale an axis: one stage up to a ratio of 2, or for a growing axis.
+// Above, a cascade in which no stage samples its input: stages of 2 after a first stage of the
+// rest, between 1 and 2. The stage that may be near 1 comes first, where its blur lies far above
+// the output's Nyquist frequency; after a 2:1 stage it would soften the output's top octave.
+std::vector<Rational> axisStages(const Rational& ratio)
 {
-    return ratio.toFloat() > kStageSplitRatio;
+    const Rational two(kLargestStageRatio, 1);
+    std::vector<Rational> stages{ratio};
+    while (stages.front() > two) {
+        stages.front() /= two;
+        stages.insert(stages.begin() + 1, two);
+    }
+    return stages;
 }
 
-// One axis's ratio in each stage. With one stage the first takes it all. With two, a ratio above
-// the split goes as 2 and the rest; a growing axis (ratio below 1) is scaled in the second stage
-// alone, the one that ends at the output size, so that the intermediate image is no larger than
-// the input along it; any other ratio is done in the first stage, where it shrinks or keeps the
-// intermediate image.
-StageRatios splitRatio(const Rational& ratio, bool twoStage)
+// One axis's ratio in each of count stages (at least those it needs). A shrinking axis takes its
+// stages first and keeps its size after them; a growing axis is scaled in the last stage, the one
+// that ends at the output size, so that no intermediate image is larger than the input along it.
+std::vector<Rational> splitRatio(const Rational& ratio, size_t count)
 {
+    std::vector<Rational> stages = axisStages(ratio);
     const Rational one(1, 1);
-    if (!twoStage) {
-        return {ratio, one};
-    }
-    if (needsTwoStages(ratio)) {
-        const Rational split(2, 1);
-        return {split, ratio / split};
-    }
     if (ratio < one) {
-        return {one, ratio};
+        stages.insert(stages.begin(), count - stages.size(), one);
+    } else {
+        stages.resize(count, one);
     }
-    return {ratio, one};
+    return stages;
+}
+
+// Whether a stage takes the banks of the core's main scaler for an axis scaled by ratios (one per
+// stage), the ones a single stage takes: the first stage of an axis that shrinks or keeps its
+// size, the last of one that grows. The other stages take the banks of the second-stage scaler,
+// which keep an axis of ratio 1/1 unchanged, so that the main banks shape each axis once.
+bool takesMainBanks(size_t stage, const std::vector<Rational>& ratios)
+{
+    return ratios.back() < Rational(1, 1) ? stage + 1 == ratios.size() : stage == 0;
 }
 
 // The input position of output sample 0 of a stage with ratio r: the centre of its first r inputs.
@@ -245,8 +255,7 @@ void checkDisplayWindow(const IMetaElement& descriptor)
 
 AfaScalerConfig::AfaScalerConfig(MetaElementPtr&& metadata, MetaElementPtr&& parameters, bool forRendering)
     : TransformConfigBase(std::move(metadata), std::move(parameters))
-    , m_first(initialStageRecord())
-    , m_second(initialStageRecord())
+    , m_stages(2, initialStageRecord())
 {
     const IMetaElement* params = getParameters();
     if (!params) {
@@ -366,14 +375,15 @@ void AfaScalerConfig::initImageCore()
 void AfaScalerConfig::computeStages()
 {
     const IMetaElement& descriptor = *getMetadata();
-    m_first.inputWidth = descriptor.getRequiredPropertyAs<int32_t>(metaKeyStoredWidth());
-    m_first.inputHeight = descriptor.getRequiredPropertyAs<int32_t>(metaKeyStoredHeight());
+    AfaScaler_data first = m_stages.front();
+    first.inputWidth = descriptor.getRequiredPropertyAs<int32_t>(metaKeyStoredWidth());
+    first.inputHeight = descriptor.getRequiredPropertyAs<int32_t>(metaKeyStoredHeight());
     const auto displayWidth = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayWidth());
     const auto displayHeight = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayHeight());
     const auto displayXOffset = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayXOffset());
     const auto displayYOffset = descriptor.getRequiredPropertyAs<int32_t>(metaKeyDisplayYOffset());
-    m_first.windowWidth = displayWidth;
-    m_first.windowHeight = displayHeight;
+    first.windowWidth = displayWidth;
+    first.windowHeight = displayHeight;
     int32_t cropOffsetX = 0;
     int32_t cropOffsetY = 0;
     readOptional(descriptor, metaKeyCropOffsetX(), cropOffsetX);
@@ -383,68 +393,94 @@ void AfaScalerConfig::computeStages()
         double noiseLevel = 0.0;
         checkCoreResult(m_mainCic.getCameraImageCore()->getParam(kParamNoiseLevelLuma, noiseLevel),
                         "cic get noiseLevelLuma");
-        m_first.renoiseLevel = m_disableTexture ? 0.0f : static_cast<float>(noiseLevel);
+        first.renoiseLevel = m_disableTexture ? 0.0f : static_cast<float>(noiseLevel);
     }
-    m_first.outputWidth = m_outputWidth;
-    m_first.outputHeight = m_outputHeight;
-    m_first.flipVertical = m_applyVFlip ? 1 : 0;
-    m_first.flopHorizontal = m_applyHFlop ? 1 : 0;
+    first.outputWidth = m_outputWidth;
+    first.outputHeight = m_outputHeight;
+    first.flipVertical = m_applyVFlip ? 1 : 0;
+    first.flopHorizontal = m_applyHFlop ? 1 : 0;
 
     const Rational ratioX(displayWidth, m_outputWidth);
     const Rational ratioY(displayHeight, m_outputHeight);
-    m_twoStage = needsTwoStages(ratioX) || needsTwoStages(ratioY);
-    const StageRatios x = splitRatio(ratioX, m_twoStage);
-    m_horizontalFirst = fetchScalerFilters(x.first, false, false);
-    m_horizontalSecond = fetchScalerFilters(x.second, false, true);
-    const StageRatios y = splitRatio(ratioY, m_twoStage);
-    m_verticalFirst = fetchScalerFilters(y.first, true, false);
-    m_verticalSecond = fetchScalerFilters(y.second, true, true);
+    m_stageCount = std::max(axisStages(ratioX).size(), axisStages(ratioY).size());
+    const std::vector<Rational> x = splitRatio(ratioX, m_stageCount);
+    const std::vector<Rational> y = splitRatio(ratioY, m_stageCount);
+    const size_t records = std::max<size_t>(m_stageCount, 2);
+    m_horizontalBanks.resize(records);
+    m_verticalBanks.resize(records);
+    for (size_t stage = 0; stage < m_stageCount; ++stage) {
+        m_horizontalBanks[stage] = stageFilters(x, stage, false);
+        m_verticalBanks[stage] = stageFilters(y, stage, true);
+    }
 
-    m_first.adaptive = m_sensorId != 2 ? 1 : 0;
-    m_first.maxCodeValue = m_maxCodeValue;
-    m_first.ratioX = x.first.toFloat();
-    m_first.ratioY = y.first.toFloat();
+    first.adaptive = m_sensorId != 2 ? 1 : 0;
+    first.maxCodeValue = m_maxCodeValue;
+    first.ratioX = x.front().toFloat();
+    first.ratioY = y.front().toFloat();
     // The kernels place output column and row 0 at the phase origin, counted from the input's
     // first sample: it is the display offset, before the crop is taken off, plus the centre of
     // the first output sample. Not wrapped: any wrap would move the picture by what it removes.
-    m_first.phaseX = (Rational(displayXOffset, 1) + centreOffset(x.first)).toFloat();
-    m_first.phaseY = (Rational(displayYOffset, 1) + centreOffset(y.first)).toFloat();
+    first.phaseX = (Rational(displayXOffset, 1) + centreOffset(x.front())).toFloat();
+    first.phaseY = (Rational(displayYOffset, 1) + centreOffset(y.front())).toFloat();
     // The configuration checked that both differences fit.
-    m_first.windowX = static_cast<int32_t>(int64_t{displayXOffset} - cropOffsetX);
-    m_first.windowY = static_cast<int32_t>(int64_t{displayYOffset} - cropOffsetY);
-    m_first.toYcbcr = m_first.adaptive;
-
-    if (!m_twoStage) {
-        m_first.toRgb = m_first.adaptive;
+    first.windowX = static_cast<int32_t>(int64_t{displayXOffset} - cropOffsetX);
+    first.windowY = static_cast<int32_t>(int64_t{displayYOffset} - cropOffsetY);
+    first.toYcbcr = first.adaptive;
+    first.toRgb = m_stageCount == 1 ? first.adaptive : 0;
+    if (m_stageCount == 1) {
+        m_stages.front() = first;
         return;
     }
-    m_first.toRgb = 0;
-    m_second = m_first;
-    m_second.ratioX = x.second.toFloat();
-    m_second.ratioY = y.second.toFloat();
-    m_second.phaseX = centreOffset(x.second).toFloat();
-    m_second.phaseY = centreOffset(y.second).toFloat();
-    const int32_t intermediateWidth = (Rational(displayWidth, 1) / x.first).toInt();
-    const int32_t intermediateHeight = (Rational(displayHeight, 1) / y.first).toInt();
-    m_second.inputWidth = intermediateWidth;
-    m_second.windowWidth = intermediateWidth;
-    m_second.inputHeight = intermediateHeight;
-    m_second.windowHeight = intermediateHeight;
-    m_second.windowX = 0;
-    m_second.windowY = 0;
-    m_second.outputWidth = m_outputWidth;
-    m_second.outputHeight = m_outputHeight;
-    m_second.adaptive = 0;
-    m_second.renoiseLevel = 0.0f;
-    m_second.reservedAfterRenoise[0] = 0;
-    m_second.reservedAfterRenoise[1] = 0;
-    m_second.toYcbcr = 0;
-    m_second.toRgb = m_first.toYcbcr;
-    // Only the final image is written flipped.
-    m_first.outputWidth = intermediateWidth;
-    m_first.outputHeight = intermediateHeight;
-    m_first.flipVertical = 0;
-    m_first.flopHorizontal = 0;
+    m_stages.assign(records, first);
+
+    // Each stage reads the image of the one before; only the last writes the output, flipped as
+    // asked, and converts back to RGB. The intermediate sizes are the display size over the
+    // ratios so far, truncated.
+    Rational reachX(1, 1);
+    Rational reachY(1, 1);
+    for (size_t index = 0; index < m_stageCount; ++index) {
+        reachX *= x[index];
+        reachY *= y[index];
+        AfaScaler_data& stage = m_stages[index];
+        const bool last = index + 1 == m_stageCount;
+        stage.outputWidth = last ? m_outputWidth : (Rational(displayWidth, 1) / reachX).toInt();
+        stage.outputHeight = last ? m_outputHeight : (Rational(displayHeight, 1) / reachY).toInt();
+        stage.flipVertical = last ? first.flipVertical : 0;
+        stage.flopHorizontal = last ? first.flopHorizontal : 0;
+        stage.toRgb = last ? first.toYcbcr : 0;
+        if (index == 0) {
+            continue;
+        }
+        const AfaScaler_data& previous = m_stages[index - 1];
+        stage.ratioX = x[index].toFloat();
+        stage.ratioY = y[index].toFloat();
+        stage.phaseX = centreOffset(x[index]).toFloat();
+        stage.phaseY = centreOffset(y[index]).toFloat();
+        stage.inputWidth = previous.outputWidth;
+        stage.windowWidth = previous.outputWidth;
+        stage.inputHeight = previous.outputHeight;
+        stage.windowHeight = previous.outputHeight;
+        stage.windowX = 0;
+        stage.windowY = 0;
+        // A growing axis takes the banks of a single stage, adaptive ones with third-generation
+        // material; every other later stage is linear.
+        const bool grows = x[index] < Rational(1, 1) || y[index] < Rational(1, 1);
+        stage.adaptive = grows ? first.adaptive : 0;
+        stage.renoiseLevel = 0.0f;
+        stage.reservedAfterRenoise[0] = 0;
+        stage.reservedAfterRenoise[1] = 0;
+        stage.toYcbcr = 0;
+    }
+}
+
+FilterBankSet AfaScalerConfig::stageFilters(const std::vector<Rational>& ratios, size_t stage, bool vertical)
+{
+    const bool secondStage = !takesMainBanks(stage, ratios);
+    // Stages of the same ratio and scaler share their banks.
+    if (stage > 1 && secondStage && ratios[stage] == ratios[stage - 1]) {
+        return vertical ? m_verticalBanks[stage - 1] : m_horizontalBanks[stage - 1];
+    }
+    return fetchScalerFilters(ratios[stage], vertical, secondStage);
 }
 
 FilterBankSet AfaScalerConfig::fetchScalerFilters(const Rational& ratio, bool vertical, bool secondStage)
@@ -518,8 +554,8 @@ void AfaScalerConfig::updateFrameParameters(const IMetaElement& frameMetadata)
 void AfaScalerConfig::storeFilterBanks(StageBankStores& stores, int stage,
                                        QuorImageSdk::Platform::IMemoryAllocator* hostAllocator) const
 {
-    const FilterBankSet& horizontal = stage == 0 ? m_horizontalFirst : m_horizontalSecond;
-    const FilterBankSet& vertical = stage == 0 ? m_verticalFirst : m_verticalSecond;
+    const FilterBankSet& horizontal = m_horizontalBanks.at(stage);
+    const FilterBankSet& vertical = m_verticalBanks.at(stage);
     for (size_t k = 0; k < horizontal.size(); ++k) {
         stageTable(stores[2 * k], horizontal[k], std::vector<size_t>{}, hostAllocator);
         stageTable(stores[2 * k + 1], vertical[k], std::vector<size_t>{}, hostAllocator);

@@ -11,27 +11,33 @@
 #include "QuorImageSdkTransforms/Common/TransformConfigBase.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace QuorImageSdkTransforms::Common::AfaScaler {
 
 // What the AfaScaler needs to resample a developed frame (one or three float channels) to its
-// output size: the output geometry and orientation and, when built for rendering, one or two
-// stages with their kernel records, the sixteen filter banks from the image core and the
-// RGB/YCbCr matrices.
+// output size: the output geometry and orientation and, when built for rendering, its stages with
+// their kernel records and filter banks from the image core, and the RGB/YCbCr matrices.
 //
-// A ratio of display to output size above 2.0 on either axis splits the work into a first stage
-// of ratio 2 on that axis and a second stage for the rest. An axis that then grows is scaled in
-// the second stage alone (1/1 in the first), so that the intermediate image is never larger than
-// the input; an axis that shrinks by 2 or less is scaled in the first stage. Third-generation
-// material takes the first stage's texture and smooth banks from the core's adaptive main scaler
-// and every other bank from its linear second-stage scaler; other material takes one linear bank
-// from its cores' down-scaler for every role. Each scaler is given a stage's reduced ratio of input to
-// output samples, or, when a term exceeds what the core's parameters take (8000 or 8192), the
-// nearest ratio whose terms they take (fitScalerTerms): every output size is reached, and the
-// kernels scale by the exact ratio. Every failure is thrown as a Result; a display window that
-// does not start inside the stored picture, or ends past the kernels' mirror of it, and crop
-// offsets that move the renoise origin out of 32 bits are refused with ResultCodeInvalidState.
+// A ratio of display to output size up to 2.0 on both axes is done in one stage. Above, the work
+// is a cascade of stages, none of which shrinks an axis by more than 2, so that every shrink
+// low-passes the whole picture: an axis of ratio r, 2^(k-1) < r <= 2^k, takes k stages, the first
+// of r/2^(k-1) and the rest of 2. An axis that needs fewer stages than the other is done in its
+// first ones and kept (1/1) after them; an axis that grows is kept before the last stage and
+// grown in it, so that no intermediate image is larger than the input. Each axis is shaped once
+// by the banks a single stage would give it, those of the core's main scaler (for
+// third-generation material the adaptive texture and smooth banks, for other material the first
+// core's down-scaler): in the first stage, or in the last for an axis that grows. Its other stages
+// take the banks of the second-stage scaler (the linear second-stage bank, or the second core's
+// down-scaler with sharpening 0), which keep an axis of 1/1 unchanged. Each scaler is given a
+// stage's reduced ratio of input to output samples, or, when a term exceeds what the core's
+// parameters take (8000 or 8192), the nearest ratio whose terms they take (fitScalerTerms): every
+// output size is reached, and the kernels scale by the exact ratio. Every failure is thrown as a
+// Result; a display window that does not start inside the stored picture, or ends past the
+// kernels' mirror of it, and crop offsets that move the renoise origin out of 32 bits are refused
+// with ResultCodeInvalidState.
 class AfaScalerConfig final : public TransformConfigBase {
 public:
     using MetaElementPtr = QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>;
@@ -43,7 +49,8 @@ public:
 
     bool isGen3() const { return m_gen3; }
     bool isMonochrome() const { return m_monochrome; }
-    bool isTwoStage() const { return m_twoStage; }
+    // The stages a frame passes through (1 until built for rendering).
+    size_t getStageCount() const { return m_stageCount; }
     int32_t getOutputWidth() const { return m_outputWidth; }
     int32_t getOutputHeight() const { return m_outputHeight; }
     float getMaxCodeValue() const { return m_maxCodeValue; }
@@ -53,21 +60,24 @@ public:
     // flip and flop that the scaler applies cleared.
     MetaElementPtr makeOutputDescriptor() const;
 
-    // The stage records; the renderer fills in the per-frame fields (pointers, pitches, frame
-    // number). The second record is used only with two stages.
-    AfaScaler_data& first() { return m_first; }
-    AfaScaler_data& second() { return m_second; }
-    const AfaScaler_data& first() const { return m_first; }
-    const AfaScaler_data& second() const { return m_second; }
+    // The stage records, at least two, of which the first getStageCount() are run; the renderer
+    // fills in the per-frame fields (pointers, pitches, frame number) of its copies. With one stage
+    // the second record keeps its initial values.
+    const AfaScaler_data& stage(size_t index) const { return m_stages.at(index); }
+    const AfaScaler_data& first() const { return m_stages[0]; }
+    const AfaScaler_data& second() const { return m_stages[1]; }
 
     const CudaConversionMatrix& getRgbToYcbcr() const { return m_rgbToYcbcr; }
     const CudaConversionMatrix& getYcbcrToRgb() const { return m_ycbcrToRgb; }
 
-    // The banks per axis and stage, each texture luma, smooth luma, texture chroma, smooth chroma.
-    const FilterBankSet& getHorizontalFirst() const { return m_horizontalFirst; }
-    const FilterBankSet& getVerticalFirst() const { return m_verticalFirst; }
-    const FilterBankSet& getHorizontalSecond() const { return m_horizontalSecond; }
-    const FilterBankSet& getVerticalSecond() const { return m_verticalSecond; }
+    // The banks per axis and stage, each texture luma, smooth luma, texture chroma, smooth chroma
+    // (empty for a stage that is not run).
+    const FilterBankSet& getHorizontalBanks(size_t stage) const { return m_horizontalBanks.at(stage); }
+    const FilterBankSet& getVerticalBanks(size_t stage) const { return m_verticalBanks.at(stage); }
+    const FilterBankSet& getHorizontalFirst() const { return m_horizontalBanks[0]; }
+    const FilterBankSet& getVerticalFirst() const { return m_verticalBanks[0]; }
+    const FilterBankSet& getHorizontalSecond() const { return m_horizontalBanks[1]; }
+    const FilterBankSet& getVerticalSecond() const { return m_verticalBanks[1]; }
 
     // The cores the configuration was built with (generation 2 while not built for rendering; the
     // second core only for material other than third-generation).
@@ -82,7 +92,7 @@ public:
     // The eight bank stores of one stage: store 2k holds horizontal bank k and store 2k + 1
     // vertical bank k, in the bank order texture luma, smooth luma, texture chroma, smooth chroma.
     using StageBankStores = std::array<LutStore<float>, 8>;
-    // Stages the banks of stage 0 (first) or 1 (second) into the stores, each as a table of 288
+    // Stages the banks of a stage (0 is the first) into the stores, each as a table of 288
     // floats; a table that a failed frame left pending is dropped first.
     void storeFilterBanks(StageBankStores& stores, int stage,
                           QuorImageSdk::Platform::IMemoryAllocator* hostAllocator) const;
@@ -99,6 +109,8 @@ public:
 private:
     void initImageCore();
     void computeStages();
+    // The banks of one axis in a stage, from the ratios of that axis in every stage.
+    FilterBankSet stageFilters(const std::vector<QuorImageSdk::Types::Rational>& ratios, size_t stage, bool vertical);
     FilterBankSet fetchScalerFilters(const QuorImageSdk::Types::Rational& ratio, bool vertical, bool secondStage);
     FilterBankSet fetchAfaFilters(const QuorImageSdk::Types::Rational& ratio, bool vertical);
     FilterBankSet fetchLifaFilters(const QuorImageSdk::Types::Rational& ratio, bool vertical);
@@ -108,10 +120,8 @@ private:
 
     CicManager m_mainCic;
     CicManager m_secondCic;
-    FilterBankSet m_horizontalFirst;
-    FilterBankSet m_verticalFirst;
-    FilterBankSet m_horizontalSecond;
-    FilterBankSet m_verticalSecond;
+    std::vector<FilterBankSet> m_horizontalBanks = std::vector<FilterBankSet>(2);
+    std::vector<FilterBankSet> m_verticalBanks = std::vector<FilterBankSet>(2);
     int32_t m_sensorId = 2;
     bool m_gen3 = false;
     bool m_monochrome = false;
@@ -120,8 +130,7 @@ private:
     bool m_applyVFlip = false;
     bool m_applyHFlop = false;
     bool m_disableTexture = false;
-    AfaScaler_data m_first;
-    AfaScaler_data m_second;
+    std::vector<AfaScaler_data> m_stages;
     float m_maxCodeValue = 0.0f;
     uint32_t m_clipStartFrameNumber = 0;
     CudaConversionMatrix m_rgbToYcbcr{};
@@ -131,7 +140,7 @@ private:
     int32_t m_lumaRenoiseLutCounter = -1;
     int32_t m_renoisePatchCount = -1;
     int32_t m_noiseSigmaLutCounter = -1;
-    bool m_twoStage = false;
+    size_t m_stageCount = 1;
 };
 
 } // namespace QuorImageSdkTransforms::Common::AfaScaler

@@ -112,7 +112,7 @@ TEST(AfaScalerConfig, ValidationReadsTheDescriptorAndParametersOnly)
         build(afaGen3Picture(afaPictureMembers(kUhd4k, "monochrome/float", "Telu3")), parameters, false);
     EXPECT_TRUE(config->isGen3());
     EXPECT_TRUE(config->isMonochrome());
-    EXPECT_FALSE(config->isTwoStage());
+    EXPECT_EQ(config->getStageCount(), 1u);
     EXPECT_EQ(config->getOutputWidth(), 1920);
     EXPECT_EQ(config->getOutputHeight(), 1080);
     EXPECT_EQ(config->getMaxCodeValue(), 65535.0f);
@@ -230,7 +230,7 @@ TEST(AfaScalerConfig, TheRenoiseOriginFitsTheStageRecord)
                           "does not fit in 32 bits."}));
 }
 
-TEST(AfaScalerConfig, ADownscaleAboveTwoSplitsIntoTwoStagesOnAThirdGenerationCore)
+TEST(AfaScalerConfig, ADownscaleAboveTwoCascadesOnAThirdGenerationCore)
 {
     auto parameters = afaParameters(1920, 1080);
     parameters->setPropertyAs(afaScalerKeyApplyVFlip(), true);
@@ -240,11 +240,11 @@ TEST(AfaScalerConfig, ADownscaleAboveTwoSplitsIntoTwoStagesOnAThirdGenerationCor
     picture->setPropertyAs("cropOffsetX", int32_t{8});
     picture->setPropertyAs("cropOffsetY", int32_t{2});
     const auto config = build(picture, parameters);
-    ASSERT_TRUE(config->isTwoStage());
+    ASSERT_EQ(config->getStageCount(), 2u);
     const CicManager& cic = config->getMainCic();
     ASSERT_EQ(cic.getGeneration(), 1);
 
-    // 4096 / 1920 = 32/15 goes as 2/1 and then 16/15; 2160 / 1080 = 2/1 and then 1/1.
+    // 4096 / 1920 = 32/15 goes as 16/15 and then 2/1; 2160 / 1080 = 2/1 and then 1/1.
     const AfaScaler_data& first = config->first();
     EXPECT_EQ(first.inputWidth, 4160);
     EXPECT_EQ(first.inputHeight, 2200);
@@ -252,11 +252,11 @@ TEST(AfaScalerConfig, ADownscaleAboveTwoSplitsIntoTwoStagesOnAThirdGenerationCor
     EXPECT_EQ(first.windowY, 3 - 2);
     EXPECT_EQ(first.windowWidth, 4096);
     EXPECT_EQ(first.windowHeight, 2160);
-    EXPECT_EQ(first.ratioX, 2.0f);
+    EXPECT_EQ(first.ratioX, 16.0f / 15.0f);
     EXPECT_EQ(first.ratioY, 2.0f);
-    EXPECT_EQ(first.phaseX, 40.5f) << "40 + 1/2, before the crop";
+    EXPECT_EQ(first.phaseX, 40.0f + 1.0f / 30.0f) << "40 + (16/15 - 1) / 2, before the crop";
     EXPECT_EQ(first.phaseY, 3.5f);
-    EXPECT_EQ(first.outputWidth, 2048);
+    EXPECT_EQ(first.outputWidth, 3840);
     EXPECT_EQ(first.outputHeight, 1080);
     EXPECT_EQ(first.renoiseLevel, static_cast<float>(coreParam(cic, 8101)));
     EXPECT_EQ(first.adaptive, 1);
@@ -266,14 +266,14 @@ TEST(AfaScalerConfig, ADownscaleAboveTwoSplitsIntoTwoStagesOnAThirdGenerationCor
     EXPECT_EQ(first.toRgb, 0);
 
     const AfaScaler_data& second = config->second();
-    EXPECT_EQ(second.inputWidth, 2048);
+    EXPECT_EQ(second.inputWidth, 3840);
     EXPECT_EQ(second.inputHeight, 1080);
-    EXPECT_EQ(second.windowWidth, 2048);
+    EXPECT_EQ(second.windowWidth, 3840);
     EXPECT_EQ(second.windowHeight, 1080);
     EXPECT_EQ(second.windowX + second.windowY, 0);
-    EXPECT_EQ(second.ratioX, 16.0f / 15.0f);
+    EXPECT_EQ(second.ratioX, 2.0f);
     EXPECT_EQ(second.ratioY, 1.0f);
-    EXPECT_EQ(second.phaseX, 1.0f / 30.0f) << "(16/15 - 1) / 2 without the display offset";
+    EXPECT_EQ(second.phaseX, 0.5f) << "(2 - 1) / 2 without the display offset";
     EXPECT_EQ(second.phaseY, 0.0f);
     EXPECT_EQ(second.outputWidth, 1920);
     EXPECT_EQ(second.outputHeight, 1080);
@@ -289,8 +289,8 @@ TEST(AfaScalerConfig, ADownscaleAboveTwoSplitsIntoTwoStagesOnAThirdGenerationCor
     const struct {
         unsigned id;
         double value;
-    } expected[] = {{9003, 9}, {9004, 32}, {8005, 9},  {8006, 32}, {9001, 2}, {9002, 1},
-                    {9021, 2}, {9022, 1},  {8008, 16}, {8009, 15}, {8010, 1}, {8011, 1}};
+    } expected[] = {{9003, 9}, {9004, 32}, {8005, 9}, {8006, 32}, {9001, 16}, {9002, 15},
+                    {9021, 2}, {9022, 1},  {8008, 2}, {8009, 1},  {8010, 1},  {8011, 1}};
     for (const auto& e : expected) {
         EXPECT_EQ(coreParam(cic, e.id), e.value) << e.id;
     }
@@ -311,7 +311,7 @@ TEST(AfaScalerConfig, OneStageWhenNoRatioExceedsTwo)
     const AfaGeometry geometry{4160, 2200, 40, 70, 4096, 2160};
     const auto same =
         build(afaGen3Picture(afaPictureMembers(geometry, "rgb/float/interleaved", "Telu3")), afaParameters());
-    EXPECT_FALSE(same->isTwoStage());
+    EXPECT_EQ(same->getStageCount(), 1u);
     EXPECT_EQ(same->first().maxCodeValue, 65535.0f);
     EXPECT_EQ(same->first().ratioX, 1.0f);
     EXPECT_EQ(same->first().phaseX, 40.0f) << "the display offset";
@@ -323,7 +323,7 @@ TEST(AfaScalerConfig, OneStageWhenNoRatioExceedsTwo)
 
     // An upscale asks the core for In 1 and Out 2.
     const auto up = build(afaGen3Picture(afaPictureMembers({1920, 1080, 0, 0, 1920, 1080})), afaParameters(3840, 2160));
-    EXPECT_FALSE(up->isTwoStage());
+    EXPECT_EQ(up->getStageCount(), 1u);
     EXPECT_EQ(up->first().ratioX, 0.5f);
     EXPECT_EQ(up->first().ratioY, 0.5f);
     EXPECT_EQ(up->first().phaseX, -0.25f);
@@ -334,12 +334,12 @@ TEST(AfaScalerConfig, OneStageWhenNoRatioExceedsTwo)
     }
 }
 
-// The first stage's output, the intermediate image, is no larger than the second stage needs:
-// along each axis at most the input, and at most the output where the axis shrinks by 2 or less.
-// So an axis that grows while the other shrinks by more than 2 is scaled in the second stage
-// alone; shapes without such an axis keep their stages. Whatever the split, output sample 0 lands
-// where one stage would place it (display offset + (r - 1) / 2) and the stages' ratios make r.
-TEST(AfaScalerConfig, TheIntermediateImageIsNoLargerThanTheSecondStageNeeds)
+// The stages of a cascade: none shrinks an axis by more than 2; each reads the image of the one
+// before; no intermediate image is larger than the input along an axis, nor larger than the
+// stage before it, as an axis that grows does so in the last stage alone. Whatever the split,
+// output sample 0 lands where one stage would place it (display offset + (r - 1) / 2) and the
+// stages' ratios make r.
+TEST(AfaScalerConfig, CascadedStagesShrinkByTwoAtMostThroughNoLargerImages)
 {
     const struct {
         const char* name;
@@ -347,37 +347,47 @@ TEST(AfaScalerConfig, TheIntermediateImageIsNoLargerThanTheSecondStageNeeds)
         AfaGeometry picture;
         int32_t outputWidth;
         int32_t outputHeight;
-        bool twoStage;
+        size_t stages;
         // The first stage's output size and ratios.
         int32_t firstWidth;
         int32_t firstHeight;
         float firstRatioX;
         float firstRatioY;
     } cases[] = {
-        {"16384 x 32 to 1 x 16384", true, {16400, 40, 8, 4, 16384, 32}, 1, 16384, true, 8192, 32, 2.0f, 1.0f},
+        {"16384 x 32 to 1 x 16384", true, {16400, 40, 8, 4, 16384, 32}, 1, 16384, 14, 8192, 32, 2.0f, 1.0f},
         {"16384 x 32 to 1 x 16384, second generation",
          false,
          {16384, 32, 0, 0, 16384, 32},
          1,
          16384,
-         true,
+         14,
          8192,
          32,
          2.0f,
          1.0f},
-        {"4096 x 2160 to 2 x 16384", true, {4160, 2200, 40, 3, 4096, 2160}, 2, 16384, true, 2048, 2160, 2.0f, 1.0f},
-        {"64 x 16384 to 16384 x 1", true, {64, 16384, 0, 0, 64, 16384}, 16384, 1, true, 64, 8192, 1.0f, 2.0f},
-        {"a height that grows by 2200/2160", false, kUhd4k, 1024, 2200, true, 2048, 2160, 2.0f, 1.0f},
-        {"4096 x 2160 to 1920 x 1080", true, {4160, 2200, 40, 3, 4096, 2160}, 1920, 1080, true, 2048, 1080, 2.0f, 2.0f},
-        {"4096 x 2160 to 1024 x 2160", true, kUhd4k, 1024, 2160, true, 2048, 2160, 2.0f, 1.0f},
-        {"a height that shrinks by 1.44", false, kUhd4k, 1000, 1500, true, 2048, 1500, 2.0f, 1.44f},
-        {"16384 x 32 to 16384 x 32", true, {16384, 32, 0, 0, 16384, 32}, 16384, 32, false, 16384, 32, 1.0f, 1.0f},
+        {"4096 x 2160 to 2 x 16384", true, {4160, 2200, 40, 3, 4096, 2160}, 2, 16384, 11, 2048, 2160, 2.0f, 1.0f},
+        {"64 x 16384 to 16384 x 1", true, {64, 16384, 0, 0, 64, 16384}, 16384, 1, 14, 64, 8192, 1.0f, 2.0f},
+        {"a height that grows by 2200/2160", false, kUhd4k, 1024, 2200, 2, 2048, 2160, 2.0f, 1.0f},
+        {"4096 x 2160 to 1920 x 1080",
+         true,
+         {4160, 2200, 40, 3, 4096, 2160},
+         1920,
+         1080,
+         2,
+         3840,
+         1080,
+         16.0f / 15.0f,
+         2.0f},
+        {"4096 x 2160 to 1024 x 2160", true, kUhd4k, 1024, 2160, 2, 2048, 2160, 2.0f, 1.0f},
+        {"a height that shrinks by 1.44", false, kUhd4k, 1000, 1500, 3, 4000, 1500, 1.024f, 1.44f},
+        {"8000 x 8 to 8 x 8, ratio 1000", true, {8000, 8, 0, 0, 8000, 8}, 8, 8, 10, 4096, 8, 1.953125f, 1.0f},
+        {"16384 x 32 to 16384 x 32", true, {16384, 32, 0, 0, 16384, 32}, 16384, 32, 1, 16384, 32, 1.0f, 1.0f},
         {"160 x 96 to 320 x 16384, growing only",
          true,
          {160, 96, 0, 0, 160, 96},
          320,
          16384,
-         false,
+         1,
          320,
          16384,
          0.5f,
@@ -388,58 +398,76 @@ TEST(AfaScalerConfig, TheIntermediateImageIsNoLargerThanTheSecondStageNeeds)
         const std::string members = afaPictureMembers(c.picture);
         const auto config = build(c.gen3 ? afaGen3Picture(members) : afaGen2Picture(members),
                                   afaParameters(c.outputWidth, c.outputHeight));
-        ASSERT_EQ(config->isTwoStage(), c.twoStage);
+        ASSERT_EQ(config->getStageCount(), c.stages);
         const AfaScaler_data& first = config->first();
         EXPECT_EQ(first.outputWidth, c.firstWidth);
         EXPECT_EQ(first.outputHeight, c.firstHeight);
         EXPECT_EQ(first.ratioX, c.firstRatioX);
         EXPECT_EQ(first.ratioY, c.firstRatioY);
-        const int32_t displayWidth = c.picture.displayWidth;
-        const int32_t displayHeight = c.picture.displayHeight;
-        const Rational ratioX(displayWidth, c.outputWidth);
-        const Rational ratioY(displayHeight, c.outputHeight);
-        if (!c.twoStage) {
-            continue;
+        const Rational ratioX(c.picture.displayWidth, c.outputWidth);
+        const Rational ratioY(c.picture.displayHeight, c.outputHeight);
+        // The stages' ratios and phases composed, as the input positions of output sample 0 and 1.
+        double originX = first.phaseX;
+        double originY = first.phaseY;
+        double stepX = first.ratioX;
+        double stepY = first.ratioY;
+        for (size_t index = 1; index < c.stages; ++index) {
+            SCOPED_TRACE("stage " + std::to_string(index));
+            const AfaScaler_data& previous = config->stage(index - 1);
+            const AfaScaler_data& stage = config->stage(index);
+            EXPECT_EQ(stage.inputWidth, previous.outputWidth);
+            EXPECT_EQ(stage.inputHeight, previous.outputHeight);
+            EXPECT_LE(previous.outputWidth, c.picture.displayWidth);
+            EXPECT_LE(previous.outputHeight, c.picture.displayHeight);
+            if (index > 1) {
+                EXPECT_LE(previous.outputWidth, config->stage(index - 2).outputWidth);
+                EXPECT_LE(previous.outputHeight, config->stage(index - 2).outputHeight);
+            }
+            EXPECT_LE(stage.ratioX, 2.0f);
+            EXPECT_LE(stage.ratioY, 2.0f);
+            originX += stage.phaseX * stepX;
+            originY += stage.phaseY * stepY;
+            stepX *= stage.ratioX;
+            stepY *= stage.ratioY;
         }
-        EXPECT_LE(first.outputWidth, std::min(displayWidth, std::max(c.outputWidth, displayWidth / 2)));
-        EXPECT_LE(first.outputHeight, std::min(displayHeight, std::max(c.outputHeight, displayHeight / 2)));
-
-        const AfaScaler_data& second = config->second();
-        EXPECT_EQ(second.inputWidth, first.outputWidth);
-        EXPECT_EQ(second.inputHeight, first.outputHeight);
-        EXPECT_EQ(second.outputWidth, c.outputWidth);
-        EXPECT_EQ(second.outputHeight, c.outputHeight);
-        EXPECT_FLOAT_EQ(first.ratioX * second.ratioX, ratioX.toFloat());
-        EXPECT_FLOAT_EQ(first.ratioY * second.ratioY, ratioY.toFloat());
-        EXPECT_NEAR(first.phaseX + second.phaseX * first.ratioX, oneStageOrigin(c.picture.displayXOffset, ratioX),
-                    1e-3);
-        EXPECT_NEAR(first.phaseY + second.phaseY * first.ratioY, oneStageOrigin(c.picture.displayYOffset, ratioY),
-                    1e-3);
+        const AfaScaler_data& last = config->stage(c.stages - 1);
+        EXPECT_EQ(last.outputWidth, c.outputWidth);
+        EXPECT_EQ(last.outputHeight, c.outputHeight);
+        EXPECT_NEAR(stepX, ratioX.toFloat(), 1e-6 * ratioX.toFloat());
+        EXPECT_NEAR(stepY, ratioY.toFloat(), 1e-6 * ratioY.toFloat());
+        EXPECT_NEAR(originX, oneStageOrigin(c.picture.displayXOffset, ratioX), 1e-3);
+        EXPECT_NEAR(originY, oneStageOrigin(c.picture.displayYOffset, ratioY), 1e-3);
     }
 }
 
-// The growing axis's bank comes from the scaler of the second stage, given the whole ratio; the
-// first stage's scaler is given 1/1 for it.
-TEST(AfaScalerConfig, AGrowingAxisTakesItsBankFromTheSecondStagesScaler)
+// A growing axis is scaled in the last stage with the banks a single stage grows it with (the
+// main scaler, given the whole ratio); the stages before keep it with the second-stage scaler's
+// 1/1 bank, which passes it unchanged.
+TEST(AfaScalerConfig, AGrowingAxisTakesTheBanksOfASingleStageInTheLast)
 {
     const std::string members = afaPictureMembers({16384, 32, 0, 0, 16384, 32});
     const auto gen3 = build(afaGen3Picture(members), afaParameters(1, 16384));
+    ASSERT_EQ(gen3->getStageCount(), 14u);
     const CicManager& core = gen3->getMainCic();
     EXPECT_EQ(coreParam(core, 9021), 1.0);
-    EXPECT_EQ(coreParam(core, 9022), 1.0);
+    EXPECT_EQ(coreParam(core, 9022), 512.0);
     EXPECT_EQ(coreParam(core, 8010), 1.0);
-    EXPECT_EQ(coreParam(core, 8011), 512.0);
-    EXPECT_EQ(gen3->getVerticalFirst(), coreAfaBanks(core, 33));
-    EXPECT_EQ(gen3->getVerticalSecond(), fourOf(coreLinearBank(core, 40)));
-    EXPECT_NE(gen3->getVerticalSecond(), fourOf(unityFilterBank()));
+    EXPECT_EQ(coreParam(core, 8011), 1.0);
+    EXPECT_EQ(gen3->getVerticalFirst(), fourOf(unityFilterBank()));
+    EXPECT_EQ(gen3->getVerticalBanks(12), fourOf(unityFilterBank()));
+    EXPECT_EQ(gen3->getVerticalBanks(13), coreAfaBanks(core, 33));
+    // The last stage blends the texture and smooth banks as a single stage does.
+    EXPECT_EQ(gen3->stage(13).adaptive, 1);
+    EXPECT_EQ(gen3->stage(12).adaptive, 0);
 
     const auto gen2 = build(afaGen2Picture(members), afaParameters(1, 16384));
     EXPECT_EQ(coreParam(gen2->getMainCic(), 7004), 1.0);
-    EXPECT_EQ(coreParam(gen2->getMainCic(), 7005), 1.0);
-    EXPECT_EQ(coreParam(gen2->getSecondCic(), 7004), 1.0);
-    EXPECT_EQ(coreParam(gen2->getSecondCic(), 7005), 512.0);
-    EXPECT_EQ(gen2->getVerticalFirst(), fourOf(coreLinearBank(gen2->getMainCic(), 6)));
-    EXPECT_EQ(gen2->getVerticalSecond(), fourOf(coreLinearBank(gen2->getSecondCic(), 6)));
+    EXPECT_EQ(coreParam(gen2->getMainCic(), 7005), 512.0);
+    EXPECT_EQ(coreParam(gen2->getSecondCic(), 7004), 2.0);
+    EXPECT_EQ(coreParam(gen2->getSecondCic(), 7005), 1.0);
+    EXPECT_EQ(gen2->getVerticalFirst(), fourOf(unityFilterBank()));
+    EXPECT_EQ(gen2->getVerticalBanks(13), fourOf(coreLinearBank(gen2->getMainCic(), 6)));
+    EXPECT_EQ(gen2->stage(13).adaptive, 0);
 }
 
 // Output sizes whose reduced ratio to the display size has a term beyond what the core's scaler
@@ -466,7 +494,7 @@ TEST(AfaScalerConfig, EveryOutputSizeIsReachedWhateverTheTermsOfItsRatio)
         {true, 10000, 32, 9999, 32},
         {true, 10000, 32, 9000, 32},
         {false, 16001, 96, 9001, 9},
-        {true, 16001, 32, 9, 32} /* a second stage of 16001/18 */,
+        {true, 16001, 32, 9, 32} /* a first stage of 16001/9216 */,
     };
     for (const auto& c : cases) {
         const std::string name = std::string(c.gen3 ? "third" : "second") + " generation " +
@@ -485,12 +513,15 @@ TEST(AfaScalerConfig, EveryOutputSizeIsReachedWhateverTheTermsOfItsRatio)
             continue;
         }
         // The kernels scale by the exact ratio to the size asked for.
-        const AfaScaler_data& last = config->isTwoStage() ? config->second() : config->first();
+        const AfaScaler_data& last = config->stage(config->getStageCount() - 1);
         EXPECT_EQ(last.outputWidth, c.outputWidth) << name;
         EXPECT_EQ(last.outputHeight, c.outputHeight) << name;
         const Rational ratio(c.displayWidth, c.outputWidth);
-        const float secondRatioX = config->isTwoStage() ? config->second().ratioX : 1.0f;
-        EXPECT_EQ(config->first().ratioX * secondRatioX, ratio.toFloat()) << name;
+        double product = 1.0;
+        for (size_t stage = 0; stage < config->getStageCount(); ++stage) {
+            product *= config->stage(stage).ratioX;
+        }
+        EXPECT_NEAR(product, ratio.toFloat(), 1e-6 * ratio.toFloat()) << name;
     }
 }
 
@@ -521,13 +552,6 @@ TEST(AfaScalerConfig, ARatioBeyondTheCoresTermsHasTheBanksOfOneWithin)
          {10000, 32, 0, 0, 10000, 32},
          9000,
          32},
-        {"a second stage of 16001/18 designs as one of 8000/9",
-         true,
-         {16001, 32, 0, 0, 16001, 32},
-         9,
-         {16000, 32, 0, 0, 16000, 32},
-         9,
-         32},
     };
     for (const auto& c : cases) {
         const auto picture = [&](const AfaGeometry& geometry) {
@@ -539,7 +563,7 @@ TEST(AfaScalerConfig, ARatioBeyondTheCoresTermsHasTheBanksOfOneWithin)
         EXPECT_EQ(beyond->getVerticalFirst(), within->getVerticalFirst()) << c.name;
         EXPECT_EQ(beyond->getHorizontalSecond(), within->getHorizontalSecond()) << c.name;
         EXPECT_EQ(beyond->getVerticalSecond(), within->getVerticalSecond()) << c.name;
-        EXPECT_EQ(beyond->isTwoStage(), within->isTwoStage()) << c.name;
+        EXPECT_EQ(beyond->getStageCount(), within->getStageCount()) << c.name;
     }
 }
 
@@ -566,7 +590,7 @@ TEST(AfaScalerConfig, DisableTextureTakesTheFirstStageFromTheLinearScalerWithout
 TEST(AfaScalerConfig, EarlierGenerationsUseTheDownScalerOfTwoCores)
 {
     const auto config = build(afaGen2Picture(afaPictureMembers(kUhd4k)), afaParameters(1920, 1080));
-    ASSERT_TRUE(config->isTwoStage());
+    ASSERT_EQ(config->getStageCount(), 2u);
     const CicManager& main = config->getMainCic();
     const CicManager& second = config->getSecondCic();
     ASSERT_EQ(main.getGeneration(), 0);
@@ -576,12 +600,12 @@ TEST(AfaScalerConfig, EarlierGenerationsUseTheDownScalerOfTwoCores)
     EXPECT_EQ(coreParam(second, 7002), 0.0);
     EXPECT_EQ(coreParam(second, 7003), 0.5);
     EXPECT_EQ(coreParam(second, 7011), 32.0);
-    // The main core last scaled 2160 by 2/1; the second core 16/15 only: the vertical 1/1 stage
-    // took the unity bank without it.
+    // The main core last scaled 2160 by 2/1; the second core 3840 by 2/1 only: the vertical 1/1
+    // stage took the unity bank without it.
     EXPECT_EQ(coreParam(main, 7004), 2.0);
     EXPECT_EQ(coreParam(main, 7005), 1.0);
-    EXPECT_EQ(coreParam(second, 7004), 16.0);
-    EXPECT_EQ(coreParam(second, 7005), 15.0);
+    EXPECT_EQ(coreParam(second, 7004), 2.0);
+    EXPECT_EQ(coreParam(second, 7005), 1.0);
 
     EXPECT_EQ(config->getVerticalFirst(), fourOf(coreLinearBank(main, 6)));
     EXPECT_EQ(config->getHorizontalSecond(), fourOf(coreLinearBank(second, 6)));

@@ -8,6 +8,7 @@
 #include "QuorImageSdkTransforms/Cuda/RendererSupport.h"
 #include "QuorImageSdkTransforms/Cuda/TextureMemBlock.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -64,12 +65,21 @@ void AfaScalerRendererCuda::onConfigure(AfaScalerConfig&)
 
 uint64_t AfaScalerRendererCuda::getIntermediateBufferSize()
 {
-    if (!m_config || !m_config->isTwoStage()) {
+    if (!m_config) {
         return 0;
     }
-    const AfaScaler_data& first = m_config->first();
-    return uint64_t(static_cast<uint32_t>(first.outputWidth)) * static_cast<uint32_t>(first.outputHeight) *
-           channelCount() * sizeof(float);
+    uint64_t bytes = 0;
+    for (size_t stage = 0; stage < intermediateImageCount(); ++stage) {
+        const AfaScaler_data& record = m_config->stage(stage);
+        bytes += uint64_t(static_cast<uint32_t>(record.outputWidth)) * static_cast<uint32_t>(record.outputHeight) *
+                 channelCount() * sizeof(float);
+    }
+    return bytes;
+}
+
+size_t AfaScalerRendererCuda::intermediateImageCount() const
+{
+    return std::min<size_t>(m_config->getStageCount() - 1, 2);
 }
 
 uint64_t AfaScalerRendererCuda::getOutputBufferSize()
@@ -95,12 +105,6 @@ void AfaScalerRendererCuda::setUpLutDevices(QuorImageSdk::Platform::ICommandQueu
     auto textureDevice =
         std::make_shared<CudaTextureLutDevice<float>>(bankDevice->getDeviceIndex(), kRenoiseCacheBytes);
 
-    std::array<StageBankStores, 2> stageBanks;
-    for (StageBankStores& stores : stageBanks) {
-        for (Common::LutStore<float>& store : stores) {
-            store.setUp(bankDevice);
-        }
-    }
     Common::LutStore<float> lumaRenoise;
     Common::LutStore<float> renoisePatch;
     Common::LutStore<float> noiseSigma;
@@ -108,7 +112,6 @@ void AfaScalerRendererCuda::setUpLutDevices(QuorImageSdk::Platform::ICommandQueu
     renoisePatch.setUp(textureDevice);
     noiseSigma.setUp(textureDevice);
 
-    m_stageBanks = std::move(stageBanks);
     m_lumaRenoiseLutStore = std::move(lumaRenoise);
     m_renoisePatchStore = std::move(renoisePatch);
     m_noiseSigmaLutStore = std::move(noiseSigma);
@@ -121,10 +124,18 @@ bool AfaScalerRendererCuda::updateFrame(const MetaElementPtr& frameMetadata, Que
     config();
     setUpLutDevices(*queue);
     if (m_banksToStage) {
+        // The stores of stages that a configuration with more stages adds are set up on the device
+        // of the others; those of stages no longer run stay, unread.
+        while (m_stageBanks.size() < m_config->getStageCount()) {
+            StageBankStores stores;
+            for (Common::LutStore<float>& store : stores) {
+                store.setUp(m_bankDevice);
+            }
+            m_stageBanks.push_back(std::move(stores));
+        }
         QuorImageSdk::Platform::IMemoryAllocator* bankAllocator = m_bankDevice->getHostAllocator();
-        m_config->storeFilterBanks(m_stageBanks[0], 0, bankAllocator);
-        if (m_config->isTwoStage()) {
-            m_config->storeFilterBanks(m_stageBanks[1], 1, bankAllocator);
+        for (size_t stage = 0; stage < m_config->getStageCount(); ++stage) {
+            m_config->storeFilterBanks(m_stageBanks[stage], static_cast<int>(stage), bankAllocator);
         }
         m_banksToStage = false;
     }
@@ -141,8 +152,7 @@ bool AfaScalerRendererCuda::hasPendingTables() const
 {
     // A monochrome picture reads the luma banks of a stage only, the stores before the chroma ones.
     const size_t banksRead = m_config->isMonochrome() ? HTextureChroma : m_stageBanks[0].size();
-    const size_t stagesRead = m_config->isTwoStage() ? 2 : 1;
-    for (size_t stage = 0; stage < stagesRead; ++stage) {
+    for (size_t stage = 0; stage < m_config->getStageCount(); ++stage) {
         for (size_t bank = 0; bank < banksRead; ++bank) {
             if (m_stageBanks[stage][bank].hasPendingTable()) {
                 return true;
@@ -159,11 +169,15 @@ void AfaScalerRendererCuda::renderSample(Sample input, Queue* queue, Allocator& 
 {
     config();
     ICudaCommandQueueProvider& cudaQueue = requireCudaQueue(queue, traits());
-    const bool twoStage = m_config->isTwoStage();
+    const size_t stageCount = m_config->getStageCount();
     const uint32_t channels = channelCount();
-    AfaScaler_data first = m_config->first();
-    AfaScaler_data second = m_config->second();
-    AfaScaler_data& final = twoStage ? second : first;
+    std::vector<AfaScaler_data> stages;
+    stages.reserve(stageCount);
+    for (size_t stage = 0; stage < stageCount; ++stage) {
+        stages.push_back(m_config->stage(stage));
+    }
+    AfaScaler_data& first = stages.front();
+    AfaScaler_data& final = stages.back();
 
     PitchedOutput output =
         allocatePitchedOutput(outputAllocator, uint64_t(static_cast<uint32_t>(final.outputWidth)) * channels * 4,
@@ -182,21 +196,26 @@ void AfaScalerRendererCuda::renderSample(Sample input, Queue* queue, Allocator& 
         first.frameNumber = static_cast<uint64_t>(input->getDisplayPosition() +
                                                   static_cast<int64_t>(m_config->getClipStartFrameNumber()));
     }
-    if (twoStage) {
+    // The stages between write two images in turn: the first's, and the second's, which every
+    // later one fits in, as no stage but the last grows.
+    for (size_t image = 0; image < intermediateImageCount(); ++image) {
         PitchedOutput intermediate = allocatePitchedOutput(
-            intermediateAllocator, uint64_t(static_cast<uint32_t>(first.outputWidth)) * channels * 4,
-            static_cast<uint32_t>(first.outputHeight));
-        first.output = static_cast<float*>(intermediate.data());
-        first.outputPitch = narrowPitch(intermediate.pitch);
-        second.input = first.output;
-        second.inputPitch = first.outputPitch;
-        // The second stage reads it after this call has returned, whatever the allocator keeps.
+            intermediateAllocator, uint64_t(static_cast<uint32_t>(stages[image].outputWidth)) * channels * 4,
+            static_cast<uint32_t>(stages[image].outputHeight));
+        for (size_t stage = image; stage + 1 < stageCount; stage += 2) {
+            stages[stage].output = static_cast<float*>(intermediate.data());
+            stages[stage].outputPitch = narrowPitch(intermediate.pitch);
+        }
+        // Later stages read it after this call has returned, whatever the allocator keeps.
         keepAlive.push_back(std::move(intermediate.block));
     }
+    for (size_t stage = 1; stage < stageCount; ++stage) {
+        stages[stage].input = stages[stage - 1].output;
+        stages[stage].inputPitch = stages[stage - 1].outputPitch;
+    }
 
-    launchStage(first, m_stageBanks[0], *queue, cudaQueue.getStream(), keepAlive);
-    if (twoStage) {
-        launchStage(second, m_stageBanks[1], *queue, cudaQueue.getStream(), keepAlive);
+    for (size_t stage = 0; stage < stageCount; ++stage) {
+        launchStage(stages[stage], m_stageBanks[stage], *queue, cudaQueue.getStream(), keepAlive);
     }
     outputMetadata = cloneFrameMetadataWithPitch(*metadata, output.pitch);
     outMemBlock = std::move(output.block);

@@ -8,21 +8,24 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace QuorImageSdkTransforms::Cuda::AfaScaler {
 
 // Resamples developed frames (one or three float channels) to the configured output size on the
-// queue's stream, in one stage or in two through an intermediate image. The filter banks are
-// staged on the first frame after each configure and uploaded by the frame that renders next; the
-// renoise tables of third-generation material are staged whenever the image core has changed
-// them (the patch once per configuration) and read by the kernels as textures.
+// queue's stream, in one stage or in a cascade of stages through two intermediate images, which
+// the stages between write in turn. The filter banks are staged on the first frame after each
+// configure and uploaded by the frame that renders next; the renoise tables of third-generation
+// material are staged whenever the image core has changed them (the patch once per
+// configuration) and read by the kernels as textures.
 class AfaScalerRendererCuda final
     : public CudaRendererBase<Common::AfaScaler::AfaScalerConfig, Common::TransformKind::AfaScaler> {
 public:
     AfaScalerRendererCuda();
     ~AfaScalerRendererCuda() override;
 
-    // The intermediate image of two stages, else 0.
+    // The images between the stages: the first stage's output, and with more than two stages the
+    // second's, which every later intermediate image fits in; 0 with one stage.
     uint64_t getIntermediateBufferSize() override;
     uint64_t getOutputBufferSize() override;
     // True when later frames must wait for what this frame uploads: while a bank or renoise table
@@ -44,13 +47,16 @@ private:
     void launchStage(const Common::AfaScaler::AfaScaler_data& stage, StageBankStores& banks,
                      QuorImageSdk::Platform::ICommandQueueProvider& queue, cudaStream_t stream, KeepAlive& keepAlive);
     uint32_t channelCount() const;
+    // The intermediate images a frame needs: 0, 1 or 2 (used in turn by the stages between).
+    size_t intermediateImageCount() const;
 
     // Pinned host memory staging the renoise tables.
     QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryAllocator> m_hostAllocator;
     RenoiseLuts m_renoiseLuts;
     // The device of the bank stores, whose host allocator stages the banks.
     std::shared_ptr<CudaBufferLutDevice> m_bankDevice;
-    std::array<StageBankStores, 2> m_stageBanks;
+    // The bank stores of each stage, as many as the configuration with the most stages needed.
+    std::vector<StageBankStores> m_stageBanks;
     Common::LutStore<float> m_lumaRenoiseLutStore;
     Common::LutStore<float> m_noiseSigmaLutStore;
     Common::LutStore<float> m_renoisePatchStore;

@@ -320,7 +320,8 @@ TEST_F(AfaScalerKernelsTest, PositionsAtTheTopOfTheIntRangeReachNoTapBeyondIt)
     // samples wide or high, scaled 1:1, which the configuration accepts: its phase origin is that
     // offset, 2^31 in float, so every centre saturates to the int maximum and the taps and span
     // ends beyond it must not wrap. Positions that far out rule the shared span out, whichever
-    // variant is asked for. The input here is small, so that every tap lies outside it and reads 0.
+    // variant is asked for. The input here is small, so that every tap lies far beyond its mirror
+    // and is mirrored again: the kernel reads the samples that the reference finds in 64 bits.
     const struct {
         int channels;
         float phaseX;
@@ -331,11 +332,28 @@ TEST_F(AfaScalerKernelsTest, PositionsAtTheTopOfTheIntRangeReachNoTapBeyondIt)
                      std::to_string(c.phaseY) + ")");
         const std::vector<float> input = image(c.channels, 16, 8, 12);
         const AfaScaler_data data = stage(c.channels, 16, 8, 1, 1, 1.0f, 1.0f, c.phaseX, c.phaseY, {});
-        const std::vector<float> zero(static_cast<size_t>(c.channels), 0.0f);
         if (c.channels == 1) {
-            EXPECT_EQ(run<1>(data, input, SpanReads::Shared, {}), zero);
+            expectMatchesReference<1>(data, input, SpanReads::Shared);
         } else {
-            EXPECT_EQ(run<3>(data, input, SpanReads::Shared, {}), zero);
+            expectMatchesReference<3>(data, input, SpanReads::Shared);
+        }
+    }
+}
+
+TEST_F(AfaScalerKernelsTest, AnInputNarrowerThanTheTapsKeepsItsLevel)
+{
+    // Banks that average their 9 taps, over inputs of 1 to 4 samples a side, whose taps reach
+    // beyond one mirror of them: every tap reads one of the input's samples, so a level stays.
+    std::vector<float> average(288, 1.0f / 9.0f);
+    useBanks({average, average, average, average, average, average, average, average});
+    for (const int32_t size : {1, 2, 3, 4}) {
+        SCOPED_TRACE(size);
+        const std::vector<float> level(size_t(size) * size, 1000.0f);
+        for (const SpanReads reads : {SpanReads::Shared, SpanReads::Direct}) {
+            const std::vector<float> output =
+                run<1>(stage(1, size, size, 1, 1, float(size), float(size), 0.5f * (size - 1), 0.5f * (size - 1), {}),
+                       level, reads, {});
+            EXPECT_NEAR(output[0], 1000.0f, 0.01f);
         }
     }
 }

@@ -137,9 +137,16 @@ TEST(AfaScalerSampling, RowsAndColumnsMirrorWithoutRepeatingTheEdge)
     EXPECT_EQ(reflectIndex(13, 10), 5);
     EXPECT_EQ(reflectIndex(0, 10), 0);
     EXPECT_EQ(reflectIndex(9, 10), 9);
-    // A one-column image has nothing to mirror: column 1 stays outside and reads 0.
-    EXPECT_EQ(reflectIndex(1, 1), 1);
-    EXPECT_EQ(reflectIndex(-1, 1), 1);
+    // Beyond one mirror, as the taps reach in an image of fewer than 5 columns, the mirror repeats:
+    // every column is one of the image's.
+    EXPECT_EQ(reflectIndex(1, 1), 0);
+    EXPECT_EQ(reflectIndex(-4, 1), 0);
+    EXPECT_EQ(reflectIndex(4, 2), 0);
+    EXPECT_EQ(reflectIndex(-3, 2), 1);
+    EXPECT_EQ(reflectIndex(7, 3), 1);
+    EXPECT_EQ(reflectIndex(-5, 3), 1);
+    EXPECT_EQ(reflectIndex(-4, 3), 0);
+    EXPECT_EQ(reflectIndex(2147483651, 16), 11);
 }
 
 } // namespace

@@ -129,37 +129,53 @@ protected:
     }
 };
 
-TEST_F(AfaScalerRendererTest, TwoStagesEqualTheReferenceAppliedStageByStage)
+TEST_F(AfaScalerRendererTest, CascadedStagesEqualTheReferenceAppliedStageByStage)
 {
-    // 100 x 60 to 45 x 27: ratio 20/9 both ways, 2/1 and then 10/9, through a 50 x 30 image.
-    auto renderer = configured(gen2Color(), 45, 27);
-    EXPECT_EQ(renderer->getInputAccessPolicy(), 1);
-    EXPECT_EQ(renderer->getIntermediateBufferSize(), uint64_t{50} * 30 * 3 * 4);
-    EXPECT_EQ(renderer->getOutputBufferSize(), uint64_t{45} * 27 * 3 * 4);
-    EXPECT_EQ(renderer->getExtraBufferSize(), 0u);
-
+    const struct {
+        int32_t outputWidth;
+        int32_t outputHeight;
+        size_t stages;
+        // Bytes of the images between the stages: the first's output, and the second's.
+        uint64_t intermediateBytes;
+    } cases[] = {
+        // Ratio 20/9 both ways: 10/9, then 2/1, through a 90 x 54 image.
+        {45, 27, 2, uint64_t{90} * 54 * 12},
+        // Ratios 25/3 and 60/7: 25/24 and 15/14, then three stages of 2, through 96 x 56, 48 x 28
+        // and 24 x 14 images in two buffers.
+        {12, 7, 4, (uint64_t{96} * 56 + 48 * 28) * 12},
+    };
     const std::vector<float> input = randomValues(100 * 60 * 3, 0.0f, 60000.0f, 21);
-    AfaScalerConfig config(gen2Color(), afaParameters(45, 27), true);
-    ASSERT_TRUE(config.isTwoStage());
-    // Earlier material: linear banks only, no conversion, no renoise.
-    EXPECT_EQ(config.first().adaptive, 0);
-    EXPECT_EQ(config.first().toYcbcr, 0);
-    EXPECT_EQ(config.second().toRgb, 0);
-    EXPECT_EQ(config.first().renoiseLevel, 0.0f);
-    AfaScaler_data first = config.first();
-    first.inputPitch = 100 * 12;
-    AfaScaler_data second = config.second();
-    second.inputPitch = 50 * 12;
-    const RenoiseTables none;
-    const std::vector<float> intermediate =
-        referenceScale<3>(first, input, banksOf(config.getHorizontalFirst(), config.getVerticalFirst()), none);
-    const std::vector<float> expected = referenceScale<3>(
-        second, intermediate, banksOf(config.getHorizontalSecond(), config.getVerticalSecond()), none);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.outputWidth) + " x " + std::to_string(c.outputHeight));
+        auto renderer = configured(gen2Color(), c.outputWidth, c.outputHeight);
+        EXPECT_EQ(renderer->getInputAccessPolicy(), 1);
+        EXPECT_EQ(renderer->getIntermediateBufferSize(), c.intermediateBytes);
+        EXPECT_EQ(renderer->getOutputBufferSize(), uint64_t(c.outputWidth) * c.outputHeight * 3 * 4);
+        EXPECT_EQ(renderer->getExtraBufferSize(), 0u);
 
-    const std::vector<float> actual = render(*renderer, input, 3, 45, 27);
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < actual.size(); ++i) {
-        ASSERT_NEAR(actual[i], expected[i], 2.0e-5f * std::max(1.0f, std::fabs(expected[i]))) << i;
+        AfaScalerConfig config(gen2Color(), afaParameters(c.outputWidth, c.outputHeight), true);
+        ASSERT_EQ(config.getStageCount(), c.stages);
+        // Earlier material: linear banks only, no conversion, no renoise.
+        EXPECT_EQ(config.first().adaptive, 0);
+        EXPECT_EQ(config.first().toYcbcr, 0);
+        EXPECT_EQ(config.stage(c.stages - 1).toRgb, 0);
+        EXPECT_EQ(config.first().renoiseLevel, 0.0f);
+        const RenoiseTables none;
+        std::vector<float> expected = input;
+        uint32_t pitch = 100 * 12;
+        for (size_t index = 0; index < c.stages; ++index) {
+            AfaScaler_data stage = config.stage(index);
+            stage.inputPitch = pitch;
+            expected = referenceScale<3>(
+                stage, expected, banksOf(config.getHorizontalBanks(index), config.getVerticalBanks(index)), none);
+            pitch = static_cast<uint32_t>(stage.outputWidth) * 12;
+        }
+
+        const std::vector<float> actual = render(*renderer, input, 3, c.outputWidth, c.outputHeight);
+        ASSERT_EQ(actual.size(), expected.size());
+        for (size_t i = 0; i < actual.size(); ++i) {
+            ASSERT_NEAR(actual[i], expected[i], 2.0e-5f * std::max(1.0f, std::fabs(expected[i]))) << i;
+        }
     }
 }
 
@@ -241,7 +257,7 @@ TEST_F(AfaScalerRendererTest, AReconfiguredRendererRendersLikeAFreshOne)
 std::vector<float> expectedThirdGenerationFrame(const std::vector<float>& input, const std::string& exposureIndex)
 {
     AfaScalerConfig config(gen3Mono(), afaParameters(50, 30), true);
-    EXPECT_FALSE(config.isTwoStage());
+    EXPECT_EQ(config.getStageCount(), 1u);
     config.updateFrameParameters(*frameWith(exposureIndex, 400));
     HostLutReader reader;
     Common::LutStore<float> lumaRenoise;

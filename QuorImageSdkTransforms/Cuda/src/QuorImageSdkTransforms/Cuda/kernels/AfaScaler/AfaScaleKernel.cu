@@ -59,24 +59,18 @@ __device__ __forceinline__ float renoise(float value, int64_t row, int64_t colum
     return fmaxf(value + grain * (data.renoiseLevel * level), 0.0f);
 }
 
-// The input sample at a reflected (row, column), 0 outside the image, converted to YCbCr and
+// The input sample at a reflected (row, column), which lies inside the image, converted to YCbCr and
 // renoised as the flags say.
 template <int kChannels, bool kRenoise, bool kToYcbcr>
 __device__ __forceinline__ void loadSample(const AfaScaler_data& data, const RenoiseLuts& luts,
                                            const CudaConversionMatrix& rgbToYcbcr, int64_t row, int64_t column,
                                            float (&sample)[kChannels])
 {
-    if (row < data.inputHeight && column < data.inputWidth) {
-        const auto* values = reinterpret_cast<const float*>(reinterpret_cast<const unsigned char*>(data.input) +
-                                                            static_cast<uint64_t>(row) * data.inputPitch) +
-                             static_cast<uint64_t>(column) * kChannels;
-        for (int c = 0; c < kChannels; ++c) {
-            sample[c] = values[c];
-        }
-    } else {
-        for (int c = 0; c < kChannels; ++c) {
-            sample[c] = 0.0f;
-        }
+    const auto* values = reinterpret_cast<const float*>(reinterpret_cast<const unsigned char*>(data.input) +
+                                                        static_cast<uint64_t>(row) * data.inputPitch) +
+                         static_cast<uint64_t>(column) * kChannels;
+    for (int c = 0; c < kChannels; ++c) {
+        sample[c] = values[c];
     }
     if constexpr (kChannels == 3 && kToYcbcr) {
         const float* m = rgbToYcbcr.elements;

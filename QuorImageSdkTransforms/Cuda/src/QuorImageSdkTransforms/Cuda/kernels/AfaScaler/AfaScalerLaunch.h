@@ -32,7 +32,7 @@ void afaScaleMono(const Common::AfaScaler::AfaScaler_data& data, const RenoiseLu
                   const float* hSmoothLuma, const float* hTextureLuma, const float* vSmoothLuma,
                   const float* vTextureLuma, cudaStream_t stream);
 
-// Three channels (RGB, or YCbCr between two stages), with the RGB/YCbCr matrices.
+// Three channels (RGB, or YCbCr between stages), with the RGB/YCbCr matrices.
 void afaScaleColor(const Common::AfaScaler::AfaScaler_data& data, const RenoiseLuts& renoiseLuts,
                    const float* hSmoothLuma, const float* hTextureLuma, const float* vSmoothLuma,
                    const float* vTextureLuma, const float* hSmoothChroma, const float* hTextureChroma,

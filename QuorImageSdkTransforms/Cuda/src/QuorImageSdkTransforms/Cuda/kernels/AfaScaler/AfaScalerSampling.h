@@ -55,11 +55,24 @@ __host__ __device__ __forceinline__ SamplePosition samplePosition(float position
 }
 
 // Index mirrored at both ends of [0, size) without repeating the edge sample: -1 gives 1 and
-// size gives size - 2. An index too far out stays outside (the caller reads 0 there).
+// size gives size - 2. An index further out than one mirror, which the taps reach in an input of
+// fewer than 5 samples, is mirrored again, as often as it takes (the mirror repeats every
+// 2 size - 2 samples; every index of an input of one sample is 0), so that each tap reads a
+// sample of the input and a small input keeps its level.
 __host__ __device__ __forceinline__ int64_t reflectIndex(int64_t index, int64_t size)
 {
     const int64_t mirrored = index < size ? index : 2 * size - 2 - index;
-    return mirrored < 0 ? -mirrored : mirrored;
+    const int64_t once = mirrored < 0 ? -mirrored : mirrored;
+    if (once < size) {
+        return once;
+    }
+    if (size <= 1) {
+        return 0;
+    }
+    const int64_t period = 2 * size - 2;
+    const int64_t folded = index % period;
+    const int64_t within = folded < 0 ? folded + period : folded;
+    return within < size ? within : period - within;
 }
 
 } // namespace QuorImageSdkTransforms::Cuda::AfaScaler

@@ -149,10 +149,8 @@ std::vector<float> referenceScale(const AfaScaler_data& data, const std::vector<
         const int64_t r = reflectIndex(row, data.inputHeight);
         const int64_t c = reflectIndex(column, data.inputWidth);
         Pixel p{};
-        if (r < data.inputHeight && c < data.inputWidth) {
-            for (int k = 0; k < kChannels; ++k) {
-                p[k] = input[static_cast<size_t>(r) * rowFloats + static_cast<size_t>(c) * kChannels + k];
-            }
+        for (int k = 0; k < kChannels; ++k) {
+            p[k] = input[static_cast<size_t>(r) * rowFloats + static_cast<size_t>(c) * kChannels + k];
         }
         if constexpr (kChannels == 3) {
             if (data.toYcbcr) {
@@ -176,7 +174,7 @@ std::vector<float> referenceScale(const AfaScaler_data& data, const std::vector<
             for (int v = 0; v < 9; ++v) {
                 std::array<Pixel, 9> samples{};
                 for (int t = 0; t < 9; ++t) {
-                    samples[t] = load(py.centre - 4 + v, px.centre - 4 + t);
+                    samples[t] = load(int64_t{py.centre} - 4 + v, int64_t{px.centre} - 4 + t);
                 }
                 rows[v] = afaReference::filterNine<kChannels>(samples, b.hSmoothLuma, b.hTextureLuma, b.hSmoothChroma,
                                                               b.hTextureChroma, px.phase, adaptive, tables);
