@@ -31,19 +31,39 @@ inline std::size_t residentThreads()
     return static_cast<std::size_t>(p.multiProcessorCount) * static_cast<std::size_t>(p.maxThreadsPerMultiProcessor);
 }
 
-// Mappings a process that had `base` may have with `threads` threads running: two for each of
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer maps about eight more for each fiber that runs at once, and keeps them for later
+// fibers: what the stand-in gives back after a burst stays mapped by the sanitizer.
+inline constexpr std::size_t kMappingsPerStack = 12;
+inline constexpr bool kStacksGoBack = false;
+#else
+inline constexpr std::size_t kMappingsPerStack = 2;
+inline constexpr bool kStacksGoBack = true;
+#endif
+
+// Mappings a process that had `base` may have with `threads` threads running: those of each of
 // `sharedStacks` stacks, and for each thread its own stack and its scheduler's two stacks (two
 // mappings each), with room for the allocator's arenas.
 inline std::size_t mappingBound(std::size_t base, std::size_t sharedStacks, std::size_t threads)
 {
-    return base + 2 * sharedStacks + 6 * threads + 256;
+    return base + kMappingsPerStack * sharedStacks + 6 * threads + 256;
 }
 
-// What may stay once the streams are destroyed and the stack pool has trimmed: the workers, and
-// the stacks that the largest block launched keeps.
+// What may stay once the streams are destroyed and the stack pool has trimmed: the workers started,
+// the legacy stream's thread and the pool's, and the stacks that the largest block launched keeps.
 inline std::size_t settledBound(std::size_t base, std::size_t largestBlock)
 {
-    return mappingBound(base, largestBlock, threadBound(0));
+    if (!kStacksGoBack)
+        return mappingBound(base, residentThreads(), threadBound(0));
+    return base + 2 * largestBlock + 6 * (cudacpu::testing::workerThreads() + 2) + 128;
 }
+
+// Under ThreadSanitizer, which takes far longer over each thread and fiber, the patterns run
+// smaller.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kPatternScale = 4;
+#else
+inline constexpr int kPatternScale = 1;
+#endif
 
 } // namespace TestSupport

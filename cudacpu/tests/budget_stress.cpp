@@ -1,7 +1,7 @@
 // The host patterns that outgrew the stand-in's budget, at full size and one after another in one
-// process, on a host of 1,024 CPUs as the preload reports them (CTest runs it so): streams of large
-// barrier blocks at once, a stream per frame (with one wait at the end, with each stream waited
-// for, or with no wait at all), and host threads with streams of their own. Each keeps the process
+// process (CTest runs it so): streams of large barrier blocks at once, a stream per frame (with one
+// wait at the end, with each stream waited for, or with no wait at all), and host threads with
+// streams of their own. Each keeps the process
 // within the budget's bounds on threads and mappings while it runs, gives every sum, and leaves no
 // more than the budget keeps a moment after. The sanitizer builds skip it: their budget is checked
 // by the smaller cases of cudacpu_tests.

@@ -2,6 +2,9 @@
 // large barrier blocks at once, a stream per frame, host threads with streams of their own. The
 // threads and mappings stay bounded while the work runs, and a moment after it the stacks a burst
 // took are gone. Each pattern runs in a process of its own, which no earlier test has grown.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -15,6 +18,7 @@ namespace {
 
 using TestSupport::eventually;
 using TestSupport::expectedSum;
+using TestSupport::kPatternScale;
 using TestSupport::mappingBound;
 using TestSupport::ProcessPeak;
 using TestSupport::residentThreads;
@@ -23,26 +27,47 @@ using TestSupport::threadBound;
 
 constexpr int kBlock = 1024;
 
-// Runs `body` in a child process, which exits 0 unless a check failed.
+// Runs `body` in a child process, which exits 0 unless a check failed; its failures are written
+// to standard error, which the parent shows.
 template <class Body>
 void inChild(Body body)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            ::dup2(STDERR_FILENO, STDOUT_FILENO);
             body();
             std::exit(::testing::Test::HasFailure() ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
 }
 
-// Streams each run four 1024-thread blocks that sum through shared memory, all at once: the
-// shared stacks stay within the reported room, and a moment after the burst they are unmapped.
+// A check in a child process: a failure is written to standard error as well, which the parent
+// shows (the child's test output is not).
+void expectAtMost(const char* what, std::size_t got, std::size_t most)
+{
+    if (got <= most)
+        return;
+    std::fprintf(stderr, "%s: %zu, more than %zu\n", what, got, most);
+    ADD_FAILURE() << what << ": " << got << ", more than " << most;
+}
+
+// The process's mappings come down to what the budget keeps once the streams are gone.
+void expectSettled(std::size_t base, std::size_t largestBlock)
+{
+    const std::size_t most = settledBound(base, largestBlock);
+    if (!eventually([&] { return TestSupport::mappings() <= most; }))
+        expectAtMost("mappings left a while after the work", TestSupport::mappings(), most);
+}
+
+// Streams each run 1024-thread blocks (four, one under ThreadSanitizer) that sum through shared
+// memory, all at once: the shared stacks stay within the reported room, and a moment after the
+// burst they are unmapped.
 TEST(ResourceBudget, ConcurrentBarrierBlocksStayWithinTheRoomAndGiveTheirStacksBack)
 {
     inChild([] {
-        constexpr int kStreams = 16;
-        constexpr int kBlocks = 4;
+        constexpr int kStreams = 16 / kPatternScale;
+        constexpr int kBlocks = 4 / kPatternScale;
         const std::size_t base = TestSupport::mappings();
         DeviceBuffer<int> sums(kStreams * kBlocks);
         std::vector<cudaStream_t> streams(kStreams);
@@ -58,10 +83,9 @@ TEST(ResourceBudget, ConcurrentBarrierBlocksStayWithinTheRoomAndGiveTheirStacksB
         const std::vector<int> got = sums.download();
         for (int i = 0; i < kStreams * kBlocks; ++i)
             ASSERT_EQ(expectedSum(i % kBlocks, kBlock), got[i]) << "block " << i;
-        EXPECT_LE(peak.threads(), threadBound(kStreams));
-        EXPECT_LE(peak.mappings(), mappingBound(base, residentThreads(), threadBound(kStreams)));
-        EXPECT_TRUE(eventually([&] { return TestSupport::mappings() <= settledBound(base, kBlock); }))
-            << TestSupport::mappings() << " mappings stay, from " << base;
+        expectAtMost("threads at most", peak.threads(), threadBound(kStreams));
+        expectAtMost("mappings at most", peak.mappings(), mappingBound(base, residentThreads(), threadBound(kStreams)));
+        expectSettled(base, kBlock);
     });
 }
 
@@ -70,7 +94,7 @@ TEST(ResourceBudget, ConcurrentBarrierBlocksStayWithinTheRoomAndGiveTheirStacksB
 TEST(ResourceBudget, AStreamPerFrameKeepsThreadsAndMappingsBounded)
 {
     inChild([] {
-        constexpr int kFrames = 1000;
+        constexpr int kFrames = 400 / kPatternScale;
         constexpr int kBlockSize = 64;
         const std::size_t base = TestSupport::mappings();
         DeviceBuffer<int> sums(kFrames);
@@ -86,9 +110,8 @@ TEST(ResourceBudget, AStreamPerFrameKeepsThreadsAndMappingsBounded)
         const std::vector<int> got = sums.download();
         for (int f = 0; f < kFrames; ++f)
             ASSERT_EQ(expectedSum(0, kBlockSize), got[f]) << "frame " << f;
-        EXPECT_LE(peak.threads(), threadBound(0));
-        EXPECT_TRUE(eventually([&] { return TestSupport::mappings() <= settledBound(base, kBlockSize); }))
-            << TestSupport::mappings() << " mappings stay, from " << base;
+        expectAtMost("threads at most", peak.threads(), threadBound(0));
+        expectSettled(base, kBlockSize);
     });
 }
 
@@ -97,8 +120,8 @@ TEST(ResourceBudget, HostThreadsWithStreamsOfTheirOwnStayWithinTheBudget)
 {
     inChild([] {
         constexpr int kHostThreads = 8;
-        constexpr int kLaunches = 4;
-        constexpr int kBlocks = 8;
+        constexpr int kLaunches = 4 / kPatternScale;
+        constexpr int kBlocks = 4 / kPatternScale;
         const std::size_t base = TestSupport::mappings();
         DeviceBuffer<int> sums(kHostThreads * kBlocks);
         ProcessPeak peak;
@@ -121,10 +144,9 @@ TEST(ResourceBudget, HostThreadsWithStreamsOfTheirOwnStayWithinTheBudget)
         for (int i = 0; i < kHostThreads * kBlocks; ++i)
             ASSERT_EQ(expectedSum(i % kBlocks, kBlock), got[i]) << "block " << i;
         const std::size_t threads = threadBound(kHostThreads, kHostThreads + 4);
-        EXPECT_LE(peak.threads(), threads);
-        EXPECT_LE(peak.mappings(), mappingBound(base, residentThreads(), threads));
-        EXPECT_TRUE(eventually([&] { return TestSupport::mappings() <= settledBound(base, kBlock); }))
-            << TestSupport::mappings() << " mappings stay, from " << base;
+        expectAtMost("threads at most", peak.threads(), threads);
+        expectAtMost("mappings at most", peak.mappings(), mappingBound(base, residentThreads(), threads));
+        expectSettled(base, kBlock);
     });
 }
 

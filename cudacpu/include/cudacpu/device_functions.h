@@ -45,8 +45,8 @@ inline constexpr std::size_t kThreadStackSize = 512 * 1024;
 // Memory or a thread the system refuses fails the call that asked for it (cudaErrorMemoryAllocation
 // or cudaErrorLaunchOutOfResources) and is asked for again by the next.
 #if defined(__SANITIZE_THREAD__)
-// ThreadSanitizer keeps several mappings of its own for every fiber.
-inline constexpr unsigned kMaxMultiprocessors = 4;
+// ThreadSanitizer maps about eight more for every fiber that runs at once, and keeps them.
+inline constexpr unsigned kMaxMultiprocessors = 2;
 #else
 inline constexpr unsigned kMaxMultiprocessors = 16;
 #endif
