@@ -37,11 +37,12 @@ inline constexpr std::size_t kThreadStackSize = 512 * 1024;
 // - Stacks: every GPU thread of a resident block has kThreadStackSize bytes. The stand-in maps at
 //   most one stack per thread of the resident room, plus two for each OS thread that runs blocks;
 //   each stack is two mappings (the stack and its guard page). A moment after the last block that
-//   waited at a barrier ends, the stacks beyond the largest block launched are unmapped and the
-//   pages of the others given back.
-// - Threads: one worker per usable CPU, at most kMaxWorkerThreads, and one thread per stream the
-//   program holds. A destroyed stream's thread ends once its queued work is done; while
-//   kMaxEndingStreamThreads of them are still at work, cudaStreamCreate waits for one to end.
+//   waited at a barrier ends, the stacks beyond those the largest block launched needs are unmapped
+//   and the pages of the others given back.
+// - Threads: one worker per usable CPU, at most kMaxWorkerThreads, one thread per stream the
+//   program holds (the legacy default stream's included, once used) and one that trims the stacks.
+//   A destroyed stream's thread ends once its queued work is done; while kMaxEndingStreamThreads of
+//   them are still at work, cudaStreamCreate waits for one to end.
 // Memory or a thread the system refuses fails the call that asked for it (cudaErrorMemoryAllocation
 // or cudaErrorLaunchOutOfResources) and is asked for again by the next.
 #if defined(__SANITIZE_THREAD__)
