@@ -42,20 +42,24 @@ ctest --preset tsan -j "$jobs"
 # end alone, so that g++ compiles each source that clang compiles in the dev build without the cost
 # of optimising and linking what is not run.
 release_targets=(cudacpu_tests cudacpu_allocation_tests cudacpu_early_launch_tests cudacpu_plain_cuda_tests
-  cudacpu_many_cpus_tests drudecoder_tests gputransforms_tests examples_road_tests examples_limit_tests
-  examples_memory_shortage_tests examples_host_locale_tests examples_load_refusal_tests dru_write_sample_frame
-  gputransforms drudecoder quorimagesdk list_platforms make_synthetic_clip develop_clip)
+  cudacpu_many_cpus_tests cudacpu_sixteen_cpus_tests cudacpu_budget_stress drudecoder_tests gputransforms_tests
+  examples_road_tests examples_limit_tests examples_memory_shortage_tests examples_session_budget_tests
+  examples_host_locale_tests examples_load_refusal_tests dru_write_sample_frame gputransforms drudecoder quorimagesdk
+  list_platforms make_synthetic_clip develop_clip)
 cmake --preset release
 cmake --build --preset release -j "$jobs" --target "${release_targets[@]}"
 bash scripts/check-other-sources.sh build/release "$jobs" "${release_targets[@]}"
 ctest --preset dev -j "$jobs" -L install
+# The stand-in's tests, its budget's stress program among them (about a minute: the host patterns
+# that outgrew the budget, at full size, which the sanitizer builds run smaller).
 ctest --test-dir build/release/cudacpu -j "$jobs"
 # develop_clip under address-space and thread limits, and a host whose frame cannot have its memory
 # (AddressSanitizer cannot run under an address-space limit); the developed picture under a host's
 # locale, in a tree whose device memory starts unfilled, so that only the bytes that the kernels
-# write are compared; and each allocation of the module's and the decoder's load refused in turn
-# (the sweep replaces the allocation functions, which the sanitizers own).
-ctest --test-dir build/release -R '^examples_(limit|memory_shortage|host_locale|load_refusal)_tests\.' -j "$jobs"
+# write are compared; each allocation of the module's and the decoder's load refused in turn (the
+# sweep replaces the allocation functions, which the sanitizers own); and clip after clip on a
+# session of its own, whose leftover mappings only a build without sanitizers would show.
+ctest --test-dir build/release -R '^examples_(limit|memory_shortage|session_budget|host_locale|load_refusal)_tests\.' -j "$jobs"
 # A GPU runs a block's threads between two barriers in any order; the runs above use index order.
 # The kernel tests (the stand-in's, the transforms' kernels and renderers, the decoder's CUDA path
 # and the development road) run once more with each block's threads in reverse and in a shuffled

@@ -136,6 +136,7 @@ void SchedulerSlot::release()
 bool reserveBlocks(SchedulerSlot& stream, const BlockShape& shape)
 {
     try {
+        makeWorkerPool();
         SchedulerSlot* const workers = workerSlots();
         // Workers the pool starts later run the launch's blocks too.
         for (unsigned i = 0; i < workerLimit(); ++i)

@@ -99,7 +99,7 @@ DeviceSpec defaultDevice(int ordinal)
     p.minor = 6;
     p.textureAlignment = 512;
     p.texturePitchAlignment = 32;
-    p.multiProcessorCount = static_cast<int>(detail::usableCpus());
+    p.multiProcessorCount = static_cast<int>(detail::multiprocessorCount());
     p.canMapHostMemory = 1;
     p.maxTexture1D = 131072;
     p.maxTexture2D[0] = 131072;
@@ -111,7 +111,7 @@ DeviceSpec defaultDevice(int ordinal)
     p.unifiedAddressing = 1;
     p.memoryBusWidth = 256;
     p.l2CacheSize = 4 << 20;
-    p.maxThreadsPerMultiProcessor = 1536;
+    p.maxThreadsPerMultiProcessor = static_cast<int>(kThreadsPerMultiprocessor);
     p.sharedMemPerMultiprocessor = 100 * 1024;
     p.regsPerMultiprocessor = 65536;
     p.managedMemory = 1;

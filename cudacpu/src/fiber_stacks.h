@@ -5,8 +5,10 @@
 // A scheduler maps the stack of its first runner and its park stack for itself. The stacks of the
 // further runners, which a block needs only once its threads wait at barriers or warp operations,
 // come from one pool shared by every thread that runs blocks, lent for a chunk of blocks and given
-// back after it: at most kSharedFiberStacks of them are ever mapped, however many CPUs the host has
-// and however many streams run, so that the stand-in's mappings stay far below the system's limit.
+// back after it. The pool maps at most residentThreads() stacks (the budget in device_functions.h):
+// the threads of every block resident on the device can wait at barriers at once, however many CPUs
+// the host has and however many streams run. Once no stack has been lent for a moment, the pool
+// unmaps what it mapped beyond the largest block reserved for and gives the pages of the rest back.
 #pragma once
 
 #include <cstddef>
@@ -15,11 +17,6 @@
 #include "cudacpu/device_functions.h"
 
 namespace cudacpu::detail {
-
-// The most stacks the shared pool maps (two mappings each): room for the threads of eight blocks of
-// 1024 threads waiting at barriers at once. A block that finds fewer free waits for them, as a
-// block waits for room on a device full of others.
-inline constexpr std::size_t kSharedFiberStacks = 8 * 1024;
 
 struct FiberStack {
     char* top = nullptr; // the stack grows down from here
@@ -34,13 +31,19 @@ void unmapFiberStack(const FiberStack& stack);
 // Whether `address` lies in the guard page of `stack`.
 bool inGuardPage(const FiberStack& stack, const void* address);
 
+// The threads of resident blocks the device reports room for (multiProcessorCount x
+// maxThreadsPerMultiProcessor): the most stacks the shared pool maps.
+std::size_t residentThreads();
+
 // The shared pool.
 namespace sharedStacks {
-// Maps stacks until the pool holds at least `count` (at most kSharedFiberStacks), so that a block
-// asking for that many always has them in the end; throws std::bad_alloc when one cannot be mapped.
+// Maps stacks until the pool holds at least `count` (at most residentThreads()), and keeps that
+// many mapped from then on, so that a block asking for that many always has them in the end;
+// throws std::bad_alloc when one cannot be mapped.
 void reserve(std::size_t count);
 // Appends `count` stacks to `into` (which has room for them), mapping more while the pool may and
-// the system lets it, else waiting for stacks given back. `count` is at most what was reserved.
+// the system lets it, else waiting for stacks given back; throws std::bad_alloc when none can be
+// mapped and none will come back. `count` is at most what was reserved.
 void lend(std::size_t count, std::vector<FiberStack>& into);
 // Gives back every stack of `from` and empties it.
 void giveBack(std::vector<FiberStack>& from);

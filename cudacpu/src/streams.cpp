@@ -40,6 +40,27 @@ bool StreamQueue::reached(std::uint64_t seq)
     return m_completed >= seq;
 }
 
+namespace {
+
+// The threads of destroyed streams still at their queued work: a host that makes and destroys
+// streams faster than their threads finish waits for them in cudaStreamCreate beyond
+// kMaxEndingStreamThreads, so that their threads and what they map stay bounded. Made in place and
+// kept until exit, as stream threads may still end then.
+struct EndingThreads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    unsigned count = 0;
+};
+
+EndingThreads& endingThreads()
+{
+    alignas(EndingThreads) static unsigned char storage[sizeof(EndingThreads)];
+    static EndingThreads* const e = new (storage) EndingThreads;
+    return *e;
+}
+
+} // namespace
+
 void StreamQueue::stop()
 {
     {
@@ -48,9 +69,30 @@ void StreamQueue::stop()
         m_paused = false;
     }
     m_changed.notify_all();
+    EndingThreads& e = endingThreads();
+    std::lock_guard lock(e.mutex);
+    ++e.count;
+}
+
+void waitForEndingStreams()
+{
+    EndingThreads& e = endingThreads();
+    std::unique_lock lock(e.mutex);
+    e.ended.wait(lock, [&] { return e.count < kMaxEndingStreamThreads; });
 }
 
 namespace {
+
+// A stopped queue's thread has ended.
+void threadEnded()
+{
+    EndingThreads& e = endingThreads();
+    {
+        std::lock_guard lock(e.mutex);
+        --e.count;
+    }
+    e.ended.notify_all();
+}
 
 // Set on the streams' own threads: their waits are work waiting for work, not a host waiting.
 thread_local bool t_streamThread = false;
@@ -202,6 +244,7 @@ void StreamQueue::run(const std::shared_ptr<StreamQueue>& queue)
         {
             queue.m_blocks.release();
             forgetRunning(queue);
+            threadEnded();
         }
     } const ending{*queue};
     for (std::uint64_t taken = 0;; ++taken) {
@@ -376,6 +419,7 @@ cudaError_t cudaStreamCreateWithFlags(cudaStream_t* stream, unsigned int flags)
     return guarded("cudaStreamCreateWithFlags", Context::Required, [&] {
         if (stream == nullptr || (flags & ~cudaStreamNonBlocking) != 0)
             return cudaErrorInvalidValue;
+        waitForEndingStreams();
         auto s = std::make_shared<Stream>(currentDevice(), flags, false);
         const auto handle = reinterpret_cast<cudaStream_t>(s.get());
         auto& r = registry();

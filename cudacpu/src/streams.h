@@ -53,7 +53,7 @@ public:
     // Whether the work queued stands still because it waits, directly or through other streams, for
     // work that a paused stream holds back.
     bool heldBack();
-    // Lets the thread end once the work queued so far is done; it waits for nothing.
+    // Lets the thread end once the work queued so far is done; it waits for nothing. Called once.
     void stop();
     // The scheduler with which the thread joins in running its launches' blocks, made by the
     // reservation of a launch; the thread frees it as it ends.
@@ -117,6 +117,9 @@ private:
     const bool m_legacy;
     const std::shared_ptr<StreamQueue> m_queue;
 };
+
+// Waits while kMaxEndingStreamThreads threads of destroyed streams are still at their work.
+void waitForEndingStreams();
 
 // The stream a handle names (0 and cudaStreamLegacy: the current device's legacy stream); null
 // for an unknown handle.

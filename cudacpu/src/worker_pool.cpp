@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "cudacpu/device_functions.h"
 #include "device_fp_environment.h"
 #include "resource_faults.h"
 #include "spin_wait.h"
@@ -46,8 +47,6 @@ void work(Job& job, unsigned participant)
         }
     }
 }
-
-constexpr unsigned kMaxWorkers = 64;
 
 class Pool {
 public:
@@ -127,6 +126,7 @@ private:
     std::deque<std::shared_ptr<Job>> m_jobs;
 };
 
+// Made by makeWorkerPool() before any other use; a first call that throws is made again by the next.
 Pool& pool()
 {
     static auto* p = new Pool;
@@ -158,8 +158,19 @@ unsigned usableCpus()
 
 unsigned workerLimit()
 {
-    static const unsigned limit = std::min(usableCpus(), kMaxWorkers);
+    static const unsigned limit = std::min(usableCpus(), kMaxWorkerThreads);
     return limit;
+}
+
+unsigned multiprocessorCount()
+{
+    static const unsigned count = std::min(usableCpus(), kMaxMultiprocessors);
+    return count;
+}
+
+void makeWorkerPool()
+{
+    pool();
 }
 
 unsigned workerCount()

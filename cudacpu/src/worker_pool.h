@@ -17,13 +17,23 @@ using ItemBody = void (*)(void* context, std::uint64_t item, unsigned participan
 // code computes; the calling thread's own is kept.
 void parallelFor(std::uint64_t count, ItemBody body, void* context);
 
+// Makes the pool on the first call (its workers start as the system lets them); throws
+// std::bad_alloc, leaving none, when its memory cannot be had. A launch makes it before it is
+// queued, so that the stream's thread, where nothing could report the failure, never has to.
+void makeWorkerPool();
+
 // The CPUs the calling thread may run on (its affinity mask, as a CPU set or a container limits
 // it), at least 1.
 unsigned usableCpus();
 
-// The most workers the pool starts: one per CPU usable when first asked, up to 64, so that what
-// the workers hold (threads, their blocks' stacks and memory) does not grow with a large host.
+// The most workers the pool starts: one per CPU usable when first asked, up to kMaxWorkerThreads,
+// so that what the workers hold (threads, their blocks' stacks and memory) does not grow with a
+// large host.
 unsigned workerLimit();
+
+// The multiprocessors the device reports: one per CPU usable when first asked, up to
+// kMaxMultiprocessors, so that the room it reports is room the stand-in holds.
+unsigned multiprocessorCount();
 
 // The worker threads started: workerLimit(), or fewer while the system refuses threads. A
 // parallelFor starts those missing before it hands out its items, so the pool is whole again once

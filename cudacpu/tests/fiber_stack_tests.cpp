@@ -2,6 +2,7 @@
 // goes back to the system leaves no sanitizer poison, which the next mapping at those addresses
 // (another thread's stack and thread-local storage) would inherit.
 #include <cstddef>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,30 @@ TEST(FiberStacks, AnOverflowNamesTheKernel)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(overflowAStack(), "cudacpu: a thread of kernel testkernels::.*::largeLocalArrayKernel "
                                    "overflowed its 512 KiB stack, in block \\(0, 0, 0\\), thread \\(0, 0, 0\\)\n");
+}
+
+void overflowAfterABarrier(unsigned who)
+{
+    DeviceBuffer<int> out(1);
+    cudaStream_t stream = nullptr;
+    cudaStreamCreate(&stream);
+    testkernels::overflowAfterBarrier(out.get(), who, stream);
+    cudaStreamSynchronize(stream);
+}
+
+// A thread of a 1024-thread block overflows after a barrier, on a stack of the shared pool (each
+// of which starts at its own offset) or the first runner's: the line names it wherever its stack's
+// guard page lies.
+TEST(FiberStacks, EveryOverflowingThreadOfALargeBlockIsNamed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const unsigned who : {0u, 1u, 62u, 63u, 124u, 186u, 248u, 310u, 372u, 1023u}) {
+        SCOPED_TRACE(who);
+        EXPECT_DEATH(overflowAfterABarrier(who),
+                     "cudacpu: a thread of kernel testkernels::.*::overflowAfterBarrierKernel "
+                     "overflowed its 512 KiB stack, in block \\(0, 0, 0\\), thread \\(" +
+                         std::to_string(who) + ", 0, 0\\)\n");
+    }
 }
 
 } // namespace

@@ -1,69 +1,49 @@
 // The stand-in on a host of 1,024 CPUs, which reported_cpus_preload makes sched_getaffinity report
 // (CTest runs this program with it preloaded): 64 streams each run blocks of 1024 threads that all
 // wait at barriers at once, with the process's mappings far below the system's limit
-// (vm.max_map_count, 65,530 by default) and below a bound that holds whatever the CPU count.
-#include <algorithm>
-#include <atomic>
-#include <chrono>
+// (vm.max_map_count, 65,530 by default) and below a bound that holds whatever the CPU count; and a
+// stream per cycle with the threads bounded as well.
+#include <sched.h>
+
 #include <cstddef>
-#include <fstream>
 #include <numeric>
-#include <string>
-#include <thread>
 #include <vector>
 
+#include "budget_bounds.h"
 #include "gpu_test_support.h"
+#include "process_counts.h"
 #include "test_kernels.h"
 
 namespace {
 
-std::size_t mappings()
+using TestSupport::ProcessPeak;
+using TestSupport::threadBound;
+
+int reportedCpus()
 {
-    std::ifstream maps("/proc/self/maps");
-    std::size_t lines = 0;
-    for (std::string line; std::getline(maps, line);)
-        ++lines;
-    return lines;
+    constexpr int kMostCpus = 4096;
+    cpu_set_t* set = CPU_ALLOC(kMostCpus);
+    const std::size_t bytes = CPU_ALLOC_SIZE(kMostCpus);
+    CPU_ZERO_S(bytes, set);
+    const int cpus = sched_getaffinity(0, bytes, set) == 0 ? CPU_COUNT_S(bytes, set) : 0;
+    CPU_FREE(set);
+    return cpus;
 }
 
-// The most mappings the process had while it lived.
-class MappingPeak {
-public:
-    MappingPeak()
-        : m_sampler([this] {
-            while (!m_done.load()) {
-                m_peak = std::max(m_peak.load(), mappings());
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        })
-    {
-    }
-    ~MappingPeak() { stop(); }
-    std::size_t stop()
-    {
-        if (m_sampler.joinable()) {
-            m_done = true;
-            m_sampler.join();
-            m_peak = std::max(m_peak.load(), mappings());
-        }
-        return m_peak;
-    }
-
-private:
-    std::atomic<bool> m_done{false};
-    std::atomic<std::size_t> m_peak{0};
-    std::thread m_sampler;
-};
-
-// What the stand-in may map whatever the host and the streams: its shared fiber stacks (two
-// mappings each, 16,384 in all), the threads and stacks of its workers and of the streams below.
-constexpr std::size_t kMappingBound = 20000;
+// What the stand-in may map whatever the host and the streams: its shared fiber stacks (the
+// reported room, two mappings each), the threads and stacks of its workers and of the streams.
+std::size_t mappingBound(std::size_t base, std::size_t streams)
+{
+    return TestSupport::mappingBound(base, TestSupport::residentThreads(), threadBound(streams));
+}
 
 TEST(ManyCpus, SixtyFourStreamsOfLargeBlocksRunWithBoundedMappings)
 {
     cudaDeviceProp properties{};
     ASSERT_CUDA_OK(cudaGetDeviceProperties(&properties, 0));
-    ASSERT_EQ(1024, properties.multiProcessorCount) << "run with reported_cpus_preload preloaded, as CTest does";
+    ASSERT_EQ(1024, reportedCpus()) << "run with reported_cpus_preload preloaded, as CTest does";
+    // The room the device reports is the room the stand-in holds, not one multiprocessor per CPU.
+    EXPECT_EQ(static_cast<int>(cudacpu::kMaxMultiprocessors), properties.multiProcessorCount);
 
     constexpr int kStreams = 64;
     constexpr int kBlock = 1024;
@@ -75,7 +55,8 @@ TEST(ManyCpus, SixtyFourStreamsOfLargeBlocksRunWithBoundedMappings)
     DeviceBuffer<int> in(std::size_t{kStreams} * n);
     DeviceBuffer<int> out(std::size_t{kStreams} * n);
     std::vector<std::vector<int>> reversed(kStreams, std::vector<int>(n, -1));
-    MappingPeak peak;
+    const std::size_t base = TestSupport::mappings();
+    ProcessPeak peak;
     for (int s = 0; s < kStreams; ++s) {
         int* const from = in.get() + static_cast<std::size_t>(s) * n;
         int* const to = out.get() + static_cast<std::size_t>(s) * n;
@@ -86,14 +67,40 @@ TEST(ManyCpus, SixtyFourStreamsOfLargeBlocksRunWithBoundedMappings)
     }
     for (cudaStream_t stream : streams)
         ASSERT_CUDA_OK(cudaStreamSynchronize(stream));
-    const std::size_t most = peak.stop();
+    peak.stop();
     for (int s = 0; s < kStreams; ++s) {
         for (int i = 0; i < n; ++i)
             ASSERT_EQ(i / kBlock * kBlock + kBlock - 1 - i % kBlock, reversed[s][i]) << "stream " << s << ", at " << i;
     }
-    EXPECT_LT(most, kMappingBound);
+    EXPECT_LE(peak.mappings(), mappingBound(base, kStreams));
+    EXPECT_LE(peak.threads(), threadBound(kStreams));
     for (cudaStream_t stream : streams)
         ASSERT_CUDA_OK(cudaStreamDestroy(stream));
+}
+
+} // namespace
+
+namespace {
+
+// A stream per cycle, each with one barrier block and destroyed at once, never waited for: the
+// host cannot outrun the streams' threads, whose number stays bounded with a worker per CPU up to
+// the budget's limit.
+TEST(ManyCpus, AStreamPerCycleKeepsTheThreadsBounded)
+{
+    constexpr int kCycles = 2000;
+    constexpr int kBlockSize = 64;
+    DeviceBuffer<int> sums(1);
+    ProcessPeak peak;
+    for (int c = 0; c < kCycles; ++c) {
+        cudaStream_t stream = nullptr;
+        ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&stream, cudaStreamNonBlocking)) << "cycle " << c;
+        ASSERT_CUDA_OK(testkernels::sharedSums(sums.get(), 1, kBlockSize, stream)) << "cycle " << c;
+        ASSERT_CUDA_OK(cudaStreamDestroy(stream));
+    }
+    ASSERT_CUDA_OK(cudaDeviceSynchronize());
+    peak.stop();
+    EXPECT_EQ(TestSupport::expectedSum(0, kBlockSize), sums.download()[0]);
+    EXPECT_LE(peak.threads(), threadBound(0));
 }
 
 } // namespace

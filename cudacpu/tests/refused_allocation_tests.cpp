@@ -4,9 +4,11 @@
 // request, or all of them, as a process short of address space would.
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "gpu_test_support.h"
 #include "test_kernels.h"
@@ -17,10 +19,24 @@ namespace {
 thread_local long t_passing = -1;
 // Whether every request of the calling thread is refused.
 thread_local bool t_refuseAll = false;
+// Requests of the other threads (the streams', the workers') still to pass before one is refused,
+// counted across them; negative: none is. The thread that sets it is not counted.
+std::atomic<long> g_othersPassing{-1};
+thread_local bool t_countsOthers = false;
+
+bool refusedToAnother()
+{
+    long passing = g_othersPassing.load();
+    while (passing >= 0 && !g_othersPassing.compare_exchange_weak(passing, passing - 1)) {
+    }
+    return passing == 0;
+}
 
 bool refused()
 {
     if (t_refuseAll)
+        return true;
+    if (!t_countsOthers && refusedToAnother())
         return true;
     if (t_passing < 0)
         return false;
@@ -262,6 +278,85 @@ TEST_F(RefusedAllocations, AnAllocationThatCannotBeRecordedFailsWhole)
         EXPECT_EQ(cudaErrorMemoryAllocation, e);
     }
     EXPECT_EQ(0u, cudacpu::testing::liveAllocations(0));
+}
+
+int expectedSum(int block, int blockSize)
+{
+    return block * blockSize + blockSize * (blockSize - 1) / 2;
+}
+
+// A barrier kernel that must give its sums, launched after refusals.
+void expectSums(cudaStream_t stream)
+{
+    DeviceBuffer<int> sums(2);
+    ASSERT_CUDA_OK(testkernels::sharedSums(sums.get(), 2, 256, stream));
+    ASSERT_CUDA_OK(cudaStreamSynchronize(stream));
+    const std::vector<int> got = sums.download();
+    EXPECT_EQ(expectedSum(0, 256), got[0]);
+    EXPECT_EQ(expectedSum(1, 256), got[1]);
+}
+
+// The process's first launch with each allocation of the launching thread refused in turn (the
+// worker pool is made among them): it fails with cudaErrorLaunchOutOfResources, or runs without
+// what it could do without (a worker, a helper thread), ends nothing, and the next launch runs. In
+// a process of its own, which no launch has readied.
+[[noreturn]] void firstLaunchRefusedOnItsThread()
+{
+    cudaStream_t stream = nullptr;
+    EXPECT_CUDA_OK(cudaStreamCreate(&stream));
+    long failed = 0;
+    for (long request = 0;; ++request) {
+        SCOPED_TRACE("request " + std::to_string(request));
+        cudaError_t e = cudaSuccess;
+        const bool hit = withRequestRefused(request, [&] { e = testkernels::emptyBlocks(2, 64, stream); });
+        EXPECT_CUDA_OK(cudaStreamSynchronize(stream));
+        if (!hit) {
+            EXPECT_CUDA_OK(e);
+            break;
+        }
+        if (e != cudaSuccess) {
+            EXPECT_EQ(cudaErrorLaunchOutOfResources, e);
+            ++failed;
+        }
+    }
+    EXPECT_GE(failed, 3) << "the launch's allocations were not all refused";
+    expectSums(stream);
+    EXPECT_CUDA_OK(cudaStreamDestroy(stream));
+    std::exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+// The process's first launch with the `request`-th allocation made off the launching thread (on
+// the stream's thread, a worker's) refused: the launch runs or fails with an error, nothing ends
+// the process, and the next launch gives its sums.
+[[noreturn]] void firstLaunchRefusedOffItsThread(long request)
+{
+    cudaStream_t stream = nullptr;
+    EXPECT_CUDA_OK(cudaStreamCreate(&stream));
+    t_countsOthers = true;
+    g_othersPassing = request;
+    DeviceBuffer<int> sums(2);
+    const cudaError_t launched = testkernels::sharedSums(sums.get(), 2, 256, stream);
+    const cudaError_t ran = cudaStreamSynchronize(stream);
+    g_othersPassing = -1;
+    for (const cudaError_t e : {launched, ran}) {
+        EXPECT_TRUE(e == cudaSuccess || e == cudaErrorLaunchOutOfResources || e == cudaErrorMemoryAllocation)
+            << cudaGetErrorName(e);
+    }
+    cudacpu::testing::reset();
+    EXPECT_CUDA_OK(cudaStreamCreate(&stream));
+    expectSums(stream);
+    EXPECT_CUDA_OK(cudaStreamDestroy(stream));
+    std::exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(RefusedFirstLaunch, EndsNothingAndTheNextLaunchRuns)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(firstLaunchRefusedOnItsThread(), ::testing::ExitedWithCode(0), "");
+    for (long request = 0; request < 4; ++request) {
+        SCOPED_TRACE("request " + std::to_string(request) + " off the launching thread");
+        EXPECT_EXIT(firstLaunchRefusedOffItsThread(request), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 // A module's load registers its kernels and their shared variables, which takes no memory: loaded

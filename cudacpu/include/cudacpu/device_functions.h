@@ -25,6 +25,35 @@ namespace cudacpu {
 // thread's local memory may be larger). A thread that overflows it ends the process with a line on
 // standard error naming the kernel, the block and the thread.
 inline constexpr std::size_t kThreadStackSize = 512 * 1024;
+
+// The stand-in's budget: what it takes from the process stays below one bound whatever the host
+// does (any CPU count, any number of host threads, streams made and destroyed for ever).
+// - Resident room: the device reports one multiprocessor per usable CPU, at most
+//   kMaxMultiprocessors, each with room for kThreadsPerMultiprocessor threads. The threads of that
+//   many resident blocks (multiProcessorCount x maxThreadsPerMultiProcessor) can all run at once,
+//   those waiting at barriers included: blocks that wait for each other within that room, in any
+//   streams, never wait for other blocks to finish. Blocks beyond it wait for room, as on a full
+//   device.
+// - Stacks: every GPU thread of a resident block has kThreadStackSize bytes. The stand-in maps at
+//   most one stack per thread of the resident room, plus two for each OS thread that runs blocks;
+//   each stack is two mappings (the stack and its guard page). A moment after the last block that
+//   waited at a barrier ends, the stacks beyond those the largest block launched needs are unmapped
+//   and the pages of the others given back.
+// - Threads: one worker per usable CPU, at most kMaxWorkerThreads, one thread per stream the
+//   program holds (the legacy default stream's included, once used) and one that trims the stacks.
+//   A destroyed stream's thread ends once its queued work is done; while kMaxEndingStreamThreads of
+//   them are still at work, cudaStreamCreate waits for one to end.
+// Memory or a thread the system refuses fails the call that asked for it (cudaErrorMemoryAllocation
+// or cudaErrorLaunchOutOfResources) and is asked for again by the next.
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer maps about eight more for every fiber that runs at once, and keeps them.
+inline constexpr unsigned kMaxMultiprocessors = 2;
+#else
+inline constexpr unsigned kMaxMultiprocessors = 16;
+#endif
+inline constexpr unsigned kThreadsPerMultiprocessor = 1024;
+inline constexpr unsigned kMaxWorkerThreads = 64;
+inline constexpr unsigned kMaxEndingStreamThreads = 64;
 } // namespace cudacpu
 
 #define __global__

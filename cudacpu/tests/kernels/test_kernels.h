@@ -72,6 +72,15 @@ cudaError_t emptyBlocks(int blocks, int blockSize, cudaStream_t stream);
 // One thread that fills a local array of a megabyte, more than a fiber stack of the CPU stand-in
 // holds, and stores one of its bytes to *out.
 cudaError_t largeLocalArray(unsigned char* out, cudaStream_t stream);
+// sums[b] = the sum of b + t over the threads t of block b, reduced through shared memory with a
+// barrier at every step. blockSize is a power of two.
+cudaError_t sharedSums(int* sums, int blocks, int blockSize, cudaStream_t stream);
+// One block whose threads pass a barrier, the first of them to go on adds 1 to *passed (mapped
+// host memory), and then each waits until *flag is not 0.
+cudaError_t spinAfterBarrier(int* flag, int* passed, int blockSize, cudaStream_t stream);
+// One block of 1024 threads that pass a barrier, after which thread `who` calls down a megabyte
+// of frames (more than a fiber stack of the CPU stand-in holds) and stores a number to *out.
+cudaError_t overflowAfterBarrier(int* out, unsigned who, cudaStream_t stream);
 // Launches scalePixels with an explicit configuration, to test the configuration checks.
 cudaError_t scaleWithConfig(float* data, dim3 grid, dim3 block, size_t sharedBytes, cudaStream_t stream);
 

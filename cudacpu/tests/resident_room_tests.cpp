@@ -1,0 +1,56 @@
+// What the device reports is what it holds: as many 1024-thread blocks as the reported room has
+// (multiProcessorCount x maxThreadsPerMultiProcessor threads) can wait at once, here after a
+// barrier, in streams of their own, and a block of one more stream within that room runs to its end
+// meanwhile instead of waiting for them.
+#include <atomic>
+#include <vector>
+
+#include "gpu_test_support.h"
+#include "host_flag.h"
+#include "process_counts.h"
+#include "test_kernels.h"
+
+namespace {
+
+using TestSupport::HostFlag;
+
+constexpr int kBlock = 1024;
+
+class ResidentRoom : public GpuTest {};
+
+TEST_F(ResidentRoom, BlocksWithinTheReportedRoomNeverWaitForOtherStreams)
+{
+    cudaDeviceProp p{};
+    ASSERT_CUDA_OK(cudaGetDeviceProperties(&p, 0));
+    ASSERT_GE(p.maxThreadsPerMultiProcessor, kBlock);
+    const int room = p.multiProcessorCount * (p.maxThreadsPerMultiProcessor / kBlock);
+    ASSERT_GE(room, 2);
+    const int spinners = room - 1;
+    HostFlag flag;
+    int* passed = nullptr;
+    int* passedOnDevice = nullptr;
+    ASSERT_CUDA_OK(cudaHostAlloc(&passed, sizeof(int), cudaHostAllocMapped));
+    ASSERT_CUDA_OK(cudaHostGetDevicePointer(reinterpret_cast<void**>(&passedOnDevice), passed, 0));
+    *passed = 0;
+    const auto passedCount = [passed] { return std::atomic_ref<int>(*passed).load(); };
+    std::vector<cudaStream_t> streams(room);
+    for (cudaStream_t& s : streams)
+        ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&s, cudaStreamNonBlocking));
+    for (int s = 0; s < spinners; ++s)
+        ASSERT_CUDA_OK(testkernels::spinAfterBarrier(flag.device(), passedOnDevice, kBlock, streams[s]));
+    EXPECT_TRUE(TestSupport::eventually([&] { return passedCount() == spinners; }))
+        << passedCount() << " of " << spinners << " blocks passed their barrier";
+    DeviceBuffer<int> sum(1);
+    ASSERT_CUDA_OK(testkernels::sharedSums(sum.get(), 1, kBlock, streams.back()));
+    ASSERT_CUDA_OK(cudaStreamSynchronize(streams.back()));
+    EXPECT_FALSE(flag.expired()) << "the last stream's block waited for the spinning ones";
+    EXPECT_EQ(kBlock * (kBlock - 1) / 2, sum.download()[0]);
+    flag.release();
+    for (cudaStream_t s : streams)
+        ASSERT_CUDA_OK(cudaStreamDestroy(s));
+    ASSERT_CUDA_OK(cudaDeviceSynchronize());
+    EXPECT_EQ(spinners, passedCount());
+    ASSERT_CUDA_OK(cudaFreeHost(passed));
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+// The stand-in's budget (device_functions.h) under the host patterns that outgrew it: streams of
+// large barrier blocks at once, a stream per frame, host threads with streams of their own. The
+// threads and mappings stay bounded while the work runs, and a moment after it the stacks a burst
+// took are gone. Each pattern runs in a process of its own, which no earlier test has grown.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "budget_bounds.h"
+#include "gpu_test_support.h"
+#include "process_counts.h"
+#include "test_kernels.h"
+
+namespace {
+
+using TestSupport::eventually;
+using TestSupport::expectedSum;
+using TestSupport::kPatternScale;
+using TestSupport::mappingBound;
+using TestSupport::ProcessPeak;
+using TestSupport::residentThreads;
+using TestSupport::settledBound;
+using TestSupport::threadBound;
+
+constexpr int kBlock = 1024;
+
+// Runs `body` in a child process, which exits 0 unless a check failed; its failures are written
+// to standard error, which the parent shows.
+template <class Body>
+void inChild(Body body)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::dup2(STDERR_FILENO, STDOUT_FILENO);
+            body();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A check in a child process: a failure is written to standard error as well, which the parent
+// shows (the child's test output is not).
+void expectAtMost(const char* what, std::size_t got, std::size_t most)
+{
+    if (got <= most)
+        return;
+    std::fprintf(stderr, "%s: %zu, more than %zu\n", what, got, most);
+    ADD_FAILURE() << what << ": " << got << ", more than " << most;
+}
+
+// The process's mappings come down to what the budget keeps once the streams are gone.
+void expectSettled(std::size_t base, std::size_t largestBlock)
+{
+    const std::size_t most = settledBound(base, largestBlock);
+    if (!eventually([&] { return TestSupport::mappings() <= most; }))
+        expectAtMost("mappings left a while after the work", TestSupport::mappings(), most);
+}
+
+// Streams each run 1024-thread blocks (four, one under ThreadSanitizer) that sum through shared
+// memory, all at once: the shared stacks stay within the reported room, and a moment after the
+// burst they are unmapped.
+TEST(ResourceBudget, ConcurrentBarrierBlocksStayWithinTheRoomAndGiveTheirStacksBack)
+{
+    inChild([] {
+        constexpr int kStreams = 16 / kPatternScale;
+        constexpr int kBlocks = 4 / kPatternScale;
+        const std::size_t base = TestSupport::mappings();
+        DeviceBuffer<int> sums(kStreams * kBlocks);
+        std::vector<cudaStream_t> streams(kStreams);
+        ProcessPeak peak;
+        for (int s = 0; s < kStreams; ++s) {
+            ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&streams[s], cudaStreamNonBlocking));
+            ASSERT_CUDA_OK(testkernels::sharedSums(sums.get() + s * kBlocks, kBlocks, kBlock, streams[s]));
+        }
+        for (cudaStream_t stream : streams)
+            ASSERT_CUDA_OK(cudaStreamDestroy(stream));
+        ASSERT_CUDA_OK(cudaDeviceSynchronize());
+        peak.stop();
+        const std::vector<int> got = sums.download();
+        for (int i = 0; i < kStreams * kBlocks; ++i)
+            ASSERT_EQ(expectedSum(i % kBlocks, kBlock), got[i]) << "block " << i;
+        expectAtMost("threads at most", peak.threads(), threadBound(kStreams));
+        expectAtMost("mappings at most", peak.mappings(), mappingBound(base, residentThreads(), threadBound(kStreams)));
+        expectSettled(base, kBlock);
+    });
+}
+
+// A stream per frame, each with one barrier block and destroyed at once, one wait at the end:
+// destroyed streams' threads do not pile up, and nothing they mapped stays.
+TEST(ResourceBudget, AStreamPerFrameKeepsThreadsAndMappingsBounded)
+{
+    inChild([] {
+        constexpr int kFrames = 400 / kPatternScale;
+        constexpr int kBlockSize = 64;
+        const std::size_t base = TestSupport::mappings();
+        DeviceBuffer<int> sums(kFrames);
+        ProcessPeak peak;
+        for (int f = 0; f < kFrames; ++f) {
+            cudaStream_t stream = nullptr;
+            ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&stream, cudaStreamNonBlocking));
+            ASSERT_CUDA_OK(testkernels::sharedSums(sums.get() + f, 1, kBlockSize, stream));
+            ASSERT_CUDA_OK(cudaStreamDestroy(stream));
+        }
+        ASSERT_CUDA_OK(cudaDeviceSynchronize());
+        peak.stop();
+        const std::vector<int> got = sums.download();
+        for (int f = 0; f < kFrames; ++f)
+            ASSERT_EQ(expectedSum(0, kBlockSize), got[f]) << "frame " << f;
+        expectAtMost("threads at most", peak.threads(), threadBound(0));
+        expectSettled(base, kBlockSize);
+    });
+}
+
+// Host threads, each with a stream of its own, launch barrier kernels at once.
+TEST(ResourceBudget, HostThreadsWithStreamsOfTheirOwnStayWithinTheBudget)
+{
+    inChild([] {
+        constexpr int kHostThreads = 8;
+        constexpr int kLaunches = 4 / kPatternScale;
+        constexpr int kBlocks = 4 / kPatternScale;
+        const std::size_t base = TestSupport::mappings();
+        DeviceBuffer<int> sums(kHostThreads * kBlocks);
+        ProcessPeak peak;
+        std::vector<std::thread> hosts;
+        for (int h = 0; h < kHostThreads; ++h) {
+            hosts.emplace_back([&sums, h] {
+                cudaStream_t stream = nullptr;
+                ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&stream, cudaStreamNonBlocking));
+                for (int l = 0; l < kLaunches; ++l)
+                    EXPECT_CUDA_OK(testkernels::sharedSums(sums.get() + h * kBlocks, kBlocks, kBlock, stream));
+                EXPECT_CUDA_OK(cudaStreamSynchronize(stream));
+                EXPECT_CUDA_OK(cudaStreamDestroy(stream));
+            });
+        }
+        for (std::thread& t : hosts)
+            t.join();
+        ASSERT_CUDA_OK(cudaDeviceSynchronize());
+        peak.stop();
+        const std::vector<int> got = sums.download();
+        for (int i = 0; i < kHostThreads * kBlocks; ++i)
+            ASSERT_EQ(expectedSum(i % kBlocks, kBlock), got[i]) << "block " << i;
+        const std::size_t threads = threadBound(kHostThreads, kHostThreads + 4);
+        expectAtMost("threads at most", peak.threads(), threads);
+        expectAtMost("mappings at most", peak.mappings(), mappingBound(base, residentThreads(), threads));
+        expectSettled(base, kBlock);
+    });
+}
+
+} // namespace
