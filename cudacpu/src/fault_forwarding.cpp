@@ -21,13 +21,50 @@ std::atomic<bool> g_keptReset{false};
 // A fault sent again to the calling thread, to arrive once the handler that runs on the thread's
 // alternate stack has returned, with that stack switched off, so that the kernel delivers it on the
 // stack of the code that faulted; `alternate` is the thread's alternate stack, switched on again
-// when the fault is back.
+// when the fault is back. Kept in a small table by thread id rather than in thread-local storage,
+// which the C library gives a loaded module's threads lazily: a record lives only from the send to
+// the arrival, so a few suffice, and with none free the kept action runs where it was delivered.
 struct Redelivery {
-    bool pending = false;
+    std::atomic<pid_t> thread{0};
     stack_t alternate{};
 };
-thread_local Redelivery t_redelivery;
-thread_local bool t_standInThread = false;
+constexpr int kRedeliveries = 64;
+Redelivery g_redeliveries[kRedeliveries];
+
+pid_t callingThread()
+{
+    return static_cast<pid_t>(::syscall(SYS_gettid));
+}
+
+Redelivery* claimRedelivery(pid_t thread)
+{
+    for (Redelivery& r : g_redeliveries) {
+        pid_t free = 0;
+        if (r.thread.compare_exchange_strong(free, thread))
+            return &r;
+    }
+    return nullptr;
+}
+
+Redelivery* pendingRedelivery(pid_t thread)
+{
+    for (Redelivery& r : g_redeliveries) {
+        if (r.thread.load() == thread)
+            return &r;
+    }
+    return nullptr;
+}
+
+// Marks the stand-in's own threads, whose alternate stack is the stand-in's: a key of the threads'
+// specific data rather than thread-local storage, which the C library gives a loaded module's threads
+// lazily; reading it takes no lock and allocates nothing.
+pthread_key_t g_standInThreads;
+std::atomic<bool> g_standInThreadsKeyed{false};
+
+bool onStandInThread()
+{
+    return g_standInThreadsKeyed.load() && ::pthread_getspecific(g_standInThreads) != nullptr;
+}
 
 bool runsAHandler(const struct sigaction& action)
 {
@@ -74,10 +111,15 @@ bool sendAgainOffAlternateStack(int signal, siginfo_t* info, ucontext_t& context
     sigemptyset(&blocked);
     sigaddset(&blocked, signal);
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
-    if (::syscall(SYS_rt_tgsigqueueinfo, ::getpid(), ::syscall(SYS_gettid), signal, info) != 0)
+    const pid_t thread = callingThread();
+    Redelivery* redelivery = claimRedelivery(thread);
+    if (redelivery == nullptr)
         return false;
-    t_redelivery.alternate = context.uc_stack;
-    t_redelivery.pending = true;
+    redelivery->alternate = context.uc_stack;
+    if (::syscall(SYS_rt_tgsigqueueinfo, ::getpid(), thread, signal, info) != 0) {
+        redelivery->thread.store(0);
+        return false;
+    }
     // The kernel refuses to switch off the stack a thread runs on: that is done below the stack
     // pointer of the code that faulted (past x86-64's red zone), where the kernel would have run
     // the kept action. The return from the handler sets the alternate stack from the context.
@@ -107,6 +149,7 @@ void callKept(const struct sigaction& kept, int signal, siginfo_t* info, ucontex
 
 void installFaultHandler(FaultHandler handler)
 {
+    g_standInThreadsKeyed.store(::pthread_key_create(&g_standInThreads, nullptr) == 0);
     struct sigaction kept {};
     ::sigaction(SIGSEGV, nullptr, &kept);
     // The kept action's mask and flags from the start of the delivery on: no signal it blocks
@@ -133,13 +176,14 @@ void forwardFault(int signal, siginfo_t* info, void* context)
 {
     auto& faulted = *static_cast<ucontext_t*>(context);
     const struct sigaction kept = g_kept;
-    if (t_redelivery.pending) {
+    if (Redelivery* redelivery = pendingRedelivery(callingThread())) {
         // The fault sent again, on the stack of the code that faulted: the alternate stack is the
         // thread's again, now and once this handler returns.
-        t_redelivery.pending = false;
-        ::sigaltstack(&t_redelivery.alternate, nullptr);
-        faulted.uc_stack = t_redelivery.alternate;
-    } else if (runsAHandler(kept) && !g_keptReset.load() && (t_standInThread || (kept.sa_flags & SA_ONSTACK) == 0) &&
+        const stack_t alternate = redelivery->alternate;
+        redelivery->thread.store(0);
+        ::sigaltstack(&alternate, nullptr);
+        faulted.uc_stack = alternate;
+    } else if (runsAHandler(kept) && !g_keptReset.load() && (onStandInThread() || (kept.sa_flags & SA_ONSTACK) == 0) &&
                aboveOnAlternateStack(faulted) && sendAgainOffAlternateStack(signal, info, faulted)) {
         return;
     }
@@ -161,7 +205,8 @@ void forwardFault(int signal, siginfo_t* info, void* context)
 
 void markStandInThread()
 {
-    t_standInThread = true;
+    if (g_standInThreadsKeyed.load())
+        ::pthread_setspecific(g_standInThreads, &g_standInThreads);
 }
 
 } // namespace cudacpu::detail

@@ -23,8 +23,9 @@ void forwardFault(int signal, siginfo_t* info, void* context);
 // gone without the stand-in.
 void restoreKeptAction();
 
-// Marks the calling thread as one of the stand-in's: a host handler never runs on its alternate
-// stack, which is the stand-in's.
+// Marks the calling thread as one of the stand-in's, once the handler is installed: a host handler
+// never runs on its alternate stack, which is the stand-in's (or a sanitizer's). A thread whose mark
+// cannot be recorded is taken for a host thread.
 void markStandInThread();
 
 } // namespace cudacpu::detail
