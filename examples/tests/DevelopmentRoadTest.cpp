@@ -14,6 +14,7 @@
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "QuorImageSdk/tests/CapturingLogger.h"
 #include "RawPictures.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -106,6 +109,52 @@ std::vector<uint8_t> movedRaw(const Road::Clip& clip, int64_t position)
     return raw;
 }
 
+// movedRaw with noise of up to 3 codes, another at each position, on six of each packed group's
+// eight samples (those that lie within one of its three little-endian words): what Denoise smooths
+// from frame to frame.
+std::vector<uint8_t> noisyRaw(const Road::Clip& clip, int64_t position)
+{
+    std::vector<uint8_t> raw = movedRaw(clip, position);
+    // The word and the lowest bit of samples 0, 1, 2, 5, 6 and 7 of a group.
+    constexpr std::pair<int, int> kFields[] = {{0, 8}, {0, 20}, {1, 16}, {1, 4}, {2, 0}, {2, 12}};
+    uint32_t state = 12345u + static_cast<uint32_t>(position) * 7919u;
+    for (size_t group = 0; group + 12 <= raw.size(); group += 12) {
+        uint32_t w[3];
+        std::memcpy(w, raw.data() + group, sizeof w);
+        for (const auto& [word, shift] : kFields) {
+            state = state * 1664525u + 1013904223u;
+            const int noise = static_cast<int>(state >> 29) - 3;
+            const int sample = std::clamp(static_cast<int>((w[word] >> shift) & 0xFFF) + noise, 0, 4095);
+            w[word] = (w[word] & ~(0xFFFu << shift)) | (static_cast<uint32_t>(sample) << shift);
+        }
+        std::memcpy(raw.data() + group, w, sizeof w);
+    }
+    return raw;
+}
+
+// The road of a clip whose later frames have a moving band, noisy frames when asked: identity LUTs
+// and cube (LuMa3d must hand its input on unchanged) and a small output.
+struct MovingRoad {
+    explicit MovingRoad(const Road::Clip& clip, bool noisy = false)
+        : road(session, [this, &clip, noisy](int64_t position) {
+            return Road::makeSample(position, clip.frame->clone(nullptr),
+                                    session.upload(noisy ? noisyRaw(clip, position) : movedRaw(clip, position)));
+        })
+    {
+        Road::RawStageOptions raw;
+        raw.frames = kFrames;
+        Road::addRawStages(road, clip, raw);
+        Road::PictureStageOptions picture;
+        picture.outputWidth = kOutputWidth;
+        picture.outputHeight = kOutputHeight;
+        picture.cubePoints = 17;
+        Road::addPictureStages(road, picture);
+    }
+
+    Road::CudaSession session;
+    Road::DevelopmentRoad road;
+};
+
 // One clip's road, run once per test program: three frames through every stage, the later ones
 // with a moving band (the picture stages see what Denoise made of each).
 struct RoadRun {
@@ -114,6 +163,12 @@ struct RoadRun {
     // Why the road stopped; empty when every stage ran.
     std::string failure;
 };
+
+// The rows of 16-bit RGB pixels of the last stage's output, without what pads each row.
+std::vector<uint8_t> pictureOf(const StageOutput& out)
+{
+    return RoadTest::pictureRows(out.bytes, out.pitch, 6 * size_t(out.width()), out.height());
+}
 
 class DevelopmentRoadTest : public ::testing::Test {
 public:
@@ -188,24 +243,10 @@ RoadRun DevelopmentRoadTest::runRoad(const std::string& folder)
     RoadRun result;
     try {
         result.clip = Road::readClip(folder);
-        Road::CudaSession session;
-        const Road::Clip& clip = result.clip;
-        Road::DevelopmentRoad road(session, [&](int64_t position) {
-            MetaElementPtr frame = clip.frame->clone(nullptr);
-            return Road::makeSample(position, frame, session.upload(movedRaw(clip, position)));
-        });
-        Road::RawStageOptions raw;
-        raw.frames = kFrames;
-        Road::addRawStages(road, clip, raw);
-        // Identity LUTs and cube: LuMa3d must hand its input on unchanged.
-        Road::PictureStageOptions picture;
-        picture.outputWidth = kOutputWidth;
-        picture.outputHeight = kOutputHeight;
-        picture.cubePoints = 17;
-        Road::addPictureStages(road, picture);
+        MovingRoad moving(result.clip);
         for (int64_t position = 0; position < kFrames; ++position) {
-            road.develop(position, [&](const Road::TransformStage& stage, const SamplePtr& output) {
-                result.outputs[stage.name()].push_back(readOutput(session, stage, output));
+            moving.road.develop(position, [&](const Road::TransformStage& stage, const SamplePtr& output) {
+                result.outputs[stage.name()].push_back(readOutput(moving.session, stage, output));
             });
         }
     } catch (const Result& failure) {
@@ -436,6 +477,73 @@ TEST_F(DevelopmentRoadTest, ARoadWhosePrechargeFailedDevelopsTheSamePicturesAtTh
         SCOPED_TRACE(row.behaviour);
         EXPECT_TRUE(develop(row.fault, row.failure) == expected) << "the pictures differ";
     }
+}
+
+// A frame asked for again, by a host that asks twice or that retries a frame whose development
+// failed after Denoise took it, is the picture it was the first time, and the frames after it are
+// those of a road that asked once.
+TEST_F(DevelopmentRoadTest, AFrameAskedForAgainIsThePictureItWasAndTheNextFramesFollowAsBefore)
+{
+    for (const char* generation : {"gen2", "gen3"}) {
+        const Road::Clip& clip = run(generation).clip;
+        // The last stage's pictures of the positions asked for, in turn; a request that fails after
+        // Denoise took the frame, when failing, is the first for 1.
+        const auto develop = [&](std::initializer_list<int64_t> positions, bool failing) {
+            MovingRoad moving(clip, true);
+            std::vector<std::vector<uint8_t>> pictures;
+            bool failed = false;
+            for (const int64_t position : positions) {
+                const auto fail = [&](const Road::TransformStage& stage, const SamplePtr&) {
+                    if (failing && !failed && position == 1 && stage.name() == "PrepDebayer") {
+                        failed = true;
+                        throw Result(QuorImageSdk::ResultCodeUnknownError, "refused");
+                    }
+                };
+                try {
+                    const SamplePtr last = moving.road.develop(position, fail).back();
+                    pictures.push_back(pictureOf(readOutput(moving.session, *moving.road.stages().back(), last)));
+                } catch (const Result& refused) {
+                    EXPECT_STREQ(refused.getMessage(), "refused") << "frame " << position;
+                }
+            }
+            EXPECT_EQ(failed, failing);
+            return pictures;
+        };
+        const std::vector<std::vector<uint8_t>> straight = develop({0, 1, 2}, false);
+        ASSERT_EQ(straight.size(), 3u) << generation;
+        ASSERT_FALSE(straight[1] == straight[2]) << generation << ": the frames do not differ";
+        const std::vector<std::vector<uint8_t>> expected = {straight[0], straight[1], straight[1], straight[2]};
+        EXPECT_TRUE(develop({0, 1, 1, 2}, false) == expected) << generation << ": frame 1 asked twice";
+        const std::vector<std::vector<uint8_t>> retried = {straight[0], straight[1], straight[2]};
+        EXPECT_TRUE(develop({0, 1, 1, 2}, true) == retried) << generation << ": frame 1 failed, then asked again";
+    }
+}
+
+// A clip whose stored rows are padded by 8 bytes (a pitch of 320 for rows of 312) develops to the
+// picture of its packed twin.
+TEST_F(DevelopmentRoadTest, AClipWithPaddedRowsDevelopsToThePictureOfItsPackedTwin)
+{
+    const RoadRun& packed = run("gen3");
+    ASSERT_EQ(packed.clip.frame->getRequiredPropertyAs<uint32_t>("pitch"), 312u);
+    const TestSupport::TemporaryFolder folder("examples-padded-clip-");
+    std::filesystem::copy(QIS_CLIP_FOLDER "/gen3", folder.path());
+    std::string frame;
+    std::getline(std::ifstream(folder.path() / "frame.xml"), frame, '\0');
+    const std::string pitch = "<pitch>312</pitch>";
+    ASSERT_NE(frame.find(pitch), std::string::npos) << frame;
+    frame.replace(frame.find(pitch), pitch.size(), "<pitch>320</pitch>");
+    std::ofstream(folder.path() / "frame.xml", std::ios::trunc) << frame;
+    std::string raw;
+    for (size_t row = 0; row < packed.clip.raw.size() / 312; ++row) {
+        raw.append(reinterpret_cast<const char*>(packed.clip.raw.data()) + row * 312, 312);
+        raw.append(8, '\x5a');
+    }
+    std::ofstream(folder.path() / "frame.raw", std::ios::binary | std::ios::trunc) << raw;
+
+    const Road::Clip padded = Road::readClip(folder.path());
+    MovingRoad moving(padded);
+    const StageOutput out = readOutput(moving.session, *moving.road.stages().back(), moving.road.develop(0).back());
+    EXPECT_TRUE(pictureOf(out) == pictureOf(packed.outputs.at("BufferConversion")[0])) << "the pictures differ";
 }
 
 TEST_F(DevelopmentRoadTest, PrepDebayerBalancesTheGreyStepsToNeutral)
