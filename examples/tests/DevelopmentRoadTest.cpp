@@ -9,6 +9,7 @@
 #include "../road/RoadBuilder.h"
 #include "../road/RoadParameters.h"
 #include "../road/TransformStage.h"
+#include "MovingRoad.h"
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
@@ -38,6 +39,8 @@ using QuorImageSdk::SharedPtr;
 using Road::MetaElementPtr;
 using Road::SamplePtr;
 using RoadTest::floatAt;
+using RoadTest::movedRaw;
+using RoadTest::MovingRoad;
 using RoadTest::sampleAt;
 namespace Ids = Road::TransformIds;
 
@@ -92,68 +95,15 @@ StageOutput readOutput(Road::CudaSession& session, const Road::TransformStage& s
     return output;
 }
 
-// Frames after the first move a band of stored rows right by 32 samples (four packed groups, so
-// the mosaic keeps its phase) per frame: the chart's texture moves there and stays still elsewhere.
-constexpr int kMovingBandTop = 50;
-constexpr int kMovingBandBottom = 70;
-
-std::vector<uint8_t> movedRaw(const Road::Clip& clip, int64_t position)
+// Identity LUTs and cube (LuMa3d must hand its input on unchanged) and a small output.
+Road::PictureStageOptions pictureOptions()
 {
-    std::vector<uint8_t> raw = clip.raw;
-    const uint32_t rowBytes = clip.frame->getRequiredPropertyAs<uint32_t>("pitch");
-    const size_t shift = static_cast<size_t>(position) * 4 * 12;
-    for (int y = kMovingBandTop; y < kMovingBandBottom; ++y) {
-        uint8_t* row = raw.data() + static_cast<size_t>(y) * rowBytes;
-        std::memmove(row + shift, row, rowBytes - shift);
-    }
-    return raw;
+    Road::PictureStageOptions picture;
+    picture.outputWidth = kOutputWidth;
+    picture.outputHeight = kOutputHeight;
+    picture.cubePoints = 17;
+    return picture;
 }
-
-// movedRaw with noise of up to 3 codes, another at each position, on six of each packed group's
-// eight samples (those that lie within one of its three little-endian words): what Denoise smooths
-// from frame to frame.
-std::vector<uint8_t> noisyRaw(const Road::Clip& clip, int64_t position)
-{
-    std::vector<uint8_t> raw = movedRaw(clip, position);
-    // The word and the lowest bit of samples 0, 1, 2, 5, 6 and 7 of a group.
-    constexpr std::pair<int, int> kFields[] = {{0, 8}, {0, 20}, {1, 16}, {1, 4}, {2, 0}, {2, 12}};
-    uint32_t state = 12345u + static_cast<uint32_t>(position) * 7919u;
-    for (size_t group = 0; group + 12 <= raw.size(); group += 12) {
-        uint32_t w[3];
-        std::memcpy(w, raw.data() + group, sizeof w);
-        for (const auto& [word, shift] : kFields) {
-            state = state * 1664525u + 1013904223u;
-            const int noise = static_cast<int>(state >> 29) - 3;
-            const int sample = std::clamp(static_cast<int>((w[word] >> shift) & 0xFFF) + noise, 0, 4095);
-            w[word] = (w[word] & ~(0xFFFu << shift)) | (static_cast<uint32_t>(sample) << shift);
-        }
-        std::memcpy(raw.data() + group, w, sizeof w);
-    }
-    return raw;
-}
-
-// The road of a clip whose later frames have a moving band, noisy frames when asked: identity LUTs
-// and cube (LuMa3d must hand its input on unchanged) and a small output.
-struct MovingRoad {
-    explicit MovingRoad(const Road::Clip& clip, bool noisy = false)
-        : road(session, [this, &clip, noisy](int64_t position) {
-            return Road::makeSample(position, clip.frame->clone(nullptr),
-                                    session.upload(noisy ? noisyRaw(clip, position) : movedRaw(clip, position)));
-        })
-    {
-        Road::RawStageOptions raw;
-        raw.frames = kFrames;
-        Road::addRawStages(road, clip, raw);
-        Road::PictureStageOptions picture;
-        picture.outputWidth = kOutputWidth;
-        picture.outputHeight = kOutputHeight;
-        picture.cubePoints = 17;
-        Road::addPictureStages(road, picture);
-    }
-
-    Road::CudaSession session;
-    Road::DevelopmentRoad road;
-};
 
 // One clip's road, run once per test program: three frames through every stage, the later ones
 // with a moving band (the picture stages see what Denoise made of each).
@@ -243,7 +193,7 @@ RoadRun DevelopmentRoadTest::runRoad(const std::string& folder)
     RoadRun result;
     try {
         result.clip = Road::readClip(folder);
-        MovingRoad moving(result.clip);
+        MovingRoad moving(result.clip, kFrames, false, pictureOptions());
         for (int64_t position = 0; position < kFrames; ++position) {
             moving.road.develop(position, [&](const Road::TransformStage& stage, const SamplePtr& output) {
                 result.outputs[stage.name()].push_back(readOutput(moving.session, stage, output));
@@ -489,7 +439,7 @@ TEST_F(DevelopmentRoadTest, AFrameAskedForAgainIsThePictureItWasAndTheNextFrames
         // The last stage's pictures of the positions asked for, in turn; a request that fails after
         // Denoise took the frame, when failing, is the first for 1.
         const auto develop = [&](std::initializer_list<int64_t> positions, bool failing) {
-            MovingRoad moving(clip, true);
+            MovingRoad moving(clip, kFrames, true, pictureOptions());
             std::vector<std::vector<uint8_t>> pictures;
             bool failed = false;
             for (const int64_t position : positions) {
@@ -541,7 +491,7 @@ TEST_F(DevelopmentRoadTest, AClipWithPaddedRowsDevelopsToThePictureOfItsPackedTw
     std::ofstream(folder.path() / "frame.raw", std::ios::binary | std::ios::trunc) << raw;
 
     const Road::Clip padded = Road::readClip(folder.path());
-    MovingRoad moving(padded);
+    MovingRoad moving(padded, kFrames, false, pictureOptions());
     const StageOutput out = readOutput(moving.session, *moving.road.stages().back(), moving.road.develop(0).back());
     EXPECT_TRUE(pictureOf(out) == pictureOf(packed.outputs.at("BufferConversion")[0])) << "the pictures differ";
 }
