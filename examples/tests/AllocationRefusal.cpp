@@ -1,5 +1,7 @@
 #include "AllocationRefusal.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -12,7 +14,11 @@ namespace {
 
 std::atomic<bool> g_counting{false};
 std::atomic<long> g_made{0};
-std::atomic<long> g_refused{0};
+std::atomic<long> g_madeOffThread{0};
+long g_refused = 0;
+bool g_refusedOffThread = false;
+// The thread that armed the count.
+pthread_t g_armingThread;
 
 } // namespace
 
@@ -27,17 +33,25 @@ bool refusesAllocations()
 #endif
 }
 
-void armAllocationRefusal(long refused)
+void armAllocationRefusal(long refused, CountedAllocations counted)
 {
     g_refused = refused;
+    g_refusedOffThread = counted == CountedAllocations::OffThread;
     g_made = 0;
-    g_counting = true;
+    g_madeOffThread = 0;
+    g_armingThread = pthread_self();
+    g_counting.store(true, std::memory_order_release);
 }
 
 long disarmAllocationRefusal()
 {
     g_counting = false;
     return g_made;
+}
+
+long offThreadAllocations()
+{
+    return g_madeOffThread;
 }
 
 } // namespace RoadTest
@@ -57,9 +71,17 @@ namespace {
 
 bool refuseThis()
 {
-    if (!g_counting.load(std::memory_order_relaxed))
+    if (!g_counting.load(std::memory_order_acquire))
         return false;
-    if (g_made.fetch_add(1, std::memory_order_relaxed) + 1 != g_refused.load(std::memory_order_relaxed))
+    long made = g_made.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (!pthread_equal(pthread_self(), g_armingThread)) {
+        const long madeOffThread = g_madeOffThread.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (g_refusedOffThread)
+            made = madeOffThread;
+    } else if (g_refusedOffThread) {
+        return false;
+    }
+    if (made != g_refused)
         return false;
     errno = ENOMEM;
     return true;

@@ -9,10 +9,19 @@ namespace RoadTest {
 // Whether the allocation functions are replaced in this build.
 bool refusesAllocations();
 
-// Counts the allocations made from now on, in every thread, and refuses the `refused`-th (from 1;
+// Which allocations a refusal counts.
+enum class CountedAllocations {
+    All,
+    // Those made on other threads than the one that armed the count (a stream's, a worker's).
+    OffThread,
+};
+
+// Counts the allocations made from now on and refuses the `refused`-th of those `counted` (from 1;
 // 0 refuses none).
-void armAllocationRefusal(long refused);
+void armAllocationRefusal(long refused, CountedAllocations counted = CountedAllocations::All);
 // Stops counting; the allocations counted since armAllocationRefusal.
 long disarmAllocationRefusal();
+// The allocations made off the arming thread between the last arming and disarming.
+long offThreadAllocations();
 
 } // namespace RoadTest

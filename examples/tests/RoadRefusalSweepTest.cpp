@@ -1,5 +1,5 @@
-// A host develops the first three frames of a moving, noisy clip of each generation while memory is
-// short: one allocation is refused at a time, counted on every thread (the stream's and the
+// A host develops the first three frames of a moving, noisy clip of each generation (64 x 32) while
+// memory is short: one allocation is refused at a time, counted on every thread (the stream's and the
 // runtime's workers too), each in a child process of its own, in one of the host's calls: the
 // CUDA platform's interface calls, the creation of the chain of stages, or the development of frame
 // 0, 1 or 2. Each outcome is judged by its pixels against a run that nothing refused: a call fails
@@ -17,9 +17,12 @@
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "RawPictures.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -27,6 +30,7 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -46,17 +50,15 @@ constexpr int kFrames = 3;
 
 // The host's calls whose allocations are refused, in the order a child makes them.
 enum Call { PlatformCalls, Creation, Frame0, Frame1, Frame2, kCalls };
-const char* const kCallNames[kCalls] = {"the CUDA platform's interface calls", "the chain's creation",
-                                        "frame 0", "frame 1", "frame 2"};
+const char* const kCallNames[kCalls] = {"the CUDA platform's interface calls", "the chain's creation", "frame 0",
+                                        "frame 1", "frame 2"};
 
-// Every how many allocations of a call one is refused in CI: each allocation of the platform's
-// calls, of the later frames one in a few, and of the first frame (its Denoise precharge) and of the
-// creation a sample, taken more densely in the image cores' creation, where a refusal once left
-// a chain that reported success and developed wrong pictures.
-constexpr long kStride[kCalls] = {1, 97, 41, 7, 7};
-// The allocations of the creation, from its end, in which PrepDebayer's and LuMaTaLu's image cores
-// load their calibration, and the stride there.
-constexpr long kImageCoreStride = 13;
+// Every how many allocations of a call one is refused in CI, besides each allocation made off the
+// calling thread: each of the platform's calls', one in a few of the frames', and one in 89 of the
+// creation's, far fewer than the image cores take to load their calibration (some 250 allocations for
+// each of PrepDebayer's and LuMaTaLu's), where a refusal once left a chain that reported success
+// and developed wrong pictures.
+constexpr long kStride[kCalls] = {1, 89, 11, 7, 7};
 
 // A child's exit status when its outcome is wrong; its report says how.
 constexpr int kWrong = 1;
@@ -72,23 +74,35 @@ uint64_t fingerprint(const std::vector<uint8_t>& bytes)
 Road::PictureStageOptions pictureOptions()
 {
     Road::PictureStageOptions picture;
-    picture.outputWidth = 72;
-    picture.outputHeight = 43;
     picture.curve = Road::viewingCurve;
     return picture;
 }
 
-// What a child saw: the allocations each call made (with none refused) and the frames' pictures.
+// A clip of the generation with a picture of 64 x 32, the smallest that holds the moving band, in
+// `folder`, written by make_synthetic_clip.
+void makeClip(const std::filesystem::path& folder, const std::string& generation)
+{
+    const ChildOutcome made = RoadTest::runChild([&](int) {
+        execl(QIS_MAKE_SYNTHETIC_CLIP, QIS_MAKE_SYNTHETIC_CLIP, folder.c_str(), generation.c_str(), "64", "32",
+              static_cast<char*>(nullptr));
+        return RoadTest::kChildThrew;
+    });
+    ASSERT_EQ(made.status, 0) << RoadTest::describe(made);
+}
+
+// What a child saw: the allocations each call made with none refused, those of them made off the
+// calling thread, and the frames' pictures.
 struct Outcome {
     std::array<long, kCalls> allocations{};
+    std::array<long, kCalls> offThread{};
     std::array<uint64_t, kFrames> pictures{};
 };
 
 std::string text(const Outcome& run)
 {
     std::ostringstream out;
-    for (const long count : run.allocations)
-        out << count << ' ';
+    for (int call = 0; call < kCalls; ++call)
+        out << run.allocations[call] << ' ' << run.offThread[call] << ' ';
     for (const uint64_t picture : run.pictures)
         out << picture << ' ';
     return out.str();
@@ -98,12 +112,24 @@ Outcome runOf(const std::string& text)
 {
     Outcome run;
     std::istringstream in(text);
-    for (long& count : run.allocations)
-        in >> count;
+    for (int call = 0; call < kCalls; ++call)
+        in >> run.allocations[call] >> run.offThread[call];
     for (uint64_t& picture : run.pictures)
         in >> picture;
     return run;
 }
+
+// The allocation of a call that a child refuses: the n-th of all, or of those made off the calling
+// thread (0 refuses none).
+struct Refusal {
+    RoadTest::CountedAllocations counted = RoadTest::CountedAllocations::All;
+    long n = 0;
+    std::string name() const
+    {
+        return "allocation " + std::to_string(n) +
+               (counted == RoadTest::CountedAllocations::OffThread ? " off the calling thread" : "");
+    }
+};
 
 // A refusal's outcome that no host may see.
 struct Wrong {
@@ -114,7 +140,7 @@ struct Wrong {
 // `refused`-th allocation of one of them (none for the reference run).
 class ChildRun {
 public:
-    ChildRun(const Road::Clip& clip, Call refusing, long refused, const std::optional<Outcome>& expected)
+    ChildRun(const Road::Clip& clip, Call refusing, Refusal refused, const std::optional<Outcome>& expected)
         : m_clip(clip)
         , m_refusing(refusing)
         , m_refused(refused)
@@ -130,7 +156,9 @@ public:
             throw Wrong{std::string("the SDK did not come up: ") + loaded.getMessage()};
         platformCalls();
         std::unique_ptr<RoadTest::MovingRoad> road;
-        const auto create = [&] { road = std::make_unique<RoadTest::MovingRoad>(m_clip, kFrames, true, pictureOptions()); };
+        const auto create = [&] {
+            road = std::make_unique<RoadTest::MovingRoad>(m_clip, kFrames, true, pictureOptions());
+        };
         if (!armed(Creation, create)) {
             road.reset();
             retried(Creation, create);
@@ -163,7 +191,7 @@ private:
     // succeeded under the refusal, the host was told that call had done all its work.
     bool armed(Call call, const std::function<void()>& body)
     {
-        RoadTest::armAllocationRefusal(call == m_refusing ? m_refused : 0);
+        RoadTest::armAllocationRefusal(call == m_refusing ? m_refused.n : 0, m_refused.counted);
         std::string error;
         try {
             body();
@@ -176,6 +204,7 @@ private:
             throw;
         }
         m_run.allocations[call] = RoadTest::disarmAllocationRefusal();
+        m_run.offThread[call] = RoadTest::offThreadAllocations();
         if (error.empty())
             return true;
         if (call != m_refusing)
@@ -243,7 +272,7 @@ private:
 
     const Road::Clip& m_clip;
     Call m_refusing;
-    long m_refused;
+    Refusal m_refused;
     std::optional<Outcome> m_expected;
     Outcome m_run;
     // How the refused call failed, for the messages that follow.
@@ -251,7 +280,7 @@ private:
 };
 
 // In the child: tells the run, or what was wrong with it.
-int childRun(const Road::Clip& clip, Call refusing, long refused, const std::optional<Outcome>& expected, int report)
+int childRun(const Road::Clip& clip, Call refusing, Refusal refused, const std::optional<Outcome>& expected, int report)
 {
     try {
         RoadTest::tell(report, text(ChildRun(clip, refusing, refused, expected).run()));
@@ -266,22 +295,27 @@ int childRun(const Road::Clip& clip, Call refusing, long refused, const std::opt
     return kWrong;
 }
 
-// The refusals of a call of `allocations` allocations that the sweep makes.
-std::vector<long> refusals(Call call, long allocations)
+// The refusals the sweep makes of a call's allocations: one every stride, and each of those made off
+// the calling thread.
+std::vector<Refusal> refusals(Call call, long allocations, long offThread)
 {
     long stride = kStride[call];
-    long denseFrom = allocations + 1;
     if (const char* every = std::getenv("QIS_REFUSAL_STRIDE"))
         stride = std::max(1L, std::atol(every));
-    std::vector<long> chosen;
+    std::vector<Refusal> chosen;
     for (long refused = 1; refused <= allocations; refused += stride)
-        chosen.push_back(refused);
-    (void)denseFrom;
+        chosen.push_back({RoadTest::CountedAllocations::All, refused});
+    for (long refused = 1; refused <= offThread; ++refused)
+        chosen.push_back({RoadTest::CountedAllocations::OffThread, refused});
     return chosen;
 }
 
 // Children running at once.
 constexpr size_t kChildrenAtOnce = 2;
+
+// The CPUs the children run on at most: the stand-in starts a worker per usable CPU, so the
+// allocations of a frame would otherwise vary with the machine.
+constexpr int kCpus = 2;
 
 class RoadRefusalSweep : public ::testing::TestWithParam<const char*> {
 protected:
@@ -289,15 +323,38 @@ protected:
     {
         if (!RoadTest::refusesAllocations())
             GTEST_SKIP() << "the sanitizers own the allocation functions: the sweep runs in the release build";
+        ASSERT_EQ(sched_getaffinity(0, sizeof m_usable, &m_usable), 0);
+        cpu_set_t first;
+        CPU_ZERO(&first);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < kCpus; ++cpu) {
+            if (CPU_ISSET(cpu, &m_usable)) {
+                CPU_SET(cpu, &first);
+                ++taken;
+            }
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof first, &first), 0);
+        m_pinned = true;
     }
+
+    void TearDown() override
+    {
+        if (m_pinned)
+            sched_setaffinity(0, sizeof m_usable, &m_usable);
+    }
+
+private:
+    cpu_set_t m_usable{};
+    bool m_pinned = false;
 };
 
 TEST_P(RoadRefusalSweep, EachRefusalFailsACallThatARetryCompletesOrChangesNoPicture)
 {
     const std::string generation = GetParam();
-    const Road::Clip clip = Road::readClip(QIS_CLIP_FOLDER "/" + generation);
+    const TestSupport::TemporaryFolder folder("examples-road-refusal-");
+    ASSERT_NO_FATAL_FAILURE(makeClip(folder.path() / generation, generation));
+    const Road::Clip clip = Road::readClip(folder.path() / generation);
     const ChildOutcome first =
-        RoadTest::runChild([&](int report) { return childRun(clip, kCalls, 0, std::nullopt, report); });
+        RoadTest::runChild([&](int report) { return childRun(clip, kCalls, Refusal{}, std::nullopt, report); });
     if (first.report.find("The CUDA platform is not supported") != std::string::npos)
         GTEST_SKIP() << first.report;
     ASSERT_EQ(first.status, 0) << RoadTest::describe(first);
@@ -306,18 +363,19 @@ TEST_P(RoadRefusalSweep, EachRefusalFailsACallThatARetryCompletesOrChangesNoPict
 
     std::map<std::string, std::vector<std::string>> wrong; // by call, what was wrong
     for (int call = 0; call < kCalls; ++call) {
-        const std::vector<long> chosen = refusals(static_cast<Call>(call), reference.allocations[call]);
+        const std::vector<Refusal> chosen =
+            refusals(static_cast<Call>(call), reference.allocations[call], reference.offThread[call]);
         std::cout << generation << ", " << kCallNames[call] << ": " << chosen.size() << " of "
-                  << reference.allocations[call] << " allocations refused in turn\n";
-        std::deque<std::pair<long, RoadTest::RunningChild>> running;
+                  << reference.allocations[call] << " allocations refused in turn, and each of the "
+                  << reference.offThread[call] << " made off the calling thread\n";
+        std::deque<std::pair<Refusal, RoadTest::RunningChild>> running;
         const auto finish = [&] {
             const ChildOutcome outcome = RoadTest::finishChild(running.front().second);
             if (outcome.status != 0)
-                wrong[kCallNames[call]].push_back("allocation " + std::to_string(running.front().first) + ": " +
-                                                  RoadTest::describe(outcome));
+                wrong[kCallNames[call]].push_back(running.front().first.name() + ": " + RoadTest::describe(outcome));
             running.pop_front();
         };
-        for (const long refused : chosen) {
+        for (const Refusal& refused : chosen) {
             running.emplace_back(refused, RoadTest::startChild([&](int report) {
                                      return childRun(clip, static_cast<Call>(call), refused, reference, report);
                                  }));
@@ -331,7 +389,8 @@ TEST_P(RoadRefusalSweep, EachRefusalFailsACallThatARetryCompletesOrChangesNoPict
         std::ostringstream listed;
         for (const std::string& outcome : outcomes)
             listed << "\n  " << outcome;
-        ADD_FAILURE() << generation << ", " << call << ": " << outcomes.size() << " refusals went wrong:" << listed.str();
+        ADD_FAILURE() << generation << ", " << call << ": " << outcomes.size()
+                      << " refusals went wrong:" << listed.str();
     }
 }
 
