@@ -45,7 +45,10 @@ std::vector<SamplePtr> DevelopmentRoad::push(int64_t position, size_t end, const
         if (streaming) {
             prepare(i, position);
             // Room to note the frame first, so that noting it cannot fail once the stage took it.
-            m_streams[i].developed.reserve(m_streams[i].developed.size() + 1);
+            std::vector<int64_t>& developed = m_streams[i].developed;
+            if (developed.size() == developed.capacity()) {
+                developed.reserve(2 * developed.size() + 1);
+            }
         }
         sample = stage.push(sample, m_session);
         if (streaming) {
