@@ -53,11 +53,10 @@ const char* const kCallNames[kCalls] = {"the CUDA platform's interface calls", "
                                         "frame 1", "frame 2"};
 
 // Every how many allocations of a call one is refused in CI, besides each allocation made off the
-// calling thread: each of the platform's calls', one in a few of the frames', and one in 89 of the
-// creation's, far fewer than the image cores take to load their calibration (some 250 allocations for
-// each of PrepDebayer's and LuMaTaLu's), where a refusal once left a chain that reported success
-// and developed wrong pictures.
-constexpr long kStride[kCalls] = {1, 89, 11, 7, 7};
+// calling thread: each of the platform's calls', one in a few of the frames', and one in 71 of the
+// creation's, fewer than half of those in which an image core loads its calibration (some 150 to
+// 250), where a refusal once left a chain that reported success and developed wrong pictures.
+constexpr long kStride[kCalls] = {1, 71, 11, 7, 7};
 
 // A child's exit status when its outcome is wrong; its report says how.
 constexpr int kWrong = 1;
