@@ -65,6 +65,20 @@ uint64_t storedRowBytes(const IMetaElement& descriptor)
     return (width * bits + 7) / 8;
 }
 
+// Moves rows padded to `pitch` bytes together, each `rowBytes` after the one before, and drops what
+// is left: the first stage reads a RAW frame's rows one after another, a stored row of the
+// descriptor's width each, whatever pitch the frame's metadata gives.
+void packRows(std::vector<uint8_t>& frame, uint64_t rows, uint64_t pitch, uint64_t rowBytes)
+{
+    if (pitch == rowBytes) {
+        return;
+    }
+    for (uint64_t row = 1; row < rows; ++row) {
+        std::memmove(frame.data() + row * rowBytes, frame.data() + row * pitch, rowBytes);
+    }
+    frame.resize(rows * rowBytes);
+}
+
 // A file's size for a message about a file that holds more than `limit` bytes: the size of a
 // regular file, else (a device, which may have no end) only that it is more.
 std::string sizeBeyond(const std::filesystem::path& path, uint64_t limit)
@@ -203,20 +217,19 @@ Clip OpenedClip::read()
         throw Result(QuorImageSdk::ResultCodeInvalidFormat, "The frame metadata has no valid \"pitch\".");
     }
     const auto rowPitch = static_cast<uint32_t>(std::stoul(pitch));
-    // The transforms read each stored row from the start of its pitch: a shorter pitch overlaps
-    // the rows (and one of 0 leaves no frame at all).
+    // The pitch is the distance from one stored row's start to the next: a shorter one overlaps the
+    // rows (and one of 0 leaves no frame at all).
     const uint64_t rowBytes = storedRowBytes(*clip.descriptor);
     if (rowPitch < rowBytes) {
         throw Result(QuorImageSdk::ResultCodeInvalidFormat,
-                     ("The frame metadata's \"pitch\" of " + std::to_string(rowPitch) +
+                     ((m_folder / kFrameFile).string() + ": its \"pitch\" of " + std::to_string(rowPitch) +
                       " bytes is smaller than a stored row of the descriptor's width, " + std::to_string(rowBytes) +
                       " bytes")
                          .c_str());
     }
-    clip.frame->setPropertyAs("pitch", rowPitch);
     clip.pixelMask = readXml(m_pixelMask, m_folder / kPixelMaskFile);
-    // The transforms read the frame through the descriptor's rows and the pitch: a larger file is
-    // another frame's, whose rows would come out as stripes.
+    // The frame file holds the descriptor's rows, each at the pitch from the one before: a larger
+    // file is another frame's, whose rows would come out as stripes.
     const std::filesystem::path rawPath = m_folder / kRawFrameFile;
     const uint64_t rows = clip.descriptor->getRequiredPropertyAs<uint32_t>("storedHeight");
     const uint64_t frameBytes = rows * rowPitch;
@@ -237,6 +250,8 @@ Clip OpenedClip::read()
                       " rows of " + std::to_string(rowPitch) + " bytes need " + std::to_string(frameBytes))
                          .c_str());
     }
+    packRows(clip.raw, rows, rowPitch, rowBytes);
+    clip.frame->setPropertyAs("pitch", static_cast<uint32_t>(rowBytes));
     return clip;
 }
 

@@ -68,7 +68,9 @@ public:
     // larger than kLargestMetadataFile, for a frame "pitch" smaller than a stored row of the
     // descriptor's width, for a frame of the descriptor's "storedHeight" rows of the frame's "pitch"
     // bytes larger than kLargestFrameBytes (before reading it), and for a RAW frame file of another
-    // size. No file is read further than one byte past the most it may hold.
+    // size. No file is read further than one byte past the most it may hold. Rows padded to a longer
+    // pitch are packed as they are read: the clip's frame holds its rows one after another, and its
+    // "pitch" says so.
     Clip read();
 
     // Whether a file of the clip is fed while it is read (a FIFO, a device) rather than read as it

@@ -1,6 +1,9 @@
 // A chain of transform stages on one CUDA session: each stage's output capability is the next
 // stage's input descriptor and each delivered sample the next stage's input. A streaming stage
-// (Denoise) is started with the precharge frames its instance asks for.
+// (Denoise) is started with the precharge frames its instance asks for. A frame asked for again (a
+// retry after a failure, or a host that asks twice) is the picture it was the first time: a
+// streaming stage, whose temporal state then already holds the frame, is started again where its
+// stream began and given the frames before it once more.
 #pragma once
 
 #include "CudaSession.h"
@@ -40,13 +43,28 @@ public:
     std::vector<SamplePtr> develop(int64_t position, const StageObserver& observer = {});
 
 private:
-    // Pushes a sample through stages [0, end), precharging streaming stages on the way.
+    // Where a streaming stage's stream began and the positions it has developed since.
+    struct Stream {
+        int64_t start = 0;
+        std::vector<int64_t> developed;
+        // Whether the precharge and the frames given again went through: after a failure, the next
+        // try starts the stage again, and its instance hands out what is left to push.
+        bool ready = false;
+    };
+
+    // Pushes a sample through stages [0, end), preparing streaming stages on the way.
     std::vector<SamplePtr> push(int64_t position, size_t end, const StageObserver& observer);
+    // Brings streaming stage i to the temporal state in which it takes the frame at position: as it is
+    // when position is the one it expects; else started where its stream began and given again the
+    // frames it developed before position, when it developed position before; else started at position.
+    void prepare(size_t i, int64_t position);
+    // Pushes the frame at position through stages [0, i] without handing the output on.
+    void pushInto(size_t i, int64_t position);
 
     CudaSession& m_session;
     SampleSource m_source;
     std::vector<std::unique_ptr<TransformStage>> m_stages;
-    std::vector<bool> m_started;
+    std::vector<Stream> m_streams;
 };
 
 } // namespace Road

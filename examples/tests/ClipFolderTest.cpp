@@ -190,20 +190,38 @@ TEST_F(ClipFolderTest, AFrameFileOfAnotherSizeIsRefusedWithBothSizes)
     EXPECT_EQ(refusal(), "");
 }
 
-// The transforms read each stored row (208 samples of 12 bits, 312 bytes) from the start of its
-// pitch: a shorter pitch, even with a frame file of its size, is refused with both sizes.
+// A stored row holds 208 samples of 12 bits, 312 bytes: a shorter pitch, even with a frame file of
+// its size, is refused with both sizes, naming the capture set.
 TEST_F(ClipFolderTest, APitchShorterThanAStoredRowIsRefusedWithBothSizes)
 {
     for (const uint32_t pitch : {0u, 311u}) {
         SCOPED_TRACE(pitch);
         setPitch(pitch);
         writeRaw(136 * pitch);
-        EXPECT_EQ(refusal(), "The frame metadata's \"pitch\" of " + std::to_string(pitch) +
+        EXPECT_EQ(refusal(), (folder / "frame.xml").string() + ": its \"pitch\" of " + std::to_string(pitch) +
                                  " bytes is smaller than a stored row of the descriptor's width, 312 bytes");
     }
-    setPitch(320);
-    writeRaw(136 * 320);
-    EXPECT_EQ(refusal(), "");
+}
+
+// Rows padded to a longer pitch read as the packed frame: each stored row, without what pads it,
+// one after another, with the pitch of a stored row.
+TEST_F(ClipFolderTest, RowsPaddedToALongerPitchReadAsThePackedFrame)
+{
+    const Road::Clip packed = Road::readClip(folder);
+    ASSERT_EQ(packed.raw.size(), kFrameBytes);
+    for (const uint32_t pitch : {320u, 400u}) {
+        SCOPED_TRACE(pitch);
+        setPitch(pitch);
+        std::string padded;
+        for (size_t row = 0; row < 136; ++row) {
+            padded.append(reinterpret_cast<const char*>(packed.raw.data()) + row * 312, 312);
+            padded.append(pitch - 312, '\xa5');
+        }
+        std::ofstream(folder / "frame.raw", std::ios::binary | std::ios::trunc) << padded;
+        const Road::Clip read = Road::readClip(folder);
+        EXPECT_TRUE(read.raw == packed.raw) << "the rows read differ from the packed frame's";
+        EXPECT_EQ(read.frame->getRequiredPropertyAs<uint32_t>("pitch"), 312u);
+    }
 }
 
 // A file far larger than it may hold (a sparse file of 20 GiB, a link to /dev/zero) is refused after

@@ -9,11 +9,13 @@
 #include "../road/RoadBuilder.h"
 #include "../road/RoadParameters.h"
 #include "../road/TransformStage.h"
+#include "MovingRoad.h"
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "QuorImageSdk/tests/CapturingLogger.h"
 #include "RawPictures.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +39,8 @@ using QuorImageSdk::SharedPtr;
 using Road::MetaElementPtr;
 using Road::SamplePtr;
 using RoadTest::floatAt;
+using RoadTest::movedRaw;
+using RoadTest::MovingRoad;
 using RoadTest::sampleAt;
 namespace Ids = Road::TransformIds;
 
@@ -89,21 +95,14 @@ StageOutput readOutput(Road::CudaSession& session, const Road::TransformStage& s
     return output;
 }
 
-// Frames after the first move a band of stored rows right by 32 samples (four packed groups, so
-// the mosaic keeps its phase) per frame: the chart's texture moves there and stays still elsewhere.
-constexpr int kMovingBandTop = 50;
-constexpr int kMovingBandBottom = 70;
-
-std::vector<uint8_t> movedRaw(const Road::Clip& clip, int64_t position)
+// Identity LUTs and cube (LuMa3d must hand its input on unchanged) and a small output.
+Road::PictureStageOptions pictureOptions()
 {
-    std::vector<uint8_t> raw = clip.raw;
-    const uint32_t rowBytes = clip.frame->getRequiredPropertyAs<uint32_t>("pitch");
-    const size_t shift = static_cast<size_t>(position) * 4 * 12;
-    for (int y = kMovingBandTop; y < kMovingBandBottom; ++y) {
-        uint8_t* row = raw.data() + static_cast<size_t>(y) * rowBytes;
-        std::memmove(row + shift, row, rowBytes - shift);
-    }
-    return raw;
+    Road::PictureStageOptions picture;
+    picture.outputWidth = kOutputWidth;
+    picture.outputHeight = kOutputHeight;
+    picture.cubePoints = 17;
+    return picture;
 }
 
 // One clip's road, run once per test program: three frames through every stage, the later ones
@@ -114,6 +113,12 @@ struct RoadRun {
     // Why the road stopped; empty when every stage ran.
     std::string failure;
 };
+
+// The rows of 16-bit RGB pixels of the last stage's output, without what pads each row.
+std::vector<uint8_t> pictureOf(const StageOutput& out)
+{
+    return RoadTest::pictureRows(out.bytes, out.pitch, 6 * size_t(out.width()), out.height());
+}
 
 class DevelopmentRoadTest : public ::testing::Test {
 public:
@@ -188,24 +193,10 @@ RoadRun DevelopmentRoadTest::runRoad(const std::string& folder)
     RoadRun result;
     try {
         result.clip = Road::readClip(folder);
-        Road::CudaSession session;
-        const Road::Clip& clip = result.clip;
-        Road::DevelopmentRoad road(session, [&](int64_t position) {
-            MetaElementPtr frame = clip.frame->clone(nullptr);
-            return Road::makeSample(position, frame, session.upload(movedRaw(clip, position)));
-        });
-        Road::RawStageOptions raw;
-        raw.frames = kFrames;
-        Road::addRawStages(road, clip, raw);
-        // Identity LUTs and cube: LuMa3d must hand its input on unchanged.
-        Road::PictureStageOptions picture;
-        picture.outputWidth = kOutputWidth;
-        picture.outputHeight = kOutputHeight;
-        picture.cubePoints = 17;
-        Road::addPictureStages(road, picture);
+        MovingRoad moving(result.clip, kFrames, false, pictureOptions());
         for (int64_t position = 0; position < kFrames; ++position) {
-            road.develop(position, [&](const Road::TransformStage& stage, const SamplePtr& output) {
-                result.outputs[stage.name()].push_back(readOutput(session, stage, output));
+            moving.road.develop(position, [&](const Road::TransformStage& stage, const SamplePtr& output) {
+                result.outputs[stage.name()].push_back(readOutput(moving.session, stage, output));
             });
         }
     } catch (const Result& failure) {
@@ -436,6 +427,73 @@ TEST_F(DevelopmentRoadTest, ARoadWhosePrechargeFailedDevelopsTheSamePicturesAtTh
         SCOPED_TRACE(row.behaviour);
         EXPECT_TRUE(develop(row.fault, row.failure) == expected) << "the pictures differ";
     }
+}
+
+// A frame asked for again, by a host that asks twice or that retries a frame whose development
+// failed after Denoise took it, is the picture it was the first time, and the frames after it are
+// those of a road that asked once.
+TEST_F(DevelopmentRoadTest, AFrameAskedForAgainIsThePictureItWasAndTheNextFramesFollowAsBefore)
+{
+    for (const char* generation : {"gen2", "gen3"}) {
+        const Road::Clip& clip = run(generation).clip;
+        // The last stage's pictures of the positions asked for, in turn; a request that fails after
+        // Denoise took the frame, when failing, is the first for 1.
+        const auto develop = [&](std::initializer_list<int64_t> positions, bool failing) {
+            MovingRoad moving(clip, kFrames, true, pictureOptions());
+            std::vector<std::vector<uint8_t>> pictures;
+            bool failed = false;
+            for (const int64_t position : positions) {
+                const auto fail = [&](const Road::TransformStage& stage, const SamplePtr&) {
+                    if (failing && !failed && position == 1 && stage.name() == "PrepDebayer") {
+                        failed = true;
+                        throw Result(QuorImageSdk::ResultCodeUnknownError, "refused");
+                    }
+                };
+                try {
+                    const SamplePtr last = moving.road.develop(position, fail).back();
+                    pictures.push_back(pictureOf(readOutput(moving.session, *moving.road.stages().back(), last)));
+                } catch (const Result& refused) {
+                    EXPECT_STREQ(refused.getMessage(), "refused") << "frame " << position;
+                }
+            }
+            EXPECT_EQ(failed, failing);
+            return pictures;
+        };
+        const std::vector<std::vector<uint8_t>> straight = develop({0, 1, 2}, false);
+        ASSERT_EQ(straight.size(), 3u) << generation;
+        ASSERT_FALSE(straight[1] == straight[2]) << generation << ": the frames do not differ";
+        const std::vector<std::vector<uint8_t>> expected = {straight[0], straight[1], straight[1], straight[2]};
+        EXPECT_TRUE(develop({0, 1, 1, 2}, false) == expected) << generation << ": frame 1 asked twice";
+        const std::vector<std::vector<uint8_t>> retried = {straight[0], straight[1], straight[2]};
+        EXPECT_TRUE(develop({0, 1, 1, 2}, true) == retried) << generation << ": frame 1 failed, then asked again";
+    }
+}
+
+// A clip whose stored rows are padded by 8 bytes (a pitch of 320 for rows of 312) develops to the
+// picture of its packed twin.
+TEST_F(DevelopmentRoadTest, AClipWithPaddedRowsDevelopsToThePictureOfItsPackedTwin)
+{
+    const RoadRun& packed = run("gen3");
+    ASSERT_EQ(packed.clip.frame->getRequiredPropertyAs<uint32_t>("pitch"), 312u);
+    const TestSupport::TemporaryFolder folder("examples-padded-clip-");
+    std::filesystem::copy(QIS_CLIP_FOLDER "/gen3", folder.path());
+    std::string frame;
+    std::getline(std::ifstream(folder.path() / "frame.xml"), frame, '\0');
+    const std::string pitch = "<pitch>312</pitch>";
+    ASSERT_NE(frame.find(pitch), std::string::npos) << frame;
+    frame.replace(frame.find(pitch), pitch.size(), "<pitch>320</pitch>");
+    std::ofstream(folder.path() / "frame.xml", std::ios::trunc) << frame;
+    std::string raw;
+    for (size_t row = 0; row < packed.clip.raw.size() / 312; ++row) {
+        raw.append(reinterpret_cast<const char*>(packed.clip.raw.data()) + row * 312, 312);
+        raw.append(8, '\x5a');
+    }
+    std::ofstream(folder.path() / "frame.raw", std::ios::binary | std::ios::trunc) << raw;
+
+    const Road::Clip padded = Road::readClip(folder.path());
+    MovingRoad moving(padded, kFrames, false, pictureOptions());
+    const StageOutput out = readOutput(moving.session, *moving.road.stages().back(), moving.road.develop(0).back());
+    EXPECT_TRUE(pictureOf(out) == pictureOf(packed.outputs.at("BufferConversion")[0])) << "the pictures differ";
 }
 
 TEST_F(DevelopmentRoadTest, PrepDebayerBalancesTheGreyStepsToNeutral)

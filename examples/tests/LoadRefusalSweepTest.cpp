@@ -5,6 +5,8 @@
 // usable (its first use works or fails with a clear error, and the next use, memory being back,
 // gives what a load that nothing refused gives). This program replaces the C library's allocation
 // functions, which AddressSanitizer and ThreadSanitizer own: it runs in the release build.
+#include "AllocationRefusal.h"
+#include "ChildProcess.h"
 #include "DevelopedPicture.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
@@ -15,13 +17,8 @@
 #include <gtest/gtest.h>
 #include <link.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -35,80 +32,15 @@
 #include <string>
 #include <vector>
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define QIS_REFUSES_ALLOCATIONS 1
-#endif
-
 namespace {
 
-// Allocations counted since the load began (from 1), while a load is under way.
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_made{0};
-// The counted allocation to refuse; 0 refuses none.
-long g_refused = 0;
-
-} // namespace
-
-#ifdef QIS_REFUSES_ALLOCATIONS
-// The C library's own allocator, which the functions below hand every request they do not refuse.
-// The C++ library's operator new and every library's calls reach them through the process's
-// symbol table.
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-}
-
-namespace {
-
-bool refuseThis()
-{
-    if (!g_counting.load(std::memory_order_relaxed))
-        return false;
-    if (g_made.fetch_add(1, std::memory_order_relaxed) + 1 != g_refused)
-        return false;
-    errno = ENOMEM;
-    return true;
-}
-
-} // namespace
-
-extern "C" void* malloc(size_t size)
-{
-    return refuseThis() ? nullptr : __libc_malloc(size);
-}
-extern "C" void* calloc(size_t count, size_t size)
-{
-    return refuseThis() ? nullptr : __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* block, size_t size)
-{
-    return refuseThis() ? nullptr : __libc_realloc(block, size);
-}
-extern "C" void* memalign(size_t alignment, size_t size)
-{
-    return refuseThis() ? nullptr : __libc_memalign(alignment, size);
-}
-extern "C" void* aligned_alloc(size_t alignment, size_t size)
-{
-    return refuseThis() ? nullptr : __libc_memalign(alignment, size);
-}
-extern "C" int posix_memalign(void** block, size_t alignment, size_t size)
-{
-    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
-        return EINVAL;
-    if (refuseThis())
-        return ENOMEM;
-    void* allocated = __libc_memalign(alignment, size);
-    if (allocated == nullptr)
-        return ENOMEM;
-    *block = allocated;
-    return 0;
-}
-#endif
-
-namespace {
+using RoadTest::ChildOutcome;
+using RoadTest::describe;
+using RoadTest::finishChild;
+using RoadTest::runChild;
+using RoadTest::RunningChild;
+using RoadTest::startChild;
+using RoadTest::tell;
 
 constexpr const char* kModulePath = QIS_PLUGIN_FOLDER "/" QIS_CUDA_MODULE_FILE;
 
@@ -126,7 +58,7 @@ struct Library {
 // A child's exit status: what happened to its load.
 constexpr int kUsable = 0;
 constexpr int kLoaderRefused = 10;
-constexpr int kFault = 11;
+constexpr int kFault = RoadTest::kChildThrew;
 
 std::string fileBytes(const std::string& path)
 {
@@ -156,83 +88,14 @@ std::set<std::string> loadedObjects()
     return names;
 }
 
-// A child's exit status (or the signal that ended it) and what it wrote.
-struct ChildOutcome {
-    int status = 0;
-    std::string report;
-};
-
-// A child process under way and the end of the pipe it reports on.
-struct RunningChild {
-    pid_t pid;
-    int report;
-};
-
-// Starts `body` in a child process: its return value is the child's exit status, what it writes to
-// the descriptor it is given its report (a few lines: the pipe holds them until they are read).
-RunningChild startChild(const std::function<int(int report)>& body)
-{
-    int ends[2];
-    if (pipe(ends) != 0)
-        throw std::runtime_error("no pipe");
-    const pid_t child = fork();
-    if (child < 0)
-        throw std::runtime_error("no fork");
-    if (child == 0) {
-        close(ends[0]);
-        int status = kFault;
-        try {
-            status = body(ends[1]);
-        } catch (...) {
-        }
-        _exit(status);
-    }
-    close(ends[1]);
-    return {child, ends[0]};
-}
-
-ChildOutcome finishChild(const RunningChild& child)
-{
-    ChildOutcome outcome;
-    char buffer[4096];
-    for (ssize_t got; (got = read(child.report, buffer, sizeof buffer)) != 0;) {
-        if (got > 0)
-            outcome.report.append(buffer, static_cast<size_t>(got));
-        else if (errno != EINTR)
-            break;
-    }
-    close(child.report);
-    while (waitpid(child.pid, &outcome.status, 0) < 0 && errno == EINTR) {
-    }
-    return outcome;
-}
-
-ChildOutcome runChild(const std::function<int(int report)>& body)
-{
-    return finishChild(startChild(body));
-}
-
-void tell(int report, const std::string& text)
-{
-    for (size_t done = 0; done < text.size();) {
-        const ssize_t wrote = write(report, text.data() + done, text.size() - done);
-        if (wrote <= 0)
-            return;
-        done += static_cast<size_t>(wrote);
-    }
-}
-
 // In the child: loads the library with the `refused`-th allocation of its load refused (0: none),
 // then uses it. Tells "<allocations> <fingerprint>" when it is usable, the loader's error when the
 // loader refused the load, and what went wrong otherwise.
 int loadAndUse(const Library& library, long refused, std::optional<uint64_t> expected, int report)
 {
-    g_refused = refused;
-    g_made = 0;
-    g_counting = true;
+    RoadTest::armAllocationRefusal(refused);
     void* handle = dlopen(library.path, RTLD_LAZY | RTLD_LOCAL);
-    g_counting = false;
-    const long made = g_made;
+    const long made = RoadTest::disarmAllocationRefusal();
     if (handle == nullptr) {
         const char* error = dlerror();
         if (error == nullptr || *error == '\0') {
@@ -275,18 +138,6 @@ int loadAndUse(const Library& library, long refused, std::optional<uint64_t> exp
     return kUsable;
 }
 
-std::string describe(const ChildOutcome& outcome)
-{
-    std::ostringstream text;
-    if (WIFSIGNALED(outcome.status))
-        text << "ended by signal " << WTERMSIG(outcome.status) << " (" << strsignal(WTERMSIG(outcome.status)) << ")";
-    else
-        text << "exit status " << WEXITSTATUS(outcome.status);
-    if (!outcome.report.empty())
-        text << ": " << outcome.report;
-    return text.str();
-}
-
 // Children running at once: a sweep of a load that allocates much takes half the time on two cores.
 constexpr size_t kChildrenAtOnce = 2;
 
@@ -294,9 +145,9 @@ class LoadRefusalSweep : public ::testing::Test {
 protected:
     void SetUp() override
     {
-#ifndef QIS_REFUSES_ALLOCATIONS
-        GTEST_SKIP() << "the sanitizers own the allocation functions: the sweep runs in the release build";
-#endif
+        if (!RoadTest::refusesAllocations()) {
+            GTEST_SKIP() << "the sanitizers own the allocation functions: the sweep runs in the release build";
+        }
     }
 
     // Loads the system libraries that `library` needs into this process, so that the children's
