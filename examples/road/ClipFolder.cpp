@@ -232,6 +232,12 @@ Clip OpenedClip::read()
     // file is another frame's, whose rows would come out as stripes.
     const std::filesystem::path rawPath = m_folder / kRawFrameFile;
     const uint64_t rows = clip.descriptor->getRequiredPropertyAs<uint32_t>("storedHeight");
+    if (rows == 0) {
+        // No frame file can make up for a descriptor without rows: that is the descriptor's fault.
+        throw Result(
+            QuorImageSdk::ResultCodeInvalidFormat,
+            ((m_folder / kDescriptorFile).string() + ": its \"storedHeight\" of 0 leaves the frame no rows").c_str());
+    }
     const uint64_t frameBytes = rows * rowPitch;
     if (frameBytes > kLargestFrameBytes) {
         throw Result(QuorImageSdk::ResultCodeInvalidFormat,

@@ -205,6 +205,13 @@ TEST_F(ClipFolderTest, APitchShorterThanAStoredRowIsRefusedWithBothSizes)
 
 // Rows padded to a longer pitch read as the packed frame: each stored row, without what pads it,
 // one after another, with the pitch of a stored row.
+// A descriptor without rows is blamed for it, whatever the frame file holds.
+TEST_F(ClipFolderTest, ADescriptorWithoutRowsIsRefusedNamingIt)
+{
+    setProperty("descriptor.xml", "storedHeight", 136, 0);
+    EXPECT_EQ(refusal(), (folder / "descriptor.xml").string() + ": its \"storedHeight\" of 0 leaves the frame no rows");
+}
+
 TEST_F(ClipFolderTest, RowsPaddedToALongerPitchReadAsThePackedFrame)
 {
     const Road::Clip packed = Road::readClip(folder);
