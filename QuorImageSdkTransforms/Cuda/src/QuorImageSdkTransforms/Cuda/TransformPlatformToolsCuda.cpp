@@ -29,6 +29,22 @@ Result runtimeFailure(const char* text, cudaError_t error)
     return Result(ResultCodeUnknownError, withCudaError(text, error).c_str());
 }
 
+// The CUDA queue and future behind a queue and a future of the interfaces, or the Result that
+// refuses one of another platform.
+Result asCudaQueueAndFuture(ICommandQueueProvider* queue, ITaskFuture* future, ICudaCommandQueueProvider*& cudaQueue,
+                            ICudaTaskFuture*& cudaFuture)
+{
+    cudaQueue = asCudaCommandQueueProvider(queue);
+    if (!cudaQueue) {
+        return Result(ResultCodeInvalidArgument, "Command queue provider is not ICudaCommandQueueProvider.");
+    }
+    cudaFuture = asCudaTaskFuture(future);
+    if (!cudaFuture) {
+        return Result(ResultCodeInvalidArgument, "TaskFuture is not ICudaTaskFuture.");
+    }
+    return Result::success();
+}
+
 } // namespace
 
 TransformPlatformToolsCuda::TransformPlatformToolsCuda()
@@ -38,13 +54,11 @@ TransformPlatformToolsCuda::TransformPlatformToolsCuda()
 
 Result TransformPlatformToolsCuda::waitForFuture(ICommandQueueProvider* queue, ITaskFuture* future)
 {
-    ICudaCommandQueueProvider* cudaQueue = asCudaCommandQueueProvider(queue);
-    if (!cudaQueue) {
-        return Result(ResultCodeInvalidArgument, "Command queue provider is not ICudaCommandQueueProvider.");
-    }
-    ICudaTaskFuture* cudaFuture = asCudaTaskFuture(future);
-    if (!cudaFuture) {
-        return Result(ResultCodeInvalidArgument, "TaskFuture is not ICudaTaskFuture.");
+    ICudaCommandQueueProvider* cudaQueue = nullptr;
+    ICudaTaskFuture* cudaFuture = nullptr;
+    const Result checked = asCudaQueueAndFuture(queue, future, cudaQueue, cudaFuture);
+    if (!checked.isSuccess()) {
+        return checked;
     }
     const cudaError_t queued = cudaStreamWaitEvent(cudaQueue->getStream(), cudaFuture->getEvent(), 0);
     if (queued != cudaSuccess) {
@@ -75,13 +89,11 @@ SharedPtr<ITaskFuture> TransformPlatformToolsCuda::prepareSampleFuture(ICommandQ
 
 Result TransformPlatformToolsCuda::recordSampleFuture(ICommandQueueProvider* queue, ITaskFuture* future)
 {
-    ICudaCommandQueueProvider* cudaQueue = asCudaCommandQueueProvider(queue);
-    if (!cudaQueue) {
-        return Result(ResultCodeInvalidArgument, "Command queue provider is not ICudaCommandQueueProvider.");
-    }
-    ICudaTaskFuture* cudaFuture = asCudaTaskFuture(future);
-    if (!cudaFuture) {
-        return Result(ResultCodeInvalidArgument, "TaskFuture is not ICudaTaskFuture.");
+    ICudaCommandQueueProvider* cudaQueue = nullptr;
+    ICudaTaskFuture* cudaFuture = nullptr;
+    const Result checked = asCudaQueueAndFuture(queue, future, cudaQueue, cudaFuture);
+    if (!checked.isSuccess()) {
+        return checked;
     }
     const cudaError_t recorded = cudaEventRecord(cudaFuture->getEvent(), cudaQueue->getStream());
     if (recorded != cudaSuccess) {
