@@ -85,10 +85,6 @@ EndingThreads& endingThreads()
     return *e;
 }
 
-} // namespace
-
-namespace {
-
 // The queues of the streams the program holds and of destroyed streams whose thread still runs:
 // what a device-wide wait and the legacy stream's ordering go through. A destroyed stream's queue
 // is taken out as its thread ends (at once when none runs), so that nothing of it stays once its

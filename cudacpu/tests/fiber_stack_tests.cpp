@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,8 @@ void overflowAStack(bool afterIdle)
         // The pool asks for its workers at first use and as each launch runs.
         for (std::uint64_t request = 1; request <= 3; ++request)
             cudacpu::testing::failResource(cudacpu::testing::Resource::WorkerThread, request);
+        // A sanitizer's own thread starts with the process's first thread: counted in `before`.
+        std::thread([] {}).join();
         const std::size_t before = TestSupport::threads();
         testkernels::emptyBlocks(2, 32, stream);
         cudaStreamSynchronize(stream);
