@@ -131,6 +131,8 @@ void SchedulerSlot::release()
     m_current.reset();
     std::lock_guard lock(m_mutex);
     m_pending.reset();
+    // The next launch reserves afresh, for the thread that takes the slot up next.
+    m_held = BlockShape{};
 }
 
 bool reserveBlocks(SchedulerSlot& stream, const BlockShape& shape)

@@ -34,7 +34,8 @@ public:
     // reserved before the call; finish() ends the chunk. Only the slot's thread calls them.
     BlockScheduler& take();
     void finish();
-    // Frees the schedulers and the stack for fault handlers: the slot's thread, as it ends.
+    // Frees the schedulers and the stack for fault handlers, leaving the slot as made: the slot's
+    // thread, as it ends, while no reservation is under way. A later thread may take it up.
     void release();
 
 private:

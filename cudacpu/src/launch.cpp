@@ -155,7 +155,10 @@ cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sh
         const std::size_t staticShared = staticSharedBefore(kernelShared.bytes);
         const BlockShape shape{block.x * block.y * block.z, staticShared + sharedMem,
                                order.kind != ThreadOrderKind::Forward};
-        // Like a device that cannot fit a block, the launch fails here and nothing else does.
+        // The stream's thread, if one runs, keeps what is reserved in its slot until the launch
+        // is queued. Like a device that cannot fit a block, the launch fails here and nothing
+        // else does.
+        const StreamQueue::SlotHold hold(s->queue());
         if (!reserveBlocks(s->blockSlot(), shape))
             return cudaErrorLaunchOutOfResources;
         takeMemory(Resource::RuntimeMemory);

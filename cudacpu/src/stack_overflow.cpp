@@ -112,6 +112,8 @@ void SignalStack::ready()
 
 void SignalStack::release()
 {
+    // A later thread that takes the stack's owner up readies itself again.
+    m_ready = false;
     if (m_memory == nullptr)
         return;
     stack_t off{};

@@ -21,7 +21,8 @@ public:
     // it has one. Costs a test after the first call; when the memory cannot be had, an overflow
     // stays a plain fault.
     void ready();
-    // Takes the stack from the thread: the same thread, as it ends.
+    // Takes the stack from the thread: the same thread, as it ends; the next ready() readies the
+    // thread that calls it.
     void release();
 
 private:

@@ -21,11 +21,37 @@ std::uint64_t StreamQueue::enqueue(std::function<void()> work, std::vector<Strea
         seq = m_enqueued + 1;
         // Counted once queued: work that finds no room is not waited for.
         takeMemory(Resource::RuntimeMemory);
+        if (!m_threadRunning) {
+            // Detached: the thread ends on its own once it finds the queue empty. A thread the
+            // system refuses fails the call as memory it refuses does; the next enqueue tries again.
+            try {
+                startThread(Resource::StreamThread, [queue = shared_from_this()] { run(queue); }).detach();
+            } catch (const std::system_error&) {
+                throw std::bad_alloc();
+            }
+            m_threadRunning = true;
+        }
         m_tasks.push_back(Task{seq, std::move(work), std::move(after)});
         m_enqueued = seq;
     }
     m_changed.notify_all();
     return seq;
+}
+
+StreamQueue::SlotHold::SlotHold(StreamQueue& queue)
+    : m_queue(queue)
+{
+    std::lock_guard lock(m_queue.m_mutex);
+    ++m_queue.m_slotHolds;
+}
+
+StreamQueue::SlotHold::~SlotHold()
+{
+    {
+        std::lock_guard lock(m_queue.m_mutex);
+        --m_queue.m_slotHolds;
+    }
+    m_queue.m_changed.notify_all();
 }
 
 std::uint64_t StreamQueue::lastEnqueued()
@@ -59,19 +85,55 @@ EndingThreads& endingThreads()
     return *e;
 }
 
+// The queues of the streams the program holds and of destroyed streams whose thread still runs:
+// what a device-wide wait and the legacy stream's ordering go through. A destroyed stream's queue
+// is taken out as its thread ends (at once when none runs), so that nothing of it stays once its
+// work is done. Its own mutex, taken after the registry's where both are.
+struct RunningQueues {
+    std::mutex mutex;
+    std::map<const StreamQueue*, std::shared_ptr<StreamQueue>> queues;
+};
+
+RunningQueues& running()
+{
+    // Lives until exit, as stream threads may still run then; made in place, so that a release,
+    // which waits for the streams, never needs memory.
+    alignas(RunningQueues) static unsigned char storage[sizeof(RunningQueues)];
+    static RunningQueues* const r = new (storage) RunningQueues;
+    return *r;
+}
+
+void forgetRunning(const StreamQueue& queue)
+{
+    auto& r = running();
+    decltype(r.queues)::node_type node;
+    {
+        std::lock_guard lock(r.mutex);
+        node = r.queues.extract(&queue);
+    }
+    // The record goes outside the lock: it may hold the last reference to the queue.
+}
+
 } // namespace
 
 void StreamQueue::stop()
 {
+    bool idle;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
         m_paused = false;
+        idle = !m_threadRunning;
+        if (!idle) {
+            // Counted before the thread can see m_stopping and end.
+            EndingThreads& e = endingThreads();
+            std::lock_guard endingLock(e.mutex);
+            ++e.count;
+        }
     }
     m_changed.notify_all();
-    EndingThreads& e = endingThreads();
-    std::lock_guard lock(e.mutex);
-    ++e.count;
+    if (idle)
+        forgetRunning(*this);
 }
 
 void waitForEndingStreams()
@@ -186,13 +248,18 @@ void StreamQueue::setPaused(bool paused)
     m_changed.notify_all();
 }
 
-bool StreamQueue::takeNext(Task& task, std::uint64_t taken)
+bool StreamQueue::takeNext(Task& task, std::uint64_t taken, bool& stopped)
 {
     spinUntil([&] { return m_enqueued.load(std::memory_order_acquire) > taken; });
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return (!m_tasks.empty() && !m_paused) || (m_stopping && m_tasks.empty()); });
-    if (m_tasks.empty())
+    m_changed.wait(lock, [&] { return (!m_tasks.empty() && !m_paused) || (m_tasks.empty() && m_slotHolds == 0); });
+    if (m_tasks.empty()) {
+        // Freed under the mutex, before a new thread can be started to take the slot up.
+        m_blocks.release();
+        m_threadRunning = false;
+        stopped = m_stopping;
         return false;
+    }
     task = std::move(m_tasks.front());
     m_tasks.pop_front();
     m_busy = true;
@@ -202,55 +269,21 @@ bool StreamQueue::takeNext(Task& task, std::uint64_t taken)
     return true;
 }
 
-namespace {
-
-// The queues whose threads run, a destroyed stream's included: what a device-wide wait and the
-// legacy stream's ordering go through. A thread takes its queue out as it ends, so that nothing of
-// a stream stays once its work is done. Its own mutex, taken after the registry's where both are.
-struct RunningQueues {
-    std::mutex mutex;
-    std::map<const StreamQueue*, std::shared_ptr<StreamQueue>> queues;
-};
-
-RunningQueues& running()
-{
-    // Lives until exit, as stream threads may still run then; made in place, so that a release,
-    // which waits for the streams, never needs memory.
-    alignas(RunningQueues) static unsigned char storage[sizeof(RunningQueues)];
-    static RunningQueues* const r = new (storage) RunningQueues;
-    return *r;
-}
-
-void forgetRunning(const StreamQueue& queue)
-{
-    auto& r = running();
-    decltype(r.queues)::node_type node;
-    {
-        std::lock_guard lock(r.mutex);
-        node = r.queues.extract(&queue);
-    }
-    // The record goes outside the lock: it may hold the last reference to the queue.
-}
-
-} // namespace
-
 void StreamQueue::run(const std::shared_ptr<StreamQueue>& queue)
 {
     t_streamThread = true;
-    // Launches run blocks on their stream's thread too: its scheduler ends with the thread.
-    struct Ending {
-        StreamQueue& queue;
-        ~Ending()
-        {
-            queue.m_blocks.release();
-            forgetRunning(queue);
-            threadEnded();
-        }
-    } const ending{*queue};
-    for (std::uint64_t taken = 0;; ++taken) {
+    // Every task queued before the thread started has completed: the thread before it ended only
+    // once the queue was empty.
+    for (std::uint64_t taken = queue->m_completed.load(std::memory_order_acquire);; ++taken) {
         Task task;
-        if (!queue->takeNext(task, taken))
+        bool stopped = false;
+        if (!queue->takeNext(task, taken, stopped)) {
+            if (stopped) {
+                forgetRunning(*queue);
+                threadEnded();
+            }
             return;
+        }
         for (const StreamPoint& p : queue->m_awaited)
             p.queue->waitFor(p.seq);
         std::vector<StreamPoint> awaited;
@@ -276,17 +309,8 @@ Stream::Stream(int device, unsigned flags, bool legacy)
     , m_queue(std::make_shared<StreamQueue>(device, !legacy && (flags & cudaStreamNonBlocking) == 0))
 {
     auto& r = running();
-    {
-        std::lock_guard lock(r.mutex);
-        r.queues.emplace(m_queue.get(), m_queue);
-    }
-    // Detached: the thread ends on its own once the stream is let go and its work is done.
-    try {
-        startThread(Resource::StreamThread, [queue = m_queue] { StreamQueue::run(queue); }).detach();
-    } catch (...) {
-        forgetRunning(*m_queue);
-        throw;
-    }
+    std::lock_guard lock(r.mutex);
+    r.queues.emplace(m_queue.get(), m_queue);
 }
 
 namespace {
@@ -317,7 +341,7 @@ std::shared_ptr<StreamQueue> nextRunningOf(int device, const StreamQueue* after)
     return it == r.queues.end() ? nullptr : it->second;
 }
 
-// Starts the device's legacy stream on first use; throws, leaving none, when its thread cannot start.
+// Makes the device's legacy stream on first use; throws, leaving none, when its record cannot be had.
 std::shared_ptr<Stream> legacyStreamLocked(StreamRegistry& r, int device)
 {
     if (auto it = r.legacy.find(device); it != r.legacy.end())

@@ -1,4 +1,4 @@
-// Streams: each runs its work in order on its own thread. The legacy default stream of a device
+// Streams: each runs its work in order on a thread of its own while it has work. The legacy default stream of a device
 // orders with that device's blocking streams as the runtime's legacy stream does.
 #pragma once
 
@@ -26,10 +26,12 @@ struct StreamPoint {
     std::uint64_t seq = 0;
 };
 
-// The work of one stream and the thread that runs it in order. The thread holds the queue while it
-// runs and ends on its own once the queue is stopped and its work done; points hold the queue as
-// well, so that letting one go never does more than free memory, wherever that happens.
-class StreamQueue {
+// The work of one stream and the thread that runs it in order. The thread exists only while the
+// stream has work: an enqueue starts it when none runs, and it ends once it finds the queue empty,
+// decided under the queue's mutex, so that an enqueue racing with its end is either taken by it or
+// starts a new one. The thread holds the queue while it runs; points hold the queue as well, so
+// that letting one go never does more than free memory, wherever that happens.
+class StreamQueue : public std::enable_shared_from_this<StreamQueue> {
 public:
     StreamQueue(int device, bool blocking)
         : m_device(device)
@@ -43,7 +45,8 @@ public:
     // Whether the legacy default stream orders with the queue's work.
     bool blocking() const { return m_blocking; }
 
-    // Appends work that starts once `after` are reached; returns its sequence number.
+    // Appends work that starts once `after` are reached; returns its sequence number. Throws
+    // std::bad_alloc, queueing nothing, when the memory or the thread to run it cannot be had.
     std::uint64_t enqueue(std::function<void()> work, std::vector<StreamPoint> after);
     std::uint64_t lastEnqueued();
     bool reached(std::uint64_t seq);
@@ -53,14 +56,25 @@ public:
     // Whether the work queued stands still because it waits, directly or through other streams, for
     // work that a paused stream holds back.
     bool heldBack();
-    // Lets the thread end once the work queued so far is done; it waits for nothing. Called once.
+    // Lets the queue go once the work queued so far is done; it waits for nothing. Called once, and
+    // nothing is enqueued after it.
     void stop();
     // The scheduler with which the thread joins in running its launches' blocks, made by the
-    // reservation of a launch; the thread frees it as it ends.
+    // reservation of a launch (under a SlotHold); each thread frees it as it ends.
     SchedulerSlot& blockSlot() { return m_blocks; }
 
-    // The thread's body.
-    static void run(const std::shared_ptr<StreamQueue>& queue);
+    // Keeps a running thread of the queue from ending, and so from freeing the slot, while a launch
+    // reserves blocks in the slot and queues the work that runs them.
+    class SlotHold {
+    public:
+        explicit SlotHold(StreamQueue& queue);
+        ~SlotHold();
+        SlotHold(const SlotHold&) = delete;
+        SlotHold& operator=(const SlotHold&) = delete;
+
+    private:
+        StreamQueue& m_queue;
+    };
 
 private:
     struct Task {
@@ -68,8 +82,12 @@ private:
         std::function<void()> work;
         std::vector<StreamPoint> after;
     };
-    // The next task to run, once it may start; false once the queue is stopped and empty.
-    bool takeNext(Task& task, std::uint64_t taken);
+    // The thread's body.
+    static void run(const std::shared_ptr<StreamQueue>& queue);
+    // The next task to run, once it may start, after the task numbered `taken`; false once the
+    // thread ends (the queue empty and no hold), its slot freed, with `stopped` set when the queue
+    // was stopped by then.
+    bool takeNext(Task& task, std::uint64_t taken, bool& stopped);
 
     const int m_device;
     const bool m_blocking;
@@ -81,6 +99,8 @@ private:
     std::atomic<std::uint64_t> m_completed{0};
     bool m_paused = false;
     bool m_stopping = false;
+    bool m_threadRunning = false;
+    unsigned m_slotHolds = 0;
     // A task has been taken and has not completed; while it waits for the work it must follow,
     // m_awaited holds those points (empty once the task runs).
     bool m_busy = false;
@@ -88,12 +108,12 @@ private:
     SchedulerSlot m_blocks;
 };
 
-// What a stream handle names: its queue, whose thread it starts. Letting go of the last reference
-// (the handle's destruction, or the end of a runtime call that used it) stops the queue: the
-// thread finishes the work queued and ends on its own, so that no one waits for it.
+// What a stream handle names: its queue. Letting go of the last reference (the handle's
+// destruction, or the end of a runtime call that used it) stops the queue: its thread, if one
+// runs, finishes the work queued and ends on its own, so that no one waits for it.
 class Stream {
 public:
-    // Throws, leaving no thread, when the thread or its record cannot be had.
+    // Throws std::bad_alloc when its record cannot be had; starts no thread.
     Stream(int device, unsigned flags, bool legacy);
     ~Stream() { m_queue->stop(); }
     Stream(const Stream&) = delete;

@@ -14,7 +14,7 @@ inline int expectedSum(int block, int blockSize)
 }
 
 // Threads the process may have: the stand-in's workers, the threads of destroyed streams still at
-// their work and of the `liveStreams` the host holds, the legacy stream's and the stack pool's, a
+// their work and of the `liveStreams` that have work, the legacy stream's and the stack pool's, a
 // few stream threads past their work that the system has yet to end; and the host's own
 // (`hostThreads`, gtest's and a sampler's included).
 inline std::size_t threadBound(std::size_t liveStreams, std::size_t hostThreads = 4)

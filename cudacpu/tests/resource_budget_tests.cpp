@@ -115,6 +115,41 @@ TEST(ResourceBudget, AStreamPerFrameKeepsThreadsAndMappingsBounded)
     });
 }
 
+// Many streams held alive, each given a small barrier kernel and waited for: once idle they hold
+// no thread and nothing mapped, and work given to all of them again still runs right.
+TEST(ResourceBudget, IdleStreamsHoldNoThreads)
+{
+    inChild([] {
+        constexpr int kStreams = 2000 / kPatternScale;
+        constexpr int kBlockSize = 64;
+        const std::size_t base = TestSupport::mappings();
+        DeviceBuffer<int> sums(kStreams);
+        std::vector<cudaStream_t> streams(kStreams);
+        for (cudaStream_t& stream : streams)
+            ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&stream, cudaStreamNonBlocking));
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            // Done before the launches: the streams do not order with the legacy stream.
+            ASSERT_CUDA_OK(cudaMemset(sums.get(), 0, kStreams * sizeof(int)));
+            ASSERT_CUDA_OK(cudaDeviceSynchronize());
+            for (int s = 0; s < kStreams; ++s)
+                ASSERT_CUDA_OK(testkernels::sharedSums(sums.get() + s, 1, kBlockSize, streams[s]));
+            for (cudaStream_t stream : streams)
+                ASSERT_CUDA_OK(cudaStreamSynchronize(stream));
+            const std::vector<int> got = sums.download();
+            for (int s = 0; s < kStreams; ++s)
+                ASSERT_EQ(expectedSum(0, kBlockSize), got[s]) << "stream " << s;
+            const std::size_t most = threadBound(0);
+            if (!eventually([&] { return TestSupport::threads() <= most; }))
+                expectAtMost("threads a while after the streams are idle", TestSupport::threads(), most);
+            expectSettled(base, kBlockSize);
+        }
+        for (cudaStream_t stream : streams)
+            ASSERT_CUDA_OK(cudaStreamDestroy(stream));
+        ASSERT_CUDA_OK(cudaDeviceSynchronize());
+    });
+}
+
 // Host threads, each with a stream of its own, launch barrier kernels at once.
 TEST(ResourceBudget, HostThreadsWithStreamsOfTheirOwnStayWithinTheBudget)
 {

@@ -135,30 +135,56 @@ TEST(RefusedResources, WorkerThreadsTheSystemRefusedStartOnceThreadsCanBeHad)
     }
 }
 
-// A stream whose thread cannot start is not created (cudaErrorMemoryAllocation, the handle left
-// alone, no sticky error); streams created before and after it work. The legacy stream, started on
-// first use, fails the call that would have started it, and the next call starts it.
+// A stream's thread starts with the work queued on it and ends once the stream is idle, so the
+// call that queues work on a stream with no thread asks for one; making a stream asks for none. A
+// thread the system refuses fails that call alone, as a refused record does (a copy with
+// cudaErrorMemoryAllocation, a launch with cudaErrorLaunchOutOfResources; no sticky error), runs
+// nothing of it, and the next call asks again. The legacy stream fails the same way on first use.
 [[noreturn]] void streamThreadsRefused()
 {
-    cudacpu::testing::failResource(Resource::StreamThread, 2);
-    cudaStream_t streams[3] = {};
-    const auto unset = reinterpret_cast<cudaStream_t>(0x1);
-    streams[1] = unset;
-    expectError(cudaSuccess, cudaStreamCreate(&streams[0]), "the first stream");
-    expectError(cudaErrorMemoryAllocation, cudaStreamCreate(&streams[1]), "the stream without a thread");
-    expect(streams[1] == unset, "the refused stream's handle was written");
-    expectError(cudaErrorMemoryAllocation, cudaGetLastError(), "the last error");
-    expectError(cudaSuccess, cudaStreamCreateWithFlags(&streams[2], cudaStreamNonBlocking), "the third stream");
-    expectError(cudaSuccess, sumBlocks(streams[0], 4), "the sums on the first stream");
-    expectError(cudaSuccess, sumBlocks(streams[2], 4), "the sums on the third stream");
-
     cudacpu::testing::failResource(Resource::StreamThread, 1);
     expectError(cudaErrorMemoryAllocation, sumBlocks(nullptr, 4), "the sums on the legacy stream without a thread");
-    // The device's streams are the two created ones: no legacy stream was left behind half made.
-    expectError(cudaSuccess, cudaDeviceSynchronize(), "the device without its legacy stream");
-    expectError(cudaSuccess, sumBlocks(nullptr, 4), "the sums on the legacy stream once it starts");
-    cudaStreamDestroy(streams[0]);
-    cudaStreamDestroy(streams[2]);
+    expectError(cudaErrorMemoryAllocation, cudaGetLastError(), "the last error");
+    expectError(cudaSuccess, cudaDeviceSynchronize(), "the device after the refused thread");
+    expectError(cudaSuccess, sumBlocks(nullptr, 4), "the sums on the legacy stream once it has a thread");
+
+    const int n = testkernels::kReduceBlock;
+    const std::vector<float> ones(n, 1.0f);
+    float* in = nullptr;
+    float* out = nullptr;
+    const float unset = -1.0f;
+    expectError(cudaSuccess, cudaMalloc(&in, n * sizeof(float)), "the input");
+    expectError(cudaSuccess, cudaMalloc(&out, sizeof(float)), "the output");
+    expectError(cudaSuccess, cudaMemcpy(in, ones.data(), n * sizeof(float), cudaMemcpyHostToDevice), "the values");
+    expectError(cudaSuccess, cudaMemcpy(out, &unset, sizeof(float), cudaMemcpyHostToDevice), "the unset sum");
+
+    cudacpu::testing::failResource(Resource::StreamThread, 1);
+    cudaStream_t streams[3] = {};
+    expectError(cudaSuccess, cudaStreamCreate(&streams[0]), "a stream while threads are refused");
+    expectError(cudaSuccess, cudaStreamCreateWithFlags(&streams[1], cudaStreamNonBlocking), "a second stream");
+    expectError(cudaErrorLaunchOutOfResources, testkernels::blockSums(in, out, n, streams[0]),
+                "the launch without a thread");
+    expectError(cudaErrorLaunchOutOfResources, cudaGetLastError(), "the last error after the launch");
+    expectError(cudaSuccess, cudaStreamSynchronize(streams[0]), "the stream after the refused launch");
+    float sum = 0.0f;
+    expectError(cudaSuccess, cudaMemcpy(&sum, out, sizeof(float), cudaMemcpyDeviceToHost), "the sum");
+    expect(sum == unset, "the refused launch ran");
+    expectError(cudaSuccess, sumBlocks(streams[1], 4), "the sums on the second stream");
+    expectError(cudaSuccess, sumBlocks(streams[0], 4), "the sums on the stream whose thread was refused");
+
+    cudacpu::testing::failResource(Resource::StreamThread, 1);
+    expectError(cudaSuccess, cudaStreamCreate(&streams[2]), "a third stream");
+    expectError(cudaErrorMemoryAllocation, cudaMemsetAsync(out, 0, sizeof(float), streams[2]),
+                "the copy without a thread");
+    expectError(cudaErrorMemoryAllocation, cudaGetLastError(), "the last error after the copy");
+    expectError(cudaSuccess, cudaStreamSynchronize(streams[2]), "the stream after the refused copy");
+    expectError(cudaSuccess, cudaMemcpy(&sum, out, sizeof(float), cudaMemcpyDeviceToHost), "the sum once more");
+    expect(sum == unset, "the refused copy ran");
+    expectError(cudaSuccess, sumBlocks(streams[2], 4), "the sums on the third stream");
+    for (cudaStream_t stream : streams)
+        cudaStreamDestroy(stream);
+    cudaFree(in);
+    cudaFree(out);
     endChild();
 }
 

@@ -273,7 +273,7 @@ std::size_t threadCount()
 // its own once its work is done.
 TEST_F(StreamDestroyTest, DestroyedStreamsThreadsEndOnceTheirWorkIsDone)
 {
-    // The same launch on the legacy stream first starts what stays: the pool and that stream.
+    // The same launch on the legacy stream first starts what stays: the pool.
     ASSERT_CUDA_OK(testkernels::emptyBlocks(2, 32, nullptr));
     ASSERT_CUDA_OK(cudaDeviceSynchronize());
     const std::size_t before = threadCount();

@@ -27,7 +27,8 @@ namespace cudacpu {
 inline constexpr std::size_t kThreadStackSize = 512 * 1024;
 
 // The stand-in's budget: what it takes from the process stays below one bound whatever the host
-// does (any CPU count, any number of host threads, streams made and destroyed for ever).
+// does (any CPU count, any number of host threads, streams held idle, streams made and destroyed
+// for ever).
 // - Resident room: the device reports one multiprocessor per usable CPU, at most
 //   kMaxMultiprocessors, each with room for kThreadsPerMultiprocessor threads. The threads of that
 //   many resident blocks (multiProcessorCount x maxThreadsPerMultiProcessor) can all run at once,
@@ -39,10 +40,11 @@ inline constexpr std::size_t kThreadStackSize = 512 * 1024;
 //   each stack is two mappings (the stack and its guard page). A moment after the last block that
 //   waited at a barrier ends, the stacks beyond those the largest block launched needs are unmapped
 //   and the pages of the others given back.
-// - Threads: one worker per usable CPU, at most kMaxWorkerThreads, one thread per stream the
-//   program holds (the legacy default stream's included, once used) and one that trims the stacks.
-//   A destroyed stream's thread ends once its queued work is done; while kMaxEndingStreamThreads of
-//   them are still at work, cudaStreamCreate waits for one to end.
+// - Threads: one worker per usable CPU, at most kMaxWorkerThreads, one that trims the stacks, and
+//   one per stream while it has work (the legacy default stream's included): a stream's thread
+//   starts with the work queued on it and ends once the stream is idle, so an idle stream holds no
+//   thread and no stack. A destroyed stream's thread ends once its queued work is done; while
+//   kMaxEndingStreamThreads of them are still at work, cudaStreamCreate waits for one to end.
 // Memory or a thread the system refuses fails the call that asked for it (cudaErrorMemoryAllocation
 // or cudaErrorLaunchOutOfResources) and is asked for again by the next.
 #if defined(__SANITIZE_THREAD__)
