@@ -1,6 +1,8 @@
 // Stream execution, the legacy default stream's ordering and the stream functions of the API.
 #include "streams.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <map>
 #include <new>
@@ -13,8 +15,14 @@
 
 namespace cudacpu::detail {
 
+namespace {
+void waitForExitingThreads();
+} // namespace
+
 std::uint64_t StreamQueue::enqueue(std::function<void()> work, std::vector<StreamPoint> after)
 {
+    // Threads that are only ending, and so need no lock of the caller's, are waited for.
+    waitForExitingThreads();
     std::uint64_t seq;
     {
         std::lock_guard lock(m_mutex);
@@ -76,6 +84,10 @@ struct EndingThreads {
     std::mutex mutex;
     std::condition_variable ended;
     unsigned count = 0;
+    // Threads of streams the program holds that found their queue empty and are ending: work queued
+    // then waits to start a thread while kMaxExitingStreamThreads of them have yet to end, so that a
+    // host that queues work as fast as a stream's threads end does not pile them up.
+    unsigned exiting = 0;
 };
 
 EndingThreads& endingThreads()
@@ -154,6 +166,55 @@ void threadEnded()
         --e.count;
     }
     e.ended.notify_all();
+}
+
+void threadEndedAtExit(void*)
+{
+    threadEnded();
+}
+
+// An idle stream's thread has ended.
+void threadExited()
+{
+    EndingThreads& e = endingThreads();
+    {
+        std::lock_guard lock(e.mutex);
+        --e.exiting;
+    }
+    e.ended.notify_all();
+}
+
+void threadExitedAtExit(void*)
+{
+    threadExited();
+}
+
+void waitForExitingThreads()
+{
+    EndingThreads& e = endingThreads();
+    std::unique_lock lock(e.mutex);
+    e.ended.wait(lock, [&] { return e.exiting < kMaxExitingStreamThreads; });
+}
+
+// Counts a stopped queue's thread as ended as late as the thread can: from the destructor of its
+// thread-specific data, which runs once the thread's routine and what it held (the queue, the
+// scheduler's stacks) are gone, so that the threads of a host that outpaces its streams stay within
+// kMaxEndingStreamThreads of the budget. Where no such data can be had, counted at once.
+void threadEndsNow()
+{
+    static pthread_key_t key;
+    static const bool keyed = ::pthread_key_create(&key, &threadEndedAtExit) == 0;
+    if (!keyed || ::pthread_setspecific(key, &key) != 0)
+        threadEnded();
+}
+
+// The same for a thread that ends as its stream's queue is empty.
+void threadExitsNow()
+{
+    static pthread_key_t key;
+    static const bool keyed = ::pthread_key_create(&key, &threadExitedAtExit) == 0;
+    if (!keyed || ::pthread_setspecific(key, &key) != 0)
+        threadExited();
 }
 
 // Set on the streams' own threads: their waits are work waiting for work, not a host waiting.
@@ -258,6 +319,12 @@ bool StreamQueue::takeNext(Task& task, std::uint64_t taken, bool& stopped)
         m_blocks.release();
         m_threadRunning = false;
         stopped = m_stopping;
+        if (!stopped) {
+            // Counted before a new thread of the queue can be started.
+            EndingThreads& e = endingThreads();
+            std::lock_guard exitingLock(e.mutex);
+            ++e.exiting;
+        }
         return false;
     }
     task = std::move(m_tasks.front());
@@ -280,7 +347,9 @@ void StreamQueue::run(const std::shared_ptr<StreamQueue>& queue)
         if (!queue->takeNext(task, taken, stopped)) {
             if (stopped) {
                 forgetRunning(*queue);
-                threadEnded();
+                threadEndsNow();
+            } else {
+                threadExitsNow();
             }
             return;
         }

@@ -14,13 +14,15 @@ inline int expectedSum(int block, int blockSize)
 }
 
 // Threads the process may have: the stand-in's workers, the threads of destroyed streams still at
-// their work and of the `liveStreams` that have work, the legacy stream's and the stack pool's, a
-// few stream threads past their work that the system has yet to end; and the host's own
-// (`hostThreads`, gtest's and a sampler's included).
+// their work, of idle streams ending, and of the `liveStreams` that have work (and the one a host
+// works on now), the legacy stream's and the stack pool's; a few stream threads that counted
+// themselves ended but that the system has yet to remove; and the host's own (`hostThreads`,
+// gtest's and a sampler's included).
 inline std::size_t threadBound(std::size_t liveStreams, std::size_t hostThreads = 4)
 {
-    constexpr std::size_t kExiting = 16;
-    return cudacpu::kMaxWorkerThreads + cudacpu::kMaxEndingStreamThreads + liveStreams + 2 + kExiting + hostThreads;
+    constexpr std::size_t kLeaving = 16;
+    return cudacpu::kMaxWorkerThreads + cudacpu::kMaxEndingStreamThreads + cudacpu::kMaxExitingStreamThreads +
+           liveStreams + 1 + 2 + kLeaving + hostThreads;
 }
 
 // The threads of resident blocks the device reports room for: the most fiber stacks it shares.

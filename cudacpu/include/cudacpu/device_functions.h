@@ -44,7 +44,9 @@ inline constexpr std::size_t kThreadStackSize = 512 * 1024;
 //   one per stream while it has work (the legacy default stream's included): a stream's thread
 //   starts with the work queued on it and ends once the stream is idle, so an idle stream holds no
 //   thread and no stack. A destroyed stream's thread ends once its queued work is done; while
-//   kMaxEndingStreamThreads of them are still at work, cudaStreamCreate waits for one to end.
+//   kMaxEndingStreamThreads of them are still at work, cudaStreamCreate waits for one to end; while
+//   kMaxExitingStreamThreads threads of idle streams are ending, work queued waits for one to end
+//   before it starts a thread.
 // Memory or a thread the system refuses fails the call that asked for it (cudaErrorMemoryAllocation
 // or cudaErrorLaunchOutOfResources) and is asked for again by the next.
 #if defined(__SANITIZE_THREAD__)
@@ -56,6 +58,7 @@ inline constexpr unsigned kMaxMultiprocessors = 16;
 inline constexpr unsigned kThreadsPerMultiprocessor = 1024;
 inline constexpr unsigned kMaxWorkerThreads = 64;
 inline constexpr unsigned kMaxEndingStreamThreads = 64;
+inline constexpr unsigned kMaxExitingStreamThreads = 16;
 } // namespace cudacpu
 
 #define __global__
