@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "budget_bounds.h"
+#include "budget_patterns.h"
 #include "gpu_test_support.h"
 #include "process_counts.h"
 #include "test_kernels.h"
@@ -87,20 +88,9 @@ namespace {
 // the budget's limit.
 TEST(ManyCpus, AStreamPerCycleKeepsTheThreadsBounded)
 {
-    constexpr int kCycles = 2000;
-    constexpr int kBlockSize = 64;
-    DeviceBuffer<int> sums(1);
-    ProcessPeak peak;
-    for (int c = 0; c < kCycles; ++c) {
-        cudaStream_t stream = nullptr;
-        ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&stream, cudaStreamNonBlocking)) << "cycle " << c;
-        ASSERT_CUDA_OK(testkernels::sharedSums(sums.get(), 1, kBlockSize, stream)) << "cycle " << c;
-        ASSERT_CUDA_OK(cudaStreamDestroy(stream));
-    }
-    ASSERT_CUDA_OK(cudaDeviceSynchronize());
-    peak.stop();
-    EXPECT_EQ(TestSupport::expectedSum(0, kBlockSize), sums.download()[0]);
-    EXPECT_LE(peak.threads(), threadBound(0));
+    TestSupport::PatternPeak peak;
+    ASSERT_NO_FATAL_FAILURE(TestSupport::runAStreamPerFrame(2000, 1, 64, TestSupport::FrameWait::OnceAtTheEnd, peak));
+    EXPECT_LE(peak.threads, threadBound(0));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "budget_bounds.h"
+#include "budget_patterns.h"
 #include "gpu_test_support.h"
 #include "process_counts.h"
 #include "test_kernels.h"
@@ -18,8 +19,10 @@ namespace {
 
 using TestSupport::eventually;
 using TestSupport::expectedSum;
+using TestSupport::FrameWait;
 using TestSupport::kPatternScale;
 using TestSupport::mappingBound;
+using TestSupport::PatternPeak;
 using TestSupport::ProcessPeak;
 using TestSupport::residentThreads;
 using TestSupport::settledBound;
@@ -67,24 +70,13 @@ TEST(ResourceBudget, ConcurrentBarrierBlocksStayWithinTheRoomAndGiveTheirStacksB
 {
     inChild([] {
         constexpr int kStreams = 16 / kPatternScale;
-        constexpr int kBlocks = 4 / kPatternScale;
         const std::size_t base = TestSupport::mappings();
-        DeviceBuffer<int> sums(kStreams * kBlocks);
-        std::vector<cudaStream_t> streams(kStreams);
-        ProcessPeak peak;
-        for (int s = 0; s < kStreams; ++s) {
-            ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&streams[s], cudaStreamNonBlocking));
-            ASSERT_CUDA_OK(testkernels::sharedSums(sums.get() + s * kBlocks, kBlocks, kBlock, streams[s]));
-        }
-        for (cudaStream_t stream : streams)
-            ASSERT_CUDA_OK(cudaStreamDestroy(stream));
-        ASSERT_CUDA_OK(cudaDeviceSynchronize());
-        peak.stop();
-        const std::vector<int> got = sums.download();
-        for (int i = 0; i < kStreams * kBlocks; ++i)
-            ASSERT_EQ(expectedSum(i % kBlocks, kBlock), got[i]) << "block " << i;
-        expectAtMost("threads at most", peak.threads(), threadBound(kStreams));
-        expectAtMost("mappings at most", peak.mappings(), mappingBound(base, residentThreads(), threadBound(kStreams)));
+        PatternPeak peak;
+        runStreamsOfBarrierBlocksAtOnce(kStreams, 4 / kPatternScale, kBlock, true, peak);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        expectAtMost("threads at most", peak.threads, threadBound(kStreams));
+        expectAtMost("mappings at most", peak.mappings, mappingBound(base, residentThreads(), threadBound(kStreams)));
         expectSettled(base, kBlock);
     });
 }
@@ -94,23 +86,13 @@ TEST(ResourceBudget, ConcurrentBarrierBlocksStayWithinTheRoomAndGiveTheirStacksB
 TEST(ResourceBudget, AStreamPerFrameKeepsThreadsAndMappingsBounded)
 {
     inChild([] {
-        constexpr int kFrames = 400 / kPatternScale;
         constexpr int kBlockSize = 64;
         const std::size_t base = TestSupport::mappings();
-        DeviceBuffer<int> sums(kFrames);
-        ProcessPeak peak;
-        for (int f = 0; f < kFrames; ++f) {
-            cudaStream_t stream = nullptr;
-            ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&stream, cudaStreamNonBlocking));
-            ASSERT_CUDA_OK(testkernels::sharedSums(sums.get() + f, 1, kBlockSize, stream));
-            ASSERT_CUDA_OK(cudaStreamDestroy(stream));
-        }
-        ASSERT_CUDA_OK(cudaDeviceSynchronize());
-        peak.stop();
-        const std::vector<int> got = sums.download();
-        for (int f = 0; f < kFrames; ++f)
-            ASSERT_EQ(expectedSum(0, kBlockSize), got[f]) << "frame " << f;
-        expectAtMost("threads at most", peak.threads(), threadBound(0));
+        PatternPeak peak;
+        runAStreamPerFrame(400 / kPatternScale, 1, kBlockSize, FrameWait::OnceAtTheEnd, peak);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        expectAtMost("threads at most", peak.threads, threadBound(0));
         expectSettled(base, kBlockSize);
     });
 }
@@ -155,32 +137,14 @@ TEST(ResourceBudget, HostThreadsWithStreamsOfTheirOwnStayWithinTheBudget)
 {
     inChild([] {
         constexpr int kHostThreads = 8;
-        constexpr int kLaunches = 4 / kPatternScale;
-        constexpr int kBlocks = 4 / kPatternScale;
         const std::size_t base = TestSupport::mappings();
-        DeviceBuffer<int> sums(kHostThreads * kBlocks);
-        ProcessPeak peak;
-        std::vector<std::thread> hosts;
-        for (int h = 0; h < kHostThreads; ++h) {
-            hosts.emplace_back([&sums, h] {
-                cudaStream_t stream = nullptr;
-                ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&stream, cudaStreamNonBlocking));
-                for (int l = 0; l < kLaunches; ++l)
-                    EXPECT_CUDA_OK(testkernels::sharedSums(sums.get() + h * kBlocks, kBlocks, kBlock, stream));
-                EXPECT_CUDA_OK(cudaStreamSynchronize(stream));
-                EXPECT_CUDA_OK(cudaStreamDestroy(stream));
-            });
-        }
-        for (std::thread& t : hosts)
-            t.join();
-        ASSERT_CUDA_OK(cudaDeviceSynchronize());
-        peak.stop();
-        const std::vector<int> got = sums.download();
-        for (int i = 0; i < kHostThreads * kBlocks; ++i)
-            ASSERT_EQ(expectedSum(i % kBlocks, kBlock), got[i]) << "block " << i;
+        PatternPeak peak;
+        runHostThreadsWithStreamsOfTheirOwn(kHostThreads, 4 / kPatternScale, 4 / kPatternScale, kBlock, peak);
+        if (::testing::Test::HasFatalFailure())
+            return;
         const std::size_t threads = threadBound(kHostThreads, kHostThreads + 4);
-        expectAtMost("threads at most", peak.threads(), threads);
-        expectAtMost("mappings at most", peak.mappings(), mappingBound(base, residentThreads(), threads));
+        expectAtMost("threads at most", peak.threads, threads);
+        expectAtMost("mappings at most", peak.mappings, mappingBound(base, residentThreads(), threads));
         expectSettled(base, kBlock);
     });
 }

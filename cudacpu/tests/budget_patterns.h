@@ -1,0 +1,111 @@
+// The host patterns that outgrew the stand-in's budget, at the size a test chooses: streams of
+// barrier blocks at once, a stream per frame, host threads with streams of their own. Each runs the
+// barrier kernel (testkernels::sharedSums), checks every sum, and gives the most threads and
+// mappings the process had while it ran.
+#pragma once
+
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+#include "budget_bounds.h"
+#include "gpu_test_support.h"
+#include "process_counts.h"
+#include "test_kernels.h"
+
+namespace TestSupport {
+
+struct PatternPeak {
+    std::size_t threads = 0;
+    std::size_t mappings = 0;
+};
+
+// Sums launch after launch of `blocksPerLaunch` blocks, each block's where the launch put it.
+inline void expectSums(const DeviceBuffer<int>& sums, int blocksPerLaunch, int blockSize)
+{
+    const std::vector<int> got = sums.download();
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(expectedSum(static_cast<int>(i % blocksPerLaunch), blockSize), got[i]) << "at " << i;
+    }
+}
+
+inline void keepPeak(ProcessPeak& sampled, PatternPeak& peak)
+{
+    sampled.stop();
+    peak = {sampled.threads(), sampled.mappings()};
+}
+
+// `streams` streams each run `blocks` blocks at once, then one device-wide wait; the streams are
+// destroyed before that wait or after it.
+inline void runStreamsOfBarrierBlocksAtOnce(int streams, int blocks, int blockSize, bool destroyBeforeTheWait,
+                                            PatternPeak& peak)
+{
+    DeviceBuffer<int> sums(static_cast<std::size_t>(streams) * blocks);
+    std::vector<cudaStream_t> handles(streams);
+    ProcessPeak sampled;
+    for (int s = 0; s < streams; ++s) {
+        ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&handles[s], cudaStreamNonBlocking));
+        ASSERT_CUDA_OK(testkernels::sharedSums(sums.get() + s * blocks, blocks, blockSize, handles[s]));
+    }
+    if (destroyBeforeTheWait) {
+        for (cudaStream_t stream : handles) {
+            ASSERT_CUDA_OK(cudaStreamDestroy(stream));
+        }
+    }
+    ASSERT_CUDA_OK(cudaDeviceSynchronize());
+    keepPeak(sampled, peak);
+    if (!destroyBeforeTheWait) {
+        for (cudaStream_t stream : handles) {
+            ASSERT_CUDA_OK(cudaStreamDestroy(stream));
+        }
+    }
+    expectSums(sums, blocks, blockSize);
+}
+
+enum class FrameWait { OnceAtTheEnd, EachFrame };
+
+// A stream per frame, each running `blocks` blocks and destroyed at once: waited for frame by frame
+// or once, device-wide, at the end.
+inline void runAStreamPerFrame(int frames, int blocks, int blockSize, FrameWait wait, PatternPeak& peak)
+{
+    DeviceBuffer<int> sums(blocks);
+    ProcessPeak sampled;
+    for (int f = 0; f < frames; ++f) {
+        cudaStream_t stream = nullptr;
+        ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&stream, cudaStreamNonBlocking)) << "frame " << f;
+        ASSERT_CUDA_OK(testkernels::sharedSums(sums.get(), blocks, blockSize, stream)) << "frame " << f;
+        if (wait == FrameWait::EachFrame) {
+            ASSERT_CUDA_OK(cudaStreamSynchronize(stream)) << "frame " << f;
+        }
+        ASSERT_CUDA_OK(cudaStreamDestroy(stream));
+    }
+    ASSERT_CUDA_OK(cudaDeviceSynchronize());
+    keepPeak(sampled, peak);
+    expectSums(sums, blocks, blockSize);
+}
+
+// `hostThreads` host threads, each with a stream of its own, launch `launches` times `blocks` blocks.
+inline void runHostThreadsWithStreamsOfTheirOwn(int hostThreads, int launches, int blocks, int blockSize,
+                                                PatternPeak& peak)
+{
+    DeviceBuffer<int> sums(static_cast<std::size_t>(hostThreads) * blocks);
+    ProcessPeak sampled;
+    std::vector<std::thread> hosts;
+    for (int h = 0; h < hostThreads; ++h) {
+        hosts.emplace_back([&sums, h, launches, blocks, blockSize] {
+            cudaStream_t stream = nullptr;
+            ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&stream, cudaStreamNonBlocking));
+            for (int l = 0; l < launches; ++l)
+                EXPECT_CUDA_OK(testkernels::sharedSums(sums.get() + h * blocks, blocks, blockSize, stream));
+            EXPECT_CUDA_OK(cudaStreamSynchronize(stream));
+            EXPECT_CUDA_OK(cudaStreamDestroy(stream));
+        });
+    }
+    for (std::thread& t : hosts)
+        t.join();
+    ASSERT_CUDA_OK(cudaDeviceSynchronize());
+    keepPeak(sampled, peak);
+    expectSums(sums, blocks, blockSize);
+}
+
+} // namespace TestSupport
