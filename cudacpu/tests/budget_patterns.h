@@ -65,15 +65,16 @@ inline void runStreamsOfBarrierBlocksAtOnce(int streams, int blocks, int blockSi
 enum class FrameWait { OnceAtTheEnd, EachFrame };
 
 // A stream per frame, each running `blocks` blocks and destroyed at once: waited for frame by frame
-// or once, device-wide, at the end.
+// or once, device-wide, at the end. Each frame sums into places of its own, as frames that are not
+// waited for run at once.
 inline void runAStreamPerFrame(int frames, int blocks, int blockSize, FrameWait wait, PatternPeak& peak)
 {
-    DeviceBuffer<int> sums(blocks);
+    DeviceBuffer<int> sums(static_cast<std::size_t>(frames) * blocks);
     ProcessPeak sampled;
     for (int f = 0; f < frames; ++f) {
         cudaStream_t stream = nullptr;
         ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&stream, cudaStreamNonBlocking)) << "frame " << f;
-        ASSERT_CUDA_OK(testkernels::sharedSums(sums.get(), blocks, blockSize, stream)) << "frame " << f;
+        ASSERT_CUDA_OK(testkernels::sharedSums(sums.get() + f * blocks, blocks, blockSize, stream)) << "frame " << f;
         if (wait == FrameWait::EachFrame) {
             ASSERT_CUDA_OK(cudaStreamSynchronize(stream)) << "frame " << f;
         }
