@@ -148,74 +148,55 @@ void StreamQueue::stop()
         forgetRunning(*this);
 }
 
-void waitForEndingStreams()
+namespace {
+
+// Waits while `counter` of the ending threads is at `most`.
+template <unsigned EndingThreads::*Counter>
+void waitWhileAt(unsigned most)
 {
     EndingThreads& e = endingThreads();
     std::unique_lock lock(e.mutex);
-    e.ended.wait(lock, [&] { return e.count < kMaxEndingStreamThreads; });
+    e.ended.wait(lock, [&] { return e.*Counter < most; });
 }
 
-namespace {
-
-// A stopped queue's thread has ended.
-void threadEnded()
+// One thread of `counter` has ended.
+template <unsigned EndingThreads::*Counter>
+void countEnded(void* = nullptr)
 {
     EndingThreads& e = endingThreads();
     {
         std::lock_guard lock(e.mutex);
-        --e.count;
+        --(e.*Counter);
     }
     e.ended.notify_all();
 }
 
-void threadEndedAtExit(void*)
+// Counts the calling thread, which is ending, as ended as late as it can: from the destructor of its
+// thread-specific data, which runs once the thread's routine and what it held (the queue, the
+// scheduler's stacks) are gone, so that the threads of a host that outpaces its streams stay within
+// the budget. Where no such data can be had, counted at once.
+template <unsigned EndingThreads::*Counter>
+void countEndedAtThreadExit()
 {
-    threadEnded();
-}
-
-// An idle stream's thread has ended.
-void threadExited()
-{
-    EndingThreads& e = endingThreads();
-    {
-        std::lock_guard lock(e.mutex);
-        --e.exiting;
-    }
-    e.ended.notify_all();
-}
-
-void threadExitedAtExit(void*)
-{
-    threadExited();
+    static pthread_key_t key;
+    static const bool keyed = ::pthread_key_create(&key, &countEnded<Counter>) == 0;
+    if (!keyed || ::pthread_setspecific(key, &key) != 0)
+        countEnded<Counter>();
 }
 
 void waitForExitingThreads()
 {
-    EndingThreads& e = endingThreads();
-    std::unique_lock lock(e.mutex);
-    e.ended.wait(lock, [&] { return e.exiting < kMaxExitingStreamThreads; });
+    waitWhileAt<&EndingThreads::exiting>(kMaxExitingStreamThreads);
 }
 
-// Counts a stopped queue's thread as ended as late as the thread can: from the destructor of its
-// thread-specific data, which runs once the thread's routine and what it held (the queue, the
-// scheduler's stacks) are gone, so that the threads of a host that outpaces its streams stay within
-// kMaxEndingStreamThreads of the budget. Where no such data can be had, counted at once.
-void threadEndsNow()
+} // namespace
+
+void waitForEndingStreams()
 {
-    static pthread_key_t key;
-    static const bool keyed = ::pthread_key_create(&key, &threadEndedAtExit) == 0;
-    if (!keyed || ::pthread_setspecific(key, &key) != 0)
-        threadEnded();
+    waitWhileAt<&EndingThreads::count>(kMaxEndingStreamThreads);
 }
 
-// The same for a thread that ends as its stream's queue is empty.
-void threadExitsNow()
-{
-    static pthread_key_t key;
-    static const bool keyed = ::pthread_key_create(&key, &threadExitedAtExit) == 0;
-    if (!keyed || ::pthread_setspecific(key, &key) != 0)
-        threadExited();
-}
+namespace {
 
 // Set on the streams' own threads: their waits are work waiting for work, not a host waiting.
 thread_local bool t_streamThread = false;
@@ -347,9 +328,9 @@ void StreamQueue::run(const std::shared_ptr<StreamQueue>& queue)
         if (!queue->takeNext(task, taken, stopped)) {
             if (stopped) {
                 forgetRunning(*queue);
-                threadEndsNow();
+                countEndedAtThreadExit<&EndingThreads::count>();
             } else {
-                threadExitsNow();
+                countEndedAtThreadExit<&EndingThreads::exiting>();
             }
             return;
         }
