@@ -77,7 +77,7 @@ configure moved -DPROGRAM_LABELS=release "-DRULE=ADD;tsan;REMOVE;release" -DBY_H
 bash "$scripts/check-test-runs.sh" "$work/moved" "${runs[@]}" >/dev/null
 # The rule's run builds the program too; its cases are labelled once it is built.
 for run in release tsan; do
-  ninja -C "$work/moved" -t query "qis_tests_$run" | grep -q "sample_tests" || {
+  ninja -C "$work/moved" -t query "qis_tests_$run" | grep "sample_tests" >/dev/null || {
     echo "FAIL: qis_tests_$run does not build sample_tests" >&2
     exit 1
   }
