@@ -28,6 +28,7 @@ function(qis_add_fuzz_target name)
   endif()
   # The seed writer is built with the target, so that its tests run alone once it is built.
   add_dependencies(${name} ${ARG_SEEDS})
+  add_dependencies(qis_tests_fuzz ${name})
   set(_corpus "${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus")
   add_test(NAME ${name}.seeds
     COMMAND "${CMAKE_COMMAND}" "-DSEED_WRITER=$<TARGET_FILE:${ARG_SEEDS}>" "-DCORPUS=${_corpus}"

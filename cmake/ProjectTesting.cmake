@@ -1,29 +1,125 @@
-# qis_add_test_executable(NAME SOURCES ... LIBRARIES ... [LABELS ...] [PROPERTIES name value ...] [ONE_PROCESS])
-# One GoogleTest executable per component, registered with CTest: each case is a test of its own,
-# run in a process of its own. With ONE_PROCESS the whole program is the one test NAME.AllCases,
-# for cases that share what the program sets up once (a gtest environment) and would otherwise
-# each set it up again.
+# A test's labels name the runs of the test command (scripts/test.sh) that take it; every label is one
+# of these runs, and a test program that names none fails the configuration:
+#   unit, fuzz     the dev tree (AddressSanitizer and UndefinedBehaviorSanitizer, clang); fuzz for the
+#                  fuzz targets' seed replays (cmake/FuzzTargets.cmake)
+#   install        the install test, in the dev tree once the release tree is built
+#   tsan           the tsan tree (ThreadSanitizer): tests that drive threads, streams and queues
+#   release        the release tree (no sanitizer): tests that need the allocation functions, the address
+#                  space or the thread count to themselves, and the stand-in's tests
+#   thread-order   the release tree again, twice, with each block's threads in reverse and in a shuffled
+#                  order (the kernel tests)
+#   cuda           the nvcc tree (scripts/test-cuda.sh)
+# Each run has a target qis_tests_<run> that builds the programs its tests start, and the run is
+# `ctest -L '^<run>$'` in its tree: a tree builds only what its runs need.
+set(QIS_TEST_RUNS unit fuzz install tsan release thread-order cuda)
+
 if(QIS_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  foreach(_run IN LISTS QIS_TEST_RUNS)
+    add_custom_target(qis_tests_${_run})
+  endforeach()
 endif()
 
+# qis_check_test_runs(<what> <label>...): fails the configuration when a label is no run, or when
+# there is no label at all.
+function(qis_check_test_runs what)
+  if(NOT ARGN)
+    message(FATAL_ERROR "${what} has no label: it would run in no run of the test command (runs: ${QIS_TEST_RUNS})")
+  endif()
+  foreach(label IN LISTS ARGN)
+    if(NOT label IN_LIST QIS_TEST_RUNS)
+      message(FATAL_ERROR "${what}: the label ${label} is no run of the test command (runs: ${QIS_TEST_RUNS})")
+    endif()
+  endforeach()
+endfunction()
+
+# qis_add_test_executable(NAME SOURCES ... LIBRARIES ... LABELS <run>... [PROPERTIES name value ...] [ONE_PROCESS])
+# One GoogleTest executable per component, registered with CTest: each case is a test of its own,
+# run in a process of its own, labelled with the runs that take it (qis_label_test_cases changes
+# that for some cases); the program is built by the targets qis_tests_<run> of those runs. With
+# ONE_PROCESS the whole program is the one test NAME.AllCases, for cases that share what the program
+# sets up once (a gtest environment) and would otherwise each set it up again.
 function(qis_add_test_executable name)
   if(NOT QIS_BUILD_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "ONE_PROCESS" "" "SOURCES;LIBRARIES;LABELS;PROPERTIES" ${ARGN})
-  if(NOT ARG_LABELS)
-    set(ARG_LABELS unit)
-  endif()
+  qis_check_test_runs("test program ${name}" ${ARG_LABELS})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} qis_options qis_test_support GTest::gtest GTest::gtest_main GTest::gmock)
+  foreach(label IN LISTS ARG_LABELS)
+    add_dependencies(qis_tests_${label} ${name})
+  endforeach()
   if(ARG_ONE_PROCESS)
     add_test(NAME ${name}.AllCases COMMAND ${name})
     set_tests_properties(${name}.AllCases PROPERTIES LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
-  else()
-    gtest_discover_tests(${name} TEST_PREFIX "${name}." PROPERTIES LABELS "${ARG_LABELS}" ${ARG_PROPERTIES}
-                     DISCOVERY_TIMEOUT 60)
+    return()
   endif()
+  set_target_properties(${name} PROPERTIES QIS_TEST_LABELS "${ARG_LABELS}" QIS_CASE_LISTS "" QIS_CASE_RULES "")
+  qis_discover_test_cases(${name} PREFIX "${name}." PROPERTIES ${ARG_PROPERTIES})
+  # The cases' labels are set once the folder has said which cases differ.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _qis_write_case_labels [[${name}]])")
+endfunction()
+
+# qis_discover_test_cases(<program> PREFIX <prefix> [PROPERTIES name value ...]): the cases of a
+# program of qis_add_test_executable registered once more under another prefix (with other
+# properties, say an environment), with the program's labels.
+function(qis_discover_test_cases name)
+  cmake_parse_arguments(ARG "" "PREFIX" "PROPERTIES" ${ARGN})
+  get_target_property(lists ${name} QIS_CASE_LISTS)
+  list(LENGTH lists count)
+  set(list_var "qis_cases_${name}_${count}")
+  gtest_discover_tests(${name} TEST_PREFIX "${ARG_PREFIX}" TEST_LIST ${list_var} PROPERTIES ${ARG_PROPERTIES}
+                       DISCOVERY_TIMEOUT 60)
+  set_property(TARGET ${name} APPEND PROPERTY QIS_CASE_LISTS ${list_var})
+endfunction()
+
+# qis_label_test_cases(<program> MATCHING <regex> [ADD <run>...] [REMOVE <run>...]): the cases of a
+# program whose full test name (prefix.Suite.Case) matches take the runs ADD and leave the runs
+# REMOVE; rules apply in the order given. A run added to some cases builds the program too.
+function(qis_label_test_cases name)
+  cmake_parse_arguments(ARG "" "MATCHING" "ADD;REMOVE" ${ARGN})
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  get_target_property(labels ${name} QIS_TEST_LABELS)
+  if(ARG_REMOVE)
+    list(REMOVE_ITEM labels ${ARG_REMOVE})
+  endif()
+  list(APPEND labels ${ARG_ADD})
+  qis_check_test_runs("the cases of ${name} matching ${ARG_MATCHING}" ${labels})
+  if(ARG_REMOVE)
+    qis_check_test_runs("the cases of ${name} matching ${ARG_MATCHING}" ${ARG_REMOVE})
+  endif()
+  foreach(label IN LISTS ARG_ADD)
+    add_dependencies(qis_tests_${label} ${name})
+  endforeach()
+  set(rule "  if(_qis_case MATCHES [=[${ARG_MATCHING}]=])\n")
+  if(ARG_REMOVE)
+    string(APPEND rule "    list(REMOVE_ITEM _qis_labels ${ARG_REMOVE})\n")
+  endif()
+  if(ARG_ADD)
+    string(APPEND rule "    list(APPEND _qis_labels ${ARG_ADD})\n")
+  endif()
+  string(APPEND rule "  endif()\n")
+  set_property(TARGET ${name} APPEND_STRING PROPERTY QIS_CASE_RULES "${rule}")
+endfunction()
+
+# Writes the file that CTest reads after the program's discovered cases, which labels each case.
+function(_qis_write_case_labels name)
+  get_target_property(labels ${name} QIS_TEST_LABELS)
+  get_target_property(lists ${name} QIS_CASE_LISTS)
+  get_target_property(rules ${name} QIS_CASE_RULES)
+  list(JOIN labels " " labels)
+  list(JOIN lists " " lists)
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/${name}_case_labels.cmake")
+  file(WRITE "${file}"
+       "foreach(_qis_case IN LISTS ${lists})\n"
+       "  set(_qis_labels ${labels})\n"
+       "${rules}"
+       "  set_tests_properties(\"\${_qis_case}\" PROPERTIES LABELS \"\${_qis_labels}\")\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()

@@ -13,11 +13,10 @@ fi
 
 jobs=$(nproc)
 cmake --preset cuda -DCMAKE_CUDA_COMPILER="$nvcc" -DCMAKE_CUDA_ARCHITECTURES=75-real
-# The programs that carry kernels and their tests, and the example host with its road test, which
-# must say why it skips where the real runtime finds no GPU; the rest of the tree has no device code
-# and is built and tested in the other configurations.
-cmake --build --preset cuda -j "$jobs" --target gputransforms drudecoder cudacpu_tests cudacpu_plain_cuda_tests drudecoder_tests \
-  gputransforms_tests gputransforms_module_tests list_platforms make_synthetic_clip examples_road_tests
+# The modules that carry kernels and what the tests labelled cuda start: the kernels' tests, and the
+# example host with its road test, which must say why it skips where the real runtime finds no GPU;
+# the rest of the tree has no device code and is built and tested in the other configurations.
+cmake --build --preset cuda -j "$jobs" --target gputransforms drudecoder qis_tests_cuda
 ctest --preset cuda -j "$jobs"
 # Why tests skipped (without a GPU, most of them: no CUDA device), in one line of this log.
 bash scripts/skip-reasons.sh build/cuda/Testing/Temporary/LastTest.log test-cuda
