@@ -93,10 +93,11 @@ void report(const char* name, const siginfo_t* info, const void* context)
         put(line, size, " below=");
         putFlag(line, size, frame < faulted && near(frame, faulted));
         const auto* address = static_cast<const char*>(info->si_addr);
-        put(line, size, info->si_signo != SIGSEGV || info->si_code <= 0 ? " sent"
-                        : address == reinterpret_cast<const char*>(g_inaccessible) ? " at=page"
-                        : near(address, faulted)                                    ? " at=stack"
-                                                                                    : " at=other");
+        put(line, size,
+            info->si_signo != SIGSEGV || info->si_code <= 0            ? " sent"
+            : address == reinterpret_cast<const char*>(g_inaccessible) ? " at=page"
+            : near(address, faulted)                                   ? " at=stack"
+                                                                       : " at=other");
     }
     put(line, size, "\n");
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line, size);
