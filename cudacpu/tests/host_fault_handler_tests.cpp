@@ -453,6 +453,10 @@ TEST(HostFaultHandler, FaultReachesTheHostsHandlersAsWithoutTheStandIn)
 // installed before runs on the stack of the code that faulted).
 TEST(HostFaultHandler, WithOverflowsNamedAFaultOnAHostThreadReachesTheHostsHandlersAsWithoutTheStandIn)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer runs a handler the kernel delivers with every signal blocked, the kept action "
+                    "that the stand-in calls with its own mask";
+#endif
     expectFaultsAsWithoutTheStandIn({"host", "overflow"}, true);
 }
 

@@ -215,6 +215,15 @@ void overflowTheMainThread()
 
 } // namespace
 
+#if defined(__SANITIZE_THREAD__)
+// The process ends from a handler while the stand-in's threads live: without this, ThreadSanitizer
+// waits a second before it ends, in each of the many runs of the table.
+extern "C" const char* __tsan_default_options()
+{
+    return "atexit_sleep_ms=0";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     if (argc != 6)
