@@ -14,7 +14,7 @@ namespace cudacpu::detail {
 namespace {
 
 struct sigaction g_kept {};
-FaultHandler g_own = nullptr;
+FaultHandler g_own = nullptr; // the stand-in's, installed over g_kept
 // Set by the first delivery to a kept SA_RESETHAND action: from then on the kept action is the
 // default one, as the kernel makes it.
 std::atomic<bool> g_keptReset{false};
@@ -153,9 +153,9 @@ void installFaultHandler(FaultHandler handler)
     g_standInThreadsKeyed.store(::pthread_key_create(&g_standInThreads, nullptr) == 0);
     struct sigaction kept {};
     ::sigaction(SIGSEGV, nullptr, &kept);
+    g_own = handler;
     // The kept action's mask and flags from the start of the delivery on: no signal it blocks
     // arrives before the fault has reached it, and a system call it restarts is restarted.
-    g_own = handler;
     struct sigaction own {};
     own.sa_sigaction = handler;
     own.sa_flags = SA_SIGINFO | SA_ONSTACK | (kept.sa_flags & (SA_NODEFER | SA_RESTART));
