@@ -14,6 +14,7 @@ namespace cudacpu::detail {
 namespace {
 
 struct sigaction g_kept {};
+FaultHandler g_own = nullptr; // the stand-in's, installed over g_kept
 // Set by the first delivery to a kept SA_RESETHAND action: from then on the kept action is the
 // default one, as the kernel makes it.
 std::atomic<bool> g_keptReset{false};
@@ -152,6 +153,7 @@ void installFaultHandler(FaultHandler handler)
     g_standInThreadsKeyed.store(::pthread_key_create(&g_standInThreads, nullptr) == 0);
     struct sigaction kept {};
     ::sigaction(SIGSEGV, nullptr, &kept);
+    g_own = handler;
     // The kept action's mask and flags from the start of the delivery on: no signal it blocks
     // arrives before the fault has reached it, and a system call it restarts is restarted.
     struct sigaction own {};
@@ -176,6 +178,18 @@ void forwardFault(int signal, siginfo_t* info, void* context)
 {
     auto& faulted = *static_cast<ucontext_t*>(context);
     const struct sigaction kept = g_kept;
+    struct sigaction current {};
+    ::sigaction(SIGSEGV, nullptr, &current);
+    if (current.sa_sigaction != g_own && runsAHandler(kept) && !g_keptReset.load()) {
+        // Called by a handler installed over the stand-in's that chains to the action it replaced,
+        // as crash reporters do: without the stand-in it would have called the kept action itself,
+        // on its own stack and with its own mask.
+        if ((kept.sa_flags & SA_SIGINFO) != 0)
+            kept.sa_sigaction(signal, info, context);
+        else
+            kept.sa_handler(signal);
+        return;
+    }
     if (Redelivery* redelivery = pendingRedelivery(callingThread())) {
         // The fault sent again, on the stack of the code that faulted: the alternate stack is the
         // thread's again, now and once this handler returns.

@@ -1,8 +1,11 @@
-// The stand-in's SIGSEGV action sits over the one the host installed before it. A fault the stand-in
-// does not handle itself goes on to that kept action as the kernel would have delivered it there:
-// with its flags (SA_SIGINFO, SA_NODEFER, SA_RESETHAND), its mask, and on the stack it asked for
-// (the thread's alternate stack only for SA_ONSTACK on a host thread that has one; otherwise the
-// stack of the code that faulted, never the stand-in's own alternate stack).
+// The stand-in's SIGSEGV action, installed only when overflow naming is asked for
+// (stack_overflow.h), sits over the one the host installed before it. A fault the stand-in does
+// not handle itself goes on to that kept action as the kernel would have delivered it there: with
+// its flags (SA_SIGINFO, SA_NODEFER, SA_RESETHAND), its mask, and on the stack it asked for (the
+// thread's alternate stack only for SA_ONSTACK on a host thread that has one; otherwise the stack
+// of the code that faulted, never the stand-in's own alternate stack). A handler the host installs
+// later over the stand-in's and that chains to it, as crash reporters do, gets the kept action
+// called once, from its own frame, as it would have called it itself.
 #pragma once
 
 #include <signal.h>

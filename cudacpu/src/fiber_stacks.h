@@ -1,6 +1,7 @@
 // Stacks for the fibers that run a block's threads. Each holds kThreadStackSize bytes
 // (device_functions.h), with a guard page mapped below it: a thread that overflows its stack faults
-// on the guard (stack_overflow.h names the kernel) instead of writing over memory it does not own.
+// on the guard (stack_overflow.h names the kernel, when asked to) instead of writing over memory it
+// does not own.
 //
 // A scheduler maps the stack of its first runner and its park stack for itself. The stacks of the
 // further runners, which a block needs only once its threads wait at barriers or warp operations,

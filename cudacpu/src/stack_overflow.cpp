@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -87,6 +89,16 @@ void onFault(int signal, siginfo_t* info, void* context)
 
 constexpr std::size_t kSignalStackSize = 64 * 1024;
 
+// CUDACPU_NAME_STACK_OVERFLOWS=1, read when the first thread runs blocks.
+bool namingOverflows()
+{
+    static const bool naming = [] {
+        const char* text = std::getenv("CUDACPU_NAME_STACK_OVERFLOWS");
+        return text != nullptr && std::strcmp(text, "1") == 0;
+    }();
+    return naming;
+}
+
 } // namespace
 
 void SignalStack::ready()
@@ -94,6 +106,8 @@ void SignalStack::ready()
     if (m_ready)
         return;
     m_ready = true;
+    if (!namingOverflows())
+        return;
     static std::once_flag installed;
     std::call_once(installed, [] { installFaultHandler(&onFault); });
     markStandInThread();

@@ -1,7 +1,11 @@
-// A kernel's thread that overflows its fiber stack faults on the stack's guard page; this turns
+// A kernel's thread that overflows its fiber stack faults on the stack's guard page. With
+// CUDACPU_NAME_STACK_OVERFLOWS=1 in the environment when the first thread runs blocks, this turns
 // that fault into a line on standard error naming the kernel, the block and the thread, before the
-// fault ends the process as it would have. Faults elsewhere go on to the action installed before, as
-// the kernel would have delivered them there (fault_forwarding.h).
+// fault ends the process as it would have; faults elsewhere go on to the action installed before
+// (fault_forwarding.h). Otherwise the stand-in installs no handler and gives its threads no
+// alternate stack: a process-wide handler cannot pass every fault on to the host's handlers exactly
+// as they would get it without the stand-in (a host's SA_ONSTACK handler installed after it runs on
+// the stand-in's alternate stack on a kernel's thread), so naming is asked for, never imposed.
 #pragma once
 
 #include <memory>
@@ -16,10 +20,10 @@ public:
     SignalStack(const SignalStack&) = delete;
     SignalStack& operator=(const SignalStack&) = delete;
 
-    // Readies the calling thread, the one that runs the blocks, so that an overflow on it is named:
-    // the handler is installed once for the process, and the thread gets this stack for it unless
-    // it has one. Costs a test after the first call; when the memory cannot be had, an overflow
-    // stays a plain fault.
+    // Readies the calling thread, the one that runs the blocks, so that an overflow on it is named
+    // when naming is asked for: the handler is installed once for the process, and the thread gets
+    // this stack for it unless it has one. Costs a test after the first call; when naming is not
+    // asked for or the memory cannot be had, an overflow stays a plain fault.
     void ready();
     // Takes the stack from the thread: the same thread, as it ends; the next ready() readies the
     // thread that calls it.

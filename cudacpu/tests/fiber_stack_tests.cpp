@@ -1,9 +1,11 @@
-// Fiber stacks: one that overflows ends the process with a line naming the kernel, and one that
-// goes back to the system leaves no sanitizer poison, which the next mapping at those addresses
-// (another thread's stack and thread-local storage) would inherit.
+// Fiber stacks: one that overflows ends the process with a line naming the kernel (asked for with
+// CUDACPU_NAME_STACK_OVERFLOWS=1), and one that goes back to the system leaves no sanitizer poison,
+// which the next mapping at those addresses (another thread's stack and thread-local storage) would
+// inherit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -39,8 +41,15 @@ TEST(FiberStacks, UnmappedStacksLeaveNoPoisonBehind)
 // With `afterIdle`, the stream first runs a kernel and goes idle, its thread ending, and the
 // overflow comes on a later thread of the same stream: no worker starts, so that thread runs the
 // blocks.
+// Asks for overflows to be named, in a process that has yet to launch.
+void nameOverflows()
+{
+    ::setenv("CUDACPU_NAME_STACK_OVERFLOWS", "1", 1);
+}
+
 void overflowAStack(bool afterIdle)
 {
+    nameOverflows();
     DeviceBuffer<unsigned char> out(1);
     cudaStream_t stream = nullptr;
     cudaStreamCreate(&stream);
@@ -76,6 +85,7 @@ TEST(FiberStacks, AnOverflowNamesTheKernel)
 
 void overflowAfterABarrier(unsigned who)
 {
+    nameOverflows();
     DeviceBuffer<int> out(1);
     cudaStream_t stream = nullptr;
     cudaStreamCreate(&stream);

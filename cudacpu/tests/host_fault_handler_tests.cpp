@@ -1,13 +1,18 @@
-// A host's own SIGSEGV handler, installed before the stand-in installs its own on the first launch,
-// gets each fault that is not a kernel's stack overflow as the kernel would have delivered it: with
-// its mask, its flags and on the stack it asked for, on the host's threads and on the threads that
-// run kernels. Each case runs in a process of its own, whose first launch comes after the host's
-// handler.
+// A host's own SIGSEGV handlers get each fault as they get it without the stand-in. By default the
+// stand-in installs nothing: the last test holds a table of hosts to the same programs without any
+// launch. With CUDACPU_NAME_STACK_OVERFLOWS=1 it installs its handler on the first launch, over a
+// handler the host installed before, and the other tests check that such a handler still gets
+// each fault that is not a kernel's stack overflow as the kernel would have delivered it: with its
+// mask, its flags and on the stack it asked for, on the host's threads and on the threads that run
+// kernels. Each case runs in a process of its own.
+#include <fcntl.h>
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -15,6 +20,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -37,11 +43,13 @@ void touchProbePage()
     g_sink = *static_cast<volatile char*>(probePage());
 }
 
-// Installs `action` for SIGSEGV, then launches a kernel, on whose thread the stand-in installs its
-// handler over the host's. Ends the process (exit code 2) if it did not.
+// Installs `action` for SIGSEGV, then launches a kernel with overflow naming asked for, on whose
+// thread the stand-in installs its handler over the host's. Ends the process (exit code 2) if it
+// did not.
 void installThenLaunch(const struct sigaction& action)
 {
     probePage();
+    ::setenv("CUDACPU_NAME_STACK_OVERFLOWS", "1", 1);
     ::sigaction(SIGSEGV, &action, nullptr);
     if (testkernels::emptyBlocks(1, 32, nullptr) != cudaSuccess || cudaDeviceSynchronize() != cudaSuccess)
         ::_exit(2);
@@ -341,6 +349,115 @@ TEST(HostFaultHandler, ThreadsFaultingAtOnceEachGetTheirFaultsOnTheirOwnStacks)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(probeFromThreads(), ::testing::ExitedWithCode(0), "");
+}
+
+// A host's handlers, installed before or after the first launch, A alone or B chained to A, get a
+// fault as they get it in the same program without any launch: the same handlers run, each once,
+// with the same signals blocked, on the same stack, and the process ends the same way. A fault on a
+// kernel's thread is held to the same fault on a plain thread of the program without the stand-in.
+struct ProgramOutcome {
+    int status = -1; // as waitpid gives it
+    std::string errors;
+};
+
+extern "C" char** environ;
+
+constexpr std::string_view kNamingSetting = "CUDACPU_NAME_STACK_OVERFLOWS=";
+
+// Runs the host fault program with `args`, overflow naming asked for or not.
+ProgramOutcome runHostFaultProgram(const std::vector<std::string>& args, bool naming)
+{
+    std::vector<char*> argv{const_cast<char*>(CUDACPU_HOST_FAULT_PROGRAM)};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::string setting = std::string(kNamingSetting) + "1";
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (!std::string_view(*variable).starts_with(kNamingSetting))
+            environment.push_back(*variable);
+    }
+    if (naming)
+        environment.push_back(setting.data());
+    environment.push_back(nullptr);
+    ProgramOutcome outcome;
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return outcome;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    posix_spawn_file_actions_addclose(&actions, ends[1]);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        outcome.errors.append(buffer, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    if (spawned == 0)
+        ::waitpid(pid, &outcome.status, 0);
+    return outcome;
+}
+
+std::string describe(const ProgramOutcome& outcome)
+{
+    const std::string ending = WIFEXITED(outcome.status)     ? "exit " + std::to_string(WEXITSTATUS(outcome.status))
+                               : WIFSIGNALED(outcome.status) ? "signal " + std::to_string(WTERMSIG(outcome.status))
+                                                             : "not run";
+    return ending + "\n" + outcome.errors;
+}
+
+// Every order of installing A, installing B and the first launch, with each pair of flags, for
+// each of `faults`: the program with the launch against the same program without it.
+void expectFaultsAsWithoutTheStandIn(const std::vector<const char*>& faults, bool naming)
+{
+    const char* const orders[] = {"AL", "LA", "ABL", "ALB", "LAB"};
+    struct Flags {
+        const char* a;
+        const char* b;
+    };
+    const Flags flags[] = {
+        {"SIGINFO", "SIGINFO+ONSTACK"},
+        {"SIGINFO+ONSTACK", "SIGINFO+NODEFER"},
+        {"RESETHAND", "SIGINFO+RESETHAND+ONSTACK"},
+        {"NODEFER", "SIGINFO"},
+        {"SIGINFO+ONSTACK+RESETHAND", "SIGINFO+ONSTACK"},
+    };
+    for (const char* order : orders) {
+        for (const Flags& f : flags) {
+            for (const char* fault : faults) {
+                SCOPED_TRACE(std::string(order) + ", A " + f.a + ", B " + f.b + ", fault: " + fault);
+                const ProgramOutcome reference = runHostFaultProgram({order, f.a, f.b, fault, "plain"}, false);
+                const ProgramOutcome outcome = runHostFaultProgram({order, f.a, f.b, fault, "launch"}, naming);
+                ASSERT_TRUE(WIFEXITED(reference.status) || WIFSIGNALED(reference.status));
+                ASSERT_NE(reference.status, 2 << 8) << "the program could not arrange the case";
+                EXPECT_EQ(describe(reference), describe(outcome));
+            }
+        }
+    }
+}
+
+TEST(HostFaultHandler, FaultReachesTheHostsHandlersAsWithoutTheStandIn)
+{
+    expectFaultsAsWithoutTheStandIn({"host", "thread", "overflow"}, false);
+}
+
+// With overflows named, the stand-in's handler is a process-wide one: a fault on a host's thread
+// still reaches the host's handlers as without it, whether they were installed before its handler
+// or after it, chaining to it. A kernel's thread is not a plain thread then: its alternate stack is
+// the stand-in's, where a host's SA_ONSTACK handler installed after the first launch runs (one
+// installed before runs on the stack of the code that faulted).
+TEST(HostFaultHandler, WithOverflowsNamedAFaultOnAHostThreadReachesTheHostsHandlersAsWithoutTheStandIn)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer runs a handler the kernel delivers with every signal blocked, the kept action "
+                    "that the stand-in calls with its own mask";
+#endif
+    expectFaultsAsWithoutTheStandIn({"host", "overflow"}, true);
 }
 
 } // namespace

@@ -22,8 +22,10 @@
 
 namespace cudacpu {
 // What each thread of a kernel has for its frames and local variables, in every build (a GPU
-// thread's local memory may be larger). A thread that overflows it ends the process with a line on
-// standard error naming the kernel, the block and the thread.
+// thread's local memory may be larger). A thread that overflows it faults (SIGSEGV) on a guard page
+// below it. The stand-in installs no signal handler of its own: with CUDACPU_NAME_STACK_OVERFLOWS=1
+// in the environment at the first launch it does, and the fault then ends the process after a
+// line on standard error naming the kernel, the block and the thread.
 inline constexpr std::size_t kThreadStackSize = 512 * 1024;
 
 // The stand-in's budget: what it takes from the process stays below one bound whatever the host
