@@ -29,6 +29,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Not under ThreadSanitizer: each fork of its process takes seconds there (these cases, minutes),
+// and a child's calls run on one thread, where it has nothing to find.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+constexpr const char* kSlowFork = "a fork of a ThreadSanitizer process takes seconds";
+
 // Set in each child this file forks.
 bool g_forkedChild = false;
 
@@ -207,6 +216,8 @@ void barrierBurst(cudaStream_t stream)
 // its own. The parent goes on unaffected.
 TEST(ForkedChild, OfAProcessThatUsedTheStandInFailsEveryCallAndEnds)
 {
+    if (kThreadSanitizer)
+        GTEST_SKIP() << kSlowFork;
     Inherited in;
     ASSERT_CUDA_OK(cudaStreamCreate(&in.stream));
     ASSERT_CUDA_OK(cudaEventCreate(&in.event));
@@ -228,10 +239,11 @@ TEST(ForkedChild, OfAProcessThatUsedTheStandInFailsEveryCallAndEnds)
     for (const bool workQueued : {false, true}) {
         for (const int ms : delays) {
             SCOPED_TRACE(std::to_string(ms) + " ms after the burst" + (workQueued ? ", work queued" : ""));
-            barrierBurst(in.stream);
+            ASSERT_NO_FATAL_FAILURE(barrierBurst(in.stream));
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-            if (workQueued)
+            if (workQueued) {
                 ASSERT_CUDA_OK(testkernels::sharedSums(in.sums, kBlocks, kBlockSize, in.stream));
+            }
             std::fflush(nullptr); // the child's exit writes what is buffered
             const pid_t child = ::fork();
             ASSERT_NE(-1, child);
@@ -254,13 +266,6 @@ TEST(ForkedChild, OfAProcessThatUsedTheStandInFailsEveryCallAndEnds)
     EXPECT_CUDA_OK(cudaStreamDestroy(in.stream));
 }
 
-// ThreadSanitizer ends a child that starts threads after a fork of a process that had several.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kAskingThread = false;
-#else
-constexpr bool kAskingThread = true;
-#endif
-
 // In a process that has only read the device table (which makes no context), while another of its
 // threads keeps reading it: children use the stand-in, and so does the parent after them. Exits
 // with 0 when all did, else with the number of the child that did not (the parent's is
@@ -270,17 +275,14 @@ constexpr int kChildren = 8;
 [[noreturn]] void forkFromAnUnusedProcess()
 {
     std::atomic<bool> done{false};
-    std::thread asking;
-    if (kAskingThread) {
-        asking = std::thread([&] {
-            while (!done.load()) {
-                int count = 0;
-                cudaDeviceProp p{};
-                cudaGetDeviceCount(&count);
-                cudaGetDeviceProperties(&p, 0);
-            }
-        });
-    }
+    std::thread asking([&] {
+        while (!done.load()) {
+            int count = 0;
+            cudaDeviceProp p{};
+            cudaGetDeviceCount(&count);
+            cudaGetDeviceProperties(&p, 0);
+        }
+    });
     int failed = 0;
     for (int i = 1; i <= kChildren && failed == 0; ++i) {
         std::fflush(nullptr);
@@ -293,8 +295,7 @@ constexpr int kChildren = 8;
             failed = i;
     }
     done = true;
-    if (asking.joinable())
-        asking.join();
+    asking.join();
     if (failed == 0 && !useTheStandIn())
         failed = kChildren + 1;
     std::exit(failed);
@@ -302,6 +303,8 @@ constexpr int kChildren = 8;
 
 TEST(ForkedChild, OfAProcessThatNeverUsedTheStandInUsesIt)
 {
+    if (kThreadSanitizer)
+        GTEST_SKIP() << kSlowFork;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Started afresh: the process has not used the stand-in.
     EXPECT_EXIT(forkFromAnUnusedProcess(), ::testing::ExitedWithCode(0), "");
@@ -312,6 +315,8 @@ constexpr const char* kExecedVariable = "CUDACPU_FORK_TEST_EXECED";
 
 TEST(ForkedChild, ThatExecsUsesTheStandIn)
 {
+    if (kThreadSanitizer)
+        GTEST_SKIP() << kSlowFork;
     if (std::getenv(kExecedVariable) != nullptr) {
         EXPECT_TRUE(useTheStandIn());
         return;
@@ -319,7 +324,7 @@ TEST(ForkedChild, ThatExecsUsesTheStandIn)
     Inherited in;
     ASSERT_CUDA_OK(cudaStreamCreate(&in.stream));
     DeviceBuffer<int> sums(kBlocks);
-    barrierBurst(in.stream);
+    ASSERT_NO_FATAL_FAILURE(barrierBurst(in.stream));
     ASSERT_CUDA_OK(testkernels::sharedSums(sums.get(), kBlocks, kBlockSize, in.stream));
     // Everything the child needs is made before the fork: between fork and exec it calls only
     // what a child of a process with several threads may.
