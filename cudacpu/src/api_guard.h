@@ -1,9 +1,10 @@
-// The common entry of every runtime function: injected faults, missing devices, sticky errors
-// and the per-thread last error.
+// The common entry of every runtime function: a forked child's refusal (fork_guard.h), injected
+// faults, missing devices, sticky errors and the per-thread last error.
 #pragma once
 
 #include <cuda_runtime.h>
 
+#include <mutex>
 #include <new>
 #include <system_error>
 
@@ -25,6 +26,8 @@ cudaError_t stickyError(int device);
 void clearStickyErrors();
 void clearInjectedFaults();
 void clearLastError();
+// Held while the injected faults and the counts of calls are read or changed.
+std::mutex& injectedFaultMutex();
 
 // Runs the body of a runtime function. Memory or a thread (a stream's) that the system refuses,
 // there or in the bookkeeping of the test hooks, fails the call with cudaErrorMemoryAllocation: a

@@ -49,6 +49,11 @@ thread_local int t_currentDevice = 0;
 
 } // namespace
 
+std::mutex& deviceTableMutex()
+{
+    return g_deviceMutex;
+}
+
 int deviceCount()
 {
     std::lock_guard lock(g_deviceMutex);

@@ -8,6 +8,7 @@
 
 #include "api_guard.h"
 #include "devices.h"
+#include "fork_guard.h"
 
 namespace cudacpu::detail {
 namespace {
@@ -114,6 +115,15 @@ cudaError_t takeInjectedFault(const char* name)
     return e;
 }
 
+// The current device's sticky error; none in a forked child of a process with a context, which has
+// no device, only the errors its own calls recorded.
+cudaError_t currentStickyError()
+{
+    if (forkedFromContext() || deviceCount() == 0)
+        return cudaSuccess;
+    return stickyError(currentDevice());
+}
+
 } // namespace
 
 bool isSticky(cudaError_t e)
@@ -169,8 +179,15 @@ void clearLastError()
     t_lastError = cudaSuccess;
 }
 
+std::mutex& injectedFaultMutex()
+{
+    return g_faultMutex;
+}
+
 cudaError_t enterApi(const char* name, Context context)
 {
+    if (forkedFromContext())
+        return cudaErrorInitializationError;
     if (cudaError_t injected = takeInjectedFault(name); injected != cudaSuccess) {
         if (isSticky(injected))
             raiseSticky(currentDevice(), injected);
@@ -180,6 +197,7 @@ cudaError_t enterApi(const char* name, Context context)
         return cudaSuccess;
     if (deviceCount() == 0)
         return cudaErrorNoDevice;
+    noteContext();
     return stickyError(currentDevice());
 }
 
@@ -225,7 +243,7 @@ using namespace cudacpu::detail;
 
 cudaError_t cudaGetLastError()
 {
-    cudaError_t sticky = deviceCount() > 0 ? stickyError(currentDevice()) : cudaSuccess;
+    cudaError_t sticky = currentStickyError();
     if (sticky != cudaSuccess)
         return sticky;
     cudaError_t e = t_lastError;
@@ -235,7 +253,7 @@ cudaError_t cudaGetLastError()
 
 cudaError_t cudaPeekAtLastError()
 {
-    cudaError_t sticky = deviceCount() > 0 ? stickyError(currentDevice()) : cudaSuccess;
+    cudaError_t sticky = currentStickyError();
     return sticky != cudaSuccess ? sticky : t_lastError;
 }
 

@@ -1,4 +1,12 @@
 // Host functions of the runtime API, run on the CPU.
+//
+// A forked child, as under the CUDA runtime: a child of a process that made a context (from the
+// first call that needs a device and got past its checks on) gets cudaErrorInitializationError from
+// every runtime call, the device queries included, and neither its calls nor its exit wait for
+// anything of the parent's; cudaGetErrorName, cudaGetErrorString and cudaCreateChannelDesc still
+// answer, and cudaGetLastError and cudaPeekAtLastError give the errors the child's own calls
+// recorded. A child of a process that made none (device queries alone make none), and a program a
+// child execs, use the stand-in afresh.
 #pragma once
 
 #include <cstddef>
