@@ -29,15 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Not under ThreadSanitizer: each fork of its process takes seconds there (these cases, minutes),
-// and a child's calls run on one thread, where it has nothing to find.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-constexpr const char* kSlowFork = "a fork of a ThreadSanitizer process takes seconds";
-
 // Set in each child this file forks.
 bool g_forkedChild = false;
 
@@ -216,8 +207,6 @@ void barrierBurst(cudaStream_t stream)
 // its own. The parent goes on unaffected.
 TEST(ForkedChild, OfAProcessThatUsedTheStandInFailsEveryCallAndEnds)
 {
-    if (kThreadSanitizer)
-        GTEST_SKIP() << kSlowFork;
     Inherited in;
     ASSERT_CUDA_OK(cudaStreamCreate(&in.stream));
     ASSERT_CUDA_OK(cudaEventCreate(&in.event));
@@ -303,8 +292,6 @@ constexpr int kChildren = 8;
 
 TEST(ForkedChild, OfAProcessThatNeverUsedTheStandInUsesIt)
 {
-    if (kThreadSanitizer)
-        GTEST_SKIP() << kSlowFork;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Started afresh: the process has not used the stand-in.
     EXPECT_EXIT(forkFromAnUnusedProcess(), ::testing::ExitedWithCode(0), "");
@@ -315,8 +302,6 @@ constexpr const char* kExecedVariable = "CUDACPU_FORK_TEST_EXECED";
 
 TEST(ForkedChild, ThatExecsUsesTheStandIn)
 {
-    if (kThreadSanitizer)
-        GTEST_SKIP() << kSlowFork;
     if (std::getenv(kExecedVariable) != nullptr) {
         EXPECT_TRUE(useTheStandIn());
         return;
