@@ -134,12 +134,14 @@ inline void runStreamsWaitingOnAGate(int streams, GatedWork work, bool destroy, 
     for (int s = 0; s < streams; ++s) {
         ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&handles[s], cudaStreamNonBlocking)) << "stream " << s;
         ASSERT_CUDA_OK(cudaStreamWaitEvent(handles[s], opened, 0));
-        if (work == GatedWork::Fill)
+        if (work == GatedWork::Fill) {
             ASSERT_CUDA_OK(cudaMemsetAsync(results.get() + s, 1, sizeof(int), handles[s]));
-        else
+        } else {
             ASSERT_CUDA_OK(testkernels::sharedSums(results.get() + s, 1, kBlockSize, handles[s]));
-        if (destroy)
+        }
+        if (destroy) {
             ASSERT_CUDA_OK(cudaStreamDestroy(handles[s]));
+        }
     }
     cudaStream_t late = nullptr;
     ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&late, cudaStreamNonBlocking));

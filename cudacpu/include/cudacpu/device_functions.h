@@ -41,12 +41,14 @@ inline constexpr std::size_t kThreadStackSize = 512 * 1024;
 //   plus two for each worker; each stack is two mappings (the stack and its guard page). A moment
 //   after the last block that waited at a barrier ends, the stacks beyond those the largest block
 //   launched needs are unmapped and the pages of the others given back.
-// - Threads: one worker per usable CPU, at least one per resident block and at most
-//   kMaxWorkerThreads; one that runs the streams' work; one that trims the stacks. Streams hold no
-//   thread, whether idle, busy, waiting for an event or for room, or destroyed with work queued:
-//   the dispatcher starts each stream's next operation once what it follows is done (copies, fills
-//   and event records it runs itself, a launch's blocks it hands to the workers), so that no call
-//   that queues work, makes or destroys a stream or an event waits for work.
+// - Threads: kMaxWorkerThreads + 2 at most, however many streams the host holds: one worker per
+//   usable CPU, at least one per resident block and at most kMaxWorkerThreads; one that runs the
+//   streams' work (the dispatcher); one that trims the stacks. A stream holds no thread, whether
+//   idle, busy, waiting for an event or for room, or destroyed with work queued: the dispatcher
+//   starts its next operation once what that follows is done (copies, fills and event records it
+//   runs itself, a launch's blocks it hands to the workers, the last of which completes the launch).
+//   So no call that returns at once on a GPU (making or destroying a stream or an event, a launch,
+//   an asynchronous copy or fill) waits for work.
 // Memory or a thread the system refuses fails the call that asked for it (cudaErrorMemoryAllocation
 // or cudaErrorLaunchOutOfResources) and is asked for again by the next.
 #if defined(__SANITIZE_THREAD__)
