@@ -125,34 +125,22 @@ void SchedulerSlot::finish()
     m_running = false;
 }
 
-void SchedulerSlot::release()
-{
-    m_signalStack.release();
-    m_current.reset();
-    std::lock_guard lock(m_mutex);
-    m_pending.reset();
-    // The next launch reserves afresh, for the thread that takes the slot up next.
-    m_held = BlockShape{};
-}
-
-bool reserveBlocks(SchedulerSlot& stream, const BlockShape& shape)
+bool reserveBlocks(const BlockShape& shape)
 {
     try {
-        makeWorkerPool();
         SchedulerSlot* const workers = workerSlots();
         // Workers the pool starts later run the launch's blocks too.
         for (unsigned i = 0; i < workerLimit(); ++i)
             workers[i].reserve(shape);
-        stream.reserve(shape);
     } catch (const std::bad_alloc&) {
         return false;
     }
     return true;
 }
 
-SchedulerSlot& workerSlot(unsigned participant)
+SchedulerSlot& workerSlot(unsigned worker)
 {
-    return workerSlots()[participant - 1];
+    return workerSlots()[worker];
 }
 
 } // namespace cudacpu::detail

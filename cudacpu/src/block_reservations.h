@@ -1,5 +1,5 @@
-// What a launch reserves for its blocks before it is queued: every thread that may run them (the
-// pool's workers and the stream's own thread) holds what a block of the launch's shape takes, and
+// What a launch reserves for its blocks before it is queued: every worker of the pool, which may run
+// them, holds what a block of the launch's shape takes, and
 // the pool of fiber stacks they share has stacks for all its threads, so that running the blocks
 // asks the system for nothing and a launch that cannot have it fails at once, leaving the device
 // as it was.
@@ -19,7 +19,7 @@
 
 namespace cudacpu::detail {
 
-// The block scheduler of one thread that runs blocks: a worker of the pool or a stream's thread.
+// The block scheduler of one worker of the pool.
 class SchedulerSlot {
 public:
     SchedulerSlot() = default;
@@ -34,9 +34,6 @@ public:
     // reserved before the call; finish() ends the chunk. Only the slot's thread calls them.
     BlockScheduler& take();
     void finish();
-    // Frees the schedulers and the stack for fault handlers, leaving the slot as made: the slot's
-    // thread, as it ends, while no reservation is under way. A later thread may take it up.
-    void release();
 
 private:
     void growInPlace(BlockScheduler& scheduler, std::unique_ptr<BlockScheduler> lent, const BlockShape& wanted);
@@ -51,12 +48,11 @@ private:
     bool m_growing = false;                    // a reservation grows the newest scheduler in place
 };
 
-// Makes the workers' slots and `stream` (the slot of the launch's stream) hold blocks of `shape`;
-// false, with what was reserved kept for later launches, when the memory cannot be had.
-bool reserveBlocks(SchedulerSlot& stream, const BlockShape& shape);
+// Makes the workers' slots hold blocks of `shape`; false, with what was reserved kept for later
+// launches, when the memory cannot be had.
+bool reserveBlocks(const BlockShape& shape);
 
-// The slot of the worker with parallelFor's `participant` number (from 1); it exists once a launch
-// has reserved.
-SchedulerSlot& workerSlot(unsigned participant);
+// The slot of the worker numbered `worker` (from 0); it exists once a launch has reserved.
+SchedulerSlot& workerSlot(unsigned worker);
 
 } // namespace cudacpu::detail

@@ -1,7 +1,7 @@
 // The floating-point environment blocks run in. A GPU computes with round-to-nearest whatever the
 // host thread has set, so the threads that run blocks take the default environment for as long as
-// they run them, and then go back to their own: a stream's thread, and the pool's workers, start
-// with the rounding mode and exception traps of the thread that started them, in the end a host's.
+// they run them, and then go back to their own: the pool's workers start with the rounding mode and
+// exception traps of the thread that started them, in the end a host's.
 #pragma once
 
 #include <cfenv>

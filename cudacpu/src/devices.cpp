@@ -117,6 +117,7 @@ DeviceSpec defaultDevice(int ordinal)
     p.memoryBusWidth = 256;
     p.l2CacheSize = 4 << 20;
     p.maxThreadsPerMultiProcessor = static_cast<int>(kThreadsPerMultiprocessor);
+    p.maxBlocksPerMultiProcessor = static_cast<int>(kBlocksPerMultiprocessor);
     p.sharedMemPerMultiprocessor = 100 * 1024;
     p.regsPerMultiprocessor = 65536;
     p.managedMemory = 1;
@@ -275,6 +276,9 @@ cudaError_t cudaDeviceGetAttribute(int* value, cudaDeviceAttr attr, int device)
             break;
         case cudaDevAttrMaxSharedMemoryPerBlockOptin:
             *value = static_cast<int>(p.sharedMemPerBlockOptin);
+            break;
+        case cudaDevAttrMaxBlocksPerMultiprocessor:
+            *value = p.maxBlocksPerMultiProcessor;
             break;
         default:
             return cudaErrorInvalidValue;

@@ -1,10 +1,12 @@
 // Kernel launches: configuration checks, per-kernel attributes, and running the grid's blocks on
-// the worker pool in stream order.
+// the worker pool in stream order: the dispatcher hands them to the workers, and the worker that
+// completes the last block completes the launch.
 #include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "api_guard.h"
 #include "block_modes.h"
@@ -46,7 +48,8 @@ bool validConfiguration(const cudaDeviceProp& p, const dim3& grid, const dim3& b
 }
 
 // Blocks a worker claims at a time: enough chunks to keep every worker busy to the end, few
-// enough that claiming costs nothing next to running them.
+// enough that claiming costs nothing next to running them. A grid within the resident room
+// (at most one block per worker) is claimed a block at a time, so that its blocks all run at once.
 std::uint64_t chunkSize(std::uint64_t blocks)
 {
     constexpr std::uint64_t kChunksPerWorker = 16;
@@ -54,59 +57,74 @@ std::uint64_t chunkSize(std::uint64_t blocks)
     return std::max<std::uint64_t>(1, blocks / (workers * kChunksPerWorker));
 }
 
-// A grid running: its blocks go to the workers in chunks.
-struct GridRun {
-    const KernelJob& job;
-    SchedulerSlot& streamSlot; // the stream's thread's, participant 0
-    std::uint64_t blocks;
-    std::uint64_t chunk;
-    std::atomic<int> failure{cudaSuccess};
-};
+// A grid running: the workers claim its blocks in chunks, each running them on the scheduler of its
+// slot, reserved at launch; the worker that completes the last chunk completes the launch on its
+// stream. A block that fails stops the rest. What the blocks take was reserved at launch, so a
+// failure comes from the kernel's threads: an exception (a thread out of memory gives
+// cudaErrorLaunchOutOfResources, any other cudaErrorLaunchFailure) or threads waiting for each
+// other for good. It becomes the device's sticky error, as a kernel's fault does: part of the grid
+// may have run, so nothing after it on the device can be trusted.
+class GridRun final : public PoolJob {
+public:
+    GridRun(std::shared_ptr<const KernelJob> job, int device, std::uint64_t blocks, std::uint64_t chunk)
+        : PoolJob((blocks + chunk - 1) / chunk)
+        , m_job(std::move(job))
+        , m_device(device)
+        , m_blocks(blocks)
+        , m_chunk(chunk)
+    {
+    }
 
-// Runs the blocks of chunk `c` on the scheduler of the thread that runs it, reserved at launch.
-void runChunk(void* context, std::uint64_t c, unsigned participant)
-{
-    GridRun& run = *static_cast<GridRun*>(context);
-    const dim3 g = run.job.grid;
-    const std::uint64_t first = c * run.chunk;
-    const std::uint64_t end = std::min(run.blocks, first + run.chunk);
-    uint3 b{static_cast<unsigned>(first % g.x), static_cast<unsigned>((first / g.x) % g.y),
-            static_cast<unsigned>(first / (std::uint64_t{g.x} * g.y))};
-    std::uint64_t ran = 0, onFibers = 0;
-    SchedulerSlot& slot = participant == 0 ? run.streamSlot : workerSlot(participant);
-    BlockScheduler& scheduler = slot.take();
-    for (std::uint64_t i = first; i < end && run.failure.load(std::memory_order_relaxed) == cudaSuccess; ++i, ++ran) {
-        if (const cudaError_t e = scheduler.run(run.job, b); e != cudaSuccess) {
-            int expected = cudaSuccess;
-            run.failure.compare_exchange_strong(expected, e);
-        }
-        onFibers += scheduler.ranOnFibers();
-        if (++b.x == g.x) {
-            b.x = 0;
-            if (++b.y == g.y) {
-                b.y = 0;
-                ++b.z;
+    // Hands the blocks to the workers; `done` completes the launch on its stream.
+    static void start(const std::shared_ptr<GridRun>& run, TaskDone done)
+    {
+        run->m_done.emplace(done);
+        postJob(run);
+    }
+
+    void runItem(std::uint64_t c, unsigned worker) override
+    {
+        const dim3 g = m_job->grid;
+        const std::uint64_t first = c * m_chunk;
+        const std::uint64_t end = std::min(m_blocks, first + m_chunk);
+        uint3 b{static_cast<unsigned>(first % g.x), static_cast<unsigned>((first / g.x) % g.y),
+                static_cast<unsigned>(first / (std::uint64_t{g.x} * g.y))};
+        std::uint64_t ran = 0, onFibers = 0;
+        SchedulerSlot& slot = workerSlot(worker);
+        BlockScheduler& scheduler = slot.take();
+        for (std::uint64_t i = first; i < end && m_failure.load(std::memory_order_relaxed) == cudaSuccess; ++i, ++ran) {
+            if (const cudaError_t e = scheduler.run(*m_job, b); e != cudaSuccess) {
+                int expected = cudaSuccess;
+                m_failure.compare_exchange_strong(expected, e);
+            }
+            onFibers += scheduler.ranOnFibers();
+            if (++b.x == g.x) {
+                b.x = 0;
+                if (++b.y == g.y) {
+                    b.y = 0;
+                    ++b.z;
+                }
             }
         }
+        slot.finish();
+        countBlocks(ran - onFibers, onFibers);
     }
-    slot.finish();
-    countBlocks(ran - onFibers, onFibers);
-}
 
-// Runs every block of the grid; a block that fails stops the rest. What the blocks take was
-// reserved at launch, so a failure comes from the kernel's threads: an exception (a thread out of
-// memory gives cudaErrorLaunchOutOfResources, any other cudaErrorLaunchFailure) or threads waiting
-// for each other for good. It becomes the device's sticky error, as a kernel's fault does: part of
-// the grid may have run, so nothing after it on the device can be trusted.
-void runGrid(const KernelJob& job, SchedulerSlot& streamSlot, int device)
-{
-    const dim3 g = job.grid;
-    const std::uint64_t blocks = std::uint64_t{g.x} * g.y * g.z;
-    GridRun run{job, streamSlot, blocks, chunkSize(blocks)};
-    parallelFor((blocks + run.chunk - 1) / run.chunk, &runChunk, &run);
-    if (const int e = run.failure.load(); e != cudaSuccess)
-        raiseSticky(device, static_cast<cudaError_t>(e));
-}
+    void finished() override
+    {
+        if (const int e = m_failure.load(); e != cudaSuccess)
+            raiseSticky(m_device, static_cast<cudaError_t>(e));
+        (*m_done)();
+    }
+
+private:
+    const std::shared_ptr<const KernelJob> m_job;
+    const int m_device;
+    const std::uint64_t m_blocks;
+    const std::uint64_t m_chunk;
+    std::atomic<int> m_failure{cudaSuccess};
+    std::optional<TaskDone> m_done; // set as the blocks are handed to the workers
+};
 
 // The bytes of static shared memory before a block's dynamic part, which starts aligned.
 std::size_t staticSharedBefore(std::size_t staticBytes)
@@ -155,22 +173,23 @@ cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sh
         const std::size_t staticShared = staticSharedBefore(kernelShared.bytes);
         const BlockShape shape{block.x * block.y * block.z, staticShared + sharedMem,
                                order.kind != ThreadOrderKind::Forward};
-        // The stream's thread, if one runs, keeps what is reserved in its slot until the launch
-        // is queued. Like a device that cannot fit a block, the launch fails here and nothing
-        // else does.
-        const StreamQueue::SlotHold hold(s->queue());
-        if (!reserveBlocks(s->blockSlot(), shape))
+        // Like a device that cannot fit a block, the launch fails here and nothing else does; so does
+        // one short of the workers that hold the device's room.
+        if (!startWorkers() || !reserveBlocks(shape))
             return cudaErrorLaunchOutOfResources;
         takeMemory(Resource::RuntimeMemory);
         std::shared_ptr<const void> arguments = closure.make(closure.source);
         takeMemory(Resource::RuntimeMemory);
-        auto job = std::make_shared<KernelJob>(KernelJob{thunk, loop, std::move(arguments), grid, block, sharedMem,
-                                                         order, staticShared, kernelShared.layout, name});
-        SchedulerSlot* const streamSlot = &s->blockSlot();
-        const int device = s->device();
-        submit(s, [job, streamSlot, device] {
+        auto job = std::make_shared<const KernelJob>(KernelJob{
+            thunk, loop, std::move(arguments), grid, block, sharedMem, order, staticShared, kernelShared.layout, name});
+        const std::uint64_t blocks = std::uint64_t{grid.x} * grid.y * grid.z;
+        takeMemory(Resource::RuntimeMemory);
+        auto run = std::make_shared<GridRun>(std::move(job), s->device(), blocks, chunkSize(blocks));
+        submitStarting(s, [run, device = s->device()](TaskDone done) {
             if (stickyError(device) == cudaSuccess)
-                runGrid(*job, *streamSlot, device);
+                GridRun::start(run, done);
+            else
+                done();
         });
         return cudaSuccess;
     };

@@ -124,16 +124,4 @@ void SignalStack::ready()
         m_memory.reset();
 }
 
-void SignalStack::release()
-{
-    // A later thread that takes the stack's owner up readies itself again.
-    m_ready = false;
-    if (m_memory == nullptr)
-        return;
-    stack_t off{};
-    off.ss_flags = SS_DISABLE;
-    ::sigaltstack(&off, nullptr);
-    m_memory.reset();
-}
-
 } // namespace cudacpu::detail

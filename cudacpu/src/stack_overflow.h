@@ -25,9 +25,6 @@ public:
     // this stack for it unless it has one. Costs a test after the first call; when naming is not
     // asked for or the memory cannot be had, an overflow stays a plain fault.
     void ready();
-    // Takes the stack from the thread: the same thread, as it ends; the next ready() readies the
-    // thread that calls it.
-    void release();
 
 private:
     bool m_ready = false;

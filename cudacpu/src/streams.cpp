@@ -1,8 +1,6 @@
 // Stream execution, the legacy default stream's ordering and the stream functions of the API.
 #include "streams.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <map>
 #include <new>
@@ -12,94 +10,15 @@
 #include "devices.h"
 #include "resource_faults.h"
 #include "spin_wait.h"
+#include "stream_dispatcher.h"
 
 namespace cudacpu::detail {
 
 namespace {
-void waitForExitingThreads();
-} // namespace
 
-std::uint64_t StreamQueue::enqueue(std::function<void()> work, std::vector<StreamPoint> after)
-{
-    // Threads that are only ending, and so need no lock of the caller's, are waited for.
-    waitForExitingThreads();
-    std::uint64_t seq;
-    {
-        std::lock_guard lock(m_mutex);
-        seq = m_enqueued + 1;
-        // Counted once queued: work that finds no room is not waited for.
-        takeMemory(Resource::RuntimeMemory);
-        if (!m_threadRunning) {
-            // Detached: the thread ends on its own once it finds the queue empty. A thread the
-            // system refuses fails the call as memory it refuses does; the next enqueue tries again.
-            try {
-                startThread(Resource::StreamThread, [queue = shared_from_this()] { run(queue); }).detach();
-            } catch (const std::system_error&) {
-                throw std::bad_alloc();
-            }
-            m_threadRunning = true;
-        }
-        m_tasks.push_back(Task{seq, std::move(work), std::move(after)});
-        m_enqueued = seq;
-    }
-    m_changed.notify_all();
-    return seq;
-}
-
-StreamQueue::SlotHold::SlotHold(StreamQueue& queue)
-    : m_queue(queue)
-{
-    std::lock_guard lock(m_queue.m_mutex);
-    ++m_queue.m_slotHolds;
-}
-
-StreamQueue::SlotHold::~SlotHold()
-{
-    {
-        std::lock_guard lock(m_queue.m_mutex);
-        --m_queue.m_slotHolds;
-    }
-    m_queue.m_changed.notify_all();
-}
-
-std::uint64_t StreamQueue::lastEnqueued()
-{
-    std::lock_guard lock(m_mutex);
-    return m_enqueued;
-}
-
-bool StreamQueue::reached(std::uint64_t seq)
-{
-    std::lock_guard lock(m_mutex);
-    return m_completed >= seq;
-}
-
-namespace {
-
-// The threads of destroyed streams still at their queued work: a host that makes and destroys
-// streams faster than their threads finish waits for them in cudaStreamCreate beyond
-// kMaxEndingStreamThreads, so that their threads and what they map stay bounded. Made in place and
-// kept until exit, as stream threads may still end then.
-struct EndingThreads {
-    std::mutex mutex;
-    std::condition_variable ended;
-    unsigned count = 0;
-    // Threads of streams the program holds that found their queue empty and are ending: work queued
-    // then waits to start a thread while kMaxExitingStreamThreads of them have yet to end, so that a
-    // host that queues work as fast as a stream's threads end does not pile them up.
-    unsigned exiting = 0;
-};
-
-EndingThreads& endingThreads()
-{
-    alignas(EndingThreads) static unsigned char storage[sizeof(EndingThreads)];
-    static EndingThreads* const e = new (storage) EndingThreads;
-    return *e;
-}
-
-// The queues of the streams the program holds and of destroyed streams whose thread still runs:
-// what a device-wide wait and the legacy stream's ordering go through. A destroyed stream's queue
-// is taken out as its thread ends (at once when none runs), so that nothing of it stays once its
+// The queues of the streams the program holds and of destroyed streams with work left: what a
+// device-wide wait and the legacy stream's ordering go through. A destroyed stream's queue is taken
+// out as its last work completes (at once when it has none), so that nothing of it stays once its
 // work is done. Its own mutex, taken after the registry's where both are.
 struct RunningQueues {
     std::mutex mutex;
@@ -108,8 +27,8 @@ struct RunningQueues {
 
 RunningQueues& running()
 {
-    // Lives until exit, as stream threads may still run then; made in place, so that a release,
-    // which waits for the streams, never needs memory.
+    // Lives until exit, as work may still complete then; made in place, so that a release, which
+    // waits for the streams, never needs memory.
     alignas(RunningQueues) static unsigned char storage[sizeof(RunningQueues)];
     static RunningQueues* const r = new (storage) RunningQueues;
     return *r;
@@ -128,78 +47,168 @@ void forgetRunning(const StreamQueue& queue)
 
 } // namespace
 
+void TaskDone::operator()() const
+{
+    m_queue->complete();
+}
+
+std::uint64_t StreamQueue::enqueue(std::function<void()> work, std::vector<StreamPoint> after)
+{
+    return append(Task{0, std::move(work), {}, std::move(after)});
+}
+
+std::uint64_t StreamQueue::enqueueStarting(std::function<void(TaskDone)> start, std::vector<StreamPoint> after)
+{
+    return append(Task{0, {}, std::move(start), std::move(after)});
+}
+
+std::uint64_t StreamQueue::append(Task task)
+{
+    startDispatcher();
+    std::uint64_t seq;
+    bool handOver = false;
+    {
+        std::lock_guard lock(m_mutex);
+        seq = m_enqueued + 1;
+        takeMemory(Resource::RuntimeMemory);
+        task.seq = seq;
+        m_tasks.push_back(std::move(task));
+        m_enqueued = seq;
+        if (!m_scheduled) {
+            m_scheduled = true;
+            m_self = shared_from_this();
+            handOver = true;
+        }
+    }
+    if (handOver)
+        dispatch(*this);
+    return seq;
+}
+
+std::uint64_t StreamQueue::lastEnqueued()
+{
+    std::lock_guard lock(m_mutex);
+    return m_enqueued;
+}
+
+bool StreamQueue::reached(std::uint64_t seq)
+{
+    std::lock_guard lock(m_mutex);
+    return m_completed >= seq;
+}
+
+void StreamQueue::advance()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_busy) {
+            if (m_paused) {
+                m_parked = true;
+                return;
+            }
+            // A queue in the dispatcher's hands that runs nothing has work queued.
+            m_current = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            m_busy = true;
+            // Moved, not copied: taking the next task needs no memory.
+            m_awaited = std::move(m_current.after);
+        }
+    }
+    // Only the dispatcher changes the points, so it may read them without the mutex. Points refer to
+    // work queued earlier, so no queue waits for itself or for one that waits for it.
+    for (const StreamPoint& p : m_awaited) {
+        if (p.queue->addWaiter(*this, p.seq))
+            return;
+    }
+    std::vector<StreamPoint> awaited;
+    {
+        std::lock_guard lock(m_mutex);
+        awaited.swap(m_awaited);
+    }
+    // The points go outside the lock, as the work does once it has run: either may hold the last
+    // reference to a queue or a stream. The work leaves the queue first: once it completes, the
+    // queue may be advanced again, or let go.
+    awaited.clear();
+    if (m_current.start) {
+        const auto start = std::move(m_current.start);
+        start(TaskDone(*this));
+    } else {
+        auto work = std::move(m_current.work);
+        work();
+        work = nullptr;
+        complete();
+    }
+}
+
+bool StreamQueue::addWaiter(StreamQueue& waiter, std::uint64_t seq)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_completed >= seq)
+        return false;
+    waiter.m_waitingFor = seq;
+    waiter.m_nextWaiter = m_waiters;
+    m_waiters = &waiter;
+    return true;
+}
+
+void StreamQueue::complete()
+{
+    StreamQueue* woken = nullptr; // the waiters whose point is reached, linked through m_nextWaiter
+    bool more;
+    bool forget = false;
+    std::shared_ptr<StreamQueue> self; // let go of last, when the queue leaves the dispatcher's hands
+    {
+        std::lock_guard lock(m_mutex);
+        m_completed = m_current.seq;
+        m_busy = false;
+        for (StreamQueue** link = &m_waiters; *link != nullptr;) {
+            StreamQueue* const w = *link;
+            if (w->m_waitingFor <= m_current.seq) {
+                *link = w->m_nextWaiter;
+                w->m_nextWaiter = woken;
+                woken = w;
+            } else {
+                link = &w->m_nextWaiter;
+            }
+        }
+        more = !m_tasks.empty();
+        if (!more) {
+            m_scheduled = false;
+            self = std::move(m_self);
+            forget = m_stopping;
+        }
+    }
+    m_changed.notify_all();
+    while (woken != nullptr) {
+        // Read before the waiter is handed over: it may wait for another point at once.
+        StreamQueue* const next = woken->m_nextWaiter;
+        dispatch(*woken);
+        woken = next;
+    }
+    if (more)
+        dispatch(*this);
+    else if (forget)
+        forgetRunning(*this);
+}
+
 void StreamQueue::stop()
 {
     bool idle;
+    bool resume;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
         m_paused = false;
-        idle = !m_threadRunning;
-        if (!idle) {
-            // Counted before the thread can see m_stopping and end.
-            EndingThreads& e = endingThreads();
-            std::lock_guard endingLock(e.mutex);
-            ++e.count;
-        }
+        resume = std::exchange(m_parked, false);
+        idle = !m_scheduled;
     }
-    m_changed.notify_all();
+    if (resume)
+        dispatch(*this);
     if (idle)
         forgetRunning(*this);
 }
 
 namespace {
-
-// Waits while `counter` of the ending threads is at `most`.
-template <unsigned EndingThreads::*Counter>
-void waitWhileAt(unsigned most)
-{
-    EndingThreads& e = endingThreads();
-    std::unique_lock lock(e.mutex);
-    e.ended.wait(lock, [&] { return e.*Counter < most; });
-}
-
-// One thread of `counter` has ended.
-template <unsigned EndingThreads::*Counter>
-void countEnded(void* = nullptr)
-{
-    EndingThreads& e = endingThreads();
-    {
-        std::lock_guard lock(e.mutex);
-        --(e.*Counter);
-    }
-    e.ended.notify_all();
-}
-
-// Counts the calling thread, which is ending, as ended as late as it can: from the destructor of its
-// thread-specific data, which runs once the thread's routine and what it held (the queue, the
-// scheduler's stacks) are gone, so that the threads of a host that outpaces its streams stay within
-// the budget. Where no such data can be had, counted at once.
-template <unsigned EndingThreads::*Counter>
-void countEndedAtThreadExit()
-{
-    static pthread_key_t key;
-    static const bool keyed = ::pthread_key_create(&key, &countEnded<Counter>) == 0;
-    if (!keyed || ::pthread_setspecific(key, &key) != 0)
-        countEnded<Counter>();
-}
-
-void waitForExitingThreads()
-{
-    waitWhileAt<&EndingThreads::exiting>(kMaxExitingStreamThreads);
-}
-
-} // namespace
-
-void waitForEndingStreams()
-{
-    waitWhileAt<&EndingThreads::count>(kMaxEndingStreamThreads);
-}
-
-namespace {
-
-// Set on the streams' own threads: their waits are work waiting for work, not a host waiting.
-thread_local bool t_streamThread = false;
 
 // A wait of a host thread that went past the spin, for hostWaitHeldBack: a node on the waiter's
 // stack, so that waiting takes no memory (a release waits and must not fail). A registered queue
@@ -215,9 +224,6 @@ public:
     const std::uint64_t seq;
     HostWait* previous = nullptr;
     HostWait* next = nullptr;
-
-private:
-    const bool m_registered;
 };
 
 struct HostWaits {
@@ -229,10 +235,7 @@ constinit HostWaits g_hostWaits;
 HostWait::HostWait(StreamQueue* q, std::uint64_t n)
     : queue(q)
     , seq(n)
-    , m_registered(!t_streamThread)
 {
-    if (!m_registered)
-        return;
     std::lock_guard lock(g_hostWaits.mutex);
     next = g_hostWaits.first;
     if (next != nullptr)
@@ -242,8 +245,6 @@ HostWait::HostWait(StreamQueue* q, std::uint64_t n)
 
 HostWait::~HostWait()
 {
-    if (!m_registered)
-        return;
     std::lock_guard lock(g_hostWaits.mutex);
     (previous != nullptr ? previous->next : g_hostWaits.first) = next;
     if (next != nullptr)
@@ -283,75 +284,14 @@ bool StreamQueue::heldBack()
 
 void StreamQueue::setPaused(bool paused)
 {
+    bool resume;
     {
         std::lock_guard lock(m_mutex);
         m_paused = paused;
+        resume = !paused && std::exchange(m_parked, false);
     }
-    m_changed.notify_all();
-}
-
-bool StreamQueue::takeNext(Task& task, std::uint64_t taken, bool& stopped)
-{
-    spinUntil([&] { return m_enqueued.load(std::memory_order_acquire) > taken; });
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return (!m_tasks.empty() && !m_paused) || (m_tasks.empty() && m_slotHolds == 0); });
-    if (m_tasks.empty()) {
-        // Freed under the mutex, before a new thread can be started to take the slot up.
-        m_blocks.release();
-        m_threadRunning = false;
-        stopped = m_stopping;
-        if (!stopped) {
-            // Counted before a new thread of the queue can be started.
-            EndingThreads& e = endingThreads();
-            std::lock_guard exitingLock(e.mutex);
-            ++e.exiting;
-        }
-        return false;
-    }
-    task = std::move(m_tasks.front());
-    m_tasks.pop_front();
-    m_busy = true;
-    // Moved, not copied: taking the next task needs no memory. Only this thread changes the
-    // points, under the mutex, so it may read them without it.
-    m_awaited = std::move(task.after);
-    return true;
-}
-
-void StreamQueue::run(const std::shared_ptr<StreamQueue>& queue)
-{
-    t_streamThread = true;
-    // Every task queued before the thread started has completed: the thread before it ended only
-    // once the queue was empty.
-    for (std::uint64_t taken = queue->m_completed.load(std::memory_order_acquire);; ++taken) {
-        Task task;
-        bool stopped = false;
-        if (!queue->takeNext(task, taken, stopped)) {
-            if (stopped) {
-                forgetRunning(*queue);
-                countEndedAtThreadExit<&EndingThreads::count>();
-            } else {
-                countEndedAtThreadExit<&EndingThreads::exiting>();
-            }
-            return;
-        }
-        for (const StreamPoint& p : queue->m_awaited)
-            p.queue->waitFor(p.seq);
-        std::vector<StreamPoint> awaited;
-        {
-            std::lock_guard lock(queue->m_mutex);
-            awaited.swap(queue->m_awaited);
-        }
-        // The points go outside the lock, as the task does at the end of the round: either may hold
-        // the last reference to a queue or a stream.
-        awaited.clear();
-        task.work();
-        {
-            std::lock_guard lock(queue->m_mutex);
-            queue->m_completed = task.seq;
-            queue->m_busy = false;
-        }
-        queue->m_changed.notify_all();
-    }
+    if (resume)
+        dispatch(*this);
 }
 
 Stream::Stream(int device, unsigned flags, bool legacy)
@@ -413,25 +353,45 @@ std::shared_ptr<Stream> resolveStream(cudaStream_t handle)
     return it == r.streams.end() ? nullptr : it->second;
 }
 
+namespace {
+
+// The points work queued now on `stream` follows across streams, as the legacy default stream
+// demands; appended to `after`. Called under the registry's mutex, which serialises submissions.
+void addOrderingPoints(StreamRegistry& r, const Stream& stream, std::vector<StreamPoint>& after)
+{
+    if (stream.legacy()) {
+        // Destroyed streams' work still queued included.
+        auto& q = running();
+        std::lock_guard queuesLock(q.mutex);
+        for (auto& [key, queue] : q.queues) {
+            if (queue->blocking() && queue->device() == stream.device())
+                after.push_back({queue, queue->lastEnqueued()});
+        }
+    } else if (stream.blocking()) {
+        auto it = r.legacy.find(stream.device());
+        if (it != r.legacy.end())
+            after.push_back(it->second->pointAt(it->second->queue().lastEnqueued()));
+    }
+}
+
+} // namespace
+
 std::uint64_t submit(const std::shared_ptr<Stream>& stream, std::function<void()> work, std::vector<StreamPoint> extra)
 {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     std::vector<StreamPoint> after = std::move(extra);
-    if (stream->legacy()) {
-        // Destroyed streams' work still queued included.
-        auto& q = running();
-        std::lock_guard queuesLock(q.mutex);
-        for (auto& [key, queue] : q.queues) {
-            if (queue->blocking() && queue->device() == stream->device())
-                after.push_back({queue, queue->lastEnqueued()});
-        }
-    } else if (stream->blocking()) {
-        auto it = r.legacy.find(stream->device());
-        if (it != r.legacy.end())
-            after.push_back(it->second->pointAt(it->second->queue().lastEnqueued()));
-    }
+    addOrderingPoints(r, *stream, after);
     return stream->enqueue(std::move(work), std::move(after));
+}
+
+std::uint64_t submitStarting(const std::shared_ptr<Stream>& stream, std::function<void(TaskDone)> start)
+{
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    std::vector<StreamPoint> after;
+    addOrderingPoints(r, *stream, after);
+    return stream->queue().enqueueStarting(std::move(start), std::move(after));
 }
 
 void synchronizeDevice(int device)
@@ -493,7 +453,6 @@ cudaError_t cudaStreamCreateWithFlags(cudaStream_t* stream, unsigned int flags)
     return guarded("cudaStreamCreateWithFlags", Context::Required, [&] {
         if (stream == nullptr || (flags & ~cudaStreamNonBlocking) != 0)
             return cudaErrorInvalidValue;
-        waitForEndingStreams();
         auto s = std::make_shared<Stream>(currentDevice(), flags, false);
         const auto handle = reinterpret_cast<cudaStream_t>(s.get());
         auto& r = registry();
@@ -524,8 +483,8 @@ cudaError_t cudaStreamDestroy(cudaStream_t stream)
             s = std::move(it->second);
             r.streams.erase(it);
         }
-        // Returns at once: the work queued still runs, the stream's thread ending on its own once it
-        // has (after the runtime calls that use the stream now), and a device-wide wait waits for it.
+        // Returns at once: the work queued still runs (after the runtime calls that use the stream
+        // now), and a device-wide wait waits for it.
         return cudaSuccess;
     });
 }

@@ -1,5 +1,7 @@
-// Streams: each runs its work in order on a thread of its own while it has work. The legacy default stream of a device
-// orders with that device's blocking streams as the runtime's legacy stream does.
+// Streams: their work runs in order, each operation once what it follows is done, without a thread
+// of the stream's own: the dispatcher (stream_dispatcher.h) starts a stream's next operation. The
+// legacy default stream of a device orders with that device's blocking streams as the runtime's
+// legacy stream does.
 #pragma once
 
 #include <atomic>
@@ -14,8 +16,6 @@
 
 #include <cuda_runtime.h>
 
-#include "block_reservations.h"
-
 namespace cudacpu::detail {
 
 class StreamQueue;
@@ -26,11 +26,23 @@ struct StreamPoint {
     std::uint64_t seq = 0;
 };
 
-// The work of one stream and the thread that runs it in order. The thread exists only while the
-// stream has work: an enqueue starts it when none runs, and it ends once it finds the queue empty,
-// decided under the queue's mutex, so that an enqueue racing with its end is either taken by it or
-// starts a new one. The thread holds the queue while it runs; points hold the queue as well, so
-// that letting one go never does more than free memory, wherever that happens.
+// Completes the operation a queue runs: called once, from any thread, when it is done.
+class TaskDone {
+public:
+    explicit TaskDone(StreamQueue& queue)
+        : m_queue(&queue)
+    {
+    }
+    void operator()() const;
+
+private:
+    StreamQueue* m_queue;
+};
+
+// The work of one stream. While it has work the queue holds itself and is in the dispatcher's
+// hands: on its list of queues to advance, registered with the queue whose point its next operation
+// waits for, or running that operation. It holds no thread: a queue waiting for a point or for the
+// workers is advanced again by whoever reaches the point or completes the operation.
 class StreamQueue : public std::enable_shared_from_this<StreamQueue> {
 public:
     StreamQueue(int device, bool blocking)
@@ -45,9 +57,13 @@ public:
     // Whether the legacy default stream orders with the queue's work.
     bool blocking() const { return m_blocking; }
 
-    // Appends work that starts once `after` are reached; returns its sequence number. Throws
-    // std::bad_alloc, queueing nothing, when the memory or the thread to run it cannot be had.
+    // Appends work that runs on the dispatcher once `after` are reached; returns its sequence
+    // number. Throws std::bad_alloc, queueing nothing, when the memory or the dispatcher's thread
+    // cannot be had. Waits for nothing.
     std::uint64_t enqueue(std::function<void()> work, std::vector<StreamPoint> after);
+    // The same for work that completes later: `start` runs on the dispatcher and hands the work
+    // on, which calls the TaskDone it was given once done.
+    std::uint64_t enqueueStarting(std::function<void(TaskDone)> start, std::vector<StreamPoint> after);
     std::uint64_t lastEnqueued();
     bool reached(std::uint64_t seq);
     void waitFor(std::uint64_t seq);
@@ -59,35 +75,25 @@ public:
     // Lets the queue go once the work queued so far is done; it waits for nothing. Called once, and
     // nothing is enqueued after it.
     void stop();
-    // The scheduler with which the thread joins in running its launches' blocks, made by the
-    // reservation of a launch (under a SlotHold); each thread frees it as it ends.
-    SchedulerSlot& blockSlot() { return m_blocks; }
 
-    // Keeps a running thread of the queue from ending, and so from freeing the slot, while a launch
-    // reserves blocks in the slot and queues the work that runs them.
-    class SlotHold {
-    public:
-        explicit SlotHold(StreamQueue& queue);
-        ~SlotHold();
-        SlotHold(const SlotHold&) = delete;
-        SlotHold& operator=(const SlotHold&) = delete;
-
-    private:
-        StreamQueue& m_queue;
-    };
+    // The dispatcher's: starts the next operation once it may start, or leaves the queue where
+    // what it waits for will hand it back.
+    void advance();
 
 private:
+    friend class TaskDone;
+    friend class ReadyQueues;
     struct Task {
         std::uint64_t seq;
-        std::function<void()> work;
+        std::function<void()> work;          // runs to its end on the dispatcher, or
+        std::function<void(TaskDone)> start; // hands the work on, to complete later
         std::vector<StreamPoint> after;
     };
-    // The thread's body.
-    static void run(const std::shared_ptr<StreamQueue>& queue);
-    // The next task to run, once it may start, after the task numbered `taken`; false once the
-    // thread ends (the queue empty and no hold), its slot freed, with `stopped` set when the queue
-    // was stopped by then.
-    bool takeNext(Task& task, std::uint64_t taken, bool& stopped);
+    std::uint64_t append(Task task);
+    // Registers `waiter` to be advanced once the work numbered `seq` has completed; false, leaving
+    // it, when it has.
+    bool addWaiter(StreamQueue& waiter, std::uint64_t seq);
+    void complete();
 
     const int m_device;
     const bool m_blocking;
@@ -99,21 +105,32 @@ private:
     std::atomic<std::uint64_t> m_completed{0};
     bool m_paused = false;
     bool m_stopping = false;
-    bool m_threadRunning = false;
-    unsigned m_slotHolds = 0;
+    // The queue has work and is in the dispatcher's hands; m_self holds it meanwhile.
+    bool m_scheduled = false;
+    std::shared_ptr<StreamQueue> m_self;
+    // Left by advance() while paused: resuming hands it back to the dispatcher.
+    bool m_parked = false;
     // A task has been taken and has not completed; while it waits for the work it must follow,
-    // m_awaited holds those points (empty once the task runs).
+    // m_awaited holds those points (empty once the task runs). Only the dispatcher changes them,
+    // under the mutex.
     bool m_busy = false;
+    Task m_current;
     std::vector<StreamPoint> m_awaited;
-    SchedulerSlot m_blocks;
+    // Queues whose next operation waits for work of this one, linked through m_nextWaiter, each
+    // with the number it waits for.
+    StreamQueue* m_waiters = nullptr;
+    StreamQueue* m_nextWaiter = nullptr;
+    std::uint64_t m_waitingFor = 0;
+    // The dispatcher's list of queues to advance.
+    StreamQueue* m_nextReady = nullptr;
 };
 
 // What a stream handle names: its queue. Letting go of the last reference (the handle's
-// destruction, or the end of a runtime call that used it) stops the queue: its thread, if one
-// runs, finishes the work queued and ends on its own, so that no one waits for it.
+// destruction, or the end of a runtime call that used it) stops the queue: the work queued still
+// runs, and no one waits for it.
 class Stream {
 public:
-    // Throws std::bad_alloc when its record cannot be had; starts no thread.
+    // Throws std::bad_alloc when its record cannot be had.
     Stream(int device, unsigned flags, bool legacy);
     ~Stream() { m_queue->stop(); }
     Stream(const Stream&) = delete;
@@ -131,15 +148,11 @@ public:
     }
     void waitFor(std::uint64_t seq) { m_queue->waitFor(seq); }
     void drain() { m_queue->drain(); }
-    SchedulerSlot& blockSlot() { return m_queue->blockSlot(); }
 
 private:
     const bool m_legacy;
     const std::shared_ptr<StreamQueue> m_queue;
 };
-
-// Waits while kMaxEndingStreamThreads threads of destroyed streams are still at their work.
-void waitForEndingStreams();
 
 // The stream a handle names (0 and cudaStreamLegacy: the current device's legacy stream); null
 // for an unknown handle.
@@ -148,6 +161,8 @@ std::shared_ptr<Stream> resolveStream(cudaStream_t handle);
 // streams as the legacy default stream demands; `extra` adds more points to wait for.
 std::uint64_t submit(const std::shared_ptr<Stream>& stream, std::function<void()> work,
                      std::vector<StreamPoint> extra = {});
+// The same for work that completes later (StreamQueue::enqueueStarting).
+std::uint64_t submitStarting(const std::shared_ptr<Stream>& stream, std::function<void(TaskDone)> start);
 // Waits for the work queued so far on `device` (every device when negative), a destroyed stream's
 // included.
 void synchronizeDevice(int device);

@@ -6,13 +6,12 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
-#include <vector>
+#include <utility>
 
 #include "cudacpu/device_functions.h"
 #include "device_fp_environment.h"
@@ -20,49 +19,21 @@
 #include "spin_wait.h"
 
 namespace cudacpu::detail {
-namespace {
 
-struct Job {
-    ItemBody body;
-    void* context;
-    std::uint64_t count;
-    std::atomic<std::uint64_t> next{0};
-    std::atomic<std::uint64_t> done{0};
-    std::mutex mutex;
-    std::condition_variable finished;
-};
-
-// Claims items of `job` until none is left, in the floating-point environment of a device.
-void work(Job& job, unsigned participant)
-{
-    const DeviceFpEnvironment environment;
-    for (;;) {
-        std::uint64_t i = job.next.fetch_add(1, std::memory_order_relaxed);
-        if (i >= job.count)
-            return;
-        job.body(job.context, i, participant);
-        if (job.done.fetch_add(1, std::memory_order_acq_rel) + 1 == job.count) {
-            std::lock_guard lock(job.mutex);
-            job.finished.notify_all();
-        }
-    }
-}
-
+// The workers and the jobs posted to them. It lives until the process exits, as its workers do.
 class Pool {
 public:
     Pool() { startMissing(); }
 
     unsigned workers() const { return m_workers.load(std::memory_order_acquire); }
 
-    // Starts the workers missing, as many as the system lets it: the thread that posts a job works
-    // on it too, so the pool runs every job even with no worker at all.
+    // Starts the workers missing, as many as the system lets it.
     void startMissing()
     {
         std::lock_guard lock(m_starting);
         for (unsigned started = workers(); started < workerLimit(); m_workers.store(++started)) {
             try {
-                // The pool lives until the process exits.
-                startThread(Resource::WorkerThread, [this, participant = started + 1] { serve(participant); }).detach();
+                startThread(Resource::WorkerThread, [this, worker = started] { serve(worker); }).detach();
             } catch (const std::system_error&) {
                 return;
             } catch (const std::bad_alloc&) {
@@ -71,50 +42,60 @@ public:
         }
     }
 
-    void run(const std::shared_ptr<Job>& job)
+    void post(std::shared_ptr<PoolJob> job)
     {
-        if (workers() < workerLimit()) [[unlikely]]
-            startMissing();
-        if (workers() == 0) {
-            // Nobody would take the job off the queue.
-            work(*job, 0);
-            return;
-        }
-        try {
+        {
             std::lock_guard lock(m_mutex);
-            m_jobs.push_back(job);
+            PoolJob* const last = m_last;
+            m_last = job.get();
+            (last != nullptr ? last->m_nextPosted : m_first) = std::move(job);
             m_posted.fetch_add(1, std::memory_order_release);
-        } catch (const std::bad_alloc&) {
-            // No room in the queue: this thread does the job alone.
-            work(*job, 0);
-            return;
         }
         m_available.notify_all();
-        work(*job, 0);
-        if (spinUntil([&] { return job->done.load(std::memory_order_acquire) == job->count; }))
-            return;
-        std::unique_lock lock(job->mutex);
-        job->finished.wait(lock, [&] { return job->done.load() == job->count; });
     }
 
 private:
-    void serve(unsigned participant)
+    // The first job with items left to claim, once there is one; the jobs before it, all claimed,
+    // leave the list into `claimed`, to be let go of outside the lock.
+    std::shared_ptr<PoolJob> nextJob(std::uint64_t& seen, std::shared_ptr<PoolJob>& claimed)
+    {
+        spinUntil([&] { return m_posted.load(std::memory_order_acquire) != seen; });
+        std::unique_lock lock(m_mutex);
+        m_available.wait(lock, [&] {
+            while (m_first != nullptr && m_first->m_next.load() >= m_first->m_count) {
+                std::shared_ptr<PoolJob> rest = std::move(m_first->m_nextPosted);
+                claimed = std::exchange(m_first, std::move(rest));
+                if (m_first == nullptr)
+                    m_last = nullptr;
+            }
+            return m_first != nullptr;
+        });
+        seen = m_posted.load(std::memory_order_relaxed);
+        return m_first;
+    }
+
+    // Claims items of `job` until none is left, in the floating-point environment of a device.
+    static void work(PoolJob& job, unsigned worker)
+    {
+        const DeviceFpEnvironment environment;
+        for (;;) {
+            const std::uint64_t i = job.m_next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= job.m_count)
+                return;
+            job.runItem(i, worker);
+            if (job.m_done.fetch_add(1, std::memory_order_acq_rel) + 1 == job.m_count)
+                job.finished();
+        }
+    }
+
+    void serve(unsigned worker)
     {
         std::uint64_t seen = 0; // jobs posted when this worker last looked
         for (;;) {
-            std::shared_ptr<Job> job;
-            spinUntil([&] { return m_posted.load(std::memory_order_acquire) != seen; });
-            {
-                std::unique_lock lock(m_mutex);
-                m_available.wait(lock, [&] {
-                    while (!m_jobs.empty() && m_jobs.front()->next.load() >= m_jobs.front()->count)
-                        m_jobs.pop_front();
-                    return !m_jobs.empty();
-                });
-                job = m_jobs.front();
-                seen = m_posted.load(std::memory_order_relaxed);
-            }
-            work(*job, participant);
+            std::shared_ptr<PoolJob> claimed;
+            const std::shared_ptr<PoolJob> job = nextJob(seen, claimed);
+            claimed.reset();
+            work(*job, worker);
         }
     }
 
@@ -123,10 +104,13 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_available;
     std::atomic<std::uint64_t> m_posted{0}; // jobs ever posted, so that idle workers can spin on it
-    std::deque<std::shared_ptr<Job>> m_jobs;
+    std::shared_ptr<PoolJob> m_first;       // the list of jobs with items left, linked by m_nextPosted
+    PoolJob* m_last = nullptr;
 };
 
-// Made by makeWorkerPool() before any other use; a first call that throws is made again by the next.
+namespace {
+
+// Made by startWorkers() before any other use; a first call that throws is made again by the next.
 Pool& pool()
 {
     static auto* p = new Pool;
@@ -158,7 +142,7 @@ unsigned usableCpus()
 
 unsigned workerLimit()
 {
-    static const unsigned limit = std::min(usableCpus(), kMaxWorkerThreads);
+    static const unsigned limit = std::max(residentBlocks(), std::min(usableCpus(), kMaxWorkerThreads));
     return limit;
 }
 
@@ -168,9 +152,17 @@ unsigned multiprocessorCount()
     return count;
 }
 
-void makeWorkerPool()
+unsigned residentBlocks()
 {
-    pool();
+    return multiprocessorCount() * kBlocksPerMultiprocessor;
+}
+
+bool startWorkers()
+{
+    Pool& p = pool();
+    if (p.workers() < workerLimit()) [[unlikely]]
+        p.startMissing();
+    return p.workers() >= residentBlocks();
 }
 
 unsigned workerCount()
@@ -178,26 +170,9 @@ unsigned workerCount()
     return pool().workers();
 }
 
-void parallelFor(std::uint64_t count, ItemBody body, void* context)
+void postJob(std::shared_ptr<PoolJob> job)
 {
-    if (count == 0)
-        return;
-    std::shared_ptr<Job> job;
-    try {
-        job = std::make_shared<Job>();
-    } catch (const std::bad_alloc&) {
-        // No job to share with the workers: this thread runs every item.
-        Job alone;
-        alone.body = body;
-        alone.context = context;
-        alone.count = count;
-        work(alone, 0);
-        return;
-    }
-    job->body = body;
-    job->context = context;
-    job->count = count;
-    pool().run(job);
+    pool().post(std::move(job));
 }
 
 } // namespace cudacpu::detail

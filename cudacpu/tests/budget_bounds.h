@@ -13,16 +13,12 @@ inline int expectedSum(int block, int blockSize)
     return block * blockSize + blockSize * (blockSize - 1) / 2;
 }
 
-// Threads the process may have: the stand-in's workers, the threads of destroyed streams still at
-// their work, of idle streams ending, and of the `liveStreams` that have work (and the one a host
-// works on now), the legacy stream's and the stack pool's; a few stream threads that counted
-// themselves ended but that the system has yet to remove; and the host's own (`hostThreads`,
-// gtest's and a sampler's included).
-inline std::size_t threadBound(std::size_t liveStreams, std::size_t hostThreads = 4)
+// Threads the process may have, however many streams it holds, busy, waiting or destroyed: the
+// stand-in's workers, the streams' dispatcher and the stack pool's trimmer, and the host's own
+// (`hostThreads`, gtest's and a sampler's included).
+inline std::size_t threadBound(std::size_t hostThreads = 4)
 {
-    constexpr std::size_t kLeaving = 16;
-    return cudacpu::kMaxWorkerThreads + cudacpu::kMaxEndingStreamThreads + cudacpu::kMaxExitingStreamThreads +
-           liveStreams + 1 + 2 + kLeaving + hostThreads;
+    return cudacpu::kMaxWorkerThreads + 2 + hostThreads;
 }
 
 // The threads of resident blocks the device reports room for: the most fiber stacks it shares.
@@ -52,11 +48,11 @@ inline std::size_t mappingBound(std::size_t base, std::size_t sharedStacks, std:
 }
 
 // What may stay once the streams are destroyed and the stack pool has trimmed: the workers started,
-// the legacy stream's thread and the pool's, and the stacks that the largest block launched keeps.
+// the dispatcher and the pool's trimmer, and the stacks that the largest block launched keeps.
 inline std::size_t settledBound(std::size_t base, std::size_t largestBlock)
 {
     if (!kStacksGoBack)
-        return mappingBound(base, residentThreads(), threadBound(0));
+        return mappingBound(base, residentThreads(), threadBound());
     return base + 2 * largestBlock + 6 * (cudacpu::testing::workerThreads() + 2) + 128;
 }
 

@@ -1,7 +1,7 @@
 // The host patterns that outgrew the stand-in's budget, at the size a test chooses: streams of
-// barrier blocks at once, a stream per frame, host threads with streams of their own. Each runs the
-// barrier kernel (testkernels::sharedSums), checks every sum, and gives the most threads and
-// mappings the process had while it ran.
+// barrier blocks at once, a stream per frame, host threads with streams of their own, streams
+// waiting on a gate. Each runs the barrier kernel (testkernels::sharedSums) or fills, checks every
+// result, and gives the most threads and mappings the process had while it ran.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 
 #include "budget_bounds.h"
 #include "gpu_test_support.h"
+#include "host_flag.h"
 #include "process_counts.h"
 #include "test_kernels.h"
 
@@ -107,6 +108,65 @@ inline void runHostThreadsWithStreamsOfTheirOwn(int hostThreads, int launches, i
     ASSERT_CUDA_OK(cudaDeviceSynchronize());
     keepPeak(sampled, peak);
     expectSums(sums, blocks, blockSize);
+}
+
+enum class GatedWork { Fill, Launch };
+
+// `streams` streams each wait for an event of a gate stream whose kernel spins until the host sets
+// a flag, then queue `work`: a fill of an int of their own, or the barrier kernel summing into it.
+// With `destroy` each stream is destroyed at once. Before the flag is set, nothing gated has run,
+// and a stream made then, with a launch on it, runs to its end: no call waits for the gated work.
+inline void runStreamsWaitingOnAGate(int streams, GatedWork work, bool destroy, PatternPeak& peak)
+{
+    constexpr int kBlockSize = 64;
+    constexpr int kFilled = 0x01010101;
+    DeviceBuffer<int> results(static_cast<std::size_t>(streams));
+    ASSERT_CUDA_OK(cudaMemset(results.get(), 0, results.bytes()));
+    std::vector<cudaStream_t> handles(streams);
+    HostFlag flag;
+    cudaStream_t gate = nullptr;
+    cudaEvent_t opened = nullptr;
+    ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&gate, cudaStreamNonBlocking));
+    ASSERT_CUDA_OK(cudaEventCreateWithFlags(&opened, cudaEventDisableTiming));
+    ASSERT_CUDA_OK(testkernels::waitForFlag(flag.device(), 1, 1, gate));
+    ASSERT_CUDA_OK(cudaEventRecord(opened, gate));
+    ProcessPeak sampled;
+    for (int s = 0; s < streams; ++s) {
+        ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&handles[s], cudaStreamNonBlocking)) << "stream " << s;
+        ASSERT_CUDA_OK(cudaStreamWaitEvent(handles[s], opened, 0));
+        if (work == GatedWork::Fill) {
+            ASSERT_CUDA_OK(cudaMemsetAsync(results.get() + s, 1, sizeof(int), handles[s]));
+        } else {
+            ASSERT_CUDA_OK(testkernels::sharedSums(results.get() + s, 1, kBlockSize, handles[s]));
+        }
+        if (destroy) {
+            ASSERT_CUDA_OK(cudaStreamDestroy(handles[s]));
+        }
+    }
+    cudaStream_t late = nullptr;
+    ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&late, cudaStreamNonBlocking));
+    DeviceBuffer<int> lateSum(1);
+    ASSERT_CUDA_OK(testkernels::sharedSums(lateSum.get(), 1, kBlockSize, late));
+    ASSERT_CUDA_OK(cudaStreamSynchronize(late));
+    EXPECT_FALSE(flag.expired()) << "a call waited for the gated work";
+    EXPECT_EQ(expectedSum(0, kBlockSize), lateSum.download()[0]);
+    // The legacy stream's copy does not order with non-blocking streams.
+    const std::vector<int> before = results.download();
+    EXPECT_EQ(std::vector<int>(streams, 0), before) << "gated work ran before its event";
+    flag.release();
+    ASSERT_CUDA_OK(cudaDeviceSynchronize());
+    keepPeak(sampled, peak);
+    const std::vector<int> got = results.download();
+    const int expected = work == GatedWork::Fill ? kFilled : expectedSum(0, kBlockSize);
+    for (int s = 0; s < streams; ++s)
+        ASSERT_EQ(expected, got[s]) << "stream " << s;
+    if (!destroy) {
+        for (cudaStream_t stream : handles)
+            ASSERT_CUDA_OK(cudaStreamDestroy(stream));
+    }
+    ASSERT_CUDA_OK(cudaStreamDestroy(late));
+    ASSERT_CUDA_OK(cudaStreamDestroy(gate));
+    ASSERT_CUDA_OK(cudaEventDestroy(opened));
 }
 
 } // namespace TestSupport

@@ -7,14 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
-#include "cudacpu/testing.h"
 #include "fiber_stacks.h"
 #include "gpu_test_support.h"
-#include "process_counts.h"
 #include "test_kernels.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -38,15 +35,14 @@ TEST(FiberStacks, UnmappedStacksLeaveNoPoisonBehind)
 #endif
 }
 
-// With `afterIdle`, the stream first runs a kernel and goes idle, its thread ending, and the
-// overflow comes on a later thread of the same stream: no worker starts, so that thread runs the
-// blocks.
 // Asks for overflows to be named, in a process that has yet to launch.
 void nameOverflows()
 {
     ::setenv("CUDACPU_NAME_STACK_OVERFLOWS", "1", 1);
 }
 
+// With `afterIdle`, the stream first runs a kernel and goes idle, and the overflow comes on a
+// later launch, on workers that ran blocks before.
 void overflowAStack(bool afterIdle)
 {
     nameOverflows();
@@ -54,19 +50,8 @@ void overflowAStack(bool afterIdle)
     cudaStream_t stream = nullptr;
     cudaStreamCreate(&stream);
     if (afterIdle) {
-        // The pool asks for its workers at first use and as each launch runs.
-        for (std::uint64_t request = 1; request <= 3; ++request)
-            cudacpu::testing::failResource(cudacpu::testing::Resource::WorkerThread, request);
-        // A sanitizer's own thread starts with the process's first thread: counted in `before`.
-        std::thread([] {}).join();
-        const std::size_t before = TestSupport::threads();
-        testkernels::emptyBlocks(2, 32, stream);
+        testkernels::emptyBlocks(64, 32, stream);
         cudaStreamSynchronize(stream);
-        // The stack pool's trimmer stays; the stream's thread ends.
-        if (!TestSupport::eventually([&] { return TestSupport::threads() <= before + 1; })) {
-            std::fputs("the idle stream's thread did not end\n", stderr);
-            return;
-        }
     }
     testkernels::largeLocalArray(out.get(), stream);
     cudaStreamSynchronize(stream);

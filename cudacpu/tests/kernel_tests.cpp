@@ -262,8 +262,8 @@ TEST_P(KernelTest, PerPixelKernelOnAFullFrame)
         ASSERT_EQ(input[i] * 2.0f + 0.5f, got[i]) << i;
 }
 
-// A host thread that rounds otherwise launches on a stream it made in that mode (a stream's thread
-// starts in it): the kernel still rounds to nearest, as a GPU does, and the host keeps its mode.
+// A host thread that rounds otherwise launches on a stream it made in that mode (the threads the
+// stand-in starts then start in it): the kernel still rounds to nearest, as a GPU does, and the host keeps its mode.
 // 1 + 2^-25 and -1 + 2^-25 round to 1 and -1 to nearest, to another float in each other mode.
 TEST_P(KernelTest, KernelsRoundToNearestWhateverTheHostThreadsRoundingMode)
 {

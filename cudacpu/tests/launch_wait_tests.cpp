@@ -60,6 +60,15 @@ private:
     DeviceBuffer<int> m_out;
 };
 
+// Spinning blocks that leave room for one more: all but one of the blocks resident at once (none on
+// a device with room for one block, where the launch fails).
+int spinningBlocks()
+{
+    cudaDeviceProp p{};
+    EXPECT_CUDA_OK(cudaGetDeviceProperties(&p, 0));
+    return p.multiProcessorCount * p.maxBlocksPerMultiProcessor - 1;
+}
+
 [[noreturn]] void endChild()
 {
     std::exit(::testing::Test::HasFailure() ? 1 : 0);
@@ -73,7 +82,7 @@ private:
     Reversal after(256);
     {
         HostFlag flag;
-        EXPECT_CUDA_OK(testkernels::waitForFlag(flag.device(), 16, 32, spinning));
+        EXPECT_CUDA_OK(testkernels::waitForFlag(flag.device(), spinningBlocks(), 32, spinning));
         EXPECT_CUDA_OK(testkernels::emptyBlocks(1, 1024, other));
         EXPECT_CUDA_OK(cudaStreamSynchronize(other));
         EXPECT_EQ(cudaErrorNotReady, cudaStreamQuery(spinning));
@@ -98,7 +107,7 @@ private:
     Reversal reversals[3] = {Reversal(128), Reversal(256), Reversal(64)};
     {
         HostFlag flag;
-        EXPECT_CUDA_OK(testkernels::waitForFlag(flag.device(), 16, 32, spinning));
+        EXPECT_CUDA_OK(testkernels::waitForFlag(flag.device(), spinningBlocks(), 32, spinning));
         std::thread hosts[2] = {std::thread([&] { reversals[0].runAndCheck(streams[0]); }),
                                 std::thread([&] { reversals[1].runAndCheck(streams[1]); })};
         for (std::thread& t : hosts)

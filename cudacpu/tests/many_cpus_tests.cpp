@@ -32,10 +32,10 @@ int reportedCpus()
 }
 
 // What the stand-in may map whatever the host and the streams: its shared fiber stacks (the
-// reported room, two mappings each), the threads and stacks of its workers and of the streams.
-std::size_t mappingBound(std::size_t base, std::size_t streams)
+// reported room, two mappings each), the threads and stacks of its workers.
+std::size_t mappingBound(std::size_t base)
 {
-    return TestSupport::mappingBound(base, TestSupport::residentThreads(), threadBound(streams));
+    return TestSupport::mappingBound(base, TestSupport::residentThreads(), threadBound());
 }
 
 TEST(ManyCpus, SixtyFourStreamsOfLargeBlocksRunWithBoundedMappings)
@@ -73,8 +73,8 @@ TEST(ManyCpus, SixtyFourStreamsOfLargeBlocksRunWithBoundedMappings)
         for (int i = 0; i < n; ++i)
             ASSERT_EQ(i / kBlock * kBlock + kBlock - 1 - i % kBlock, reversed[s][i]) << "stream " << s << ", at " << i;
     }
-    EXPECT_LE(peak.mappings(), mappingBound(base, kStreams));
-    EXPECT_LE(peak.threads(), threadBound(kStreams));
+    EXPECT_LE(peak.mappings(), mappingBound(base));
+    EXPECT_LE(peak.threads(), threadBound());
     for (cudaStream_t stream : streams)
         ASSERT_CUDA_OK(cudaStreamDestroy(stream));
 }
@@ -84,13 +84,12 @@ TEST(ManyCpus, SixtyFourStreamsOfLargeBlocksRunWithBoundedMappings)
 namespace {
 
 // A stream per cycle, each with one barrier block and destroyed at once, never waited for: the
-// host cannot outrun the streams' threads, whose number stays bounded with a worker per CPU up to
-// the budget's limit.
+// threads stay bounded with a worker per CPU up to the budget's limit.
 TEST(ManyCpus, AStreamPerCycleKeepsTheThreadsBounded)
 {
     TestSupport::PatternPeak peak;
     ASSERT_NO_FATAL_FAILURE(TestSupport::runAStreamPerFrame(2000, 1, 64, TestSupport::FrameWait::OnceAtTheEnd, peak));
-    EXPECT_LE(peak.threads, threadBound(0));
+    EXPECT_LE(peak.threads, threadBound());
 }
 
 } // namespace

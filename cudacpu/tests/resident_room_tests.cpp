@@ -1,7 +1,9 @@
-// What the device reports is what it holds: as many 1024-thread blocks as the reported room has
-// (multiProcessorCount x maxThreadsPerMultiProcessor threads) can wait at once, here after a
-// barrier, in streams of their own, and a block of one more stream within that room runs to its end
-// meanwhile instead of waiting for them.
+// What the device reports is what it holds: as many blocks as the reported room has
+// (multiProcessorCount x maxBlocksPerMultiProcessor blocks, within maxThreadsPerMultiProcessor
+// threads each) run at once: in one launch, each waiting for all the others (a persistent grid
+// sized to the device), and in streams of their own, where they wait after a barrier while a block
+// of one more stream within that room runs to its end instead of waiting for them.
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -18,12 +20,39 @@ constexpr int kBlock = 1024;
 
 class ResidentRoom : public GpuTest {};
 
+// The blocks of `blockSize` threads resident at once as the device reports them.
+int residentBlocks(const cudaDeviceProp& p, int blockSize)
+{
+    return p.multiProcessorCount * std::min(p.maxBlocksPerMultiProcessor, p.maxThreadsPerMultiProcessor / blockSize);
+}
+
+TEST_F(ResidentRoom, APersistentGridSizedToTheDeviceEnds)
+{
+    cudaDeviceProp p{};
+    ASSERT_CUDA_OK(cudaGetDeviceProperties(&p, 0));
+    int attribute = 0;
+    ASSERT_CUDA_OK(cudaDeviceGetAttribute(&attribute, cudaDevAttrMaxBlocksPerMultiprocessor, 0));
+    EXPECT_EQ(p.maxBlocksPerMultiProcessor, attribute);
+    ASSERT_GE(p.maxBlocksPerMultiProcessor, 1);
+    for (const int blockSize : {32, 128, 256, 1024}) {
+        SCOPED_TRACE(blockSize);
+        const int blocks = residentBlocks(p, blockSize);
+        DeviceBuffer<int> arrived(1);
+        ASSERT_CUDA_OK(cudaMemset(arrived.get(), 0, sizeof(int)));
+        HostFlag giveUp;
+        ASSERT_CUDA_OK(testkernels::arriveAndSpin(arrived.get(), giveUp.device(), blocks, blockSize, nullptr));
+        ASSERT_CUDA_OK(cudaDeviceSynchronize());
+        EXPECT_FALSE(giveUp.expired()) << "the blocks of one launch did not all run at once";
+        EXPECT_EQ(blocks, arrived.download()[0]);
+    }
+}
+
 TEST_F(ResidentRoom, BlocksWithinTheReportedRoomNeverWaitForOtherStreams)
 {
     cudaDeviceProp p{};
     ASSERT_CUDA_OK(cudaGetDeviceProperties(&p, 0));
     ASSERT_GE(p.maxThreadsPerMultiProcessor, kBlock);
-    const int room = p.multiProcessorCount * (p.maxThreadsPerMultiProcessor / kBlock);
+    const int room = residentBlocks(p, kBlock);
     ASSERT_GE(room, 2);
     const int spinners = room - 1;
     HostFlag flag;

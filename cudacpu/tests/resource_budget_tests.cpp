@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,11 +21,13 @@ namespace {
 using TestSupport::eventually;
 using TestSupport::expectedSum;
 using TestSupport::FrameWait;
+using TestSupport::GatedWork;
 using TestSupport::kPatternScale;
 using TestSupport::mappingBound;
 using TestSupport::PatternPeak;
 using TestSupport::ProcessPeak;
 using TestSupport::residentThreads;
+using TestSupport::runStreamsWaitingOnAGate;
 using TestSupport::settledBound;
 using TestSupport::threadBound;
 
@@ -75,14 +78,14 @@ TEST(ResourceBudget, ConcurrentBarrierBlocksStayWithinTheRoomAndGiveTheirStacksB
         runStreamsOfBarrierBlocksAtOnce(kStreams, 4 / kPatternScale, kBlock, true, peak);
         if (::testing::Test::HasFatalFailure())
             return;
-        expectAtMost("threads at most", peak.threads, threadBound(kStreams));
-        expectAtMost("mappings at most", peak.mappings, mappingBound(base, residentThreads(), threadBound(kStreams)));
+        expectAtMost("threads at most", peak.threads, threadBound());
+        expectAtMost("mappings at most", peak.mappings, mappingBound(base, residentThreads(), threadBound()));
         expectSettled(base, kBlock);
     });
 }
 
 // A stream per frame, each with one barrier block and destroyed at once, one wait at the end:
-// destroyed streams' threads do not pile up, and nothing they mapped stays.
+// the threads stay bounded, and nothing the frames mapped stays.
 TEST(ResourceBudget, AStreamPerFrameKeepsThreadsAndMappingsBounded)
 {
     inChild([] {
@@ -92,7 +95,7 @@ TEST(ResourceBudget, AStreamPerFrameKeepsThreadsAndMappingsBounded)
         runAStreamPerFrame(400 / kPatternScale, 1, kBlockSize, FrameWait::OnceAtTheEnd, peak);
         if (::testing::Test::HasFatalFailure())
             return;
-        expectAtMost("threads at most", peak.threads, threadBound(0));
+        expectAtMost("threads at most", peak.threads, threadBound());
         expectSettled(base, kBlockSize);
     });
 }
@@ -121,7 +124,7 @@ TEST(ResourceBudget, IdleStreamsHoldNoThreads)
             const std::vector<int> got = sums.download();
             for (int s = 0; s < kStreams; ++s)
                 ASSERT_EQ(expectedSum(0, kBlockSize), got[s]) << "stream " << s;
-            const std::size_t most = threadBound(0);
+            const std::size_t most = threadBound();
             if (!eventually([&] { return TestSupport::threads() <= most; }))
                 expectAtMost("threads a while after the streams are idle", TestSupport::threads(), most);
             expectSettled(base, kBlockSize);
@@ -130,6 +133,30 @@ TEST(ResourceBudget, IdleStreamsHoldNoThreads)
             ASSERT_CUDA_OK(cudaStreamDestroy(stream));
         ASSERT_CUDA_OK(cudaDeviceSynchronize());
     });
+}
+
+// Streams waiting on a gate the host opens last, destroyed with a fill queued or held with a
+// barrier kernel queued: no call waits for them, and they hold no thread.
+TEST(ResourceBudget, StreamsWaitingOnAGateHoldNoThreads)
+{
+    const struct {
+        GatedWork work;
+        bool destroy;
+    } cases[] = {{GatedWork::Fill, true}, {GatedWork::Launch, false}, {GatedWork::Launch, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.work == GatedWork::Fill ? "fills" : "launches") +
+                     (c.destroy ? ", destroyed" : ", held"));
+        inChild([c] {
+            constexpr int kStreams = 256 / kPatternScale;
+            const std::size_t base = TestSupport::mappings();
+            PatternPeak peak;
+            runStreamsWaitingOnAGate(kStreams, c.work, c.destroy, peak);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            expectAtMost("threads at most", peak.threads, threadBound());
+            expectAtMost("mappings at most", peak.mappings, mappingBound(base, residentThreads(), threadBound()));
+        });
+    }
 }
 
 // Host threads, each with a stream of its own, launch barrier kernels at once.
@@ -142,7 +169,7 @@ TEST(ResourceBudget, HostThreadsWithStreamsOfTheirOwnStayWithinTheBudget)
         runHostThreadsWithStreamsOfTheirOwn(kHostThreads, 4 / kPatternScale, 4 / kPatternScale, kBlock, peak);
         if (::testing::Test::HasFatalFailure())
             return;
-        const std::size_t threads = threadBound(kHostThreads, kHostThreads + 4);
+        const std::size_t threads = threadBound(kHostThreads + 4);
         expectAtMost("threads at most", peak.threads, threads);
         expectAtMost("mappings at most", peak.mappings, mappingBound(base, residentThreads(), threads));
         expectSettled(base, kBlock);

@@ -1,6 +1,5 @@
 // Threads and memory that the system refuses to the runtime: a launch, a stream or the work on it
-// fails with an error the caller gets, or the work runs on the threads that did start; nothing
-// aborts or crashes. Each case runs in a child process started afresh (a death test that exits
+// fails with an error the caller gets; nothing aborts or crashes. Each case runs in a child process started afresh (a death test that exits
 // normally), where the worker pool, the streams and the block schedulers start from nothing, so
 // that the n-th request for a resource is the same one every run. The child names what went
 // wrong on standard error.
@@ -78,7 +77,7 @@ cudaError_t sumBlocks(cudaStream_t stream, int blocks)
 }
 
 // Whatever a refused resource did, the runtime is whole again after reset(): a launch runs right,
-// on a new stream and on `used`, whose thread met the refusal (when no worker runs its blocks).
+// on a new stream and on `used`, which met the refusal.
 void expectWholeAfterReset(const std::string& what, cudaStream_t used = nullptr)
 {
     cudacpu::testing::reset();
@@ -104,22 +103,34 @@ void expectWorkers(unsigned expected, const std::string& when)
     expect(workers == expected, std::to_string(workers) + " workers " + when + ", not " + std::to_string(expected));
 }
 
-// The pool starts the workers the system lets it start; the thread that posts a launch's blocks
-// runs them too, so the sums come out right even with no worker at all. The workers refused are
-// started by a later launch once threads can be had again: the pool is whole again.
+// The device's resident room: the blocks it reports running at once, each on a worker of its own.
+unsigned residentBlocks()
+{
+    cudaDeviceProp p{};
+    expectError(cudaSuccess, cudaGetDeviceProperties(&p, 0), "the device's properties");
+    return static_cast<unsigned>(p.multiProcessorCount * p.maxBlocksPerMultiProcessor);
+}
+
+// The pool starts the workers the system lets it start. A launch that finds fewer than the
+// device's resident blocks fails with cudaErrorLaunchOutOfResources, as a launch short of any
+// resource does, runs nothing and leaves no sticky error; the next launch starts the workers refused
+// once threads can be had, and the pool is whole again.
 [[noreturn]] void workersRefusedFrom(unsigned occurrence)
 {
-    // At first use, and again as the first launch's blocks run.
+    // As the pool is made at the first launch, and again as that launch asks for those missing.
     refuseWorkerThreads(occurrence, 2);
     cudaStream_t stream = nullptr;
     expectError(cudaSuccess, cudaStreamCreate(&stream), "the stream");
-    expectError(cudaSuccess, sumBlocks(stream, 64), "the sums");
+    const unsigned started = occurrence - 1;
+    expectError(started >= residentBlocks() ? cudaSuccess : cudaErrorLaunchOutOfResources, sumBlocks(stream, 64),
+                "the sums while threads are refused");
+    expectError(cudaSuccess, cudaDeviceSynchronize(), "the device after the refused workers");
     cpu_set_t usable;
     CPU_ZERO(&usable);
     expect(sched_getaffinity(0, sizeof usable, &usable) == 0, "the usable CPUs");
     // One worker per usable CPU, up to the pool's limit of 64.
     const unsigned whole = std::min(static_cast<unsigned>(CPU_COUNT(&usable)), 64u);
-    expectWorkers(std::min(occurrence - 1, whole), "while threads are refused");
+    expectWorkers(std::min(started, whole), "while threads are refused");
     expectError(cudaSuccess, sumBlocks(stream, 64), "the sums once threads can be had");
     expectWorkers(whole, "once threads can be had");
     cudaStreamDestroy(stream);
@@ -135,76 +146,72 @@ TEST(RefusedResources, WorkerThreadsTheSystemRefusedStartOnceThreadsCanBeHad)
     }
 }
 
-// A stream's thread starts with the work queued on it and ends once the stream is idle, so the
-// call that queues work on a stream with no thread asks for one; making a stream asks for none. A
-// thread the system refuses fails that call alone, as a refused record does (a copy with
-// cudaErrorMemoryAllocation, a launch with cudaErrorLaunchOutOfResources; no sticky error), runs
-// nothing of it, and the next call asks again. The legacy stream fails the same way on first use.
-[[noreturn]] void streamThreadsRefused()
-{
-    cudacpu::testing::failResource(Resource::StreamThread, 1);
-    expectError(cudaErrorMemoryAllocation, sumBlocks(nullptr, 4), "the sums on the legacy stream without a thread");
-    expectError(cudaErrorMemoryAllocation, cudaGetLastError(), "the last error");
-    expectError(cudaSuccess, cudaDeviceSynchronize(), "the device after the refused thread");
-    expectError(cudaSuccess, sumBlocks(nullptr, 4), "the sums on the legacy stream once it has a thread");
+// The first call that queues work on a stream.
+enum class FirstWork { CopyOnTheLegacyStream, Launch, Fill };
 
+// The thread that runs the streams' work starts with the first call that queues work; making a
+// stream asks for none. Refused, it fails that call alone, as a refused record does (a copy or a
+// fill with cudaErrorMemoryAllocation, a launch with cudaErrorLaunchOutOfResources; no sticky
+// error), which runs nothing of it, and the next call asks again.
+[[noreturn]] void dispatcherRefused(FirstWork first)
+{
     const int n = testkernels::kReduceBlock;
     const std::vector<float> ones(n, 1.0f);
     float* in = nullptr;
+    // Mapped host memory, which the host sets and reads without queuing work.
     float* out = nullptr;
+    float* outOnDevice = nullptr;
     const float unset = -1.0f;
     expectError(cudaSuccess, cudaMalloc(&in, n * sizeof(float)), "the input");
-    expectError(cudaSuccess, cudaMalloc(&out, sizeof(float)), "the output");
-    expectError(cudaSuccess, cudaMemcpy(in, ones.data(), n * sizeof(float), cudaMemcpyHostToDevice), "the values");
-    expectError(cudaSuccess, cudaMemcpy(out, &unset, sizeof(float), cudaMemcpyHostToDevice), "the unset sum");
-
-    cudacpu::testing::failResource(Resource::StreamThread, 1);
-    cudaStream_t streams[3] = {};
-    expectError(cudaSuccess, cudaStreamCreate(&streams[0]), "a stream while threads are refused");
-    expectError(cudaSuccess, cudaStreamCreateWithFlags(&streams[1], cudaStreamNonBlocking), "a second stream");
-    expectError(cudaErrorLaunchOutOfResources, testkernels::blockSums(in, out, n, streams[0]),
-                "the launch without a thread");
-    expectError(cudaErrorLaunchOutOfResources, cudaGetLastError(), "the last error after the launch");
-    expectError(cudaSuccess, cudaStreamSynchronize(streams[0]), "the stream after the refused launch");
-    float sum = 0.0f;
-    expectError(cudaSuccess, cudaMemcpy(&sum, out, sizeof(float), cudaMemcpyDeviceToHost), "the sum");
-    expect(sum == unset, "the refused launch ran");
-    expectError(cudaSuccess, sumBlocks(streams[1], 4), "the sums on the second stream");
-    expectError(cudaSuccess, sumBlocks(streams[0], 4), "the sums on the stream whose thread was refused");
-
-    cudacpu::testing::failResource(Resource::StreamThread, 1);
-    expectError(cudaSuccess, cudaStreamCreate(&streams[2]), "a third stream");
-    expectError(cudaErrorMemoryAllocation, cudaMemsetAsync(out, 0, sizeof(float), streams[2]),
-                "the copy without a thread");
-    expectError(cudaErrorMemoryAllocation, cudaGetLastError(), "the last error after the copy");
-    expectError(cudaSuccess, cudaStreamSynchronize(streams[2]), "the stream after the refused copy");
-    expectError(cudaSuccess, cudaMemcpy(&sum, out, sizeof(float), cudaMemcpyDeviceToHost), "the sum once more");
-    expect(sum == unset, "the refused copy ran");
-    expectError(cudaSuccess, sumBlocks(streams[2], 4), "the sums on the third stream");
-    for (cudaStream_t stream : streams)
-        cudaStreamDestroy(stream);
+    expectError(cudaSuccess, cudaHostAlloc(&out, sizeof(float), cudaHostAllocMapped), "the output");
+    expectError(cudaSuccess, cudaHostGetDevicePointer(reinterpret_cast<void**>(&outOnDevice), out, 0),
+                "the output's device address");
+    *out = unset;
+    cudaStream_t stream = nullptr;
+    expectError(cudaSuccess, cudaStreamCreate(&stream), "a stream");
+    cudacpu::testing::failResource(Resource::StreamDispatcher, 1);
+    cudaError_t refusal = cudaErrorMemoryAllocation;
+    switch (first) {
+    case FirstWork::CopyOnTheLegacyStream:
+        expectError(refusal, cudaMemcpy(outOnDevice, ones.data(), sizeof(float), cudaMemcpyHostToDevice),
+                    "the copy without the thread");
+        break;
+    case FirstWork::Launch:
+        refusal = cudaErrorLaunchOutOfResources;
+        expectError(refusal, testkernels::blockSums(in, outOnDevice, n, stream), "the launch without the thread");
+        break;
+    case FirstWork::Fill:
+        expectError(refusal, cudaMemsetAsync(outOnDevice, 0, sizeof(float), stream), "the fill without the thread");
+        break;
+    }
+    expectError(refusal, cudaGetLastError(), "the last error");
+    expectError(cudaSuccess, cudaStreamSynchronize(stream), "the stream after the refused call");
+    expectError(cudaSuccess, cudaDeviceSynchronize(), "the device after the refused call");
+    expect(*out == unset, "the refused call ran");
+    expectError(cudaSuccess, sumBlocks(stream, 4), "the sums on the stream");
+    expectError(cudaSuccess, sumBlocks(nullptr, 4), "the sums on the legacy stream");
+    cudaStreamDestroy(stream);
     cudaFree(in);
-    cudaFree(out);
+    cudaFreeHost(out);
     endChild();
 }
 
-TEST(RefusedResources, StreamThreadsTheSystemRefusesFailTheCallThatNeedsThem)
+TEST(RefusedResources, TheStreamsThreadTheSystemRefusesFailsTheCallThatNeedsIt)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(streamThreadsRefused(), ::testing::ExitedWithCode(0), "");
+    for (const FirstWork first : {FirstWork::CopyOnTheLegacyStream, FirstWork::Launch, FirstWork::Fill}) {
+        SCOPED_TRACE(static_cast<int>(first));
+        EXPECT_EXIT(dispatcherRefused(first), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 // A launch whose blocks cannot have their fiber stacks or the memory for their threads' state
 // (the first stacks or a later one, the runner contexts or the state of tracked threads) fails with
 // cudaErrorLaunchOutOfResources from cudaLaunchKernel, as on a device, and nothing else fails: the
 // error is no sticky one, the stream runs its next launch to the right sums, and the memory of the
-// refused launch is freed. The same holds where the pool could start no worker (`workerRefused`
-// 1), the stream's own thread running the blocks, or only one (2); 0 refuses no worker.
-[[noreturn]] void blockResourceRefused(Resource resource, unsigned occurrence, cudacpu::testing::BlockMode mode,
-                                       unsigned workerRefused)
+// refused launch is freed.
+[[noreturn]] void blockResourceRefused(Resource resource, unsigned occurrence, cudacpu::testing::BlockMode mode)
 {
-    if (workerRefused != 0)
-        refuseWorkerThreads(workerRefused, 2);
     cudacpu::testing::setBlockMode(mode);
     cudaStream_t stream = nullptr;
     expectError(cudaSuccess, cudaStreamCreate(&stream), "the stream");
@@ -223,8 +230,6 @@ TEST(RefusedResources, StreamThreadsTheSystemRefusesFailTheCallThatNeedsThem)
     expect(cudacpu::testing::liveAllocations(0) == 0, "allocations left after the frees");
     expectError(cudaSuccess, sumBlocks(stream, 4), "the sums on the same stream after the refused launch");
     expectError(cudaSuccess, cudaDeviceSynchronize(), "the device after the refused launch");
-    if (workerRefused != 0)
-        expectWorkers(workerRefused - 1, "while threads are refused");
     expectWholeAfterReset("the block", stream);
     cudaStreamDestroy(stream);
     endChild();
@@ -238,7 +243,6 @@ TEST(RefusedResources, BlocksWithoutTheirMemoryFailTheLaunchAlone)
         Resource resource;
         unsigned occurrence;
         BlockMode mode;
-        unsigned workerRefused = 0;
     } cases[] = {
         // The block's runner contexts; then the state of its threads when the first one waits.
         {Resource::BlockMemory, 1, BlockMode::Automatic},
@@ -251,19 +255,11 @@ TEST(RefusedResources, BlocksWithoutTheirMemoryFailTheLaunchAlone)
         {Resource::FiberStack, 3, BlockMode::Automatic},
         {Resource::FiberStack, 100, BlockMode::Automatic},
         {Resource::FiberStack, 100, BlockMode::Fibers},
-        // Without workers, and with a single one.
-        {Resource::BlockMemory, 1, BlockMode::Automatic, 1},
-        {Resource::FiberStack, 3, BlockMode::Automatic, 1},
-        {Resource::FiberStack, 100, BlockMode::Fibers, 1},
-        {Resource::BlockMemory, 2, BlockMode::Automatic, 2},
-        {Resource::FiberStack, 100, BlockMode::Automatic, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.resource)) + " at " + std::to_string(c.occurrence) +
-                     (c.mode == BlockMode::Fibers ? " on fibers" : "") + ", worker " + std::to_string(c.workerRefused) +
-                     " refused");
-        EXPECT_EXIT(blockResourceRefused(c.resource, c.occurrence, c.mode, c.workerRefused),
-                    ::testing::ExitedWithCode(0), "");
+                     (c.mode == BlockMode::Fibers ? " on fibers" : ""));
+        EXPECT_EXIT(blockResourceRefused(c.resource, c.occurrence, c.mode), ::testing::ExitedWithCode(0), "");
     }
 }
 

@@ -1,5 +1,5 @@
 // Destroying a stream or an event returns at once, whatever work is queued; the work still runs, a
-// device-wide wait (cudaDeviceSynchronize, cudaFree) waits for it, and the stream's thread ends
+// device-wide wait (cudaDeviceSynchronize, cudaFree) waits for it, and nothing of the stream stays
 // once it is done. The lifecycles whose old failure was a hang run in a child process under a
 // deadline that ends the child with a message, so that a destroy that waits for a spinning kernel,
 // or two threads that wait for each other, fail the test instead of hanging it.
@@ -269,8 +269,7 @@ std::size_t threadCount()
     return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
 }
 
-// Streams made and destroyed with work queued leave no thread behind: each stream's thread ends on
-// its own once its work is done.
+// Streams made and destroyed with work queued leave no thread behind.
 TEST_F(StreamDestroyTest, DestroyedStreamsThreadsEndOnceTheirWorkIsDone)
 {
     // The same launch on the legacy stream first starts what stays: the pool.

@@ -1,4 +1,5 @@
-// A stream's lifetime against its own thread: the last reference may go with one of its tasks.
+// A stream's lifetime against the dispatcher that runs its work: the last reference may go with one
+// of its tasks.
 #include <chrono>
 #include <future>
 #include <memory>
@@ -18,8 +19,8 @@ TEST(StreamLifetime, ATaskMayDropTheLastReferenceToItsOwnStream)
     std::shared_future<void> isReleased = released.get_future().share();
     auto laterRan = std::make_shared<std::promise<void>>();
     std::future<void> ran = laterRan->get_future();
-    // The first task holds the only reference once the test lets go of its own; the stream's
-    // thread then destroys the stream and must still run the task queued after it.
+    // The first task holds the only reference once the test lets go of its own; the dispatcher
+    // then destroys the stream and must still run the task queued after it.
     stream->enqueue(
         [keep = stream, isReleased]() mutable {
             isReleased.wait();

@@ -6,7 +6,7 @@
 // Each limit is set some way above the address space the process takes at the time, so that space
 // must be what the roads hold. The C library's allocator would keep much more: a thread that
 // allocates while no arena is free gets one of its own, which reserves 64 MiB at once, and which
-// threads do depends on when the streams' threads of earlier roads ended; and a freed block is kept
+// threads do depends on the timing of the runtime's threads; and a freed block is kept
 // for the next one of its size (the threshold above which blocks are mapped apiece rises to the
 // largest freed), so that the memory a road finds already mapped depends on how far earlier roads,
 // refused ones too, got. A large frame then found room enough on a busy machine under a limit that
@@ -27,11 +27,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -41,30 +39,9 @@ using QuorImageSdk::Result;
 // Set before main, while the process has one thread (see the head of the file).
 const bool g_allocatorReturnsFreedMemory = mallopt(M_ARENA_MAX, 1) == 1 && mallopt(M_MMAP_THRESHOLD, 128 << 10) == 1;
 
-// The threads of the process.
-int threadCount()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("Threads:", 0) == 0) {
-            return std::stoi(line.substr(8));
-        }
-    }
-    return 0;
-}
-
-// The address space the process takes once the runtime has released what the last road left: a
-// destroyed stream's thread ends, and gives back what it held, shortly after the destroy returned
-// (as on a GPU, a destroy does not wait), so the count is taken when no thread has ended for a
-// while.
+// The address space the process takes.
 rlim_t addressSpaceBytes()
 {
-    for (int threads = threadCount(), settled = 0; settled < 5;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const int now = threadCount();
-        settled = now == threads ? settled + 1 : 0;
-        threads = now;
-    }
     std::ifstream statm("/proc/self/statm");
     rlim_t pages = 0;
     statm >> pages;

@@ -29,26 +29,28 @@ namespace cudacpu {
 inline constexpr std::size_t kThreadStackSize = 512 * 1024;
 
 // The stand-in's budget: what it takes from the process stays below one bound whatever the host
-// does (any CPU count, any number of host threads, streams held idle, streams made and destroyed
-// for ever).
+// does (any CPU count, any number of host threads, streams held idle, busy or waiting, streams made
+// and destroyed for ever).
 // - Resident room: the device reports one multiprocessor per usable CPU, at most
-//   kMaxMultiprocessors, each with room for kThreadsPerMultiprocessor threads. The threads of that
-//   many resident blocks (multiProcessorCount x maxThreadsPerMultiProcessor) can all run at once,
-//   those waiting at barriers included: blocks that wait for each other within that room, in any
-//   streams, never wait for other blocks to finish. Blocks beyond it wait for room, as on a full
-//   device.
+//   kMaxMultiprocessors, each with room for kBlocksPerMultiprocessor blocks
+//   (maxBlocksPerMultiProcessor) of up to kThreadsPerMultiprocessor threads. That many resident
+//   blocks (multiProcessorCount x maxBlocksPerMultiProcessor) all run at once, each on a worker of
+//   its own, whatever their threads do (wait at barriers, spin waiting for other blocks): blocks
+//   that wait for each other within that room, in one launch or in any streams, never wait for
+//   other blocks to finish. Blocks beyond it wait for room, as on a full device.
 // - Stacks: every GPU thread of a resident block has kThreadStackSize bytes. The stand-in maps at
-//   most one stack per thread of the resident room, plus two for each OS thread that runs blocks;
-//   each stack is two mappings (the stack and its guard page). A moment after the last block that
-//   waited at a barrier ends, the stacks beyond those the largest block launched needs are unmapped
-//   and the pages of the others given back.
-// - Threads: one worker per usable CPU, at most kMaxWorkerThreads, one that trims the stacks, and
-//   one per stream while it has work (the legacy default stream's included): a stream's thread
-//   starts with the work queued on it and ends once the stream is idle, so an idle stream holds no
-//   thread and no stack. A destroyed stream's thread ends once its queued work is done; while
-//   kMaxEndingStreamThreads of them are still at work, cudaStreamCreate waits for one to end; while
-//   kMaxExitingStreamThreads threads of idle streams are ending, work queued waits for one to end
-//   before it starts a thread.
+//   most one stack per thread the room holds (multiProcessorCount x maxThreadsPerMultiProcessor),
+//   plus two for each worker; each stack is two mappings (the stack and its guard page). A moment
+//   after the last block that waited at a barrier ends, the stacks beyond those the largest block
+//   launched needs are unmapped and the pages of the others given back.
+// - Threads: kMaxWorkerThreads + 2 at most, however many streams the host holds: one worker per
+//   usable CPU, at least one per resident block and at most kMaxWorkerThreads; one that runs the
+//   streams' work (the dispatcher); one that trims the stacks. A stream holds no thread, whether
+//   idle, busy, waiting for an event or for room, or destroyed with work queued: the dispatcher
+//   starts its next operation once what that follows is done (copies, fills and event records it
+//   runs itself, a launch's blocks it hands to the workers, the last of which completes the launch).
+//   So no call that returns at once on a GPU (making or destroying a stream or an event, a launch,
+//   an asynchronous copy or fill) waits for work.
 // Memory or a thread the system refuses fails the call that asked for it (cudaErrorMemoryAllocation
 // or cudaErrorLaunchOutOfResources) and is asked for again by the next.
 #if defined(__SANITIZE_THREAD__)
@@ -57,10 +59,11 @@ inline constexpr unsigned kMaxMultiprocessors = 2;
 #else
 inline constexpr unsigned kMaxMultiprocessors = 16;
 #endif
+inline constexpr unsigned kBlocksPerMultiprocessor = 1;
 inline constexpr unsigned kThreadsPerMultiprocessor = 1024;
 inline constexpr unsigned kMaxWorkerThreads = 64;
-inline constexpr unsigned kMaxEndingStreamThreads = 64;
-inline constexpr unsigned kMaxExitingStreamThreads = 16;
+static_assert(kMaxMultiprocessors * kBlocksPerMultiprocessor <= kMaxWorkerThreads,
+              "every resident block runs on a worker of its own");
 } // namespace cudacpu
 
 #define __global__

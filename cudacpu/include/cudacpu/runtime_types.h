@@ -115,7 +115,8 @@ enum cudaDeviceAttr {
     cudaDevAttrComputeCapabilityMinor = 76,
     cudaDevAttrMaxSharedMemoryPerMultiprocessor = 81,
     cudaDevAttrManagedMemory = 83,
-    cudaDevAttrMaxSharedMemoryPerBlockOptin = 97
+    cudaDevAttrMaxSharedMemoryPerBlockOptin = 97,
+    cudaDevAttrMaxBlocksPerMultiprocessor = 106
 };
 
 enum cudaFuncAttribute {
@@ -174,6 +175,7 @@ struct cudaDeviceProp {
     int regsPerMultiprocessor;
     int managedMemory;
     size_t sharedMemPerBlockOptin;
+    int maxBlocksPerMultiProcessor;
 };
 
 // Channels, arrays and copies.

@@ -32,6 +32,16 @@ __global__ void spinAfterBarrierKernel(int* flag, int* passed)
     }
 }
 
+__global__ void arriveAndSpinKernel(int* arrived, int* giveUp)
+{
+    if (threadIdx.x == 0) {
+        atomicAdd(arrived, 1);
+        while (atomicAdd(arrived, 0) < static_cast<int>(gridDim.x) && atomicAdd(giveUp, 0) == 0) {
+        }
+    }
+    __syncthreads();
+}
+
 // Calls itself `depth` times with a page of locals in each frame: a megabyte at depth 256, more
 // than a thread's stack of the CPU stand-in holds. Only the thread that calls it takes the frames.
 __device__ int deepFrames(int depth)
@@ -61,6 +71,11 @@ cudaError_t sharedSums(int* sums, int blocks, int blockSize, cudaStream_t stream
 cudaError_t spinAfterBarrier(int* flag, int* passed, int blockSize, cudaStream_t stream)
 {
     return qis::gpu::launch<spinAfterBarrierKernel>(dim3(1), dim3(blockSize), sizeof(int), stream, flag, passed);
+}
+
+cudaError_t arriveAndSpin(int* arrived, int* giveUp, int blocks, int blockSize, cudaStream_t stream)
+{
+    return qis::gpu::launch<arriveAndSpinKernel>(dim3(blocks), dim3(blockSize), 0, stream, arrived, giveUp);
 }
 
 cudaError_t overflowAfterBarrier(int* out, unsigned who, cudaStream_t stream)

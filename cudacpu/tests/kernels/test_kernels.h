@@ -78,6 +78,9 @@ cudaError_t sharedSums(int* sums, int blocks, int blockSize, cudaStream_t stream
 // One block whose threads pass a barrier, the first of them to go on adds 1 to *passed (mapped
 // host memory), and then each waits until *flag is not 0.
 cudaError_t spinAfterBarrier(int* flag, int* passed, int blockSize, cudaStream_t stream);
+// A persistent grid: each block's first thread counts the block in at `arrived`, then spins until all
+// `blocks` have, or until `giveUp` is set; the other threads then pass a barrier.
+cudaError_t arriveAndSpin(int* arrived, int* giveUp, int blocks, int blockSize, cudaStream_t stream);
 // One block of 1024 threads that pass a barrier, after which thread `who` calls down a megabyte
 // of frames (more than a fiber stack of the CPU stand-in holds) and stores a number to *out.
 cudaError_t overflowAfterBarrier(int* out, unsigned who, cudaStream_t stream);
