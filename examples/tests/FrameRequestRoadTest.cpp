@@ -19,7 +19,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -124,12 +123,11 @@ std::vector<Request> requestSequence(std::mt19937& random)
     std::vector<Request> requests;
     const size_t count = 20 + static_cast<size_t>(below(5));
     int64_t position = below(kFrames);
-    int64_t step = 1;
     while (requests.size() < count) {
         switch (below(5)) {
         case 0:
-        case 1:
-            step = below(2) == 0 ? 1 : -1;
+        case 1: {
+            int64_t step = below(2) == 0 ? 1 : -1;
             for (int64_t n = 1 + below(8); n > 0; --n) {
                 if (position + step < 0 || position + step >= kFrames) {
                     step = -step;
@@ -138,6 +136,7 @@ std::vector<Request> requestSequence(std::mt19937& random)
                 requests.push_back({position, 0});
             }
             break;
+        }
         case 2:
             position = below(2) == 0 ? below(kFrames) : (below(2) == 0 ? below(3) : kFrames - 1 - below(3));
             requests.push_back({position, 0});
@@ -184,8 +183,8 @@ TEST_F(FrameRequestRoad, EachPictureIsThatOfTheFrameAskedForAloneWhateverWasAske
         int64_t developedLast = -1;
         for (const Request& request : requests) {
             asked.push_back(request.position);
-            const std::string where = std::string(shape.name) + ", seed " + std::to_string(seed) +
-                                      ", the last of the requests" + text(asked);
+            const std::string where =
+                std::string(shape.name) + ", seed " + std::to_string(seed) + ", the last of the requests" + text(asked);
             rawFrames = 0;
             untilRefusal = request.refusedAt;
             std::vector<uint8_t> picture;
@@ -210,8 +209,8 @@ TEST_F(FrameRequestRoad, EachPictureIsThatOfTheFrameAskedForAloneWhateverWasAske
     }
 }
 
-// The orders in which a stream's turn at its end, a jump and a repeat gave frames their pictures of
-// the frames asked for before.
+// The orders in which a stream's turn at its end, a jump and a repeat gave frames pictures of their
+// own, and frames played in order into the next stream start.
 TEST_F(FrameRequestRoad, TheOrdersOfAnEditorGiveEachFrameThePictureOfTheFrameAskedForAlone)
 {
     std::vector<int64_t> playedThenBack;
@@ -230,6 +229,7 @@ TEST_F(FrameRequestRoad, TheOrdersOfAnEditorGiveEachFrameThePictureOfTheFrameAsk
         {"the frame after a repeat", 12, {0, 1, 2, 1, 3}},
         {"a frame developed in order, asked again after a jump", 12, {0, 1, 2, 5, 1}},
         {"a frame reached by a jump", 12, {0, 5}},
+        {"played in order across a stream start", kFrames, {28, 29, 30, 31, 32, 33}},
     };
     std::map<int64_t, ShapedRoads> roadsOfLength;
     for (const auto& row : rows) {
