@@ -52,7 +52,9 @@ ctest --preset install -j "$jobs"
 # each allocation of the module's and the decoder's load refused in turn, and a sample of the
 # allocations of a host's platform calls, chain creation and first three frames refused in turn (the
 # sweeps replace the allocation functions, which the sanitizers own); and clip after clip on a
-# session of its own, whose leftover mappings only a build without sanitizers would show.
+# session of its own, whose leftover mappings only a build without sanitizers would show; and the
+# frames of the example road asked for in the orders of an editor, all the sequences that the
+# sanitizer build runs a few of.
 ctest --preset release -j "$jobs"
 # A GPU runs a block's threads between two barriers in any order; the runs above use index order.
 # The kernel tests (the stand-in's, the transforms' kernels and renderers, the decoder's CUDA path

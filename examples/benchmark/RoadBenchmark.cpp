@@ -5,6 +5,10 @@
 //     that warms up (the first frame also runs the Denoise stream's precharge);
 //   - the wall time (and the CPU time) of whole develop_clip runs that write the picture, on every
 //     CPU this process may use and on the first two of them, as `taskset -c` would restrict it.
+// Then, on a second-generation clip of 160 x 96 (whose Denoise carries its state from frame to frame)
+// with a Denoise stream of 10,000 frames, the cost of a request as an editor makes it: a step back
+// (frame k - 1 asked again after frames 0 to k in order) at k = 30, 300 and 3,000, and 100 frames
+// played in order from frame 0, each as CPU time and as the frames the RAW stages took.
 // Clips are written by make_synthetic_clip into a work folder that is removed afterwards.
 //
 // road_benchmark [--frames N] [--runs N] [--sizes WxH[,WxH...]] [--work FOLDER]
@@ -207,6 +211,64 @@ RoadFigures measureRoad(const std::filesystem::path& folder, int frames)
     return figures;
 }
 
+// A road over every stage whose source counts the frames it hands out: each is a frame that the
+// RAW stages take.
+struct CountingRoad {
+    static constexpr uint64_t kStreamFrames = 10000;
+
+    explicit CountingRoad(const Road::Clip& clip)
+        : road(session, [this, &clip](int64_t position) {
+            ++rawFrames;
+            return Road::makeSample(position, clip.frame->clone(nullptr), session.upload(clip.raw));
+        })
+    {
+        Road::RawStageOptions raw;
+        raw.frames = kStreamFrames;
+        Road::addRawStages(road, clip, raw);
+        Road::addPictureStages(road, Road::PictureStageOptions());
+    }
+
+    Road::CudaSession session;
+    int64_t rawFrames = 0;
+    Road::DevelopmentRoad road;
+};
+
+struct RequestCost {
+    double cpuMs = 0;
+    int64_t rawFrames = 0;
+};
+
+// Develops the frames from first to last in order on the road, and says what that cost.
+RequestCost developInOrder(CountingRoad& counting, int64_t first, int64_t last)
+{
+    const double cpuStart = cpuSeconds();
+    const int64_t framesBefore = counting.rawFrames;
+    for (int64_t position = first; position <= last; ++position) {
+        counting.road.develop(position);
+    }
+    return {(cpuSeconds() - cpuStart) * 1e3, counting.rawFrames - framesBefore};
+}
+
+void printCost(const std::string& request, const RequestCost& cost)
+{
+    std::cout << "  " << std::left << std::setw(24) << request << std::right << std::setw(10) << std::fixed
+              << std::setprecision(1) << cost.cpuMs << " ms CPU " << std::setw(6) << cost.rawFrames
+              << " RAW-stage frames\n";
+}
+
+void measureRequests(const std::filesystem::path& folder)
+{
+    const Road::Clip clip = Road::readClip(folder);
+    std::cout << "\n160 x 96 gen2, a stream of " << CountingRoad::kStreamFrames << " frames: cost of a request\n";
+    for (const int64_t k : {30, 300, 3000}) {
+        CountingRoad counting(clip);
+        developInOrder(counting, 0, k);
+        printCost("step back at k = " + std::to_string(k), developInOrder(counting, k - 1, k - 1));
+    }
+    CountingRoad counting(clip);
+    printCost("100 frames in order", developInOrder(counting, 0, 99));
+}
+
 int run(const Options& options)
 {
     const std::filesystem::path work =
@@ -252,6 +314,9 @@ int run(const Options& options)
                       << best.cpuSeconds << " s\n";
         }
     }
+    const std::filesystem::path requests = work / "160x96-gen2";
+    runProgram({QIS_MAKE_SYNTHETIC_CLIP, requests.string(), "gen2", "160", "96"}, all);
+    measureRequests(requests);
     QuorImageSdk::uninitialize();
     if (options.work.empty()) {
         std::filesystem::remove_all(work);

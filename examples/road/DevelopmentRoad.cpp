@@ -1,6 +1,5 @@
 #include "DevelopmentRoad.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace Road {
@@ -44,15 +43,12 @@ std::vector<SamplePtr> DevelopmentRoad::push(int64_t position, size_t end, const
         const bool streaming = stage.instance().isStreaming();
         if (streaming) {
             prepare(i, position);
-            // Room to note the frame first, so that noting it cannot fail once the stage took it.
-            std::vector<int64_t>& developed = m_streams[i].developed;
-            if (developed.size() == developed.capacity()) {
-                developed.reserve(2 * developed.size() + 1);
-            }
+            m_streams[i].ready = false;
         }
         sample = stage.push(sample, m_session);
         if (streaming) {
-            m_streams[i].developed.push_back(position);
+            m_streams[i].next = position + 1;
+            m_streams[i].ready = true;
         }
         if (observer) {
             observer(stage, sample);
@@ -64,26 +60,23 @@ std::vector<SamplePtr> DevelopmentRoad::push(int64_t position, size_t end, const
 
 void DevelopmentRoad::prepare(size_t i, int64_t position)
 {
-    TransformStage& stage = *m_stages[i];
     Stream& stream = m_streams[i];
-    if (stream.ready && stage.instance().getExpectedPosition() == position) {
+    // A negative position has no start: the stage refuses it as one.
+    const int64_t start = position < 0 ? position : position - position % kStreamStartInterval;
+    if (stream.ready && stream.start == start && stream.next == position) {
         return;
     }
     // The stage's temporal state cannot go back to what it was before a frame it took: it is built
-    // again as it was built the first time. The stream's record changes only once that went through.
-    const auto seen = std::find(stream.developed.rbegin(), stream.developed.rend(), position);
-    const bool again = seen != stream.developed.rend();
-    const int64_t start = again ? stream.start : position;
-    const size_t before = again ? static_cast<size_t>(stream.developed.rend() - seen) - 1 : 0;
+    // from the start as a new road builds it. The record changes only once that went through.
     stream.ready = false;
-    for (const int64_t precharge : stage.startAt(start)) {
+    for (const int64_t precharge : m_stages[i]->startAt(start)) {
         pushInto(i, precharge);
     }
-    for (size_t frame = 0; frame < before; ++frame) {
-        pushInto(i, stream.developed[frame]);
+    for (int64_t frame = start; frame < position; ++frame) {
+        pushInto(i, frame);
     }
     stream.start = start;
-    stream.developed.resize(before);
+    stream.next = position;
     stream.ready = true;
 }
 

@@ -1,15 +1,28 @@
 // A chain of transform stages on one CUDA session: each stage's output capability is the next
-// stage's input descriptor and each delivered sample the next stage's input. A streaming stage
-// (Denoise) is started with the precharge frames its instance asks for. A frame asked for again (a
-// retry after a failure, or a host that asks twice) is the picture it was the first time: a
-// streaming stage, whose temporal state then already holds the frame, is started again where its
-// stream began and given the frames before it once more.
+// stage's input descriptor and each delivered sample the next stage's input.
+//
+// A frame's picture depends on the clip, the frame and the parameters only: whatever frames were
+// asked for before it, in whatever order, and in whatever process, it is the picture that a new
+// road asking for that frame alone develops. A streaming stage (Denoise), whose state carries every
+// frame it took into the next, starts its stream only at multiples of kStreamStartInterval (M),
+// each start precharged with the frames its instance asks for, and develops frame k from the last
+// start s at or before k: it takes k as it comes when it took exactly s to k - 1 since starting at
+// s (a host playing in order), else it starts again at s and is given s to k - 1 before k. So a
+// request costs the RAW stages at most M frames and the precharge (36 frames with the module's
+// Denoise, which precharges 4), and the stages after them one frame; playing in order costs the
+// RAW stages a precharge every M frames (12.5 % more than a single stream). The road keeps two
+// positions per streaming stage, however many frames it developed. The end of a stream (the
+// streamLength given to add) turns the stage only once it took the last frame, which no run from a
+// start goes past; a start at the last frame is precharged with the frames before it. A request
+// refused in any stage leaves the next one right: what the road knows of a stage's state changes
+// only once the pushes into it went through.
 #pragma once
 
 #include "CudaSession.h"
 #include "TransformStage.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,6 +31,9 @@ namespace Road {
 
 class DevelopmentRoad {
 public:
+    // A streaming stage's stream starts only at the multiples of this position.
+    static constexpr int64_t kStreamStartInterval = 32;
+
     // Makes the road's input sample of a display position.
     using SampleSource = std::function<SamplePtr(int64_t position)>;
 
@@ -43,20 +59,22 @@ public:
     std::vector<SamplePtr> develop(int64_t position, const StageObserver& observer = {});
 
 private:
-    // Where a streaming stage's stream began and the positions it has developed since.
+    // Where a streaming stage's stream started and the position it takes next, having taken every
+    // one from the start to the one before it since its precharge.
     struct Stream {
         int64_t start = 0;
-        std::vector<int64_t> developed;
-        // Whether the precharge and the frames given again went through: after a failure, the next
-        // try starts the stage again, and its instance hands out what is left to push.
+        int64_t next = 0;
+        // Whether the stage holds that state: not before the precharge and the frames given again
+        // went through, nor while a push into it is under way (a push whose work failed after the
+        // instance took the frame leaves it holding a frame the record does not say).
         bool ready = false;
     };
 
     // Pushes a sample through stages [0, end), preparing streaming stages on the way.
     std::vector<SamplePtr> push(int64_t position, size_t end, const StageObserver& observer);
-    // Brings streaming stage i to the temporal state in which it takes the frame at position: as it is
-    // when position is the one it expects; else started where its stream began and given again the
-    // frames it developed before position, when it developed position before; else started at position.
+    // Brings streaming stage i to the temporal state in which it takes the frame at position: as it
+    // is when it took exactly the frames from the last stream start at or before position to the one
+    // before it, else started there again and given those frames.
     void prepare(size_t i, int64_t position);
     // Pushes the frame at position through stages [0, i] without handing the output on.
     void pushInto(size_t i, int64_t position);

@@ -17,6 +17,7 @@ using QuorImageSdk::Types::UUID;
 namespace {
 
 constexpr int32_t kForward = 1;
+constexpr int32_t kBackward = 2;
 
 SharedPtr<QuorImageSdk::Transform::ITransformFactory> createFactory(const char* transformId)
 {
@@ -86,7 +87,11 @@ TransformStage::TransformStage(std::string name, const char* transformId, const 
 
 std::vector<int64_t> TransformStage::startAt(int64_t position)
 {
+    // An instance asked for the position and direction it stands at keeps its state and hands out
+    // what is left of its precharge; asked for the other direction, it resets. Asked backward first,
+    // it resets at one of the two calls (at the first where it turns forward at once, at position 0).
     SharedPtr<QuorImageSdk::Transform::IReferencedSamplesIterator> referenced;
+    check(m_instance->getReferencedSamples(position, kBackward, referenced));
     check(m_instance->getReferencedSamples(position, kForward, referenced));
     std::vector<int64_t> positions;
     int64_t next = 0;

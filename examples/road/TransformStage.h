@@ -42,7 +42,9 @@ public:
     const MetaElementPtr& output() const { return m_output; }
     QuorImageSdk::Transform::ITransformInstance& instance() { return *m_instance; }
 
-    // The positions a streaming stage wants pushed before it starts at position (forward).
+    // Starts a streaming stage's stream afresh at position (forward), its temporal state reset even
+    // where it stands there already, having taken the frames before it; the positions it wants pushed
+    // before position.
     std::vector<int64_t> startAt(int64_t position);
     // Pushes a sample, waits for the output and adds the time taken to milliseconds(). A
     // precharge push of a streaming stage gives an empty handle.

@@ -429,46 +429,6 @@ TEST_F(DevelopmentRoadTest, ARoadWhosePrechargeFailedDevelopsTheSamePicturesAtTh
     }
 }
 
-// A frame asked for again, by a host that asks twice or that retries a frame whose development
-// failed after Denoise took it, is the picture it was the first time, and the frames after it are
-// those of a road that asked once.
-TEST_F(DevelopmentRoadTest, AFrameAskedForAgainIsThePictureItWasAndTheNextFramesFollowAsBefore)
-{
-    for (const char* generation : {"gen2", "gen3"}) {
-        const Road::Clip& clip = run(generation).clip;
-        // The last stage's pictures of the positions asked for, in turn; a request that fails after
-        // Denoise took the frame, when failing, is the first for 1.
-        const auto develop = [&](std::initializer_list<int64_t> positions, bool failing) {
-            MovingRoad moving(clip, kFrames, true, pictureOptions());
-            std::vector<std::vector<uint8_t>> pictures;
-            bool failed = false;
-            for (const int64_t position : positions) {
-                const auto fail = [&](const Road::TransformStage& stage, const SamplePtr&) {
-                    if (failing && !failed && position == 1 && stage.name() == "PrepDebayer") {
-                        failed = true;
-                        throw Result(QuorImageSdk::ResultCodeUnknownError, "refused");
-                    }
-                };
-                try {
-                    const SamplePtr last = moving.road.develop(position, fail).back();
-                    pictures.push_back(pictureOf(readOutput(moving.session, *moving.road.stages().back(), last)));
-                } catch (const Result& refused) {
-                    EXPECT_STREQ(refused.getMessage(), "refused") << "frame " << position;
-                }
-            }
-            EXPECT_EQ(failed, failing);
-            return pictures;
-        };
-        const std::vector<std::vector<uint8_t>> straight = develop({0, 1, 2}, false);
-        ASSERT_EQ(straight.size(), 3u) << generation;
-        ASSERT_FALSE(straight[1] == straight[2]) << generation << ": the frames do not differ";
-        const std::vector<std::vector<uint8_t>> expected = {straight[0], straight[1], straight[1], straight[2]};
-        EXPECT_TRUE(develop({0, 1, 1, 2}, false) == expected) << generation << ": frame 1 asked twice";
-        const std::vector<std::vector<uint8_t>> retried = {straight[0], straight[1], straight[2]};
-        EXPECT_TRUE(develop({0, 1, 1, 2}, true) == retried) << generation << ": frame 1 failed, then asked again";
-    }
-}
-
 // A clip whose stored rows are padded by 8 bytes (a pitch of 320 for rows of 312) develops to the
 // picture of its packed twin.
 TEST_F(DevelopmentRoadTest, AClipWithPaddedRowsDevelopsToThePictureOfItsPackedTwin)

@@ -8,17 +8,20 @@
 #include "../road/DevelopmentRoad.h"
 #include "../road/RoadBuilder.h"
 #include "../road/TransformStage.h"
+#include "RawPictures.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
 namespace RoadTest {
 
 // Frames after the first move a band of stored rows right by 32 samples (four packed groups, so
-// the mosaic keeps its phase) per frame: the chart's texture moves there and stays still elsewhere.
+// the mosaic keeps its phase) per frame, the move taken modulo the row's groups: the chart's texture
+// moves there and stays still elsewhere.
 inline constexpr int kMovingBandTop = 50;
 inline constexpr int kMovingBandBottom = 70;
 
@@ -26,7 +29,8 @@ inline std::vector<uint8_t> movedRaw(const Road::Clip& clip, int64_t position)
 {
     std::vector<uint8_t> raw = clip.raw;
     const uint32_t rowBytes = clip.frame->getRequiredPropertyAs<uint32_t>("pitch");
-    const size_t shift = static_cast<size_t>(position) * 4 * 12;
+    const size_t groups = rowBytes / 12;
+    const size_t shift = static_cast<size_t>(position) * 4 % groups * 12;
     for (int y = kMovingBandTop; y < kMovingBandBottom; ++y) {
         uint8_t* row = raw.data() + static_cast<size_t>(y) * rowBytes;
         std::memmove(row + shift, row, rowBytes - shift);
@@ -61,6 +65,9 @@ inline std::vector<uint8_t> noisyRaw(const Road::Clip& clip, int64_t position)
 struct MovingRoad {
     MovingRoad(const Road::Clip& clip, uint64_t frames, bool noisy, const Road::PictureStageOptions& picture)
         : road(session, [this, &clip, noisy](int64_t position) {
+            if (sourced) {
+                sourced(position);
+            }
             return Road::makeSample(position, clip.frame->clone(nullptr),
                                     session.upload(noisy ? noisyRaw(clip, position) : movedRaw(clip, position)));
         })
@@ -71,7 +78,21 @@ struct MovingRoad {
         Road::addPictureStages(road, picture);
     }
 
+    // The rows of 16-bit RGB pixels of the last stage's picture of a position, without what pads
+    // each row; throws what the road throws.
+    std::vector<uint8_t> picture(int64_t position, const Road::DevelopmentRoad::StageObserver& observer = {})
+    {
+        const Road::SamplePtr last = road.develop(position, observer).back();
+        const size_t pitch = last->getMetadata()->getRequiredPropertyAs<uint32_t>("pitch");
+        const size_t rowBytes = 6 * size_t{road.output()->getRequiredPropertyAs<uint32_t>("storedWidth")};
+        const size_t height = road.output()->getRequiredPropertyAs<uint32_t>("storedHeight");
+        return pictureRows(session.download(*last), pitch, rowBytes, height);
+    }
+
     Road::CudaSession session;
+    // Called with each position whose sample the road's source makes (a frame the RAW stages take),
+    // before it makes it: a test counts them, or throws to refuse one.
+    std::function<void(int64_t position)> sourced;
     Road::DevelopmentRoad road;
 };
 

@@ -1,0 +1,246 @@
+// A frame that the example road develops is the picture that a new road asking for that frame alone
+// develops, whatever was asked for before it and in whatever order, and it costs the RAW stages at
+// most a stream start's interval and its precharge: on the moving, noisy 64 x 32 clips of both
+// generations (the second's Denoise carries its state from frame to frame), at display size and
+// scaled, with requests refused part-way now and then.
+#include "../road/ClipFolder.h"
+#include "../road/DevelopmentRoad.h"
+#include "../road/RoadBuilder.h"
+#include "MovingRoad.h"
+#include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/QuorImageSdkInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using QuorImageSdk::Result;
+using Road::DevelopmentRoad;
+using RoadTest::MovingRoad;
+
+// Two stream starts (0 and 32) and the stream's end at 39.
+constexpr int64_t kFrames = 40;
+// The frames with which the module's Denoise precharges a stream start.
+constexpr int64_t kPrecharge = 4;
+constexpr int64_t kMostRawFrames = DevelopmentRoad::kStreamStartInterval + kPrecharge;
+// Request sequences, each on the next road shape in turn. Under the sanitizers, where a picture
+// takes some 80 ms here (Debayer most of it) and a road some 60 ms to make, one (scripts/test.sh
+// runs them all in the release build).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr uint32_t kSequences = 1;
+#else
+constexpr uint32_t kSequences = 32;
+#endif
+
+struct RoadShape {
+    const char* name;
+    const char* clip;
+    uint32_t outputWidth;
+    uint32_t outputHeight;
+};
+
+const RoadShape kShapes[] = {
+    {"gen2 at display size", "gen2-small", 0, 0},
+    {"gen2 scaled", "gen2-small", 40, 22},
+    {"gen3 at display size", "gen3-small", 0, 0},
+    {"gen3 scaled", "gen3-small", 40, 22},
+};
+
+std::string text(const std::vector<int64_t>& positions)
+{
+    std::ostringstream out;
+    for (const int64_t position : positions) {
+        out << ' ' << position;
+    }
+    return out.str();
+}
+
+// The roads of one shape over a clip of `frames` frames, and the pictures of new roads that asked for
+// one frame alone.
+class ShapedRoads {
+public:
+    ShapedRoads(const RoadShape& shape, int64_t frames)
+        : m_clip(Road::readClip(std::string(QIS_CLIP_FOLDER "/") + shape.clip))
+        , m_frames(frames)
+    {
+        m_picture.outputWidth = shape.outputWidth;
+        m_picture.outputHeight = shape.outputHeight;
+    }
+
+    std::unique_ptr<MovingRoad> make() const { return std::make_unique<MovingRoad>(m_clip, m_frames, true, m_picture); }
+
+    const std::vector<uint8_t>& alone(int64_t position)
+    {
+        auto found = m_alone.find(position);
+        if (found == m_alone.end()) {
+            found = m_alone.emplace(position, make()->picture(position)).first;
+        }
+        return found->second;
+    }
+
+private:
+    Road::Clip m_clip;
+    int64_t m_frames;
+    Road::PictureStageOptions m_picture;
+    std::map<int64_t, std::vector<uint8_t>> m_alone;
+};
+
+class FrameRequestRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QuorImageSdk::Types::UUID cuda = QuorImageSdk::Platform::cudaPlatformId();
+        if (!QuorImageSdk::initialize(&cuda, 1, {}, QIS_PLUGIN_FOLDER).isSuccess() ||
+            !QuorImageSdk::getComputeDeviceManager().supportsPlatform(cuda)) {
+            QuorImageSdk::uninitialize();
+            GTEST_SKIP() << "the CUDA platform is not supported here (no device)";
+        }
+    }
+    void TearDown() override { QuorImageSdk::uninitialize(); }
+};
+
+// A request of a sequence: the position, and the step of its work (each frame the source makes and
+// each stage's output of the frame, in turn) at which the test refuses it; 0 refuses none.
+struct Request {
+    int64_t position = 0;
+    int refusedAt = 0;
+};
+
+// Requests as an editor scrubbing makes them: walks forward and back that turn at the stream's ends,
+// jumps (half of them near an end), repeats, and requests refused part-way, each asked for again.
+std::vector<Request> requestSequence(std::mt19937& random)
+{
+    const auto below = [&random](int64_t n) { return static_cast<int64_t>(random() % static_cast<uint32_t>(n)); };
+    std::vector<Request> requests;
+    const size_t count = 20 + static_cast<size_t>(below(5));
+    int64_t position = below(kFrames);
+    while (requests.size() < count) {
+        switch (below(5)) {
+        case 0:
+        case 1: {
+            int64_t step = below(2) == 0 ? 1 : -1;
+            for (int64_t n = 1 + below(8); n > 0; --n) {
+                if (position + step < 0 || position + step >= kFrames) {
+                    step = -step;
+                }
+                position += step;
+                requests.push_back({position, 0});
+            }
+            break;
+        }
+        case 2:
+            position = below(2) == 0 ? below(kFrames) : (below(2) == 0 ? below(3) : kFrames - 1 - below(3));
+            requests.push_back({position, 0});
+            break;
+        case 3:
+            requests.push_back({position, 0});
+            break;
+        default:
+            requests.push_back({position, 1 + static_cast<int>(below(kMostRawFrames + 10))});
+            requests.push_back({position, 0});
+            break;
+        }
+    }
+    return requests;
+}
+
+// Each picture is that of a new road asking for the frame alone; a request costs the RAW stages at
+// most kMostRawFrames frames, and the frame after the one developed last, in the same stream start,
+// one frame.
+TEST_F(FrameRequestRoad, EachPictureIsThatOfTheFrameAskedForAloneWhateverWasAskedBefore)
+{
+    std::vector<ShapedRoads> shapes;
+    for (const RoadShape& shape : kShapes) {
+        shapes.emplace_back(shape, kFrames);
+    }
+    for (uint32_t seed = 1; seed <= kSequences; ++seed) {
+        const RoadShape& shape = kShapes[(seed - 1) % std::size(kShapes)];
+        ShapedRoads& roads = shapes[(seed - 1) % std::size(kShapes)];
+        std::mt19937 random(seed);
+        const std::vector<Request> requests = requestSequence(random);
+        const std::unique_ptr<MovingRoad> moving = roads.make();
+        int64_t rawFrames = 0;
+        int untilRefusal = 0;
+        const auto step = [&] {
+            if (untilRefusal > 0 && --untilRefusal == 0) {
+                throw Result(QuorImageSdk::ResultCodeUnknownError, "refused by the test");
+            }
+        };
+        moving->sourced = [&](int64_t) {
+            ++rawFrames;
+            step();
+        };
+        std::vector<int64_t> asked;
+        int64_t developedLast = -1;
+        for (const Request& request : requests) {
+            asked.push_back(request.position);
+            const std::string where =
+                std::string(shape.name) + ", seed " + std::to_string(seed) + ", the last of the requests" + text(asked);
+            rawFrames = 0;
+            untilRefusal = request.refusedAt;
+            std::vector<uint8_t> picture;
+            try {
+                picture = moving->picture(request.position,
+                                          [&](const Road::TransformStage&, const Road::SamplePtr&) { step(); });
+            } catch (const Result& refused) {
+                ASSERT_STREQ(refused.getMessage(), "refused by the test") << where;
+                ASSERT_GT(request.refusedAt, 0) << where;
+                developedLast = -1;
+                continue;
+            }
+            ASSERT_FALSE(picture.empty()) << where;
+            ASSERT_TRUE(picture == roads.alone(request.position)) << where << ": another picture";
+            ASSERT_LE(rawFrames, kMostRawFrames) << where;
+            if (developedLast + 1 == request.position &&
+                request.position % DevelopmentRoad::kStreamStartInterval != 0) {
+                ASSERT_EQ(rawFrames, 1) << where << ": the next frame in order";
+            }
+            developedLast = request.position;
+        }
+    }
+}
+
+// The orders in which a stream's turn at its end, a jump and a repeat gave frames pictures of their
+// own, and frames played in order into the next stream start.
+TEST_F(FrameRequestRoad, TheOrdersOfAnEditorGiveEachFrameThePictureOfTheFrameAskedForAlone)
+{
+    std::vector<int64_t> playedThenBack;
+    for (int64_t position = 0; position < 12; ++position) {
+        playedThenBack.push_back(position);
+    }
+    playedThenBack.insert(playedThenBack.end(), {10, 9});
+    const struct {
+        const char* order;
+        int64_t frames;
+        std::vector<int64_t> requests;
+    } rows[] = {
+        {"back one frame from the stream's last", 3, {0, 1, 2, 1}},
+        {"played to the end, then back two frames", 12, playedThenBack},
+        {"a frame reached by a jump, asked again in order", 12, {0, 2, 1, 2}},
+        {"the frame after a repeat", 12, {0, 1, 2, 1, 3}},
+        {"a frame developed in order, asked again after a jump", 12, {0, 1, 2, 5, 1}},
+        {"a frame reached by a jump", 12, {0, 5}},
+        {"played in order across a stream start", kFrames, {28, 29, 30, 31, 32, 33}},
+    };
+    std::map<int64_t, ShapedRoads> roadsOfLength;
+    for (const auto& row : rows) {
+        ShapedRoads& roads = roadsOfLength.try_emplace(row.frames, kShapes[0], row.frames).first->second;
+        const std::unique_ptr<MovingRoad> moving = roads.make();
+        for (size_t i = 0; i < row.requests.size(); ++i) {
+            const int64_t position = row.requests[i];
+            EXPECT_TRUE(moving->picture(position) == roads.alone(position))
+                << row.order << ": request " << i << " of" << text(row.requests) << " (frame " << position << ")";
+        }
+    }
+}
+
+} // namespace
