@@ -163,12 +163,17 @@ public:
     {
     }
 
-    void writeDeclaration() { m_text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"; }
+    void writeDeclaration()
+    {
+        countMarkup(1);
+        m_text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    }
 
     void writeElement(const IMetaElement& element, const IMetaDescriptor* descriptor, std::string_view targetNamespace,
                       size_t indent)
     {
         checkElement(element.getTag(), indent);
+        countMarkup(targetNamespace.empty() ? 1 : 2);
         m_text.append(indent, ' ');
         m_text += '<';
         m_text += element.getTag();
@@ -271,6 +276,19 @@ private:
         return entry->second;
     }
 
+    // Counts pieces of markup as the reader counts them (a tag, an attribute, a declaration, a CDATA
+    // section), and refuses the tree once the document would hold more than the reader reads.
+    void countMarkup(size_t pieces)
+    {
+        m_markup += pieces;
+        if (m_markup > kMaxXmlMarkup) {
+            throwUnwritable(ResultCodeInvalidArgument,
+                            "the document would hold more than " + std::to_string(kMaxXmlMarkup) +
+                                " pieces of markup (elements, attributes, comments, CDATA sections and declarations), "
+                                "more than XML is read with.");
+        }
+    }
+
     static const IMetaDescriptor* subDescriptorOf(const IMetaDescriptor* descriptor, const char* name)
     {
         return descriptor ? descriptor->findSubDescriptor(name) : nullptr;
@@ -287,6 +305,7 @@ private:
                                                         "are no UTF-8, at byte " +
                                                         std::to_string(pos) + ".");
         }
+        countMarkup(chars.empty() ? 2 : 1);
         m_text.append(indent, ' ');
         m_text += '<';
         m_text += name;
@@ -343,6 +362,8 @@ private:
 
     bool m_abbreviate;
     std::string m_text;
+    // The pieces of markup written so far.
+    size_t m_markup = 0;
     // Node-based, so that a reference to one entry stays valid while others are added.
     std::unordered_map<const IMetaDescriptor*, SchemaSlots> m_schemaSlots;
 };
