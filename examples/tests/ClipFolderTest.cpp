@@ -166,13 +166,15 @@ protected:
         return message;
     }
 
-    // Why readClip refused the folder (empty when it read it) and the peak resident size of the
-    // process that read it, a child process of its own that starts as small as it can, in KiB.
-    std::pair<std::string, long> refusalAndPeakKib() const
+    // Why readClip refused the folder (empty when it read it) and how far reading it raised the peak
+    // resident size of the process that read it, a child process of its own, in KiB. (The child
+    // starts with the pages of this process that it shares.)
+    std::pair<std::string, long> refusalAndGrowthKib() const
     {
         const RoadTest::ChildOutcome outcome = RoadTest::runChild([&](int report) {
+            const long start = memoryKib("VmRSS:");
             const std::string message = refusal();
-            RoadTest::tell(report, std::to_string(peakResidentKib()) + "\n" + message);
+            RoadTest::tell(report, std::to_string(memoryKib("VmHWM:") - start) + "\n" + message);
             return 0;
         });
         const size_t lineEnd = outcome.report.find('\n');
@@ -183,12 +185,13 @@ protected:
         return {outcome.report.substr(lineEnd + 1), std::stol(outcome.report.substr(0, lineEnd))};
     }
 
-    static long peakResidentKib()
+    // A size in /proc/self/status (VmRSS:, VmHWM:), in KiB.
+    static long memoryKib(const std::string& field)
     {
         std::ifstream status("/proc/self/status");
         for (std::string line; std::getline(status, line);) {
-            if (line.rfind("VmHWM:", 0) == 0) {
-                return std::stol(line.substr(6));
+            if (line.rfind(field, 0) == 0) {
+                return std::stol(line.substr(field.size()));
             }
         }
         return -1;
@@ -399,44 +402,51 @@ TEST_F(ClipFolderTest, AFileTooLargeForTheMemoryIsNamed)
 }
 
 // Each piece of markup of a metadata file costs the XML parser a node and the reader perhaps a meta
-// element, far more than its bytes (a capture set of 500,000 empty unknown elements, 2 MB, took
-// 160 MB more than the plain clip to read, 0.8 GB to develop). Each file of a clip with 500,000 of
-// them in turn (empty elements, texts of distinct names, comments between texts; 2 to 10 MB) is
-// refused naming the file and what it holds too many of, and reading it takes no more memory than
-// the plain clip's but for 32 times the file's size.
+// element, and each blob of a BlobArray text a blob of its own, far more than their bytes (a capture
+// set of 500,000 empty unknown elements, 2 MB, took 160 MB more than the plain clip to read, 0.8 GB
+// to develop). Each file of a clip with 500,000 of them in turn (empty elements, texts of distinct
+// names, comments between texts, blobs; 1.5 to 10 MB) is refused naming the file and what it holds
+// too many of, and reading it takes no more memory than the plain clip's but for 32 times the
+// file's size.
 TEST_F(ClipFolderTest, MetadataOfTooManyPiecesOfMarkupIsRefusedAtTheCostOfItsBytes)
 {
     struct Case {
         const char* file;
         const char* rootEnd;
         std::function<std::string(size_t)> piece;
+        std::string start; // of the pieces, and their end
+        std::string end;
+        std::string refusal;
     };
+    const std::string markup = "The document holds more than 100000 pieces of markup (elements, attributes, comments, "
+                               "CDATA sections and declarations).";
     const Case cases[] = {
-        {"frame.xml", "</quorRawFrameCaptureSet>", [](size_t) { return "<a/>"; }},
+        {"frame.xml", "</quorRawFrameCaptureSet>", [](size_t) { return "<a/>"; }, "", "", markup},
         {"descriptor.xml", "</quorRawPictureTrackDescriptor>",
-         [](size_t i) { return "<p" + std::to_string(i) + ">x</p" + std::to_string(i) + ">"; }},
-        {"userPixelMask.xml", "</userPixelMask>", [](size_t) { return "<!---->x"; }},
+         [](size_t i) { return "<p" + std::to_string(i) + ">x</p" + std::to_string(i) + ">"; }, "", "", markup},
+        {"userPixelMask.xml", "</userPixelMask>", [](size_t) { return "<!---->x"; }, "", "", markup},
+        {"descriptor.xml", "</quorRawPictureTrackDescriptor>", [](size_t) { return "00 "; }, "<tbccForwardDataSets>",
+         "00</tbccForwardDataSets>", "The BlobArray texts of the document hold more than 100000 blobs."},
     };
-    const auto [plainRefusal, plainPeak] = refusalAndPeakKib();
+    const auto [plainRefusal, plainGrowth] = refusalAndGrowthKib();
     ASSERT_EQ(plainRefusal, "");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const fs::path path = folder / c.file;
         std::string text;
         std::getline(std::ifstream(path), text, '\0');
-        std::string pieces;
+        std::string pieces = c.start;
         for (size_t i = 0; i < 500000; ++i) {
             pieces += c.piece(i);
         }
+        pieces += c.end;
         ASSERT_NE(text.find(c.rootEnd), std::string::npos);
         text.insert(text.find(c.rootEnd), pieces);
         std::ofstream(path, std::ios::trunc) << text;
-        const auto [refusal, peak] = refusalAndPeakKib();
-        EXPECT_EQ(refusal, path.string() +
-                               ": Failed to parse XML string. The document holds more than 100000 pieces "
-                               "of markup (elements, attributes, comments, CDATA sections and declarations).");
-        EXPECT_LE(peak - plainPeak, static_cast<long>(32 * text.size() / 1024))
-            << "KiB beyond the plain clip's " << plainPeak << " KiB, for a file of " << text.size() << " bytes";
+        const auto [refusal, growth] = refusalAndGrowthKib();
+        EXPECT_EQ(refusal, path.string() + ": Failed to parse XML string. " + c.refusal);
+        EXPECT_LE(growth - plainGrowth, static_cast<long>(32 * text.size() / 1024))
+            << "KiB beyond the plain clip's " << plainGrowth << " KiB, for a file of " << text.size() << " bytes";
         fs::copy_file(fs::path(QIS_CLIP_FOLDER "/gen3") / c.file, path, fs::copy_options::overwrite_existing);
     }
 }

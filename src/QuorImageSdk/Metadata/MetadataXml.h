@@ -50,7 +50,10 @@ namespace QuorImageSdk::Metadata {
 // would hold more than 100000 pieces of markup (elements, attributes, comments, CDATA sections and
 // declarations), more than XML is read with." for a tree whose document would hold more than the
 // reader takes (the declaration, the root's xmlns attribute, one element for each sub element and
-// property, and the CDATA section of each empty text count; see kMaxXmlMarkup).
+// property, and the CDATA section of each empty text count; see kMaxXmlMarkup), and
+// ResultCodeInvalidArgument "Cannot write metadata XML: the BlobArray values of the tree hold more
+// than 100000 blobs, more than XML is read with." for a tree whose values of the members that the
+// schema types BlobArray hold more blobs together than the reader reads (see kMaxXmlBlobs).
 Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 
 // Reads a document of exactly length bytes into a new tree in result. The root's tag must be
@@ -62,7 +65,10 @@ Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 // sections, declarations and processing instructions: end tags and texts are not counted), a "&#"
 // that starts no character reference to what XML carries, such as "&#1;",
 // "&#xFFFE;" or "&#65", a DOCTYPE with an internal subset or with a ">" in a quoted literal, and
-// an element after the root element's end (see checkXmlBeforeParsing). An element name that is
+// an element after the root element's end (see checkXmlBeforeParsing). The texts of the items a
+// schema types BlobArray may hold 100000 blobs together: beyond that the document fails
+// (ResultCodeInvalidFormat "Failed to parse XML string. The BlobArray texts of the document hold
+// more than 100000 blobs."), before the blob that passes the bound is made. An element name that is
 // no XML name, or a text with a character XML cannot carry or bytes that are no UTF-8, fails too
 // (ResultCodeInvalidFormat), so that the writer writes every tree that is read, but for names
 // with a colon (they are read as written, and the writer refuses them) and for a tree read from a

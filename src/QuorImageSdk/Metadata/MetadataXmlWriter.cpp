@@ -230,6 +230,9 @@ private:
             const IMetaDescriptor* member = subDescriptorOf(descriptor, property.name);
             checkMemberForm(element, property.name, member, true);
             checkValueReadsBack(element, property.name, member, *property.value);
+            if (member && member->getTypeCategory() == PropertyTypeCategoryBlobArray) {
+                countBlobs(*property.value);
+            }
             property.slot = slotOf(member);
             members.push_back(std::move(property));
         }
@@ -286,6 +289,20 @@ private:
                             "the document would hold more than " + std::to_string(kMaxXmlMarkup) +
                                 " pieces of markup (elements, attributes, comments, CDATA sections and declarations), "
                                 "more than XML is read with.");
+        }
+    }
+
+    // Counts the blobs of the values the reader reads as BlobArrays, and refuses the tree once they
+    // are more than the reader reads. The cast shares the value's storage.
+    void countBlobs(const IPropertyValue& value)
+    {
+        Types::BlobArray blobs;
+        castPropertyValue(value, blobs);
+        m_blobs += blobs.size();
+        if (m_blobs > kMaxXmlBlobs) {
+            throwUnwritable(ResultCodeInvalidArgument, "the BlobArray values of the tree hold more than " +
+                                                           std::to_string(kMaxXmlBlobs) +
+                                                           " blobs, more than XML is read with.");
         }
     }
 
@@ -362,8 +379,9 @@ private:
 
     bool m_abbreviate;
     std::string m_text;
-    // The pieces of markup written so far.
+    // The pieces of markup written so far, and the blobs of the BlobArray values.
     size_t m_markup = 0;
+    size_t m_blobs = 0;
     // Node-based, so that a reference to one entry stays valid while others are added.
     std::unordered_map<const IMetaDescriptor*, SchemaSlots> m_schemaSlots;
 };

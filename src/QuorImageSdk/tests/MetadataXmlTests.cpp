@@ -5,6 +5,7 @@
 
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
+#include "QuorImageSdk/Metadata/PropertyCast.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
 
@@ -1103,6 +1104,45 @@ TEST(MetadataXml, TheLargestReadableDocumentIsWrittenAndOneLargerIsRefused)
                               "(elements, attributes, comments, CDATA sections and declarations), more than XML is "
                               "read with."}));
     }
+}
+
+// Each word of a BlobArray text is a blob of its own, which costs the reader some 130 bytes for a
+// word of three: the BlobArray texts of a document hold 100000 blobs together, two items 60000
+// and 40000 say, and one more is refused before it is made; the writer counts the values of a tree
+// alike.
+TEST(MetadataXml, TheBlobArraysOfADocumentHold100000BlobsTogether)
+{
+    const auto words = [](size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i) {
+            text += i == 0 ? "0a" : " 0a";
+        }
+        return text;
+    };
+    const auto descriptor = [&](size_t first, size_t second) {
+        return "<quorRawPictureTrackDescriptor><tbccForwardDataSets>" + words(first) +
+               "</tbccForwardDataSets><imageProcessingModelParametersDataArray> " + words(second) +
+               "</imageProcessingModelParametersDataArray></quorRawPictureTrackDescriptor>";
+    };
+    const SharedPtr<IMetaElement> tree = read(descriptor(60000, 40000));
+    ASSERT_TRUE(tree);
+    const std::string xml = toXml(*tree);
+    EXPECT_EQ(toXml(*read(xml)), xml);
+    SharedPtr<IMetaElement> result;
+    const Result refused = fromXml(descriptor(60000, 40001), result);
+    EXPECT_EQ(refused.getCode(), 6);
+    EXPECT_STREQ(refused.getMessage(),
+                 "Failed to parse XML string. The BlobArray texts of the document hold more than 100000 blobs.");
+
+    // Values share their blobs: one more in the tree's value.
+    Types::BlobArray blobs;
+    ASSERT_TRUE(tree->getPropertyAs("imageProcessingModelParametersDataArray", blobs));
+    uint8_t* byte = nullptr;
+    blobs.push_back(Types::Blob(1, byte));
+    *byte = 0x0a;
+    EXPECT_EQ(thrownFailure([&] { toXml(*tree); }),
+              (Failure{5, "Cannot write metadata XML: the BlobArray values of the tree hold more than 100000 blobs, "
+                          "more than XML is read with."}));
 }
 
 // The parser ends any "<!" markup at its first ">": a DOCTYPE whose internal subset or quoted

@@ -27,6 +27,11 @@ inline constexpr size_t kMaxXmlAttributesPerTag = 32;
 // mask holds three for each pixel it marks.
 inline constexpr size_t kMaxXmlMarkup = 100000;
 
+// The most blobs the BlobArray texts of a document may hold together. The reader makes a blob of
+// its own of each word of such a text (about 130 bytes for a word of two hex digits and its blank);
+// the schemas' BlobArray items hold at most 512.
+inline constexpr size_t kMaxXmlBlobs = 100000;
+
 // Checks the document's text before the parser reads it, in one pass up to its first zero byte,
 // as the parser reads it: tags are found as the parser finds them (the declaration, comments,
 // CDATA sections and other "<!" markup are passed over), every quoted value inside a tag is
