@@ -2,6 +2,7 @@
 // (a CTest fixture), with one file damaged, is refused with a message that names the file and says
 // what is wrong with it, and a file far larger than it may be is refused without being read whole.
 #include "../road/ClipFolder.h"
+#include "ChildProcess.h"
 #include "QuorImageSdk/Types/Result.h"
 
 #include "TemporaryFolder.h"
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <string>
 #include <sys/fsuid.h>
@@ -162,6 +164,37 @@ protected:
         }
         g_failAllocationsFrom = 0;
         return message;
+    }
+
+    // Why readClip refused the folder (empty when it read it) and how far reading it raised the peak
+    // resident size of the process that read it, a child process of its own, in KiB. (The child
+    // starts with the pages of this process that it shares.)
+    std::pair<std::string, long> refusalAndGrowthKib() const
+    {
+        const RoadTest::ChildOutcome outcome = RoadTest::runChild([&](int report) {
+            const long start = memoryKib("VmRSS:");
+            const std::string message = refusal();
+            RoadTest::tell(report, std::to_string(memoryKib("VmHWM:") - start) + "\n" + message);
+            return 0;
+        });
+        const size_t lineEnd = outcome.report.find('\n');
+        if (outcome.status != 0 || lineEnd == std::string::npos) {
+            ADD_FAILURE() << "the child reading the clip: " << RoadTest::describe(outcome);
+            return {"", 0};
+        }
+        return {outcome.report.substr(lineEnd + 1), std::stol(outcome.report.substr(0, lineEnd))};
+    }
+
+    // A size in /proc/self/status (VmRSS:, VmHWM:), in KiB.
+    static long memoryKib(const std::string& field)
+    {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind(field, 0) == 0) {
+                return std::stol(line.substr(field.size()));
+            }
+        }
+        return -1;
     }
 
     static constexpr size_t kFrameBytes = 136 * 312;
@@ -366,6 +399,56 @@ TEST_F(ClipFolderTest, AFileTooLargeForTheMemoryIsNamed)
     // The XML files are a few KiB; the frame file is 41 KiB.
     EXPECT_EQ(refusalWithAllocationsBelow(32 * 1024),
               (folder / "frame.raw").string() + " is too large to hold in memory");
+}
+
+// Each piece of markup of a metadata file costs the XML parser a node and the reader perhaps a meta
+// element, and each blob of a BlobArray text a blob of its own, far more than their bytes (a capture
+// set of 500,000 empty unknown elements, 2 MB, took 160 MB more than the plain clip to read, 0.8 GB
+// to develop). Each file of a clip with 500,000 of them in turn (empty elements, texts of distinct
+// names, comments between texts, blobs; 1.5 to 10 MB) is refused naming the file and what it holds
+// too many of, and reading it takes no more memory than the plain clip's but for 32 times the
+// file's size.
+TEST_F(ClipFolderTest, MetadataOfTooManyPiecesOfMarkupIsRefusedAtTheCostOfItsBytes)
+{
+    struct Case {
+        const char* file;
+        const char* rootEnd;
+        std::function<std::string(size_t)> piece;
+        std::string start; // of the pieces, and their end
+        std::string end;
+        std::string refusal;
+    };
+    const std::string markup = "The document holds more than 100000 pieces of markup (elements, attributes, comments, "
+                               "CDATA sections and declarations).";
+    const Case cases[] = {
+        {"frame.xml", "</quorRawFrameCaptureSet>", [](size_t) { return "<a/>"; }, "", "", markup},
+        {"descriptor.xml", "</quorRawPictureTrackDescriptor>",
+         [](size_t i) { return "<p" + std::to_string(i) + ">x</p" + std::to_string(i) + ">"; }, "", "", markup},
+        {"userPixelMask.xml", "</userPixelMask>", [](size_t) { return "<!---->x"; }, "", "", markup},
+        {"descriptor.xml", "</quorRawPictureTrackDescriptor>", [](size_t) { return "00 "; }, "<tbccForwardDataSets>",
+         "00</tbccForwardDataSets>", "The BlobArray texts of the document hold more than 100000 blobs."},
+    };
+    const auto [plainRefusal, plainGrowth] = refusalAndGrowthKib();
+    ASSERT_EQ(plainRefusal, "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path path = folder / c.file;
+        std::string text;
+        std::getline(std::ifstream(path), text, '\0');
+        std::string pieces = c.start;
+        for (size_t i = 0; i < 500000; ++i) {
+            pieces += c.piece(i);
+        }
+        pieces += c.end;
+        ASSERT_NE(text.find(c.rootEnd), std::string::npos);
+        text.insert(text.find(c.rootEnd), pieces);
+        std::ofstream(path, std::ios::trunc) << text;
+        const auto [refusal, growth] = refusalAndGrowthKib();
+        EXPECT_EQ(refusal, path.string() + ": Failed to parse XML string. " + c.refusal);
+        EXPECT_LE(growth - plainGrowth, static_cast<long>(32 * text.size() / 1024))
+            << "KiB beyond the plain clip's " << plainGrowth << " KiB, for a file of " << text.size() << " bytes";
+        fs::copy_file(fs::path(QIS_CLIP_FOLDER "/gen3") / c.file, path, fs::copy_options::overwrite_existing);
+    }
 }
 
 // A file that comes through a FIFO in small writes is read whole, in a time that grows with its

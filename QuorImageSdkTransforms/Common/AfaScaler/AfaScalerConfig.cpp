@@ -209,9 +209,10 @@ std::string sizeText(int64_t width, int64_t height)
 // Whether a display window along one axis can be scaled: it starts inside the stored picture and
 // reaches past the far edge no farther than the kernels' mirror at that edge brings it back (its
 // last sample at most 2 x stored - 2, the mirror of the first). A debayer's overscan cut can
-// leave the window a few samples past that edge; beyond the mirror the kernels read zeros, and a
-// window that starts outside would be made of mirrored samples only. In 64 bits, so that no sum
-// wraps.
+// leave the window a few samples past that edge; beyond the mirror the kernels mirror again (the
+// reflection repeats every 2 x stored - 2 samples), so the window would show the picture's first
+// samples a second time, and a window that starts outside would be made of mirrored samples only.
+// In 64 bits, so that no sum wraps.
 bool scalableSpan(int64_t offset, int64_t size, int64_t stored)
 {
     return offset >= 0 && offset < stored && offset + size <= 2 * stored - 1;

@@ -60,6 +60,22 @@ std::string quotedName(std::string_view text, size_t tagStart)
                     std::to_string(kMaxXmlAttributesPerTag) + " attributes.");
 }
 
+// Counts the pieces of markup of a document, and refuses it once they are more than
+// kMaxXmlMarkup.
+class MarkupCount {
+public:
+    void add()
+    {
+        if (++m_count > kMaxXmlMarkup) {
+            throwUnreadable("The document holds more than " + std::to_string(kMaxXmlMarkup) +
+                            " pieces of markup (elements, attributes, comments, CDATA sections and declarations).");
+        }
+    }
+
+private:
+    size_t m_count = 0;
+};
+
 // The value of c as a digit of base; base or more when it is none.
 uint32_t digitValue(char c, uint32_t base)
 {
@@ -102,9 +118,10 @@ void checkCharacterReferences(std::string_view text, size_t begin, size_t end)
     }
 }
 
-// The position just past the tag that starts at tagStart, counting its quoted values and
-// checking the character references in them; npos when the tag does not end.
-size_t passTag(std::string_view text, size_t tagStart)
+// The position just past the tag that starts at tagStart, counting its quoted values (as
+// attributes, and as markup) and checking the character references in them; npos when the tag
+// does not end.
+size_t passTag(std::string_view text, size_t tagStart, MarkupCount& count)
 {
     size_t attributes = 0;
     size_t pos = tagStart + 1;
@@ -117,6 +134,7 @@ size_t passTag(std::string_view text, size_t tagStart)
             if (++attributes > kMaxXmlAttributesPerTag) {
                 throwTooManyAttributes(text, tagStart);
             }
+            count.add();
             const size_t valueEnd = text.find(c, pos + 1);
             if (valueEnd == std::string_view::npos) {
                 return valueEnd;
@@ -159,7 +177,7 @@ size_t passDocumentType(std::string_view text, size_t start)
 }
 
 // The position just past the markup that starts at markupStart.
-size_t passMarkup(std::string_view text, size_t markupStart)
+size_t passMarkup(std::string_view text, size_t markupStart, MarkupCount& count)
 {
     const std::string_view rest = text.substr(markupStart);
     if (rest.substr(0, kDocumentType.size()) == kDocumentType) {
@@ -169,7 +187,7 @@ size_t passMarkup(std::string_view text, size_t markupStart)
         std::find_if(std::begin(kPassedOverMarkup), std::end(kPassedOverMarkup),
                      [&](const PassedOverMarkup& m) { return rest.substr(0, m.start.size()) == m.start; });
     if (markup == std::end(kPassedOverMarkup)) {
-        return passTag(text, markupStart);
+        return passTag(text, markupStart, count);
     }
     const size_t end = text.find(markup->end, markupStart + markup->start.size());
     return end == std::string_view::npos ? end : end + markup->end.size();
@@ -214,6 +232,7 @@ void checkXmlBeforeParsing(std::string_view text)
 {
     text = text.substr(0, std::min(text.size(), text.find('\0')));
     ElementNesting nesting;
+    MarkupCount markup;
     size_t pos = 0;
     while (pos < text.size()) {
         const size_t markupStart = text.find('<', pos);
@@ -221,7 +240,10 @@ void checkXmlBeforeParsing(std::string_view text)
         if (markupStart == std::string_view::npos) {
             return;
         }
-        pos = passMarkup(text, markupStart);
+        if (text.substr(markupStart, 2) != "</") {
+            markup.add();
+        }
+        pos = passMarkup(text, markupStart, markup);
         if (pos != std::string_view::npos) {
             nesting.pass(text, markupStart, pos);
         }

@@ -67,8 +67,36 @@ void checkCarriedByXml(const char* name, const std::optional<std::string>& text)
     }
 }
 
-SharedPtr<IPropertyValue> propertyValue(const char* name, const std::optional<std::string>& text, int category)
+// Counts the blobs of the document's BlobArray texts, one for each word, before they are made,
+// and refuses the document once they are more than kMaxXmlBlobs.
+class BlobCount {
+public:
+    void addWordsOf(const std::string& text)
+    {
+        bool inWord = false;
+        for (const char c : std::string_view(text.c_str())) {
+            const bool blank = c == ' ' || (c >= '\t' && c <= '\r');
+            m_count += !blank && !inWord ? 1 : 0;
+            inWord = !blank;
+        }
+        if (m_count > kMaxXmlBlobs) {
+            throw failure(ResultCodeInvalidFormat,
+                          "Failed to parse XML string. The BlobArray texts of the document hold "
+                          "more than " +
+                              std::to_string(kMaxXmlBlobs) + " blobs.");
+        }
+    }
+
+private:
+    size_t m_count = 0;
+};
+
+SharedPtr<IPropertyValue> propertyValue(const char* name, const std::optional<std::string>& text, int category,
+                                        BlobCount& blobs)
 {
+    if (text && category == PropertyTypeCategoryBlobArray) {
+        blobs.addWordsOf(*text);
+    }
     if (text) {
         return parsePropertyValueOfCategory(category, text->size(), text->c_str());
     }
@@ -79,7 +107,7 @@ SharedPtr<IPropertyValue> propertyValue(const char* name, const std::optional<st
                   "XML element '" + std::string(name) + "' must have text value as it should be a property element.");
 }
 
-Result readChildren(const XMLElement& parent, const IMetaDescriptor* descriptor, IMetaElement& target)
+Result readChildren(const XMLElement& parent, const IMetaDescriptor* descriptor, IMetaElement& target, BlobCount& blobs)
 {
     for (const XMLElement* child = parent.FirstChildElement(); child; child = child->NextSiblingElement()) {
         const char* name = child->Name();
@@ -87,7 +115,7 @@ Result readChildren(const XMLElement& parent, const IMetaDescriptor* descriptor,
         checkCarriedByXml(name, text);
         const IMetaDescriptor* member = descriptor ? descriptor->findSubDescriptor(name) : nullptr;
         if (member && member->getTypeCategory() != PropertyTypeCategoryElement) {
-            target.setProperty(name, propertyValue(name, text, member->getTypeCategory()));
+            target.setProperty(name, propertyValue(name, text, member->getTypeCategory(), blobs));
             continue;
         }
         if (member && text) {
@@ -98,7 +126,7 @@ Result readChildren(const XMLElement& parent, const IMetaDescriptor* descriptor,
             target.setProperty(name, makePropertyValue(std::string_view(*text)));
             continue;
         }
-        Result result = readChildren(*child, member, *target.addSubElement(name));
+        Result result = readChildren(*child, member, *target.addSubElement(name), blobs);
         if (!result.isSuccess()) {
             return result;
         }
@@ -127,7 +155,8 @@ Result readDocument(const char* text, size_t length, SharedPtr<IMetaElement>& re
         return failure(ResultCodeInvalidArgument, "Unknown XML root element '" + std::string(root->Name()) + "'.");
     }
     result = createMetaElement(root->Name());
-    return readChildren(*root, descriptor, *result);
+    BlobCount blobs;
+    return readChildren(*root, descriptor, *result, blobs);
 }
 
 } // namespace

@@ -146,13 +146,21 @@ Result refusalOf(const IMetaElement& tree, std::string& written)
     return refusal;
 }
 
+// Whether the writer refused a tree for the markup its document would hold. A tree read from a
+// document near the reader's bound may need more than that document held: the declaration, the
+// root's xmlns attribute and a CDATA section for each empty text.
+bool refusedForItsMarkup(const Result& refusal)
+{
+    return std::string_view(refusal.getMessage()).find(" pieces of markup ") != std::string_view::npos;
+}
+
 // Writes tree, reads it back and writes it again; refusalAllowed tells whether the writer may
-// refuse it.
+// refuse it for more than the markup of its document.
 void checkRoundTrip(const IMetaElement& tree, bool refusalAllowed)
 {
     std::string written;
-    if (!refusalOf(tree, written).isSuccess()) {
-        if (!refusalAllowed)
+    if (const Result refusal = refusalOf(tree, written); !refusal.isSuccess()) {
+        if (!refusalAllowed && !refusedForItsMarkup(refusal))
             __builtin_trap();
         return;
     }

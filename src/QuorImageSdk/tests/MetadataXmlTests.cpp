@@ -5,6 +5,7 @@
 
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
+#include "QuorImageSdk/Metadata/PropertyCast.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
 
@@ -183,14 +184,16 @@ TEST(MetadataXmlWriter, UnknownRootKeepsTheElementsOrderWithoutNamespace)
 
 // Each repeated sub element is written where the writer meets it, not looked for again from the
 // start of the element's list: 80000 of them took about half a minute when each was (over six
-// minutes under the address sanitizer), and take well under a second (about one under it).
+// minutes under the address sanitizer), and take well under a second (about one under it). The last
+// holds a property, which shows that they are written in their order.
 TEST(MetadataXmlWriter, WritingTimeIsLinearInTheNumberOfRepeatedSubElements)
 {
     constexpr size_t kCount = 80000;
     SharedPtr<IMetaElement> look = createMetaElement("lookDescriptor");
     for (size_t i = 0; i < kCount; ++i) {
-        look->addSubElement("operatorList")->setPropertyAs("n", static_cast<int>(i));
+        look->addSubElement("operatorList");
     }
+    look->getSubElement(kCount - 1)->setPropertyAs("n", static_cast<int>(kCount - 1));
     const auto start = std::chrono::steady_clock::now();
     const std::string xml = toXml(*look);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -939,13 +942,14 @@ TEST(MetadataXmlReader, TextOfManyBrokenReferencesIsRefusedAsFastAsAPlainDocumen
 }
 
 // With every tag at the limit, a document reads in about the time the same document takes with
-// the attributes turned into texts of their length.
+// the attributes turned into texts of their length (3000 tags of 33 pieces of markup each, within
+// the 100000 a document may hold).
 TEST(MetadataXmlReader, TagsAtTheAttributeLimitReadAsFastAsAPlainDocument)
 {
     const std::string limit = attributes(32);
     std::string full = "<quorRawFrameCaptureSet>";
     std::string plain = full;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         full += "<e" + limit + "></e>";
         plain += "<e>" + std::string(limit.size(), 'x') + "</e>";
     }
@@ -1009,6 +1013,137 @@ struct DocumentCase {
     std::string document;
     std::string refusal; // empty when the document reads
 };
+
+constexpr size_t kMostPiecesOfMarkup = 100000;
+const std::string kTooMuchMarkup = "The document holds more than 100000 pieces of markup (elements, attributes, "
+                                   "comments, CDATA sections and declarations).";
+
+struct MarkupCase {
+    const char* behaviour;
+    std::string prolog;    // before the root
+    std::string piece;     // inside the root, after the filling
+    size_t piecesOfMarkup; // of prolog and piece together
+};
+
+// Each element, attribute, comment, CDATA section, declaration and processing instruction is one
+// piece of markup (end tags and texts are none): a document of 100000 of them is taken (and then
+// refused for its root, which no schema defines, so that the test builds no tree), one more is
+// refused before the parser has made a node of any, whatever the last one is.
+TEST(MetadataXmlReader, DocumentsOfMoreThan100000PiecesOfMarkupAreRefused)
+{
+    const std::vector<MarkupCase> cases{
+        {"an empty element", "", "<b/>", 1},
+        {"an element with a text and an end tag", "", "<b>text</b>", 1},
+        {"attributes", "", "<b c=\"1\" d='2'/>", 3},
+        {"a comment between texts", "", "x<!-- note -->y", 1},
+        {"a CDATA section", "", "<b><![CDATA[x]]></b>", 2},
+        {"a processing instruction", "<?pi x?>", "", 1},
+        {"the declaration and a DOCTYPE", "<?xml version=\"1.0\"?><!DOCTYPE ownRoot>", "", 2},
+    };
+    for (const MarkupCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        // The root is one piece, the filling of empty elements the others.
+        std::string filling;
+        for (size_t i = 1 + c.piecesOfMarkup; i < kMostPiecesOfMarkup; ++i) {
+            filling += "<a/>";
+        }
+        const auto document = [&](const std::string& more) {
+            return c.prolog + "<ownRoot>" + filling + more + c.piece + "</ownRoot>";
+        };
+        SharedPtr<IMetaElement> result;
+        EXPECT_STREQ(fromXml(document(""), result).getMessage(), "Unknown XML root element 'ownRoot'.");
+        const Result refused = fromXml(document("<a/>"), result);
+        EXPECT_EQ(refused.getCode(), 6);
+        EXPECT_EQ(refused.getMessage(), "Failed to parse XML string. " + kTooMuchMarkup);
+    }
+}
+
+// The written document of a tree holds the declaration, the root with its xmlns attribute, an
+// element for each member and a CDATA section for each empty text: a tree whose document holds as
+// many pieces of markup as the reader reads is written and reads back (or, for a root that no schema
+// defines, is taken by the reader until it looks the root up), one with one more is refused, and
+// nothing is written.
+TEST(MetadataXml, TheLargestReadableDocumentIsWrittenAndOneLargerIsRefused)
+{
+    struct Case {
+        const char* behaviour;
+        const char* root;
+        size_t members;
+        bool emptyText;
+    };
+    const size_t most = kMostPiecesOfMarkup;
+    const Case cases[] = {
+        {"members of a schema's root", "quorRawFrameCaptureSet", most - 3, false},
+        {"an unknown root, without the xmlns attribute, and an empty text", "ownRoot", most - 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        SharedPtr<IMetaElement> tree = createMetaElement(c.root);
+        // Properties and sub elements in turn.
+        for (size_t i = 0; i < c.members; ++i) {
+            if (i % 2 == 0) {
+                tree->setPropertyAs(("p" + std::to_string(i)).c_str(), c.emptyText && i == 0 ? "" : "1");
+            } else {
+                tree->addSubElement("s");
+            }
+        }
+        const std::string xml = toXml(*tree);
+        if (std::string(c.root) == "ownRoot") {
+            // The reader reads the roots of the schemas alone, and looks the root up only in a
+            // document whose markup it takes.
+            SharedPtr<IMetaElement> result;
+            EXPECT_STREQ(fromXml(xml, result).getMessage(), "Unknown XML root element 'ownRoot'.");
+        } else {
+            const SharedPtr<IMetaElement> back = read(xml);
+            ASSERT_TRUE(back);
+            EXPECT_EQ(toXml(*back), xml);
+        }
+        tree->addSubElement("s");
+        EXPECT_EQ(thrownFailure([&] { toXml(*tree); }),
+                  (Failure{5, "Cannot write metadata XML: the document would hold more than 100000 pieces of markup "
+                              "(elements, attributes, comments, CDATA sections and declarations), more than XML is "
+                              "read with."}));
+    }
+}
+
+// Each word of a BlobArray text is a blob of its own, which costs the reader some 130 bytes for a
+// word of three: the BlobArray texts of a document hold 100000 blobs together, two items 60000
+// and 40000 say, and one more is refused before it is made; the writer counts the values of a tree
+// alike.
+TEST(MetadataXml, TheBlobArraysOfADocumentHold100000BlobsTogether)
+{
+    const auto words = [](size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i) {
+            text += i == 0 ? "0a" : " 0a";
+        }
+        return text;
+    };
+    const auto descriptor = [&](size_t first, size_t second) {
+        return "<quorRawPictureTrackDescriptor><tbccForwardDataSets>" + words(first) +
+               "</tbccForwardDataSets><imageProcessingModelParametersDataArray> " + words(second) +
+               "</imageProcessingModelParametersDataArray></quorRawPictureTrackDescriptor>";
+    };
+    const SharedPtr<IMetaElement> tree = read(descriptor(60000, 40000));
+    ASSERT_TRUE(tree);
+    const std::string xml = toXml(*tree);
+    EXPECT_EQ(toXml(*read(xml)), xml);
+    SharedPtr<IMetaElement> result;
+    const Result refused = fromXml(descriptor(60000, 40001), result);
+    EXPECT_EQ(refused.getCode(), 6);
+    EXPECT_STREQ(refused.getMessage(),
+                 "Failed to parse XML string. The BlobArray texts of the document hold more than 100000 blobs.");
+
+    // Values share their blobs: one more in the tree's value.
+    Types::BlobArray blobs;
+    ASSERT_TRUE(tree->getPropertyAs("imageProcessingModelParametersDataArray", blobs));
+    uint8_t* byte = nullptr;
+    blobs.push_back(Types::Blob(1, byte));
+    *byte = 0x0a;
+    EXPECT_EQ(thrownFailure([&] { toXml(*tree); }),
+              (Failure{5, "Cannot write metadata XML: the BlobArray values of the tree hold more than 100000 blobs, "
+                          "more than XML is read with."}));
+}
 
 // The parser ends any "<!" markup at its first ">": a DOCTYPE whose internal subset or quoted
 // literal holds one would have it read the rest of the markup as elements, another document

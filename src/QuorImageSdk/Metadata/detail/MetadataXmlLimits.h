@@ -18,6 +18,20 @@ inline constexpr size_t kMaxXmlElementDepth = 98;
 // of many attributes costs time that grows with the square of their count.
 inline constexpr size_t kMaxXmlAttributesPerTag = 32;
 
+// The most pieces of markup a document may hold: elements, attributes, comments, CDATA sections,
+// declarations and processing instructions (end tags are not counted). The parser makes a node of
+// each (about 120 bytes), and of each text between two of them, and the reader a meta element or a
+// property of each element, so these, not the document's bytes, decide most of what reading it
+// costs: a document of 4-byte empty elements would take over 30 times its size in the parser
+// alone, and some 80 times in the tree. The schemas' documents hold some hundreds; a user pixel
+// mask holds three for each pixel it marks.
+inline constexpr size_t kMaxXmlMarkup = 100000;
+
+// The most blobs the BlobArray texts of a document may hold together. The reader makes a blob of
+// its own of each word of such a text (about 130 bytes for a word of two hex digits and its blank);
+// the schemas' BlobArray items hold at most 512.
+inline constexpr size_t kMaxXmlBlobs = 100000;
+
 // Checks the document's text before the parser reads it, in one pass up to its first zero byte,
 // as the parser reads it: tags are found as the parser finds them (the declaration, comments,
 // CDATA sections and other "<!" markup are passed over), every quoted value inside a tag is
@@ -37,7 +51,10 @@ inline constexpr size_t kMaxXmlAttributesPerTag = 32;
 //   markup, where XML reads a ">" of the internal subset or of a quoted literal as part of the
 //   DOCTYPE (no document of the system carries an internal subset);
 // - "Failed to parse XML string. XML element '<name>' at byte <n> follows the end of the root
-//   element." (the name quoted as above) for a second root element, which the parser takes.
+//   element." (the name quoted as above) for a second root element, which the parser takes;
+// - "Failed to parse XML string. The document holds more than 100000 pieces of markup (elements,
+//   attributes, comments, CDATA sections and declarations)." once it counts more than
+//   kMaxXmlMarkup of them, before the parser has made a node.
 void checkXmlBeforeParsing(std::string_view text);
 
 } // namespace QuorImageSdk::Metadata
