@@ -3,7 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
-#include <sstream>
+#include <string>
 
 namespace QuorImageSdk {
 
@@ -17,9 +17,9 @@ Result resultFromCurrentException() noexcept
         } catch (const std::bad_alloc&) {
             return Result::outOfMemory();
         } catch (const std::exception& exception) {
-            std::ostringstream text;
-            text << "std::exception '" << exception.what() << "' occurred";
-            return Result(ResultCodeUnknownError, text.str().c_str());
+            // Built as a string, which throws a shortage (a stream would keep a text cut short).
+            const std::string text = std::string("std::exception '") + exception.what() + "' occurred";
+            return Result(ResultCodeUnknownError, text.c_str());
         } catch (...) {
             return Result(ResultCodeUnknownError, "unknown exception occurred");
         }
