@@ -133,8 +133,8 @@ constexpr const char* kUsage =
     "  Loading a module runs its code: give only a folder you trust.\n"
     "  --help, -h prints this usage and does nothing else, wherever it stands before a --.\n"
     "  -- ends the options: a PLUGIN_FOLDER after it may start with '-'.\n"
-    "  Exit status: 0 when a module was loaded, 1 when none could be (the log on standard error says why), when\n"
-    "  memory ran short and when standard output could not be written, 2 for a wrong command line.\n";
+    "  Exit status: 0 when a module was loaded, 1 when none could be (standard error says why), memory ran short and\n"
+    "  when standard output could not be written, 2 for a wrong command line.\n";
 
 // The line that says what is wrong with the command line, empty when nothing is; else `folder` is
 // the PLUGIN_FOLDER given, if any.

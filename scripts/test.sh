@@ -44,7 +44,8 @@ ctest --preset tsan -j "$jobs"
 release_targets=(cudacpu_tests cudacpu_allocation_tests cudacpu_early_launch_tests cudacpu_plain_cuda_tests
   cudacpu_many_cpus_tests cudacpu_sixteen_cpus_tests cudacpu_budget_stress drudecoder_tests gputransforms_tests
   examples_road_tests examples_limit_tests examples_memory_shortage_tests examples_session_budget_tests
-  examples_host_locale_tests examples_load_refusal_tests examples_road_refusal_tests dru_write_sample_frame
+  examples_host_locale_tests examples_load_refusal_tests examples_road_refusal_tests examples_bring_up_refusal_tests
+  examples_program_refusal_tests dru_write_sample_frame
   gputransforms drudecoder quorimagesdk list_platforms make_synthetic_clip develop_clip)
 cmake --preset release
 cmake --build --preset release -j "$jobs" --target "${release_targets[@]}"
@@ -58,10 +59,13 @@ ctest --test-dir build/release/cudacpu -j "$jobs"
 # locale, in a tree whose device memory starts unfilled, so that only the bytes that the kernels
 # write are compared; each allocation of the module's and the decoder's load refused in turn, and a
 # sample of the allocations of a host's platform calls, chain creation and first three frames refused
-# in turn (the sweeps replace the allocation functions, which the sanitizers own); and clip after
-# clip on a session of its own, whose leftover mappings only a build without sanitizers would show.
+# in turn, each allocation of the SDK's bring-up and shut-down, and the example programs' allocations
+# refused through a preload (the sweeps replace the allocation functions, which the sanitizers own);
+# and clip after clip on a session of its own, whose leftover mappings only a build without
+# sanitizers would show.
 ctest --test-dir build/release \
-  -R '^examples_(limit|memory_shortage|session_budget|host_locale|load_refusal|road_refusal)_tests\.' -j "$jobs"
+  -R '^examples_(limit|memory_shortage|session_budget|host_locale|load_refusal|road_refusal|bring_up_refusal|program_refusal)_tests\.' \
+  -j "$jobs"
 # A GPU runs a block's threads between two barriers in any order; the runs above use index order.
 # The kernel tests (the stand-in's, the transforms' kernels and renderers, the decoder's CUDA path
 # and the development road) run once more with each block's threads in reverse and in a shuffled

@@ -18,9 +18,9 @@
 
 #include <cstdlib>
 #include <deque>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <sstream>
@@ -217,10 +217,10 @@ TEST_F(ProgramRefusalSweep, DevelopClipWritesThePictureOrEndsWithALine)
         const auto runOf = [&](long refused) {
             const std::string stem = generation + "-" + std::to_string(refused);
             return ProgramRun{{QIS_DEVELOP_CLIP, clip.string(), (folder / (stem + ".png")).string()},
-                       folder / (stem + ".out"),
-                       folder / (stem + ".err"),
-                       refused,
-                       {}};
+                              folder / (stem + ".out"),
+                              folder / (stem + ".err"),
+                              refused,
+                              {}};
         };
         const ProgramRun first = runOf(0);
         const long allocations = reference(first);

@@ -7,6 +7,18 @@
 
 namespace QuorImageSdk {
 
+namespace {
+
+// ResultCodeUnknownError naming the exception. Built as a string, which throws a shortage (a stream
+// would keep a text cut short).
+Result namedException(const std::exception& exception)
+{
+    const std::string text = std::string("std::exception '") + exception.what() + "' occurred";
+    return Result(ResultCodeUnknownError, text.c_str());
+}
+
+} // namespace
+
 Result resultFromCurrentException() noexcept
 {
     try {
@@ -14,12 +26,13 @@ Result resultFromCurrentException() noexcept
             throw;
         } catch (const Result& result) {
             return result;
+        } catch (const std::bad_array_new_length& exception) {
+            // A size out of range, not a shortage.
+            return namedException(exception);
         } catch (const std::bad_alloc&) {
             return Result::outOfMemory();
         } catch (const std::exception& exception) {
-            // Built as a string, which throws a shortage (a stream would keep a text cut short).
-            const std::string text = std::string("std::exception '") + exception.what() + "' occurred";
-            return Result(ResultCodeUnknownError, text.c_str());
+            return namedException(exception);
         } catch (...) {
             return Result(ResultCodeUnknownError, "unknown exception occurred");
         }
