@@ -1,11 +1,11 @@
 # Runs the example host (PROGRAM) and checks how it reports the CUDA platform.
-#   EXPECT=refused : the module refuses CUDA and the SDK runs on its CPU platform alone; no module
-#                    was loaded, so the program exits with 1 after the listing;
+#   EXPECT=refused : the module refuses CUDA; no module was loaded, so the SDK is not up: the
+#                    program lists nothing and exits with 1;
 #   EXPECT=listed  : the CUDA platform is listed with DEVICES device(s);
 #   EXPECT=either  : listed when the machine has a GPU, else refused (the real CUDA runtime).
 # Given MODULE (the built module) and WORK (a folder of its own), it also gives the program a folder
 # holding a copy of the module cut short at 64 KiB, as an interrupted install leaves it: the copy is
-# refused with a warning naming it, and the program lists the SDK's CPU platform and exits with 1;
+# refused with a warning naming it, and the program lists nothing and exits with 1;
 # then a folder holding the module and a whole copy of it under another platform's module name: the
 # copy is refused with a warning naming both files, and each transform factory is listed once.
 # It also answers --help with its usage (exit 0), wherever it stands, and refuses an option, a
@@ -60,7 +60,7 @@ endif()
 
 if(EXPECT STREQUAL "refused")
   if(NOT status EQUAL 1 OR NOT log MATCHES "warning: Cuda platform not supported\n"
-     OR NOT log MATCHES "Platform incompatible\\." OR NOT listing MATCHES "Compute platforms: 1\n  CPU " OR NOT listing MATCHES "Registered transform factories: 0\n"
+     OR NOT log MATCHES "Platform incompatible\\." OR listing MATCHES "Compute platforms"
      OR NOT log MATCHES "No plug-in module was loaded \\(" OR listing MATCHES "No plug-in module")
     message(FATAL_ERROR "CUDA was not refused as expected (${status}):\n${listing}\n${log}")
   endif()
@@ -116,7 +116,7 @@ if(DEFINED MODULE)
   string(FIND "${log}" "Couldn't load '${copy}' dynamic plugin: Error while loading plugin (${copy}): loadable segment "
          start)
   string(FIND "${log}" " lies beyond the end of the file (65536 bytes): the file is cut short or damaged\n" end)
-  if(NOT status EQUAL 1 OR start EQUAL -1 OR end EQUAL -1 OR NOT listing MATCHES "Compute platforms: 1\n  CPU ")
+  if(NOT status EQUAL 1 OR start EQUAL -1 OR end EQUAL -1 OR listing MATCHES "Compute platforms")
     message(FATAL_ERROR "the copy cut short was not refused as expected (${status}):\n${listing}\n${log}")
   endif()
 
@@ -139,7 +139,7 @@ if(DEFINED MODULE)
        OR NOT count EQUAL 11 OR NOT unique_count EQUAL 11)
       message(FATAL_ERROR "the copy of the module was not refused as expected (${status}):\n${listing}\n${log}")
     endif()
-  elseif(NOT status EQUAL 1 OR NOT listing MATCHES "Registered transform factories: 0\n")
+  elseif(NOT status EQUAL 1 OR listing MATCHES "Compute platforms")
     message(FATAL_ERROR "the module and its copy were not refused as expected (${status}):\n${listing}\n${log}")
   endif()
   file(REMOVE_RECURSE "${WORK}")

@@ -17,14 +17,17 @@
 #include "road/DevelopmentRoad.h"
 #include "road/FolderLock.h"
 #include "road/InputGuard.h"
+#include "road/MemoryShortage.h"
 #include "road/PngFile.h"
 #include "road/RoadBuilder.h"
 #include "road/RoadParameters.h"
 
+#include <exception>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -467,11 +470,16 @@ void develop(const Options& options)
     uint32_t pitch = 0;
     road.develop(0, [&](const Road::TransformStage& stage, const Road::SamplePtr& output) {
         const auto& descriptor = *stage.output();
-        std::cerr << std::left << std::setw(18) << stage.name() << std::setw(24)
-                  << descriptor.getRequiredPropertyAs<std::string>("pixelFormat")
-                  << descriptor.getRequiredPropertyAs<uint32_t>("storedWidth") << " x "
-                  << descriptor.getRequiredPropertyAs<uint32_t>("storedHeight") << "  " << std::fixed
-                  << std::setprecision(1) << stage.milliseconds() << " ms\n";
+        // Built whole first: a failure while it is made leaves no line cut short before the error's.
+        std::ostringstream line;
+        // What an insertion meets is thrown, rather than the line kept cut short.
+        line.exceptions(std::ios::badbit);
+        line << std::left << std::setw(18) << stage.name() << std::setw(24)
+             << descriptor.getRequiredPropertyAs<std::string>("pixelFormat")
+             << descriptor.getRequiredPropertyAs<uint32_t>("storedWidth") << " x "
+             << descriptor.getRequiredPropertyAs<uint32_t>("storedHeight") << "  " << std::fixed << std::setprecision(1)
+             << stage.milliseconds() << " ms\n";
+        std::cerr << line.str();
         if (&stage == road.stages().back().get()) {
             pitch = output->getMetadata()->getRequiredPropertyAs<uint32_t>("pitch");
             developed = session.download(*output);
@@ -481,46 +489,76 @@ void develop(const Options& options)
     std::cerr << "wrote " << options.png << '\n';
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Writes the line of a run's failure on standard error.
+void printFailure(const std::exception_ptr& failure)
 {
-    // The picture written to /dev/stdout goes through its own file (FileReplacement), not std::cout.
-    Examples::StandardOutput output("develop_clip");
-    Options options;
-    std::string problem;
-    switch (parseOptions(argc, argv, options, problem)) {
-    case Parsed::Help:
-        std::cout << kUsage << kHelp;
-        return output.finish(0);
-    case Parsed::Wrong:
-        std::cerr << "develop_clip: " << problem << '\n' << kUsage;
-        return output.finish(2);
-    case Parsed::Run:
-        break;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Result& thrown) {
+        std::cerr << "develop_clip: " << thrown << '\n';
+    } catch (const std::exception& thrown) {
+        std::cerr << "develop_clip: " << thrown.what() << '\n';
     }
+}
+
+// Develops the clip as the options say; the exit status. A failure's line comes last, after the
+// warnings of the SDK's shut-down.
+int developClip(const Options& options)
+{
     ConsoleLogger logger(options.plugins);
-    int status = 0;
+    std::string refusal;
+    std::exception_ptr failure;
     try {
         // Only the CUDA platform's module: the road runs on CUDA, and without it there is nothing
         // to develop with.
         const QuorImageSdk::Types::UUID platforms[] = {QuorImageSdk::Platform::cudaPlatformId()};
         const Result loading =
             QuorImageSdk::initialize(platforms, 1, SharedPtr<QuorImageSdk::ILogger>(&logger), options.plugins.c_str());
+        if (Road::isMemoryShortage(loading)) {
+            throw loading;
+        }
         if (loading.isSuccess()) {
             develop(options);
         } else {
-            std::cerr << "develop_clip: cannot load the CUDA module from the plug-in folder " << options.plugins << ": "
-                      << moduleRefusal(options.plugins, logger, loading) << '\n';
-            status = 1;
+            refusal = "develop_clip: cannot load the CUDA module from the plug-in folder " + options.plugins + ": " +
+                      moduleRefusal(options.plugins, logger, loading) + '\n';
         }
-    } catch (const Result& failure) {
-        std::cerr << "develop_clip: " << failure << '\n';
-        status = 1;
-    } catch (const std::exception& failure) {
-        std::cerr << "develop_clip: " << failure.what() << '\n';
-        status = 1;
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    } catch (const Result&) {
+        failure = std::current_exception();
     }
     QuorImageSdk::uninitialize();
-    return output.finish(status);
+    if (failure) {
+        printFailure(failure);
+        return 1;
+    }
+    std::cerr << refusal;
+    return refusal.empty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The picture written to /dev/stdout goes through its own file (FileReplacement), not std::cout.
+    Examples::StandardOutput output("develop_clip");
+    try {
+        Options options;
+        std::string problem;
+        switch (parseOptions(argc, argv, options, problem)) {
+        case Parsed::Help:
+            std::cout << kUsage << kHelp;
+            return output.finish(0);
+        case Parsed::Wrong:
+            std::cerr << "develop_clip: " + problem + '\n' << kUsage;
+            return output.finish(2);
+        case Parsed::Run:
+            break;
+        }
+        return output.finish(developClip(options));
+    } catch (const std::bad_alloc& failure) {
+        std::cerr << "develop_clip: " << failure.what() << '\n';
+        return output.finish(1);
+    }
 }

@@ -1,17 +1,20 @@
 // Brings the SDK up with a plug-in folder (the argument, else the build's plug-in folder), prints
 // the compute platforms with their devices and the registered transforms, and shuts the SDK down.
-// Exits with 1 when no module could be loaded from the folder. Loading a module runs its code: give
-// only a folder you trust.
+// Exits with 1 and a line when no module could be loaded from the folder or memory runs short.
+// Loading a module runs its code: give only a folder you trust.
 
 #include "HelpOption.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "StandardOutput.h"
+#include "road/MemoryShortage.h"
 #include "road/TransformIds.h"
 
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <new>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -67,26 +70,40 @@ std::string computeUnits(const Types::UUID& platform, uint64_t count)
     return std::to_string(count) + unit + (count == 1 ? "" : "s");
 }
 
+// A stream that a line is built in before it is written whole, so that a shortage of memory leaves no
+// line cut short: it throws what its insertions meet (a stream would only mark itself bad and keep
+// what it had).
+std::ostringstream lineBuilder()
+{
+    std::ostringstream line;
+    line.exceptions(std::ios::badbit);
+    return line;
+}
+
 void printPlatforms(Platform::IComputeDeviceManager& manager)
 {
     std::cout << "Compute platforms: " << manager.getPlatformCount() << '\n';
     for (size_t p = 0; p < manager.getPlatformCount(); ++p) {
         const Types::UUID platform = manager.getPlatformId(p);
         const size_t devices = manager.getDeviceCount(platform);
-        std::cout << "  " << platformName(platform) << " (" << platform << "): " << devices << " device(s)\n";
+        std::ostringstream line = lineBuilder();
+        line << "  " << platformName(platform) << " (" << platform << "): " << devices << " device(s)\n";
+        std::cout << line.str();
         for (size_t d = 0; d < devices; ++d) {
             Platform::DeviceInfo info{};
             Result result = manager.getDeviceInfo(platform, d, info);
+            std::ostringstream device = lineBuilder();
+            device << "    device " << d << ": ";
             if (!result.isSuccess()) {
-                std::cout << "    device " << d << ": " << result << '\n';
-                continue;
+                device << result << '\n';
+            } else {
+                device << deviceName(info) << ", " << computeUnits(platform, info.computeUnits);
+                if (info.memoryBytes) {
+                    device << ", " << info.memoryBytes / (1024 * 1024) << " MiB";
+                }
+                device << '\n';
             }
-            std::cout << "    device " << d << ": " << deviceName(info) << ", "
-                      << computeUnits(platform, info.computeUnits);
-            if (info.memoryBytes) {
-                std::cout << ", " << info.memoryBytes / (1024 * 1024) << " MiB";
-            }
-            std::cout << '\n';
+            std::cout << device.str();
         }
     }
 }
@@ -96,13 +113,15 @@ void printTransforms(const Transform::ITransformRegistry& registry)
     std::cout << "Registered transform factories: " << registry.getTransformCount() << '\n';
     for (size_t t = 0; t < registry.getTransformCount(); ++t) {
         const Types::UUID id = registry.getTransformId(t);
-        std::cout << "  " << id;
+        std::ostringstream line = lineBuilder();
+        line << "  " << id;
         for (const Road::NamedTransform& transform : Road::kNamedTransforms) {
             if (id == Types::UUID(transform.id)) {
-                std::cout << "  " << transform.name;
+                line << "  " << transform.name;
             }
         }
-        std::cout << '\n';
+        line << '\n';
+        std::cout << line.str();
     }
 }
 
@@ -114,7 +133,7 @@ constexpr const char* kUsage =
     "  Loading a module runs its code: give only a folder you trust.\n"
     "  --help, -h prints this usage and does nothing else, wherever it stands before a --.\n"
     "  -- ends the options: a PLUGIN_FOLDER after it may start with '-'.\n"
-    "  Exit status: 0 when a module was loaded, 1 when none could be (the log on standard error says why) and\n"
+    "  Exit status: 0 when a module was loaded, 1 when none could be (standard error says why), memory ran short and\n"
     "  when standard output could not be written, 2 for a wrong command line.\n";
 
 // The line that says what is wrong with the command line, empty when nothing is; else `folder` is
@@ -145,6 +164,44 @@ std::string commandLineProblem(int argc, char** argv, const char*& folder)
     return {};
 }
 
+// Lists what the SDK brought up with the folder offers; the exit status.
+int listPlatforms(const char* folder)
+{
+    // Keeps the listing and the log lines on the standard error stream in order.
+    std::cout << std::unitbuf;
+    ConsoleLogger logger;
+    bool shortage = false;
+    try {
+        std::cout << "Plug-in folder: " << folder << '\n';
+        // The loader names each module file it cannot open; a folder that is not there is said once.
+        std::error_code missing;
+        if (!std::filesystem::is_directory(folder, missing)) {
+            const std::string reason = (missing ? missing : std::make_error_code(std::errc::not_a_directory)).message();
+            std::cerr << "list_platforms: plug-in folder " + std::string(folder) + ": " + reason + '\n';
+        }
+        const Result loading = initialize(nullptr, 0, SharedPtr<ILogger>(&logger), folder);
+        if (Road::isMemoryShortage(loading)) {
+            std::cerr << "SDK bring-up failed: " << loading << '\n';
+            return 1;
+        }
+        if (!loading.isSuccess()) {
+            // Nothing is up then; the log says why each module was refused.
+            std::cerr << "No plug-in module was loaded (" << loading << ")\n";
+            return 1;
+        }
+        printPlatforms(getComputeDeviceManager());
+        printTransforms(getHost());
+    } catch (const std::bad_alloc&) {
+        shortage = true;
+    }
+    uninitialize();
+    // Last, after the lines the SDK logs as it comes down.
+    if (shortage) {
+        std::cerr << "list_platforms: not enough memory\n";
+    }
+    return shortage ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -153,40 +210,20 @@ int main(int argc, char** argv)
     // before a `--`; anything else that looks like an option there, a second argument or an empty
     // folder name is refused rather than taken for a folder.
     Examples::StandardOutput output("list_platforms");
-    if (Examples::asksForHelp(argc, argv)) {
-        std::cout << kUsage;
-        return output.finish(0);
-    }
-    const char* folder = QIS_PLUGIN_FOLDER;
-    const std::string problem = commandLineProblem(argc, argv, folder);
-    if (!problem.empty()) {
-        std::cerr << "list_platforms: " << problem << '\n' << kUsage;
-        return output.finish(2);
-    }
-    // Keeps the listing and the log lines on the standard error stream in order.
-    std::cout << std::unitbuf;
-    ConsoleLogger logger;
-    bool loaded = false;
     try {
-        std::cout << "Plug-in folder: " << folder << '\n';
-        // The loader names each module file it cannot open; a folder that is not there is said once.
-        std::error_code missing;
-        if (!std::filesystem::is_directory(folder, missing)) {
-            std::cerr << "list_platforms: plug-in folder " << folder << ": "
-                      << (missing ? missing : std::make_error_code(std::errc::not_a_directory)).message() << '\n';
+        if (Examples::asksForHelp(argc, argv)) {
+            std::cout << kUsage;
+            return output.finish(0);
         }
-        Result loading = initialize(nullptr, 0, SharedPtr<ILogger>(&logger), folder);
-        loaded = loading.isSuccess();
-        if (!loaded) {
-            // The SDK is up with its own CPU platform; the log says why each module was refused.
-            std::cerr << "No plug-in module was loaded (" << loading << ")\n";
+        const char* folder = QIS_PLUGIN_FOLDER;
+        const std::string problem = commandLineProblem(argc, argv, folder);
+        if (!problem.empty()) {
+            std::cerr << "list_platforms: " + problem + '\n' << kUsage;
+            return output.finish(2);
         }
-        printPlatforms(getComputeDeviceManager());
-        printTransforms(getHost());
-    } catch (const Result& failure) {
-        std::cerr << "SDK bring-up failed: " << failure << '\n';
+        return output.finish(listPlatforms(folder));
+    } catch (const std::bad_alloc&) {
+        std::cerr << "list_platforms: not enough memory\n";
         return output.finish(1);
     }
-    uninitialize();
-    return output.finish(loaded ? 0 : 1);
 }

@@ -152,11 +152,9 @@ std::string commandLineProblem(int argc, char** argv, std::vector<std::string>& 
     return problem;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Writes the clip the command line asks for; the exit status, finished through `output`.
+int makeSyntheticClip(int argc, char** argv, Examples::StandardOutput& output)
 {
-    Examples::StandardOutput output("make_synthetic_clip");
     if (Examples::asksForHelp(argc, argv)) {
         std::cout << kUsage;
         return output.finish(0);
@@ -215,9 +213,9 @@ int main(int argc, char** argv)
                 files[file].commit();
             }
         }
-        std::cout << "wrote " << written << " to " << folder.string() << '\n';
+        std::cout << "wrote " << written << " to " << folder.native() << '\n';
     } catch (const std::bad_alloc&) {
-        std::cerr << "make_synthetic_clip: cannot write " << written << " to " << folder.string()
+        std::cerr << "make_synthetic_clip: cannot write " << written << " to " << folder.native()
                   << ": not enough memory\n";
         return output.finish(1);
     } catch (const Result& failure) {
@@ -228,4 +226,18 @@ int main(int argc, char** argv)
         return output.finish(1);
     }
     return output.finish(0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Examples::StandardOutput output("make_synthetic_clip");
+    try {
+        return makeSyntheticClip(argc, argv, output);
+    } catch (const std::bad_alloc&) {
+        // Before the clip's description was made, or while a failure's line was.
+        std::cerr << "make_synthetic_clip: not enough memory\n";
+        return output.finish(1);
+    }
 }

@@ -124,8 +124,17 @@ unsigned usableCpus()
     // The mask may be larger than cpu_set_t on machines with many CPUs: grow it until it fits.
     for (int cpus = CPU_SETSIZE; cpus <= (1 << 20); cpus *= 2) {
         cpu_set_t* set = CPU_ALLOC(cpus);
-        if (set == nullptr)
+        if (set == nullptr) {
+            // Without memory for the mask, a cpu_set_t on the stack still counts up to CPU_SETSIZE
+            // CPUs: a shortage must not change the count (a host would see another device).
+            cpu_set_t fixed;
+            CPU_ZERO(&fixed);
+            if (cpus == CPU_SETSIZE && sched_getaffinity(0, sizeof fixed, &fixed) == 0) {
+                const int count = CPU_COUNT(&fixed);
+                return count > 0 ? static_cast<unsigned>(count) : 1u;
+            }
             break;
+        }
         const std::size_t bytes = CPU_ALLOC_SIZE(cpus);
         CPU_ZERO_S(bytes, set);
         const bool read = sched_getaffinity(0, bytes, set) == 0;

@@ -19,6 +19,8 @@ long g_refused = 0;
 bool g_refusedOffThread = false;
 // The thread that armed the count.
 pthread_t g_armingThread;
+// The UncountedAllocations alive on this thread.
+thread_local int t_uncounted = 0;
 
 } // namespace
 
@@ -54,6 +56,16 @@ long offThreadAllocations()
     return g_madeOffThread;
 }
 
+UncountedAllocations::UncountedAllocations() noexcept
+{
+    ++t_uncounted;
+}
+
+UncountedAllocations::~UncountedAllocations()
+{
+    --t_uncounted;
+}
+
 } // namespace RoadTest
 
 #ifdef QIS_REFUSES_ALLOCATIONS
@@ -71,7 +83,7 @@ namespace {
 
 bool refuseThis()
 {
-    if (!g_counting.load(std::memory_order_acquire))
+    if (!g_counting.load(std::memory_order_acquire) || t_uncounted != 0)
         return false;
     long made = g_made.fetch_add(1, std::memory_order_relaxed) + 1;
     if (!pthread_equal(pthread_self(), g_armingThread)) {

@@ -24,4 +24,14 @@ long disarmAllocationRefusal();
 // The allocations made off the arming thread between the last arming and disarming.
 long offThreadAllocations();
 
+// While one lives, the allocations of its thread are neither counted nor refused (see
+// UncountedDlopen.cpp).
+class UncountedAllocations {
+public:
+    UncountedAllocations() noexcept;
+    ~UncountedAllocations();
+    UncountedAllocations(const UncountedAllocations&) = delete;
+    UncountedAllocations& operator=(const UncountedAllocations&) = delete;
+};
+
 } // namespace RoadTest

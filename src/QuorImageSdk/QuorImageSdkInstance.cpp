@@ -6,7 +6,6 @@
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
-#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -116,28 +115,36 @@ void tearDown(InstanceState& state)
     state.logger.reset();
 }
 
-Result bringUp(SharedPtr<ILogger> logger, const std::function<Result(Plugin::Host&)>& loadModules)
+// Brings the SDK up, all or nothing: a failure of any step, the modules' loading among them, is
+// returned after everything that the bring-up did is undone, so that the next initialize starts
+// afresh.
+template <typename LoadModules>
+Result bringUp(SharedPtr<ILogger> logger, const LoadModules& loadModules)
 {
     if (g_initCount++ > 0) {
         return Result::success();
     }
-    InstanceState& state = instanceState();
-    try {
+    InstanceState* state = nullptr;
+    const Result result = guardInterfaceCall([&] {
+        state = &instanceState();
         setLogger(logger.get());
-        state.logger = std::move(logger);
+        state->logger = std::move(logger);
         g_cpuDeviceManager =
             SharedPtr<Platform::Cpu::CpuComputeDeviceManager>(new Platform::Cpu::CpuComputeDeviceManager());
-        g_cpuDeviceManagerRegistered = state.host.registerComputeDeviceManager(g_cpuDeviceManager.get()).isSuccess();
+        throwIfFailed(state->host.registerComputeDeviceManager(g_cpuDeviceManager.get()));
+        g_cpuDeviceManagerRegistered = true;
         auto resources = std::make_shared<GlobalResources>();
         resources->build();
-        state.resources = std::move(resources);
-        return loadModules(state.host);
-    } catch (...) {
-        // A failed bring-up leaves nothing behind, so that the next initialize starts afresh.
-        tearDown(state);
+        state->resources = std::move(resources);
+        return loadModules(state->host);
+    });
+    if (!result.isSuccess()) {
+        if (state) {
+            tearDown(*state);
+        }
         --g_initCount;
-        throw;
     }
+    return result;
 }
 
 } // namespace

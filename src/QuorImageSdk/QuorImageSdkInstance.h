@@ -21,12 +21,14 @@ namespace QuorImageSdk {
 
 // Installs the logger, registers the CPU platform, builds the global resources and loads the
 // plug-in modules of the platforms (every known platform for a null list or a count of 0) from
-// pluginFolder (null or empty: the loader's search path). A failure to load modules is
-// returned with the SDK up; a failure of the rest is thrown, with everything undone.
+// pluginFolder (null or empty: the loader's search path). All or nothing: a failure of any step,
+// the modules' loading among them, is returned (a shortage of memory as Result::outOfMemory())
+// with everything the call did undone, and the next initialize starts afresh. Throws nothing.
 Result initialize(const Types::UUID* platforms, size_t platformCount, SharedPtr<ILogger> logger,
                   const char* pluginFolder);
 // The same, loading the modules at the given file paths.
 Result initialize(const char* const* pluginPaths, size_t pathCount, SharedPtr<ILogger> logger);
+// Unregisters everything that the bring-up registered, the modules' platforms and transforms too.
 void uninitialize();
 
 // Every platform registered with the SDK, behind one device manager.

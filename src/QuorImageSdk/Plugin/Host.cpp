@@ -55,7 +55,7 @@ struct Host::Impl {
     void refuseCopyOfLoaded(const DynamicModule& module) const;
     void callEntryPoints(const LoadedPlugin& record);
     RegistrySnapshot takeSnapshot() const;
-    void rollBack(const RegistrySnapshot& before);
+    void rollBack(const RegistrySnapshot& before) noexcept;
 };
 
 Host::Host()
@@ -120,16 +120,20 @@ Result Host::registerTransformFactory(const Types::UUID& transformId, const Type
     return guardInterfaceCall([&] {
         auto& entries = m_impl->transforms->entries();
         TransformEntry* transform = m_impl->transforms->find(transformId);
-        if (!transform) {
-            transform = &entries.emplace_back(TransformEntry{transformId, creator, {}});
-        }
-        if (transform->findPlatform(platformId)) {
+        if (transform && transform->findPlatform(platformId)) {
             std::ostringstream message;
             message << "QuorImageSdk has already registered transform factory for Transform '" << transformId
                     << "' with PlatformId '" << platformId << "'.";
             return Result(ResultCodeInvalidState, message.str().c_str());
         }
-        transform->platforms.push_back({platformId, std::move(taken)});
+        // A new transform's entry is added with its platform, or not at all.
+        if (transform) {
+            transform->platforms.push_back({platformId, std::move(taken)});
+        } else {
+            TransformEntry added{transformId, creator, {}};
+            added.platforms.push_back({platformId, std::move(taken)});
+            entries.push_back(std::move(added));
+        }
         m_impl->lastRegisteredPlatform = platformId;
         logLine(LogLevel::Information, "Registered transform factory for transform '", transformId, "', platform: '",
                 platformId, "'.");
@@ -210,80 +214,92 @@ Platform::IComputeDeviceManager& Host::getComputeDeviceManager()
 
 Result Host::loadPlugins(const Types::UUID* platforms, size_t platformCount, const char* pluginFolder)
 {
-    const std::vector<ModuleTableRow>& table = moduleTable();
-    std::vector<ModuleTableRow> work;
-    size_t requested = 0;
-    if (platforms && platformCount != 0) {
-        for (size_t i = 0; i < platformCount; ++i) {
-            const Types::UUID& platform = platforms[i];
-            auto row = std::find_if(table.begin(), table.end(),
-                                    [&](const ModuleTableRow& entry) { return entry.platform == platform; });
-            if (row == table.end()) {
-                ++requested;
-                logLine(LogLevel::Error, "QUOR Image SDK didn't recognize requested compute platform '", platform,
-                        "'.");
-                continue;
+    return guardInterfaceCall([&] {
+        const std::vector<ModuleTableRow>& table = moduleTable();
+        std::vector<ModuleTableRow> work;
+        size_t requested = 0;
+        if (platforms && platformCount != 0) {
+            for (size_t i = 0; i < platformCount; ++i) {
+                const Types::UUID& platform = platforms[i];
+                auto row = std::find_if(table.begin(), table.end(),
+                                        [&](const ModuleTableRow& entry) { return entry.platform == platform; });
+                if (row == table.end()) {
+                    ++requested;
+                    logLine(LogLevel::Error, "QUOR Image SDK didn't recognize requested compute platform '", platform,
+                            "'.");
+                    continue;
+                }
+                bool listed = std::any_of(work.begin(), work.end(),
+                                          [&](const ModuleTableRow& entry) { return entry.platform == platform; });
+                if (!listed) {
+                    work.push_back(*row);
+                    ++requested;
+                }
             }
-            bool listed = std::any_of(work.begin(), work.end(),
-                                      [&](const ModuleTableRow& entry) { return entry.platform == platform; });
-            if (!listed) {
-                work.push_back(*row);
-                ++requested;
+        } else {
+            work = table;
+        }
+
+        const std::string prefix = pluginFolderPrefix(pluginFolder);
+        int32_t lastFailureCode = ResultCodeInvalidArgument;
+        size_t loaded = 0;
+        for (const ModuleTableRow& row : work) {
+            for (const std::string& name : row.moduleNames) {
+                const std::string path = moduleFileName(prefix, name);
+                Result attempt = m_impl->attach(path);
+                if (attempt.isSuccess()) {
+                    ++loaded;
+                    logLine(LogLevel::Information, "Successfully loaded plugin '", path, "'.");
+                    break;
+                }
+                logLine(LogLevel::Warning, "Couldn't load '", path, "' dynamic plugin: ", attempt.getMessage());
+                // A shortage says nothing of the module: the load is not the one asked for.
+                if (isOutOfMemory(attempt)) {
+                    return attempt;
+                }
+                lastFailureCode = attempt.getCode();
             }
         }
-    } else {
-        work = table;
-    }
 
-    const std::string prefix = pluginFolderPrefix(pluginFolder);
-    int32_t lastFailureCode = ResultCodeInvalidArgument;
-    size_t loaded = 0;
-    for (const ModuleTableRow& row : work) {
-        for (const std::string& name : row.moduleNames) {
-            const std::string path = moduleFileName(prefix, name);
-            Result attempt = m_impl->attach(path);
-            if (attempt.isSuccess()) {
-                ++loaded;
-                logLine(LogLevel::Information, "Successfully loaded plugin '", path, "'.");
-                break;
-            }
-            logLine(LogLevel::Warning, "Couldn't load '", path, "' dynamic plugin: ", attempt.getMessage());
-            lastFailureCode = attempt.getCode();
+        if (requested != 0) {
+            return loaded == requested
+                       ? Result::success()
+                       : Result(lastFailureCode, "Some requested platforms could not be loaded. See log for details.");
         }
-    }
-
-    if (requested != 0) {
-        return loaded == requested
-                   ? Result::success()
-                   : Result(lastFailureCode, "Some requested platforms could not be loaded. See log for details.");
-    }
-    return loaded != 0 ? Result::success()
-                       : Result(lastFailureCode, "No platforms could be loaded. See log for details.");
+        return loaded != 0 ? Result::success()
+                           : Result(lastFailureCode, "No platforms could be loaded. See log for details.");
+    });
 }
 
 Result Host::loadPluginFiles(const char* const* pluginPaths, size_t pathCount)
 {
     if (!pluginPaths || pathCount == 0) {
-        return Result(ResultCodeUnknownError, "No plugins could be loaded. See log for details.");
+        return guardInterfaceCall(
+            [] { return Result(ResultCodeUnknownError, "No plugins could be loaded. See log for details."); });
     }
-    int32_t lastFailureCode = ResultCodeUnknownError;
-    size_t loaded = 0;
-    for (size_t i = 0; i < pathCount; ++i) {
-        const std::string path = pluginPaths[i] ? pluginPaths[i] : "";
-        // The loader takes an empty path for the host program itself.
-        Result attempt = !pluginPaths[i] ? Result(ResultCodeInvalidArgument, "Plugin path cannot be null.")
-                         : path.empty()  ? Result(ResultCodeInvalidArgument, "Plugin path cannot be empty.")
-                                         : m_impl->attach(path);
-        if (attempt.isSuccess()) {
-            ++loaded;
-            continue;
+    return guardInterfaceCall([&] {
+        int32_t lastFailureCode = ResultCodeUnknownError;
+        size_t loaded = 0;
+        for (size_t i = 0; i < pathCount; ++i) {
+            const std::string path = pluginPaths[i] ? pluginPaths[i] : "";
+            // The loader takes an empty path for the host program itself.
+            Result attempt = !pluginPaths[i] ? Result(ResultCodeInvalidArgument, "Plugin path cannot be null.")
+                             : path.empty()  ? Result(ResultCodeInvalidArgument, "Plugin path cannot be empty.")
+                                             : m_impl->attach(path);
+            if (attempt.isSuccess()) {
+                ++loaded;
+                continue;
+            }
+            logLine(LogLevel::Error, "Error registering '", path, "' dynamic plugin: ", attempt.getMessage(), "'.");
+            if (isOutOfMemory(attempt)) {
+                return attempt;
+            }
+            lastFailureCode = attempt.getCode();
         }
-        logLine(LogLevel::Error, "Error registering '", path, "' dynamic plugin: ", attempt.getMessage(), "'.");
-        lastFailureCode = attempt.getCode();
-    }
-    return loaded == pathCount
-               ? Result::success()
-               : Result(lastFailureCode, "Some requested plugins could not be loaded. See log for details.");
+        return loaded == pathCount
+                   ? Result::success()
+                   : Result(lastFailureCode, "Some requested plugins could not be loaded. See log for details.");
+    });
 }
 
 void Host::unloadPlugins()
@@ -308,6 +324,8 @@ Result Host::Impl::attach(const std::string& path)
         record.uninitialize = entryPoint<PluginUninitializeFunction>(*record.module, kPluginUninitializeSymbol);
         record.registerPlugin = entryPoint<PluginRegisterFunction>(*record.module, kPluginRegisterSymbol);
         record.unregisterPlugin = entryPoint<PluginUnregisterFunction>(*record.module, kPluginUnregisterSymbol);
+        // Room for the record first: a module that registered is kept, or withdrawn while its code is loaded.
+        loadedPlugins.reserve(loadedPlugins.size() + 1);
         callEntryPoints(record);
         record.platform = lastRegisteredPlatform;
         loadedPlugins.push_back(std::move(record));
@@ -363,36 +381,25 @@ RegistrySnapshot Host::Impl::takeSnapshot() const
     return snapshot;
 }
 
-void Host::Impl::rollBack(const RegistrySnapshot& before)
+// Drops the entries added since the snapshot in place, without allocating: it runs while an
+// exception, a shortage of memory among them, is on its way out.
+void Host::Impl::rollBack(const RegistrySnapshot& before) noexcept
 {
-    std::vector<Types::UUID> addedManagers;
-    for (const DeviceManagerEntry& entry : deviceManagers.entries()) {
-        bool kept = std::any_of(before.managers.begin(), before.managers.end(), [&](const DeviceManagerEntry& old) {
+    std::erase_if(deviceManagers.entries(), [&](const DeviceManagerEntry& entry) {
+        return std::none_of(before.managers.begin(), before.managers.end(), [&](const DeviceManagerEntry& old) {
             return old.platform == entry.platform && old.manager == entry.manager;
         });
-        if (!kept) {
-            addedManagers.push_back(entry.platform);
-        }
-    }
-    std::vector<std::pair<Types::UUID, Types::UUID>> addedBuilders;
-    for (const TransformEntry& transform : transforms->entries()) {
-        for (const PlatformBuilderEntry& platform : transform.platforms) {
-            bool kept =
-                std::any_of(before.builders.begin(), before.builders.end(), [&](const RegistrySnapshot::Builder& old) {
+    });
+    for (TransformEntry& transform : transforms->entries()) {
+        std::erase_if(transform.platforms, [&](const PlatformBuilderEntry& platform) {
+            return std::none_of(
+                before.builders.begin(), before.builders.end(), [&](const RegistrySnapshot::Builder& old) {
                     return old.transformId == transform.transformId && old.platformId == platform.platformId &&
                            old.builder == platform.builder.get();
                 });
-            if (!kept) {
-                addedBuilders.emplace_back(transform.transformId, platform.platformId);
-            }
-        }
+        });
     }
-    for (const Types::UUID& platform : addedManagers) {
-        host->unregisterComputeDeviceManager(platform);
-    }
-    for (const auto& [transformId, platformId] : addedBuilders) {
-        host->unregisterTransformFactory(transformId, platformId);
-    }
+    std::erase_if(transforms->entries(), [](const TransformEntry& transform) { return transform.platforms.empty(); });
     lastRegisteredPlatform = before.lastRegisteredPlatform;
 }
 

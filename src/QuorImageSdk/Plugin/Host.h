@@ -44,9 +44,10 @@ public:
 
     // Loads the modules of the platforms (all platforms of the module table for a null list or
     // a count of 0) from the folder; a null or empty folder leaves the search to the loader.
-    // Modules already accepted stay loaded whatever the result.
+    // Modules already accepted stay loaded whatever the result. A shortage of memory ends the
+    // loading with the out-of-memory Result, whichever attempt meets it.
     Result loadPlugins(const Types::UUID* platforms, size_t platformCount, const char* pluginFolder);
-    // Loads the modules at the given paths.
+    // Loads the modules at the given paths; a shortage of memory ends it as in loadPlugins.
     Result loadPluginFiles(const char* const* pluginPaths, size_t pathCount);
     // Calls unregister and uninitialize of every loaded module in load order and closes them.
     void unloadPlugins();

@@ -1,8 +1,12 @@
 #include "QuorImageSdk/Types/Result.h"
 
+#include <cstdio>
+#include <cstring>
 #include <locale>
+#include <new>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 namespace QuorImageSdk {
 
@@ -49,28 +53,46 @@ Result::Result(int32_t code, const char* message, const char* file, int32_t line
     m_record = new Record{code, text.str()};
 }
 
+Result Result::outOfMemory() noexcept
+{
+    // Its text is built once, without memory: std::bad_alloc's own text is a literal.
+    static Record record{ResultCodeUnknownError, {}, nullptr};
+    static char text[64] = {};
+    static const bool built = [] {
+        const char* const what = std::bad_alloc().what();
+        std::snprintf(text, sizeof text, "std::exception '%s' occurred", what);
+        record.fixedMessage = text;
+        return true;
+    }();
+    static_cast<void>(built);
+    return Result(&record);
+}
+
 Result::Result(const Result& other)
-    : m_record(other.m_record ? new Record(*other.m_record) : nullptr)
+    : m_record(owns(other.m_record) ? new Record(*other.m_record) : other.m_record)
 {
 }
 
 Result& Result::operator=(const Result& other)
 {
-    if (m_record && other.m_record) {
+    if (this == &other) {
+        return *this;
+    }
+    if (owns(m_record) && owns(other.m_record)) {
         m_record->code = other.m_record->code;
         m_record->message = other.m_record->message;
-    } else if (m_record) {
-        delete m_record;
-        m_record = nullptr;
-    } else if (other.m_record) {
-        m_record = new Record(*other.m_record);
+        return *this;
     }
+    Result copy(other);
+    std::swap(m_record, copy.m_record);
     return *this;
 }
 
 Result::~Result()
 {
-    delete m_record;
+    if (owns(m_record)) {
+        delete m_record;
+    }
 }
 
 int32_t Result::getCode() const noexcept
@@ -85,7 +107,10 @@ const char* Result::getCodeName() const noexcept
 
 const char* Result::getMessage() const noexcept
 {
-    return m_record ? m_record->message.c_str() : "";
+    if (!m_record) {
+        return "";
+    }
+    return m_record->fixedMessage ? m_record->fixedMessage : m_record->message.c_str();
 }
 
 bool Result::isSuccess() const noexcept
@@ -98,7 +123,7 @@ bool operator==(const Result& a, const Result& b) noexcept
     if (!a.m_record || !b.m_record) {
         return !a.m_record && !b.m_record;
     }
-    return a.m_record->code == b.m_record->code && a.m_record->message == b.m_record->message;
+    return a.m_record->code == b.m_record->code && std::strcmp(a.getMessage(), b.getMessage()) == 0;
 }
 
 std::ostream& operator<<(std::ostream& stream, const Result& result)

@@ -27,7 +27,8 @@ enum ResultCode : int32_t {
 
 // The status of every interface operation and the exception type thrown inside the SDK.
 // An empty Result (no record) is a success and costs no allocation; a failure owns a heap
-// record with a code and a message. Copies are deep.
+// record with a code and a message. Copies are deep, except of the out-of-memory Result, which
+// shares one record that is never freed, so that a shortage can be reported without memory.
 class QUORIMAGESDK_SHARED_TYPE Result {
 public:
     Result() noexcept = default;
@@ -40,6 +41,9 @@ public:
     ~Result();
 
     static Result success() noexcept { return Result(); }
+    // Code 1 "std::exception '<std::bad_alloc's text>' occurred": what an interface reports for a
+    // shortage of memory. Needs no allocation.
+    static Result outOfMemory() noexcept;
 
     int32_t getCode() const noexcept;
     const char* getCodeName() const noexcept;
@@ -53,7 +57,16 @@ private:
     struct Record {
         int32_t code;
         std::string message;
+        // Set on the out-of-memory record alone, whose text it is (its message stays empty).
+        const char* fixedMessage = nullptr;
     };
+
+    // Takes over a record, or shares the out-of-memory one.
+    explicit Result(Record* record) noexcept
+        : m_record(record)
+    {
+    }
+    static bool owns(const Record* record) noexcept { return record && !record->fixedMessage; }
 
     Record* m_record = nullptr;
 };

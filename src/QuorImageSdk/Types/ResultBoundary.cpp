@@ -1,23 +1,51 @@
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
+#include <cstring>
 #include <exception>
-#include <sstream>
+#include <new>
+#include <string>
 
 namespace QuorImageSdk {
 
-Result resultFromCurrentException()
+namespace {
+
+// ResultCodeUnknownError naming the exception. Built as a string, which throws a shortage (a stream
+// would keep a text cut short).
+Result namedException(const std::exception& exception)
+{
+    const std::string text = std::string("std::exception '") + exception.what() + "' occurred";
+    return Result(ResultCodeUnknownError, text.c_str());
+}
+
+} // namespace
+
+Result resultFromCurrentException() noexcept
 {
     try {
-        throw;
-    } catch (const Result& result) {
-        return result;
-    } catch (const std::exception& exception) {
-        std::ostringstream text;
-        text << "std::exception '" << exception.what() << "' occurred";
-        return Result(ResultCodeUnknownError, text.str().c_str());
+        try {
+            throw;
+        } catch (const Result& result) {
+            return result;
+        } catch (const std::bad_array_new_length& exception) {
+            // A size out of range, not a shortage.
+            return namedException(exception);
+        } catch (const std::bad_alloc&) {
+            return Result::outOfMemory();
+        } catch (const std::exception& exception) {
+            return namedException(exception);
+        } catch (...) {
+            return Result(ResultCodeUnknownError, "unknown exception occurred");
+        }
     } catch (...) {
-        return Result(ResultCodeUnknownError, "unknown exception occurred");
+        // The Result could not be built or copied: memory is short.
+        return Result::outOfMemory();
     }
+}
+
+bool isOutOfMemory(const Result& result) noexcept
+{
+    return result.getCode() == ResultCodeUnknownError &&
+           std::strcmp(result.getMessage(), Result::outOfMemory().getMessage()) == 0;
 }
 
 void throwIfFailed(const Result& result)

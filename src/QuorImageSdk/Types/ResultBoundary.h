@@ -9,8 +9,12 @@ namespace QuorImageSdk {
 
 // Turns the exception being handled into the Result an interface entry returns: a Result is
 // returned as thrown, a std::exception as ResultCodeUnknownError "std::exception '<what>' occurred", anything
-// else as ResultCodeUnknownError "unknown exception occurred". Call only from inside a catch block.
-Result resultFromCurrentException();
+// else as ResultCodeUnknownError "unknown exception occurred". A shortage of memory, thrown or met
+// while the Result is made, gives Result::outOfMemory(). Call only from inside a catch block.
+Result resultFromCurrentException() noexcept;
+
+// Whether a failure is the out-of-memory Result (Result::outOfMemory(), or a copy of its code and text).
+bool isOutOfMemory(const Result& result) noexcept;
 
 // Runs the body of an interface operation in the default floating-point environment and returns
 // its Result; whatever the body throws is mapped by resultFromCurrentException. A body that returns

@@ -5,12 +5,27 @@
 
 #include <cstring>
 #include <ostream>
+#include <string_view>
 
 namespace QuorImageSdk::Types {
 
 namespace {
 
 constexpr size_t kTextLength = 36;
+
+// Writes the lowercase text form into text.
+void writeText(const uint8_t* bytes, char (&text)[kTextLength]) noexcept
+{
+    static const char kDigits[] = "0123456789abcdef";
+    size_t pos = 0;
+    for (size_t i = 0; i < UUID::size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            text[pos++] = '-';
+        }
+        text[pos++] = kDigits[bytes[i] >> 4];
+        text[pos++] = kDigits[bytes[i] & 0x0f];
+    }
+}
 
 } // namespace
 
@@ -33,17 +48,9 @@ UUID::UUID(const char* text)
 
 SdkString UUID::toString() const
 {
-    static const char kDigits[] = "0123456789abcdef";
     char text[kTextLength];
-    size_t pos = 0;
-    for (size_t i = 0; i < sizeof(m_bytes); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            text[pos++] = '-';
-        }
-        text[pos++] = kDigits[m_bytes[i] >> 4];
-        text[pos++] = kDigits[m_bytes[i] & 0x0f];
-    }
-    return SdkString(std::string_view(text, pos));
+    writeText(m_bytes, text);
+    return SdkString(std::string_view(text, sizeof text));
 }
 
 bool operator==(const UUID& a, const UUID& b) noexcept
@@ -56,9 +63,12 @@ bool operator<(const UUID& a, const UUID& b) noexcept
     return std::memcmp(a.m_bytes, b.m_bytes, sizeof(a.m_bytes)) < 0;
 }
 
+// Written from a buffer of its own, so that streaming an identifier takes no memory of the heap.
 std::ostream& operator<<(std::ostream& stream, const UUID& uuid)
 {
-    return stream << uuid.toString().c_str();
+    char text[kTextLength];
+    writeText(uuid.data(), text);
+    return stream << std::string_view(text, sizeof text);
 }
 
 } // namespace QuorImageSdk::Types

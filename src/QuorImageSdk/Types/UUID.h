@@ -35,6 +35,7 @@ private:
     uint8_t m_bytes[16] = {};
 };
 
+// The text form, as toString gives it, without allocating.
 std::ostream& operator<<(std::ostream& stream, const UUID& uuid);
 
 } // namespace QuorImageSdk::Types

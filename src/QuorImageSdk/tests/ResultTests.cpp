@@ -1,13 +1,16 @@
 #include "QuorImageSdk/Types/Result.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 #include "QuorImageSdk/tests/HostRoundingMode.h"
+#include "RefusedAllocations.h"
 
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace QuorImageSdk {
 namespace {
@@ -133,6 +136,54 @@ TEST(ResultBoundary, MapsWhatTheBodyThrows)
         EXPECT_EQ(guardInterfaceCall(c.body), c.expected) << c.behaviour;
     }
     EXPECT_EQ(guardInterfaceCall([] { return Result(4, "returned"); }), Result(4, "returned"));
+}
+
+// A shortage is reported without memory: the out-of-memory Result is made, copied, assigned and
+// compared without an allocation, and reads as an interface names a thrown std::bad_alloc.
+TEST(Result, OutOfMemoryNeedsNoAllocation)
+{
+    const Result expected(1, "std::exception 'std::bad_alloc' occurred");
+    Result copy;
+    const TestSupport::Allocations made = TestSupport::countAllocations([&] {
+        const Result shortage = Result::outOfMemory();
+        copy = shortage;
+        Result another(copy);
+        another = Result::outOfMemory();
+    });
+    EXPECT_EQ(made.count, 0u);
+    EXPECT_EQ(copy, expected);
+    EXPECT_TRUE(isOutOfMemory(copy));
+    EXPECT_TRUE(isOutOfMemory(expected));
+    EXPECT_FALSE(isOutOfMemory(Result(1, "std::exception 'vector' occurred")));
+    copy = Result(5, "owned again");
+    EXPECT_EQ(copy, Result(5, "owned again"));
+}
+
+// Whichever allocation of the mapping is refused (the Result's record, its text, a copy of a thrown
+// Result), the boundary returns the out-of-memory Result instead of throwing.
+TEST(ResultBoundary, AShortageWhileTheResultIsMadeGivesTheOutOfMemoryResult)
+{
+    const std::pair<const char*, void (*)()> bodies[] = {
+        {"standard exception", [] { throw std::out_of_range("a text longer than the short-string buffer"); }},
+        {"thrown Result", [] { throw Result(8, "a text longer than the short-string buffer"); }},
+        {"other exception", [] { throw 42; }},
+    };
+    for (const auto& [behaviour, thrower] : bodies) {
+        void (*const body)() = thrower;
+        bool reached = true;
+        for (size_t refused = 1; reached; ++refused) {
+            bool shortage = false;
+            reached = TestSupport::runWithAllocationRefused(refused, [&] {
+                try {
+                    body();
+                } catch (...) {
+                    shortage = isOutOfMemory(resultFromCurrentException());
+                }
+            });
+            EXPECT_TRUE(!reached || shortage) << behaviour << ", allocation " << refused;
+        }
+    }
+    EXPECT_TRUE(isOutOfMemory(guardInterfaceCall([] { throw std::bad_alloc(); })));
 }
 
 // An interface operation computes to nearest whatever mode the host rounds in, and the host's mode

@@ -37,12 +37,11 @@ TEST(SdkInstance, BringUpsNestAndTheLastShutDownTearsDown)
 {
     TrackedLogger first;
     TrackedLogger nested;
-    const Types::UUID platforms[] = {cudaPlatformId()};
     TestSupport::PluginFixtureFolder folder;
+    const std::string module = folder.add("unknown_platform", "libunknown.9.0.1.so");
+    const char* paths[] = {module.c_str()};
 
-    // Nothing loads from the empty folder; the SDK is up all the same.
-    Result result = initialize(platforms, 1, SharedPtr<ILogger>(&first), folder.path().c_str());
-    EXPECT_EQ(result, Result(8, "Some requested platforms could not be loaded. See log for details."));
+    ASSERT_TRUE(initialize(paths, 1, SharedPtr<ILogger>(&first)).isSuccess());
     EXPECT_EQ(getLogger(), &first);
     EXPECT_EQ(getComputeDeviceManager().getDeviceCount(cpuPlatformId()), 1u);
     auto resources = getGlobalResources();
@@ -53,6 +52,7 @@ TEST(SdkInstance, BringUpsNestAndTheLastShutDownTearsDown)
               Threading::hardwareThreadCount());
     resources.reset();
 
+    // A nested bring-up only counts, whatever it asks for.
     EXPECT_TRUE(initialize(nullptr, 0, SharedPtr<ILogger>(&nested), folder.path().c_str()).isSuccess());
     EXPECT_TRUE(nested.released) << "a nested bring-up does not keep its logger";
     EXPECT_EQ(getLogger(), &first);
@@ -71,10 +71,38 @@ TEST(SdkInstance, BringUpsNestAndTheLastShutDownTearsDown)
     EXPECT_EQ(getComputeDeviceManager().getPlatformCount(), 0u);
 }
 
-TEST(SdkInstance, PinnedHostAllocatorRefusals)
+// A bring-up whose modules cannot be loaded returns the loading failure with nothing of it left
+// (no platform, resources or logger, no shut-down owed), and the next one starts afresh.
+TEST(SdkInstance, ABringUpWhoseModulesFailLeavesNothing)
 {
     TrackedLogger logger;
-    initialize(nullptr, 0, SharedPtr<ILogger>(&logger), "/nonexistent");
+    const Types::UUID platforms[] = {cudaPlatformId()};
+    TestSupport::PluginFixtureFolder folder;
+
+    EXPECT_EQ(initialize(platforms, 1, SharedPtr<ILogger>(&logger), folder.path().c_str()),
+              Result(8, "Some requested platforms could not be loaded. See log for details."));
+    EXPECT_EQ(getLogger(), nullptr);
+    EXPECT_TRUE(logger.released);
+    EXPECT_FALSE(getGlobalResources());
+    EXPECT_EQ(getComputeDeviceManager().getPlatformCount(), 0u);
+    EXPECT_EQ(getHost().getTransformCount(), 0u);
+
+    const std::string module = folder.add("unknown_platform", "libunknown.9.0.1.so");
+    const char* paths[] = {module.c_str()};
+    TrackedLogger second;
+    ASSERT_TRUE(initialize(paths, 1, SharedPtr<ILogger>(&second)).isSuccess());
+    EXPECT_EQ(getComputeDeviceManager().getPlatformCount(), 2u);
+    uninitialize();
+    EXPECT_EQ(getComputeDeviceManager().getPlatformCount(), 0u);
+}
+
+TEST(SdkInstance, PinnedHostAllocatorRefusals)
+{
+    TestSupport::PluginFixtureFolder folder;
+    const std::string module = folder.add("unknown_platform", "libunknown.9.0.1.so");
+    const char* paths[] = {module.c_str()};
+    TrackedLogger logger;
+    ASSERT_TRUE(initialize(paths, 1, SharedPtr<ILogger>(&logger)).isSuccess());
     auto resources = getGlobalResources();
     ASSERT_TRUE(resources);
 
@@ -109,15 +137,14 @@ TEST(SdkInstance, PathFormLoadsTheModulesAndShutDownUnloadsThem)
 
 TEST(SdkInstance, FailedBringUpIsUndoneSoTheNextOneStartsAfresh)
 {
-    // A CPU manager already in place makes the SDK's own registration fail and its CPU device
-    // creation fail with it.
+    // A CPU manager already in place makes the SDK's own registration fail, which fails the bring-up.
     TestSupport::StubDeviceManager brokenCpu(cpuPlatformId());
-    brokenCpu.createDeviceResult = Result(7, "no CPU device");
     ASSERT_TRUE(getHost().registerComputeDeviceManager(&brokenCpu).isSuccess());
     TrackedLogger logger;
 
-    EXPECT_EQ(thrownResult([&] { initialize(nullptr, 0, SharedPtr<ILogger>(&logger), "/nonexistent"); }),
-              Result(7, "no CPU device"));
+    EXPECT_EQ(initialize(nullptr, 0, SharedPtr<ILogger>(&logger), "/nonexistent"),
+              Result(8, "PluginHost has already registered device manager for platform "
+                        "'6a4378d6-6ed5-11ea-bc55-0242ac130003'."));
     EXPECT_EQ(getLogger(), nullptr);
     EXPECT_TRUE(logger.released);
     EXPECT_FALSE(getGlobalResources());
@@ -127,8 +154,11 @@ TEST(SdkInstance, FailedBringUpIsUndoneSoTheNextOneStartsAfresh)
     EXPECT_EQ(getComputeDeviceManager().getDeviceCount(cpuPlatformId()), 2u) << "still the stub";
 
     ASSERT_TRUE(getHost().unregisterComputeDeviceManager(cpuPlatformId()).isSuccess());
+    TestSupport::PluginFixtureFolder folder;
+    const std::string module = folder.add("unknown_platform", "libunknown.9.0.1.so");
+    const char* paths[] = {module.c_str()};
     TrackedLogger second;
-    initialize(nullptr, 0, SharedPtr<ILogger>(&second), "/nonexistent");
+    ASSERT_TRUE(initialize(paths, 1, SharedPtr<ILogger>(&second)).isSuccess());
     EXPECT_EQ(getLogger(), &second);
     EXPECT_TRUE(getGlobalResources());
     EXPECT_EQ(getComputeDeviceManager().getDeviceCount(cpuPlatformId()), 1u);

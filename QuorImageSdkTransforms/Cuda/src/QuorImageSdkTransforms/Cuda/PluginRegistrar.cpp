@@ -2,6 +2,7 @@
 
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/Types/ResultBoundary.h"
 #include "QuorImageSdk/Types/UUID.h"
 
 #include <utility>
@@ -22,23 +23,23 @@ void PluginRegistrar::registerWith(IQuorImageSdkPluginHost* host)
     QuorImageSdk::setPluginHost(host);
     QuorImageSdk::setLogger(host->getLogger());
     bool installed = false;
-    size_t attempted = 0;
+    size_t registered = 0;
     try {
         auto manager = std::make_unique<CudaComputeDeviceManager>();
         // The host must not keep a manager that is about to be freed.
         releaseManager();
         m_manager = std::move(manager);
-        m_managerHost = host;
         installed = true;
-        host->registerComputeDeviceManager(m_manager.get());
+        QuorImageSdk::throwIfFailed(host->registerComputeDeviceManager(m_manager.get()));
+        m_managerHost = host;
         for (const TransformRegistration& transform : m_transforms) {
             if (transform.registerWith) {
                 transform.registerWith(host, transform.transformId());
             }
-            ++attempted;
+            ++registered;
         }
     } catch (...) {
-        unregisterTransforms(host, attempted);
+        unregisterTransforms(host, registered);
         if (installed) {
             releaseManager();
         }
@@ -78,7 +79,10 @@ void PluginRegistrar::releaseManager()
     if (!m_manager) {
         return;
     }
-    m_managerHost->unregisterComputeDeviceManager(m_manager->getPlatformId(0));
+    // A manager that the host refused was not registered there.
+    if (m_managerHost) {
+        m_managerHost->unregisterComputeDeviceManager(m_manager->getPlatformId(0));
+    }
     m_manager.reset();
     m_managerHost = nullptr;
 }

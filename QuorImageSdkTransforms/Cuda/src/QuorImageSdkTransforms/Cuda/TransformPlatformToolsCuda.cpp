@@ -7,6 +7,7 @@
 #include "QuorImageSdkTransforms/Cuda/ProxyStorageCudaTaskFuture.h"
 
 #include <cuda_runtime.h>
+#include <new>
 
 #include <utility>
 
@@ -116,9 +117,14 @@ TransformPlatformToolsCuda::createProxyFuture(const SharedPtr<ITaskFuture>& futu
 bool TransformPlatformToolsCuda::isSupported()
 {
     int count = 0;
-    if (cudaGetDeviceCount(&count) != cudaSuccess) {
+    const cudaError_t error = cudaGetDeviceCount(&count);
+    if (error != cudaSuccess) {
         // The answer is the whole report: the error is taken off the thread.
         cudaGetLastError();
+        // A runtime that could not have the memory to answer says nothing of the platform.
+        if (error == cudaErrorMemoryAllocation) {
+            throw std::bad_alloc();
+        }
         return false;
     }
     return true;

@@ -27,7 +27,8 @@ public:
     QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture>
     createProxyFuture(const QuorImageSdk::SharedPtr<QuorImageSdk::Platform::ITaskFuture>& future,
                       std::vector<QuorImageSdk::SharedPtr<QuorImageSdk::IInterfaceObject>>&& keepAlive) override;
-    // Whether the CUDA runtime can count its devices.
+    // Whether the CUDA runtime can count its devices; throws std::bad_alloc when it could not have
+    // the memory to answer.
     bool isSupported() override;
     // Makes the queue's device current and leaves it so. Throws ResultCodeInvalidArgument for a queue of another
     // kind, ResultCodeUnknownError "cuda error getting device: " / "cuda error setting device: " + error name.

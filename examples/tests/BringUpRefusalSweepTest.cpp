@@ -1,0 +1,209 @@
+// The SDK brought up and down while memory is short: each allocation of initialize (with every
+// platform of the module table, as list_platforms asks) and of uninitialize is refused in turn, one
+// per child process, counted on every thread; the loader's work inside dlopen is left out
+// (UncountedDlopen.cpp). After each, what the SDK lists (its platforms with their devices, its
+// transforms with their factories) is either what a bring-up that nothing refused lists or nothing at
+// all: an initialize that failed returns the out-of-memory Result and leaves nothing registered, one
+// that succeeded registered everything, and an uninitialize leaves nothing. A second initialize then
+// lists everything. No exception may leave either call. This program replaces the C library's
+// allocation functions, which AddressSanitizer and ThreadSanitizer own: it runs in the release build.
+#include "../road/MemoryShortage.h"
+#include "AllocationRefusal.h"
+#include "ChildProcess.h"
+#include "QuorImageSdk/QuorImageSdkInstance.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <exception>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using QuorImageSdk::Result;
+using RoadTest::ChildOutcome;
+
+constexpr const char* kModulePath = QIS_PLUGIN_FOLDER "/" QIS_CUDA_MODULE_FILE;
+
+// The call whose allocations a child refuses.
+enum Call { Initialize, Uninitialize, kCalls };
+const char* const kCallNames[kCalls] = {"initialize", "uninitialize"};
+
+// A child's exit status when its outcome is wrong; its report says how.
+constexpr int kWrong = 1;
+
+// Keeps the SDK's log lines, as a host's logger does: its allocations are counted too.
+class KeptLog final : public QuorImageSdk::ILogger {
+public:
+    void destroy() override {}
+    void log(int32_t, const char* text, const char*, int32_t) override { lines.emplace_back(text); }
+    std::vector<std::string> lines;
+};
+
+// What the SDK lists: its platforms with their device counts, its transforms and whether each makes
+// a factory. Empty when nothing is registered.
+std::string listing()
+{
+    std::ostringstream out;
+    QuorImageSdk::Platform::IComputeDeviceManager& manager = QuorImageSdk::getComputeDeviceManager();
+    for (size_t p = 0; p < manager.getPlatformCount(); ++p) {
+        const QuorImageSdk::Types::UUID platform = manager.getPlatformId(p);
+        out << "platform " << platform << ": " << manager.getDeviceCount(platform) << " device(s)\n";
+    }
+    QuorImageSdk::Plugin::Host& host = QuorImageSdk::getHost();
+    for (size_t t = 0; t < host.getTransformCount(); ++t) {
+        const QuorImageSdk::Types::UUID transform = host.getTransformId(t);
+        out << "transform " << transform << (host.createFactory(transform) ? "" : " without a factory") << '\n';
+    }
+    return out.str();
+}
+
+// A refusal's outcome that no host may see.
+struct Wrong {
+    std::string what;
+};
+
+// The lines logged, for a report.
+std::string loggedLines(const KeptLog& log)
+{
+    std::string lines = "; the log:";
+    for (const std::string& line : log.lines)
+        lines += "\n    " + line;
+    return lines;
+}
+
+// The host's handle on its logger is made before the call, outside what a sweep refuses.
+QuorImageSdk::Result bringUp(QuorImageSdk::SharedPtr<QuorImageSdk::ILogger> logger)
+{
+    return QuorImageSdk::initialize(nullptr, 0, std::move(logger), QIS_PLUGIN_FOLDER);
+}
+
+// A bring-up that nothing refuses, which must list `expected`.
+void bringUpWhole(KeptLog& log, const std::string& expected, const std::string& when)
+{
+    const Result result = bringUp(QuorImageSdk::SharedPtr<QuorImageSdk::ILogger>(&log));
+    if (!result.isSuccess())
+        throw Wrong{"the initialize " + when + " failed: " + result.getMessage()};
+    if (listing() != expected)
+        throw Wrong{"the initialize " + when + " lists:\n" + listing()};
+}
+
+// In the child: `refusing`'s `refused`-th allocation refused (0: none, for the reference run, which
+// tells the allocations of both calls and the listing). Tells what was wrong, if anything.
+int childRun(Call refusing, long refused, const std::string& expected, int report)
+{
+    KeptLog log;
+    try {
+        QuorImageSdk::SharedPtr<QuorImageSdk::ILogger> logger(&log);
+        RoadTest::armAllocationRefusal(refusing == Initialize ? refused : 0);
+        Result result = Result::success();
+        try {
+            result = bringUp(std::move(logger));
+        } catch (...) {
+            RoadTest::disarmAllocationRefusal();
+            throw;
+        }
+        const long initializeAllocations = RoadTest::disarmAllocationRefusal();
+        if (refused == 0) {
+            if (!result.isSuccess())
+                throw Wrong{std::string("the SDK did not come up: ") + result.getMessage()};
+            const std::string listed = listing();
+            RoadTest::armAllocationRefusal(0);
+            QuorImageSdk::uninitialize();
+            const long uninitializeAllocations = RoadTest::disarmAllocationRefusal();
+            RoadTest::tell(report, std::to_string(initializeAllocations) + " " +
+                                       std::to_string(uninitializeAllocations) + "\n" + listed);
+            return 0;
+        }
+        if (refusing == Initialize) {
+            if (result.isSuccess() && listing() != expected)
+                throw Wrong{"initialize succeeded and lists:\n" + listing()};
+            if (!result.isSuccess() && !Road::isMemoryShortage(result))
+                throw Wrong{"initialize failed with another Result than a shortage: " +
+                            std::to_string(result.getCode()) + " " + result.getMessage() + loggedLines(log)};
+            if (!result.isSuccess() && !listing().empty())
+                throw Wrong{std::string("initialize failed (") + result.getMessage() + ") and lists:\n" + listing()};
+            if (result.isSuccess())
+                QuorImageSdk::uninitialize();
+        } else {
+            if (!result.isSuccess())
+                throw Wrong{std::string("the SDK did not come up: ") + result.getMessage()};
+            RoadTest::armAllocationRefusal(refused);
+            try {
+                QuorImageSdk::uninitialize();
+            } catch (...) {
+                RoadTest::disarmAllocationRefusal();
+                throw;
+            }
+            RoadTest::disarmAllocationRefusal();
+        }
+        if (!listing().empty())
+            throw Wrong{"after uninitialize the SDK lists:\n" + listing()};
+        bringUpWhole(log, expected, "after it");
+        QuorImageSdk::uninitialize();
+        return 0;
+    } catch (const Wrong& wrong) {
+        RoadTest::tell(report, wrong.what);
+    } catch (const Result& failed) {
+        RoadTest::tell(report, std::string("a Result was thrown: ") + failed.getMessage());
+    } catch (const std::exception& failed) {
+        RoadTest::tell(report, std::string("an exception left the SDK: ") + failed.what());
+    }
+    return kWrong;
+}
+
+// Children running at once.
+constexpr size_t kChildrenAtOnce = 2;
+
+TEST(BringUpRefusalSweep, EachRefusalLeavesEverythingOrNothingAndTheNextBringUpListsEverything)
+{
+    if (!RoadTest::refusesAllocations())
+        GTEST_SKIP() << "the sanitizers own the allocation functions: the sweep runs in the release build";
+    // Loaded once here, so that each child's load finds it mapped: its initialisers are not swept.
+    ASSERT_NE(dlopen(kModulePath, RTLD_NOW | RTLD_LOCAL), nullptr) << dlerror();
+    const ChildOutcome first = RoadTest::runChild([](int report) { return childRun(Initialize, 0, {}, report); });
+    ASSERT_EQ(first.status, 0) << RoadTest::describe(first);
+    std::istringstream reported(first.report);
+    long allocations[kCalls] = {};
+    reported >> allocations[Initialize] >> allocations[Uninitialize];
+    reported.ignore(1);
+    const std::string expected(std::istreambuf_iterator<char>(reported), {});
+    ASSERT_NE(expected.find("transform "), std::string::npos) << "no transform is listed:\n" << expected;
+
+    std::map<std::string, std::vector<std::string>> wrong; // by call, what was wrong
+    for (int call = 0; call < kCalls; ++call) {
+        std::cout << kCallNames[call] << ": each of " << allocations[call] << " allocations refused in turn\n";
+        std::deque<std::pair<long, RoadTest::RunningChild>> running;
+        const auto finish = [&] {
+            const ChildOutcome outcome = RoadTest::finishChild(running.front().second);
+            if (outcome.status != 0)
+                wrong[kCallNames[call]].push_back("allocation " + std::to_string(running.front().first) + ": " +
+                                                  RoadTest::describe(outcome));
+            running.pop_front();
+        };
+        for (long refused = 1; refused <= allocations[call]; ++refused) {
+            running.emplace_back(refused, RoadTest::startChild([&](int report) {
+                                     return childRun(static_cast<Call>(call), refused, expected, report);
+                                 }));
+            if (running.size() == kChildrenAtOnce)
+                finish();
+        }
+        while (!running.empty())
+            finish();
+    }
+    for (const auto& [call, outcomes] : wrong) {
+        std::ostringstream listed;
+        for (const std::string& outcome : outcomes)
+            listed << "\n  " << outcome;
+        ADD_FAILURE() << call << ": " << outcomes.size() << " refusals went wrong:" << listed.str();
+    }
+}
+
+} // namespace

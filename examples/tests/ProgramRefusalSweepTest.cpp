@@ -1,0 +1,247 @@
+// The example programs run with one allocation of the process refused, counted on every thread from
+// the start (a preloaded library, RefuseNthAllocation.c, none inside dlopen): list_platforms with each
+// of its allocations refused in turn, develop_clip (on 64 x 32 clips of both generations) with each
+// of its first allocations refused in turn (its start, its options, the SDK's bring-up and the clip's
+// reading) and a sample of those after (the chain's creation and its frame, which
+// RoadRefusalSweepTest.cpp refuses in turn inside one process). Each run ends with exit 0 and what a
+// run that nothing refused gives (the listing, the picture), or with exit 1 and the program's line,
+// whole, last on standard error; never by a signal. The preload replaces the C library's allocation
+// functions, which the sanitizers own: the sweep runs in the release build.
+#include "ChildProcess.h"
+#include "TemporaryFolder.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each allocation is refused in turn up to this one in develop_clip: its start and the SDK's bring-up
+// take some 200, the clip's reading the rest of them.
+constexpr long kEachUpTo = 2000;
+// One in this many of develop_clip's allocations after those.
+constexpr long kStrideAfter = 53;
+// Children running at once.
+constexpr size_t kChildrenAtOnce = 2;
+// The CPUs the programs run on at most: the stand-in starts a worker per usable CPU.
+constexpr int kCpus = 2;
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A program's run: its arguments, where its standard output and error go, the allocation refused
+// (0: none) and the file the count of its allocations goes to.
+struct ProgramRun {
+    std::vector<std::string> args;
+    fs::path output;
+    fs::path errors;
+    long refused = 0;
+    fs::path count;
+};
+
+class ProgramRefusalSweep : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "the sanitizers own the allocation functions: the sweep runs in the release build";
+#endif
+        cpu_set_t usable;
+        ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
+        CPU_ZERO(&m_cpus);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < kCpus; ++cpu) {
+            if (CPU_ISSET(cpu, &usable)) {
+                CPU_SET(cpu, &m_cpus);
+                ++taken;
+            }
+        }
+    }
+
+    RoadTest::RunningChild start(const ProgramRun& run) const
+    {
+        return RoadTest::startChild([&](int) {
+            const int output = ::open(run.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int errors = ::open(run.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (output < 0 || errors < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(errors, STDERR_FILENO) < 0 ||
+                sched_setaffinity(0, sizeof m_cpus, &m_cpus) != 0)
+                return RoadTest::kChildThrew;
+            setenv("LD_PRELOAD", QIS_REFUSE_NTH_ALLOCATION, 1);
+            setenv("QIS_REFUSED_ALLOCATION", std::to_string(run.refused).c_str(), 1);
+            if (!run.count.empty())
+                setenv("QIS_ALLOCATION_COUNT_FILE", run.count.c_str(), 1);
+            std::vector<char*> argv;
+            for (const std::string& arg : run.args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            return RoadTest::kChildThrew;
+        });
+    }
+
+    // Runs `program` with none refused: its allocations, after checking that it succeeded.
+    long reference(ProgramRun run)
+    {
+        run.count = m_folder.path() / "count";
+        const RoadTest::ChildOutcome outcome = RoadTest::finishChild(start(run));
+        EXPECT_EQ(outcome.status, 0) << readFile(run.errors);
+        return std::atol(readFile(run.count).c_str());
+    }
+
+    // Refuses each of `refusals` in a run made by `runOf`, judged by `judge` (empty when right).
+    void sweep(const std::string& name, const std::vector<long>& refusals, const std::function<ProgramRun(long)>& runOf,
+               const std::function<std::string(const ProgramRun&, int status)>& judge)
+    {
+        std::vector<std::string> wrong;
+        std::deque<std::pair<ProgramRun, RoadTest::RunningChild>> running;
+        const auto finish = [&] {
+            const RoadTest::ChildOutcome outcome = RoadTest::finishChild(running.front().second);
+            const ProgramRun& run = running.front().first;
+            const std::string problem = judge(run, outcome.status);
+            if (!problem.empty())
+                wrong.push_back("allocation " + std::to_string(run.refused) + " refused: " + problem);
+            running.pop_front();
+        };
+        for (const long refused : refusals) {
+            const ProgramRun run = runOf(refused);
+            running.emplace_back(run, start(run));
+            if (running.size() == kChildrenAtOnce)
+                finish();
+        }
+        while (!running.empty())
+            finish();
+        std::ostringstream listed;
+        for (const std::string& problem : wrong)
+            listed << "\n  " << problem;
+        EXPECT_TRUE(wrong.empty()) << name << ": " << wrong.size() << " of " << refusals.size()
+                                   << " refusals went wrong:" << listed.str();
+    }
+
+    TestSupport::TemporaryFolder m_folder{"examples-program-refusal-"};
+    cpu_set_t m_cpus{};
+};
+
+// What is wrong with a run's end: a signal, another status than 0 or 1, a line cut short (one with
+// the program's prefix `program` after its start), or an exit 1 whose last line on standard error is
+// not the program's own (`ownLine` says which lines are); empty when nothing is.
+std::string wrongEnd(const std::string& errors, int status, const std::string& program,
+                     const std::function<bool(const std::string&)>& ownLine)
+{
+    if (WIFSIGNALED(status))
+        return "ended by signal " + std::to_string(WTERMSIG(status)) + ":\n" + errors;
+    const int code = WEXITSTATUS(status);
+    if (code != 0 && code != 1)
+        return "exit " + std::to_string(code) + ":\n" + errors;
+    for (size_t at = errors.find(program); at != std::string::npos; at = errors.find(program, at + 1))
+        if (at != 0 && errors[at - 1] != '\n')
+            return "a line is cut short by another:\n" + errors;
+    if (code == 1) {
+        if (errors.empty() || errors.back() != '\n')
+            return "exit 1 without a whole line:\n" + errors;
+        const size_t start = errors.rfind('\n', errors.size() - 2);
+        const std::string last = errors.substr(start == std::string::npos ? 0 : start + 1);
+        if (!ownLine(last))
+            return "exit 1, and the last line is not the program's:\n" + errors;
+    }
+    return {};
+}
+
+// Every refusal from 1 to `last`, one in `stride` after `each`.
+std::vector<long> refusals(long last, long each, long stride)
+{
+    std::vector<long> chosen;
+    for (long refused = 1; refused <= last; refused += refused < each ? 1 : stride)
+        chosen.push_back(refused);
+    return chosen;
+}
+
+TEST_F(ProgramRefusalSweep, ListPlatformsListsAsUnrefusedOrEndsWithALine)
+{
+    const fs::path folder = m_folder.path();
+    const auto runOf = [&](long refused) {
+        const std::string stem = "list-" + std::to_string(refused);
+        return ProgramRun{{QIS_LIST_PLATFORMS}, folder / (stem + ".out"), folder / (stem + ".err"), refused, {}};
+    };
+    const ProgramRun first = runOf(0);
+    const long allocations = reference(first);
+    ASSERT_GT(allocations, 0) << "the preload counted nothing";
+    const std::string listing = readFile(first.output);
+    ASSERT_NE(listing.find("Registered transform factories: 11\n"), std::string::npos) << listing;
+    std::cout << "list_platforms: each of " << allocations << " allocations refused in turn\n";
+    const auto ownLine = [](const std::string& line) {
+        return line == "list_platforms: not enough memory\n" ||
+               line == "SDK bring-up failed: UNKNOWN_ERROR: std::exception 'std::bad_alloc' occurred\n";
+    };
+    sweep("list_platforms", refusals(allocations, allocations, 1), runOf, [&](const ProgramRun& run, int status) {
+        const std::string errors = readFile(run.errors);
+        std::string problem = wrongEnd(errors, status, "list_platforms: ", ownLine);
+        if (problem.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 0 && readFile(run.output) != listing)
+            problem = "exit 0 with another listing:\n" + readFile(run.output) + errors;
+        std::error_code ignored;
+        fs::remove(run.output, ignored);
+        fs::remove(run.errors, ignored);
+        return problem;
+    });
+}
+
+TEST_F(ProgramRefusalSweep, DevelopClipWritesThePictureOrEndsWithALine)
+{
+    const fs::path folder = m_folder.path();
+    for (const std::string generation : {"gen2", "gen3"}) {
+        SCOPED_TRACE(generation);
+        const fs::path clip = folder / generation;
+        const RoadTest::ChildOutcome made = RoadTest::runChild([&](int) {
+            execl(QIS_MAKE_SYNTHETIC_CLIP, QIS_MAKE_SYNTHETIC_CLIP, clip.c_str(), generation.c_str(), "64", "32",
+                  static_cast<char*>(nullptr));
+            return RoadTest::kChildThrew;
+        });
+        ASSERT_EQ(made.status, 0) << RoadTest::describe(made);
+        const auto runOf = [&](long refused) {
+            const std::string stem = generation + "-" + std::to_string(refused);
+            return ProgramRun{{QIS_DEVELOP_CLIP, clip.string(), (folder / (stem + ".png")).string()},
+                              folder / (stem + ".out"),
+                              folder / (stem + ".err"),
+                              refused,
+                              {}};
+        };
+        const ProgramRun first = runOf(0);
+        const long allocations = reference(first);
+        ASSERT_GT(allocations, 0) << "the preload counted nothing";
+        const std::string picture = readFile(first.args[2]);
+        ASSERT_FALSE(picture.empty());
+        const std::vector<long> chosen = refusals(allocations, kEachUpTo, kStrideAfter);
+        std::cout << "develop_clip, " << generation << ": " << chosen.size() << " of " << allocations
+                  << " allocations refused, each of the first " << kEachUpTo << '\n';
+        const auto ownLine = [](const std::string& line) { return line.starts_with("develop_clip: "); };
+        sweep("develop_clip " + generation, chosen, runOf, [&](const ProgramRun& run, int status) {
+            const std::string errors = readFile(run.errors);
+            std::string problem = wrongEnd(errors, status, "develop_clip: ", ownLine);
+            if (problem.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 0 && readFile(run.args[2]) != picture)
+                problem = "exit 0 with another picture:\n" + errors;
+            std::error_code ignored;
+            for (const fs::path& file : {fs::path(run.args[2]), run.output, run.errors})
+                fs::remove(file, ignored);
+            return problem;
+        });
+    }
+}
+
+} // namespace
