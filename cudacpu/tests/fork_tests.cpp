@@ -29,9 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Set in each child this file forks.
-bool g_forkedChild = false;
-
 constexpr int kBlocks = 8;
 constexpr int kBlockSize = 256;
 constexpr auto kChildBound = 20s;
@@ -237,7 +234,6 @@ TEST(ForkedChild, OfAProcessThatUsedTheStandInFailsEveryCallAndEnds)
             const pid_t child = ::fork();
             ASSERT_NE(-1, child);
             if (child == 0) {
-                g_forkedChild = true;
                 makeTheCallsAndExit(in);
             }
             const std::optional<int> status = waitBounded(child);
@@ -277,7 +273,6 @@ constexpr int kChildren = 8;
         std::fflush(nullptr);
         const pid_t child = ::fork();
         if (child == 0) {
-            g_forkedChild = true;
             std::exit(useTheStandIn() ? 0 : 1);
         }
         if (child == -1 || !exitedWith(waitBounded(child), 0))
@@ -337,12 +332,3 @@ TEST(ForkedChild, ThatExecsUsesTheStandIn)
 }
 
 } // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-// The leak check at a forked child's exit would find what only the parent's threads, which the
-// child does not have, point to.
-extern "C" __attribute__((visibility("default"))) int __lsan_is_turned_off()
-{
-    return g_forkedChild ? 1 : 0;
-}
-#endif

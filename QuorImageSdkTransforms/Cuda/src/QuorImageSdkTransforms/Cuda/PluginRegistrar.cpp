@@ -20,15 +20,17 @@ PluginRegistrar::~PluginRegistrar() = default;
 
 void PluginRegistrar::registerWith(IQuorImageSdkPluginHost* host)
 {
+    // An earlier registration is taken back whole first: its host must not keep a manager that is
+    // about to be freed, and a host refuses a transform registered with it twice.
+    if (m_manager) {
+        unregisterFrom(m_managerHost);
+    }
     QuorImageSdk::setPluginHost(host);
     QuorImageSdk::setLogger(host->getLogger());
     bool installed = false;
     size_t registered = 0;
     try {
-        auto manager = std::make_unique<CudaComputeDeviceManager>();
-        // The host must not keep a manager that is about to be freed.
-        releaseManager();
-        m_manager = std::move(manager);
+        m_manager = std::make_unique<CudaComputeDeviceManager>();
         installed = true;
         QuorImageSdk::throwIfFailed(host->registerComputeDeviceManager(m_manager.get()));
         m_managerHost = host;
@@ -43,9 +45,7 @@ void PluginRegistrar::registerWith(IQuorImageSdkPluginHost* host)
         if (installed) {
             releaseManager();
         }
-        if (!m_manager) {
-            QuorImageSdk::setLogger(nullptr);
-        }
+        QuorImageSdk::setLogger(nullptr);
         throw;
     }
 }

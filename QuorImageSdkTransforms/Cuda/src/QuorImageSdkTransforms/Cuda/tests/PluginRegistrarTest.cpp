@@ -138,7 +138,6 @@ TEST_F(PluginRegistrarTest, RegistersTheManagerThenTheBuiltTransformsInTableOrde
 TEST_F(PluginRegistrarTest, UnregisterTakesTheManagerThenTheTransformsBackInReverseOnce)
 {
     RecordingHost host;
-    host.answer = Result(8, "refused"); // what the host answers is not inspected
     PluginRegistrar registrar(kTable);
     registrar.registerWith(&host);
     host.calls.clear();
@@ -155,7 +154,7 @@ TEST_F(PluginRegistrarTest, UnregisterTakesTheManagerThenTheTransformsBackInReve
     EXPECT_TRUE(host.calls.empty());
 }
 
-TEST_F(PluginRegistrarTest, RegisteringTwiceUnregistersTheFirstManagerFromItsHostFirst)
+TEST_F(PluginRegistrarTest, RegisteringTwiceTakesTheFirstRegistrationBackFromItsHostFirst)
 {
     RecordingHost first;
     RecordingHost second;
@@ -163,18 +162,36 @@ TEST_F(PluginRegistrarTest, RegisteringTwiceUnregistersTheFirstManagerFromItsHos
     registrar.registerWith(&first);
     first.calls.clear();
     registrar.registerWith(&second);
-    EXPECT_EQ(first.calls, (std::vector<std::string>{"unregisterComputeDeviceManager " + kCuda}));
+    EXPECT_EQ(first.calls, (std::vector<std::string>{
+                               "unregisterComputeDeviceManager " + kCuda,
+                               std::string("unregisterTransformFactory ") + lastId() + " " + kCuda,
+                               std::string("unregisterTransformFactory ") + firstId() + " " + kCuda,
+                           }));
     EXPECT_EQ(second.calls.size(), 4u);
     registrar.unregisterFrom(&second);
 
-    // A host that refuses a second manager of a platform accepts the new one, and never holds a
-    // freed one.
+    // A host that refuses a second manager of a platform, or a transform registered twice, accepts
+    // the new registration, and never holds a freed manager.
     QuorImageSdk::Plugin::Host host;
     registrar.registerWith(&host);
     registrar.registerWith(&host);
     EXPECT_EQ(host.getComputeDeviceManager().getDeviceCount(QuorImageSdk::Platform::cudaPlatformId()), 1u);
     registrar.unregisterFrom(&host);
     EXPECT_EQ(host.getComputeDeviceManager().getDeviceCount(QuorImageSdk::Platform::cudaPlatformId()), 0u);
+}
+
+TEST_F(PluginRegistrarTest, ARegistrationTheHostRefusesIsThrownAndLeavesNothing)
+{
+    RecordingHost host;
+    host.answer = Result(8, "refused");
+    PluginRegistrar registrar(kTable);
+    EXPECT_THROW(registrar.registerWith(&host), Result);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"getLogger", "registerComputeDeviceManager " + kCuda}));
+    EXPECT_EQ(QuorImageSdk::getLogger(), nullptr);
+    EXPECT_FALSE(registrar.isRegistered());
+    host.calls.clear();
+    registrar.unregisterFrom(&host);
+    EXPECT_TRUE(host.calls.empty()) << "nothing is left to unregister";
 }
 
 TEST_F(PluginRegistrarTest, AFailureMidRegisterUndoesItAndRethrows)
