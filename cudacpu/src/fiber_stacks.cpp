@@ -202,8 +202,11 @@ void reserve(std::size_t count)
     startTrimmer(pool);
     const std::size_t wanted = std::min(count, residentThreads());
     pool.kept = std::max(pool.kept, wanted);
-    while (pool.mapped < wanted) {
-        if (mapInto(pool, lock))
+    // Stacks the trimmer is unmapping do not count: it chose them before `kept` rose.
+    const auto enough = [&] { return pool.mapped - pool.unmapping >= wanted; };
+    while (!enough()) {
+        // Another thread's mapping may have ended while this one was tried.
+        if (mapInto(pool, lock) || enough())
             continue;
         // Refused: fail unless another thread's mapping or the trimmer's unmapping is under way,
         // which may yet give the room.
@@ -218,7 +221,8 @@ void lend(std::size_t count, std::vector<FiberStack>& into)
     SharedPool& pool = sharedPool();
     std::unique_lock lock(pool.mutex);
     while (pool.free.size() < count) {
-        if (mapInto(pool, lock))
+        // Stacks given back while the mapping was tried may be enough.
+        if (mapInto(pool, lock) || pool.free.size() >= count)
             continue;
         // Nothing lent, mapped or unmapped: no stack or room will come back to wait for.
         if (pool.lent == 0 && pool.mapping == 0 && pool.unmapping == 0)

@@ -263,4 +263,29 @@ TEST(RefusedResources, BlocksWithoutTheirMemoryFailTheLaunchAlone)
     }
 }
 
+// The system refuses every fiber stack asked for once a launch of the shape has reserved its own:
+// blocks running at once on several workers, each with its threads all parked at a barrier, find
+// the shared stacks lent to each other and wait for them, so that every launch runs to the right
+// sums and nothing fails, whichever order the workers lend and give back in.
+[[noreturn]] void stacksRefusedWhileBlocksRun()
+{
+    cudacpu::testing::setBlockMode(cudacpu::testing::BlockMode::Fibers);
+    cudaStream_t stream = nullptr;
+    expectError(cudaSuccess, cudaStreamCreate(&stream), "the stream");
+    expectError(cudaSuccess, sumBlocks(stream, 1), "the sums that reserve the stacks");
+    for (unsigned n = 1; n <= 2048; ++n)
+        cudacpu::testing::failResource(Resource::FiberStack, n);
+    for (int round = 0; round < 16; ++round)
+        expectError(cudaSuccess, sumBlocks(stream, 32), "the sums of round " + std::to_string(round));
+    expectError(cudaSuccess, cudaDeviceSynchronize(), "the device");
+    cudaStreamDestroy(stream);
+    endChild();
+}
+
+TEST(RefusedResources, BlocksShortOfSharedStacksWaitForThoseLent)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(stacksRefusedWhileBlocksRun(), ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace

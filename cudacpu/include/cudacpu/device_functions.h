@@ -42,7 +42,9 @@ inline constexpr std::size_t kThreadStackSize = 512 * 1024;
 //   most one stack per thread the room holds (multiProcessorCount x maxThreadsPerMultiProcessor),
 //   plus two for each worker; each stack is two mappings (the stack and its guard page). A moment
 //   after the last block that waited at a barrier ends, the stacks beyond those the largest block
-//   launched needs are unmapped and the pages of the others given back.
+//   launched needs are unmapped and the pages of the others given back. A launch maps those its
+//   blocks need before it returns; blocks running at once that need more map them or, where the
+//   system refuses, wait for stacks other blocks give back, so no block fails for a stack.
 // - Threads: kMaxWorkerThreads + 2 at most, however many streams the host holds: one worker per
 //   usable CPU, at least one per resident block and at most kMaxWorkerThreads; one that runs the
 //   streams' work (the dispatcher); one that trims the stacks. A stream holds no thread, whether
