@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "gpu_test_support.h"
+#include "signal_context.h"
 #include "test_kernels.h"
 
 namespace {
@@ -77,17 +78,6 @@ enum Seen : int {
     kSeenBase = 64
 };
 
-const char* stackPointer(const ucontext_t& context)
-{
-#if defined(__x86_64__)
-    return reinterpret_cast<const char*>(context.uc_mcontext.gregs[REG_RSP]);
-#elif defined(__aarch64__)
-    return reinterpret_cast<const char*>(context.uc_mcontext.sp);
-#else
-#error "the stack pointer of a signal's context is read for x86-64 and AArch64 only"
-#endif
-}
-
 void reportWhatIsSeen(int, siginfo_t* info, void* context)
 {
     int seen = kSeenBase;
@@ -98,7 +88,7 @@ void reportWhatIsSeen(int, siginfo_t* info, void* context)
     if (sigismember(&blocked, SIGUSR1) == 1)
         seen |= kUsr1Blocked;
     const auto* frame = static_cast<const char*>(__builtin_frame_address(0));
-    const char* faulted = stackPointer(*static_cast<const ucontext_t*>(context));
+    const char* faulted = TestSupport::stackPointer(*static_cast<const ucontext_t*>(context));
     if (frame < faulted && frame > faulted - 64 * 1024)
         seen |= kBelowFault;
     stack_t alternate{};
@@ -303,7 +293,7 @@ std::atomic<int> g_misplaced{0};
 void leaveProbeIfBelowFault(int, siginfo_t*, void* context)
 {
     const auto* frame = static_cast<const char*>(__builtin_frame_address(0));
-    const char* faulted = stackPointer(*static_cast<const ucontext_t*>(context));
+    const char* faulted = TestSupport::stackPointer(*static_cast<const ucontext_t*>(context));
     if (!(frame < faulted && frame > faulted - 64 * 1024))
         g_misplaced.fetch_add(1);
     siglongjmp(t_probed, 1);

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "cudacpu/runtime_api.h"
+#include "signal_context.h"
 #include "test_kernels.h"
 
 namespace {
@@ -48,17 +49,6 @@ void put(char* line, std::size_t& size, std::string_view text)
 void putFlag(char* line, std::size_t& size, bool value)
 {
     put(line, size, value ? std::string_view("1") : std::string_view("0"));
-}
-
-const char* stackPointer(const ucontext_t& context)
-{
-#if defined(__x86_64__)
-    return reinterpret_cast<const char*>(context.uc_mcontext.gregs[REG_RSP]);
-#elif defined(__aarch64__)
-    return reinterpret_cast<const char*>(context.uc_mcontext.sp);
-#else
-#error "the stack pointer of a signal's context is read for x86-64 and AArch64 only"
-#endif
 }
 
 bool near(const char* address, const char* stack)
@@ -88,7 +78,7 @@ void report(const char* name, const siginfo_t* info, const void* context)
     put(line, size, " alternate=");
     putFlag(line, size, (alternate.ss_flags & SS_ONSTACK) != 0);
     if (context != nullptr) {
-        const char* faulted = stackPointer(*static_cast<const ucontext_t*>(context));
+        const char* faulted = TestSupport::stackPointer(*static_cast<const ucontext_t*>(context));
         const auto* frame = static_cast<const char*>(__builtin_frame_address(0));
         put(line, size, " below=");
         putFlag(line, size, frame < faulted && near(frame, faulted));

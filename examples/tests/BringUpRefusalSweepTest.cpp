@@ -11,6 +11,7 @@
 #include "AllocationRefusal.h"
 #include "ChildProcess.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
+#include "SweepSupport.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -198,12 +199,7 @@ TEST(BringUpRefusalSweep, EachRefusalLeavesEverythingOrNothingAndTheNextBringUpL
         while (!running.empty())
             finish();
     }
-    for (const auto& [call, outcomes] : wrong) {
-        std::ostringstream listed;
-        for (const std::string& outcome : outcomes)
-            listed << "\n  " << outcome;
-        ADD_FAILURE() << call << ": " << outcomes.size() << " refusals went wrong:" << listed.str();
-    }
+    RoadTest::reportWrongRefusals("", wrong);
 }
 
 } // namespace

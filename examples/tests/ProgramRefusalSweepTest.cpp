@@ -8,6 +8,7 @@
 // whole, last on standard error; never by a signal. The preload replaces the C library's allocation
 // functions, which the sanitizers own: the sweep runs in the release build.
 #include "ChildProcess.h"
+#include "SweepSupport.h"
 #include "TemporaryFolder.h"
 
 #include <fcntl.h>
@@ -19,10 +20,8 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -41,12 +40,6 @@ constexpr long kStrideAfter = 53;
 constexpr size_t kChildrenAtOnce = 2;
 // The CPUs the programs run on at most: the stand-in starts a worker per usable CPU.
 constexpr int kCpus = 2;
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A program's run: its arguments, where its standard output and error go, the allocation refused
 // (0: none) and the file the count of its allocations goes to.
@@ -67,13 +60,7 @@ protected:
 #endif
         cpu_set_t usable;
         ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
-        CPU_ZERO(&m_cpus);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < kCpus; ++cpu) {
-            if (CPU_ISSET(cpu, &usable)) {
-                CPU_SET(cpu, &m_cpus);
-                ++taken;
-            }
-        }
+        m_cpus = RoadTest::firstCpus(usable, kCpus);
     }
 
     RoadTest::RunningChild start(const ProgramRun& run) const
@@ -102,8 +89,8 @@ protected:
     {
         run.count = m_folder.path() / "count";
         const RoadTest::ChildOutcome outcome = RoadTest::finishChild(start(run));
-        EXPECT_EQ(outcome.status, 0) << readFile(run.errors);
-        return std::atol(readFile(run.count).c_str());
+        EXPECT_EQ(outcome.status, 0) << RoadTest::readFile(run.errors);
+        return std::atol(RoadTest::readFile(run.count).c_str());
     }
 
     // Refuses each of `refusals` in a run made by `runOf`, judged by `judge` (empty when right).
@@ -183,7 +170,7 @@ TEST_F(ProgramRefusalSweep, ListPlatformsListsAsUnrefusedOrEndsWithALine)
     const ProgramRun first = runOf(0);
     const long allocations = reference(first);
     ASSERT_GT(allocations, 0) << "the preload counted nothing";
-    const std::string listing = readFile(first.output);
+    const std::string listing = RoadTest::readFile(first.output);
     ASSERT_NE(listing.find("Registered transform factories: 11\n"), std::string::npos) << listing;
     std::cout << "list_platforms: each of " << allocations << " allocations refused in turn\n";
     const auto ownLine = [](const std::string& line) {
@@ -191,10 +178,11 @@ TEST_F(ProgramRefusalSweep, ListPlatformsListsAsUnrefusedOrEndsWithALine)
                line == "SDK bring-up failed: UNKNOWN_ERROR: std::exception 'std::bad_alloc' occurred\n";
     };
     sweep("list_platforms", refusals(allocations, allocations, 1), runOf, [&](const ProgramRun& run, int status) {
-        const std::string errors = readFile(run.errors);
+        const std::string errors = RoadTest::readFile(run.errors);
         std::string problem = wrongEnd(errors, status, "list_platforms: ", ownLine);
-        if (problem.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 0 && readFile(run.output) != listing)
-            problem = "exit 0 with another listing:\n" + readFile(run.output) + errors;
+        if (problem.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+            RoadTest::readFile(run.output) != listing)
+            problem = "exit 0 with another listing:\n" + RoadTest::readFile(run.output) + errors;
         std::error_code ignored;
         fs::remove(run.output, ignored);
         fs::remove(run.errors, ignored);
@@ -225,16 +213,17 @@ TEST_F(ProgramRefusalSweep, DevelopClipWritesThePictureOrEndsWithALine)
         const ProgramRun first = runOf(0);
         const long allocations = reference(first);
         ASSERT_GT(allocations, 0) << "the preload counted nothing";
-        const std::string picture = readFile(first.args[2]);
+        const std::string picture = RoadTest::readFile(first.args[2]);
         ASSERT_FALSE(picture.empty());
         const std::vector<long> chosen = refusals(allocations, kEachUpTo, kStrideAfter);
         std::cout << "develop_clip, " << generation << ": " << chosen.size() << " of " << allocations
                   << " allocations refused, each of the first " << kEachUpTo << '\n';
         const auto ownLine = [](const std::string& line) { return line.starts_with("develop_clip: "); };
         sweep("develop_clip " + generation, chosen, runOf, [&](const ProgramRun& run, int status) {
-            const std::string errors = readFile(run.errors);
+            const std::string errors = RoadTest::readFile(run.errors);
             std::string problem = wrongEnd(errors, status, "develop_clip: ", ownLine);
-            if (problem.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 0 && readFile(run.args[2]) != picture)
+            if (problem.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                RoadTest::readFile(run.args[2]) != picture)
                 problem = "exit 0 with another picture:\n" + errors;
             std::error_code ignored;
             for (const fs::path& file : {fs::path(run.args[2]), run.output, run.errors})

@@ -6,6 +6,7 @@
 // sweep covers every point of failure on a machine with any number of CPUs. make_synthetic_clip
 // and list_platforms under address-space limits end with their work done or with 1 and a line of
 // their own.
+#include "SweepSupport.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -63,12 +62,6 @@ struct Outcome {
     }
 };
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class ResourceLimitSweep : public ::testing::Test {
 protected:
     void SetUp() override
@@ -81,13 +74,7 @@ protected:
         cpu_set_t usable;
         CPU_ZERO(&usable);
         ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
-        CPU_ZERO(&m_cpus);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < kCpus; ++cpu) {
-            if (CPU_ISSET(cpu, &usable)) {
-                CPU_SET(cpu, &m_cpus);
-                ++taken;
-            }
-        }
+        m_cpus = RoadTest::firstCpus(usable, kCpus);
         m_folder.emplace("qis-limit-sweep-");
         m_work = m_folder->path();
         m_clip = m_work / "clip";
@@ -97,7 +84,7 @@ protected:
         ASSERT_EQ(made.code(), 0) << made.describe();
         const Outcome reference = develop(Limit{});
         ASSERT_EQ(reference.code(), 0) << reference.describe();
-        m_reference = readFile(m_output / "developed.png");
+        m_reference = RoadTest::readFile(m_output / "developed.png");
         ASSERT_FALSE(m_reference.empty());
     }
 
@@ -144,7 +131,7 @@ protected:
         Outcome outcome;
         if (pid < 0 || waitpid(pid, &outcome.status, 0) != pid)
             outcome.status = kNotArranged << 8;
-        outcome.errors = readFile(errors);
+        outcome.errors = RoadTest::readFile(errors);
         return outcome;
     }
 
@@ -171,7 +158,7 @@ protected:
             EXPECT_FALSE(outcome.signalled()) << outcome.describe();
             if (outcome.code() == 0) {
                 ++successes;
-                EXPECT_TRUE(readFile(m_output / "developed.png") == m_reference) << "another picture";
+                EXPECT_TRUE(RoadTest::readFile(m_output / "developed.png") == m_reference) << "another picture";
             } else {
                 successes = 0;
                 ++failures;

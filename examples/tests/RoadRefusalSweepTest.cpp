@@ -17,6 +17,7 @@
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "RawPictures.h"
+#include "SweepSupport.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -322,14 +323,7 @@ protected:
         if (!RoadTest::refusesAllocations())
             GTEST_SKIP() << "the sanitizers own the allocation functions: the sweep runs in the release build";
         ASSERT_EQ(sched_getaffinity(0, sizeof m_usable, &m_usable), 0);
-        cpu_set_t first;
-        CPU_ZERO(&first);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < kCpus; ++cpu) {
-            if (CPU_ISSET(cpu, &m_usable)) {
-                CPU_SET(cpu, &first);
-                ++taken;
-            }
-        }
+        const cpu_set_t first = RoadTest::firstCpus(m_usable, kCpus);
         ASSERT_EQ(sched_setaffinity(0, sizeof first, &first), 0);
         m_pinned = true;
     }
@@ -383,13 +377,7 @@ TEST_P(RoadRefusalSweep, EachRefusalFailsACallThatARetryCompletesOrChangesNoPict
         while (!running.empty())
             finish();
     }
-    for (const auto& [call, outcomes] : wrong) {
-        std::ostringstream listed;
-        for (const std::string& outcome : outcomes)
-            listed << "\n  " << outcome;
-        ADD_FAILURE() << generation << ", " << call << ": " << outcomes.size()
-                      << " refusals went wrong:" << listed.str();
-    }
+    RoadTest::reportWrongRefusals(std::string(generation) + ", ", wrong);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, RoadRefusalSweep, ::testing::Values("gen2", "gen3"));
