@@ -21,14 +21,16 @@ bash scripts/check-format.sh
 jobs=$(nproc)
 cmake --preset dev
 cmake --build --preset dev -j "$jobs" --target qis_tests_unit qis_tests_fuzz qis_tests_install
-# The rest of the tree (the benchmark programs, run by hand) through clang's front end alone.
+# The rest of the tree through clang's front end alone: the benchmark programs (run by hand) and the
+# release-only test programs, whose every case skips under the sanitizers.
 bash scripts/check-other-sources.sh build/dev "$jobs" qis_tests_unit qis_tests_fuzz qis_tests_install
 # All but the install test, which builds a release tree of the deliverables: it runs after the
 # release build, whose objects that tree shares through the compiler cache.
 ctest --preset dev -j "$jobs"
 # The example hosts' file tests once more where the file system makes no unnamed files.
 bash scripts/test-without-unnamed-files.sh build/dev
-# Under ThreadSanitizer the tests that drive threads, streams and queues.
+# Under ThreadSanitizer the tests that drive threads, streams and queues: the tree builds only their
+# programs (tests of single-threaded work are programs of their own, which run in the dev tree).
 cmake --preset tsan
 cmake --build --preset tsan -j "$jobs" --target qis_tests_tsan
 ctest --preset tsan -j "$jobs"

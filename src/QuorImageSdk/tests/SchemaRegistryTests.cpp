@@ -8,10 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <latch>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace QuorImageSdk::Metadata::Reflect {
@@ -92,32 +90,6 @@ TEST(BuiltInSchemas, NullTagIsLoggedAndNotFound)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, 1);
     EXPECT_EQ(lines[0].text, "[QUOR Image SDK]findMetaDescriptor error: Cannot find null");
-}
-
-TEST(SchemaRegistry, FourThreadsAskingAtOnceShareOneBuild)
-{
-    const SchemaRegistry registry(builtInTexts());
-    EXPECT_FALSE(registry.isBuilt()) << "nothing is read before the first lookup";
-
-    constexpr int kThreads = 4;
-    std::latch start(kThreads);
-    std::vector<const IMetaDescriptor*> found(kThreads, nullptr);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&, i] {
-            start.arrive_and_wait();
-            std::string_view targetNamespace;
-            registry.findMetaDescriptor("pixelFormatConverterParameters", found[i], targetNamespace);
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    EXPECT_TRUE(registry.isBuilt());
-    ASSERT_NE(found[0], nullptr);
-    for (const IMetaDescriptor* descriptor : found) {
-        EXPECT_EQ(descriptor, found[0]);
-    }
 }
 
 TEST(SchemaRegistry, FirstSchemaInListOrderWins)
