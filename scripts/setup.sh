@@ -11,7 +11,7 @@ packages=(
   libboost-context-dev
   clang-format
   libxml2-utils
-  libpng-dev
+  zlib1g-dev libpng-dev
   ccache
   locales
   python3 git
