@@ -181,12 +181,12 @@ int listPlatforms(const char* folder)
         }
         const Result loading = initialize(nullptr, 0, SharedPtr<ILogger>(&logger), folder);
         if (Road::isMemoryShortage(loading)) {
-            std::cerr << "SDK bring-up failed: " << loading << '\n';
+            std::cerr << "list_platforms: SDK bring-up failed: " << loading << '\n';
             return 1;
         }
         if (!loading.isSuccess()) {
             // Nothing is up then; the log says why each module was refused.
-            std::cerr << "No plug-in module was loaded (" << loading << ")\n";
+            std::cerr << "list_platforms: no plug-in module was loaded (" << loading << ")\n";
             return 1;
         }
         printPlatforms(getComputeDeviceManager());

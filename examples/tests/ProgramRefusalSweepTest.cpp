@@ -175,7 +175,7 @@ TEST_F(ProgramRefusalSweep, ListPlatformsListsAsUnrefusedOrEndsWithALine)
     std::cout << "list_platforms: each of " << allocations << " allocations refused in turn\n";
     const auto ownLine = [](const std::string& line) {
         return line == "list_platforms: not enough memory\n" ||
-               line == "SDK bring-up failed: UNKNOWN_ERROR: std::exception 'std::bad_alloc' occurred\n";
+               line == "list_platforms: SDK bring-up failed: UNKNOWN_ERROR: std::exception 'std::bad_alloc' occurred\n";
     };
     sweep("list_platforms", refusals(allocations, allocations, 1), runOf, [&](const ProgramRun& run, int status) {
         const std::string errors = RoadTest::readFile(run.errors);
