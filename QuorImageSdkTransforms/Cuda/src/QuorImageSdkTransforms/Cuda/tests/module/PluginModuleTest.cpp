@@ -273,7 +273,19 @@ TEST(PluginModule, CudaWithTheCpuPlatformKeepsTheModuleUpWithTheLoadingFailure)
     EXPECT_EQ(manager.getDeviceCount(cudaPlatformId()), 1u);
     EXPECT_EQ(manager.getDeviceCount(QuorImageSdk::Platform::cpuPlatformId()), 1u);
     EXPECT_EQ(QuorImageSdk::getHost().getTransformCount(), kModuleTransformIds.size());
-    EXPECT_TRUE(QuorImageSdk::getGlobalResources());
+    // The resources give the CPU allocator and queue, and the CUDA platform's page-locked allocator.
+    std::shared_ptr<QuorImageSdk::IGlobalResources> resources = QuorImageSdk::getGlobalResources();
+    ASSERT_TRUE(resources);
+    EXPECT_NE(resources->getCpuMemoryAllocator(), nullptr);
+    EXPECT_NE(resources->getCpuCommandQueueProvider(), nullptr);
+    SharedPtr<QuorImageSdk::Platform::IComputeDevice> device;
+    ASSERT_TRUE(manager.createDevice(cudaPlatformId(), 0, device).isSuccess());
+    SharedPtr<QuorImageSdk::Platform::ICommandQueueProvider> queue;
+    ASSERT_TRUE(device->createCommandQueueProvider(queue).isSuccess());
+    EXPECT_NE(resources->getPinnedHostMemoryAllocator(*queue), nullptr);
+    queue.reset();
+    device.reset();
+    resources.reset();
     module.unload();
     EXPECT_EQ(manager.getPlatformCount(), 0u);
     EXPECT_EQ(QuorImageSdk::getHost().getTransformCount(), 0u);
