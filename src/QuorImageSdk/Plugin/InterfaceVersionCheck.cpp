@@ -9,10 +9,12 @@ namespace QuorImageSdk::Plugin {
 void refuseOtherInterfaceVersion(const DynamicModule& module)
 {
     const std::string expected = "; this host takes version " + std::to_string(kPluginInterfaceVersion);
-    const auto version = reinterpret_cast<PluginInterfaceVersionFunction>(module.findSymbol(kPluginInterfaceVersionSymbol));
+    const auto version =
+        reinterpret_cast<PluginInterfaceVersionFunction>(module.findSymbol(kPluginInterfaceVersionSymbol));
     if (!version) {
-        throw moduleLoadFailure(module.getPath(), "it reports no plug-in interface version (a build older than version " +
-                                                      std::to_string(kPluginInterfaceVersion) + ")" + expected);
+        throw moduleLoadFailure(module.getPath(),
+                                "it reports no plug-in interface version (a build older than version " +
+                                    std::to_string(kPluginInterfaceVersion) + ")" + expected);
     }
     if (const uint32_t reported = version(); reported != kPluginInterfaceVersion) {
         throw moduleLoadFailure(module.getPath(),
