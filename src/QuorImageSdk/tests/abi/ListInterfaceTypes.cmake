@@ -23,6 +23,9 @@ foreach(header IN LISTS headers)
       endif()
       string(APPEND functions
              "__attribute__((visibility(\"default\"))) void pluginInterfaceType(const ${namespace}::${CMAKE_MATCH_2}*) {}\n")
+    elseif(line MATCHES "^class (QUORIMAGESDK_SHARED_TYPE )?I[A-Z]" AND NOT line MATCHES ";$")
+      # An interface written otherwise would be left out of the layout unseen.
+      message(FATAL_ERROR "${header}: cannot read the interface definition '${line}': write it on one line ending with {")
     endif()
   endforeach()
 endforeach()
