@@ -2,6 +2,7 @@
 
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Plugin/detail/AggregatedDeviceManager.h"
+#include "QuorImageSdk/Plugin/detail/InterfaceVersionCheck.h"
 #include "QuorImageSdk/Plugin/detail/LoadedPlugin.h"
 #include "QuorImageSdk/Plugin/detail/MetaTransformInstanceBuilder.h"
 #include "QuorImageSdk/Plugin/detail/ModuleTable.h"
@@ -362,6 +363,7 @@ Result Host::Impl::attach(const std::string& path)
         throwIfFailed(record.module->examine());
         refuseCopyOfLoaded(*record.module);
         throwIfFailed(record.module->load());
+        refuseOtherInterfaceVersion(*record.module);
         record.initialize = entryPoint<PluginInitializeFunction>(*record.module, kPluginInitializeSymbol);
         record.uninitialize = entryPoint<PluginUninitializeFunction>(*record.module, kPluginUninitializeSymbol);
         record.registerPlugin = entryPoint<PluginRegisterFunction>(*record.module, kPluginRegisterSymbol);

@@ -3,6 +3,7 @@
 #include "PluginTestDoubles.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/Plugin/Host.h"
+#include "QuorImageSdk/Plugin/PluginEntryPoints.h"
 #include "RefusedAllocations.h"
 
 #include <dlfcn.h>
@@ -115,6 +116,54 @@ TEST(PluginLoading, TheLoadedFileNamedAgainIsRefusedAsAlreadyLoaded)
     EXPECT_EQ(linesOfLevel(logger, 1), expected);
     EXPECT_EQ(host.getTransformCount(), 1u);
     host.unloadPlugins();
+}
+
+TEST(PluginLoading, ModuleOfAnotherInterfaceVersionIsRefusedUncalledAndTheNextOneLoaded)
+{
+    // A module built for another layout of the types that cross the interface would misread
+    // them: it is asked its version and nothing else.
+    const std::string takes = "; this host takes version " + std::to_string(kPluginInterfaceVersion);
+    const struct {
+        const char* fixture;
+        std::string reason;
+    } cases[] = {
+        {"interface_version_1", "it was built for plug-in interface version 1" + takes},
+        {"unversioned", "it reports no plug-in interface version (a build older than version " +
+                            std::to_string(kPluginInterfaceVersion) + ")" + takes},
+    };
+    const Types::UUID cpu[] = {cpuPlatformId()};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        {
+            PluginFixtureFolder folder;
+            const std::string refused = folder.addAsModule(c.fixture, "cpufmatransforms");
+            const std::string accepted = folder.addAsModule("accepting", "cputransforms");
+            CapturingLogger logger;
+            Host host;
+            EXPECT_TRUE(host.loadPlugins(cpu, 1, folder.path().c_str()).isSuccess());
+            EXPECT_EQ(linesOfLevel(logger, 2), (Lines{"Couldn't load '" + refused + "' dynamic plugin: Error while " +
+                                                      "loading plugin (" + refused + "): " + c.reason}));
+            EXPECT_EQ(folder.trace(), (Lines{"accepting initialize", "accepting register"}));
+            EXPECT_EQ(host.getPluginPath(cpuPlatformId()), accepted);
+            host.unloadPlugins();
+        }
+        {
+            PluginFixtureFolder folder;
+            const std::string refused = folder.add(c.fixture, "librefused.9.0.1.so");
+            const std::string accepted = folder.add("accepting", "libaccepting.9.0.1.so");
+            CapturingLogger logger;
+            Host host;
+            const char* paths[] = {refused.c_str(), accepted.c_str()};
+            EXPECT_EQ(host.loadPluginFiles(paths, 2),
+                      Result(8, "Some requested plugins could not be loaded. See log for details."));
+            EXPECT_EQ(linesOfLevel(logger, 1), (Lines{"Error registering '" + refused + "' dynamic plugin: Error " +
+                                                      "while loading plugin (" + refused + "): " + c.reason + "'."}));
+            EXPECT_EQ(folder.trace(), (Lines{"accepting initialize", "accepting register"}));
+            EXPECT_EQ(host.getTransformCount(), 1u);
+            EXPECT_EQ(host.getPluginPath(cpuPlatformId()), accepted);
+            host.unloadPlugins();
+        }
+    }
 }
 
 TEST(PluginLoading, ModuleFileThatIsNotRegularIsRefusedAndTheNextOneTried)

@@ -1,6 +1,7 @@
-// The four entry points of the plug-in module. Through them the host hands the module its host
-// interface; the module checks that CUDA can be used, registers its compute-device manager and
-// transform factories, and later takes them back. The module cannot be unloaded (it is linked
+// The entry points of the plug-in module. The first tells the host the interface version the
+// module was built for; through the others the host hands the module its host interface; the
+// module checks that CUDA can be used, registers its compute-device manager and transform
+// factories, and later takes them back. The module cannot be unloaded (it is linked
 // -z nodelete): a host's dlclose leaves it mapped, with the threads of its CUDA runtime, and a
 // later load finds it as it was.
 #include "QuorImageSdk/Logging.h"
@@ -20,6 +21,11 @@ PluginRegistrar g_registrar(QuorImageSdkTransforms::Cuda::pluginTransforms());
 } // namespace
 
 extern "C" {
+
+uint32_t quorimagesdkplugin_interface_version()
+{
+    return QuorImageSdk::Plugin::kPluginInterfaceVersion;
+}
 
 void quorimagesdkplugin_initialize() {}
 
