@@ -41,8 +41,8 @@ using QuorImageSdk::SharedPtr;
 using Road::MetaElementPtr;
 using Road::SamplePtr;
 using RoadTest::floatAt;
-using RoadTest::movedRaw;
 using RoadTest::MovingRoad;
+using RoadTest::noisyRaw;
 using RoadTest::sampleAt;
 namespace Ids = Road::TransformIds;
 
@@ -409,7 +409,8 @@ TEST_F(DevelopmentRoadTest, DenoiseOfEitherGenerationTakesTheNoiseTowardsTheNois
 
 // A road whose first frame fails part-way through the Denoise precharge (a frame refused by the
 // Denoise instance, or one the source cannot give) develops, at the next try on the same road, the
-// pictures of a road that never failed.
+// pictures of a road that never failed. The frames' noise differs from frame to frame, so that a
+// picture shows the frames that Denoise took before it.
 TEST_F(DevelopmentRoadTest, ARoadWhosePrechargeFailedDevelopsTheSamePicturesAtTheNextTry)
 {
     const Road::Clip clip = Road::readClip(QIS_CLIP_FOLDER "/gen3");
@@ -421,7 +422,7 @@ TEST_F(DevelopmentRoadTest, ARoadWhosePrechargeFailedDevelopsTheSamePicturesAtTh
         Road::CudaSession session;
         Road::DevelopmentRoad road(session, [&](int64_t position) {
             const SamplePtr sample =
-                Road::makeSample(position, clip.frame->clone(nullptr), session.upload(movedRaw(clip, position)));
+                Road::makeSample(position, clip.frame->clone(nullptr), session.upload(noisyRaw(clip, position)));
             return fault ? fault(position, sample) : sample;
         });
         Road::RawStageOptions raw;
