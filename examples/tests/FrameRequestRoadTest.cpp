@@ -1,8 +1,9 @@
 // A frame that the example road develops is the picture that a new road asking for that frame alone
 // develops, whatever was asked for before it and in whatever order, and it costs the RAW stages at
-// most a stream start's interval and its precharge: on the moving, noisy 64 x 32 clips of both
-// generations (the second's Denoise carries its state from frame to frame), at display size and
-// scaled, with requests refused part-way now and then.
+// most a stream start's interval and its precharge, a shuttle forward the frames it skips and playing
+// backwards a few frames a frame: on the moving, noisy 64 x 32 clips of both generations (whose
+// Denoise carries its state from frame to frame), at display size and scaled, with requests refused
+// part-way now and then. A frame outside the clip is refused before the source is asked for it.
 #include "../road/ClipFolder.h"
 #include "../road/DevelopmentRoad.h"
 #include "../road/RoadBuilder.h"
@@ -122,8 +123,9 @@ struct Request {
     int refusedAt = 0;
 };
 
-// Requests as an editor scrubbing makes them: walks forward and back that turn at the stream's ends,
-// jumps (half of them near an end), repeats, and requests refused part-way, each asked for again.
+// Requests as an editor scrubbing makes them: walks forward and back, frame by frame or two or three
+// frames a step, that turn at the stream's ends, jumps (half of them near an end), repeats, and
+// requests refused part-way, each asked for again.
 std::vector<Request> requestSequence(std::mt19937& random)
 {
     const auto below = [&random](int64_t n) { return static_cast<int64_t>(random() % static_cast<uint32_t>(n)); };
@@ -131,10 +133,10 @@ std::vector<Request> requestSequence(std::mt19937& random)
     const size_t count = 20 + static_cast<size_t>(below(5));
     int64_t position = below(kFrames);
     while (requests.size() < count) {
-        switch (below(5)) {
+        switch (const int64_t kind = below(5)) {
         case 0:
         case 1: {
-            int64_t step = below(2) == 0 ? 1 : -1;
+            int64_t step = (kind == 0 ? 1 : 2 + below(2)) * (below(2) == 0 ? 1 : -1);
             for (int64_t n = 1 + below(8); n > 0; --n) {
                 if (position + step < 0 || position + step >= kFrames) {
                     step = -step;
