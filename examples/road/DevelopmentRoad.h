@@ -46,6 +46,7 @@ public:
     // Makes the road's input sample of a display position.
     using SampleSource = std::function<SamplePtr(int64_t position)>;
 
+    // The session outlives the road, which keeps samples in its memory.
     DevelopmentRoad(CudaSession& session, SampleSource source);
 
     // Appends a stage whose input is the last stage's output (the first stage's input is the
