@@ -185,7 +185,7 @@ int listPlatforms(const char* folder)
             return 1;
         }
         if (!loading.isSuccess()) {
-            // Nothing is up then; the log says why each module was refused.
+            // The SDK's own CPU platform is up, but no module; the log says why each was refused.
             std::cerr << "list_platforms: no plug-in module was loaded (" << loading << ")\n";
             return 1;
         }

@@ -11,6 +11,7 @@ packages=(
   libboost-context-dev
   clang-format
   libxml2-utils
+  abigail-tools
   zlib1g-dev libpng-dev
   ccache
   locales
