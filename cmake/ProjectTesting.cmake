@@ -11,6 +11,7 @@
 #   cuda           the nvcc tree (scripts/test-cuda.sh)
 # Each run has a target qis_tests_<run> that builds the programs its tests start, and the run is
 # `ctest -L '^<run>$'` in its tree: a tree builds only what its runs need.
+# Included once: a second definition of add_test below would wrap the first, which would then call itself.
 include_guard(GLOBAL)
 set(QIS_TEST_RUNS unit fuzz install tsan release thread-order cuda)
 
