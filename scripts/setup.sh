@@ -12,7 +12,7 @@ packages=(
   clang-format
   libxml2-utils
   abigail-tools
-  libpng-dev
+  zlib1g-dev libpng-dev
   ccache
   locales
   python3 git

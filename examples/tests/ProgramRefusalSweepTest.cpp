@@ -176,9 +176,11 @@ TEST_F(ProgramRefusalSweep, ListPlatformsListsAsUnrefusedOrEndsWithALine)
     // The module that met the shortage while it registered is refused whole: no module is loaded.
     const auto ownLine = [](const std::string& line) {
         return line == "list_platforms: not enough memory\n" ||
-               line == "SDK bring-up failed: UNKNOWN_ERROR: std::exception 'std::bad_alloc' occurred\n" ||
-               line.starts_with("No plug-in module was loaded (INVALID_STATE: No platforms could be loaded. See log "
-                                "for details. First failure: Couldn't load '");
+               line ==
+                   "list_platforms: SDK bring-up failed: UNKNOWN_ERROR: std::exception 'std::bad_alloc' occurred\n" ||
+               line.starts_with(
+                   "list_platforms: no plug-in module was loaded (INVALID_STATE: No platforms could be loaded. See log "
+                   "for details. First failure: Couldn't load '");
     };
     sweep("list_platforms", refusals(allocations, allocations, 1), runOf, [&](const ProgramRun& run, int status) {
         const std::string errors = RoadTest::readFile(run.errors);
