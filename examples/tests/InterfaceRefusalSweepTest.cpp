@@ -9,35 +9,34 @@
 // that a function added later is swept too. The program replaces the C library's allocation
 // functions, which AddressSanitizer and ThreadSanitizer own: it runs in the release build.
 #include "../road/ClipFolder.h"
-#include "../road/CudaSession.h"
 #include "../road/RoadParameters.h"
 #include "../road/TransformIds.h"
 #include "AllocationRefusal.h"
 #include "PublicFunctions.h"
 #include "QuorImageSdk/IGlobalResources.h"
 #include "QuorImageSdk/Metadata/MetaElement.h"
+#include "QuorImageSdk/Metadata/MetaElementPath.h"
 #include "QuorImageSdk/Metadata/MetaElementValidation.h"
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
-#include "QuorImageSdk/Platform/ICpuCommandQueueProvider.h"
-#include "QuorImageSdk/Metadata/MetaElementPath.h"
 #include "QuorImageSdk/Metadata/Reflect/IConstraints.h"
 #include "QuorImageSdk/Metadata/VersionCheck.h"
-#include "QuorImageSdk/Platform/HostAllocation.h"
-#include "QuorImageSdk/Platform/IMetalCommandQueueProvider.h"
 #include "QuorImageSdk/Platform/Cpu/CpuComputeDevice.h"
 #include "QuorImageSdk/Platform/Cpu/CpuComputeDeviceManager.h"
+#include "QuorImageSdk/Platform/HostAllocation.h"
+#include "QuorImageSdk/Platform/ICpuCommandQueueProvider.h"
+#include "QuorImageSdk/Platform/IMetalCommandQueueProvider.h"
 #include "QuorImageSdk/Platform/MemoryBlockCache.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
-#include "QuorImageSdk/Threading/HostLambdaTask.h"
-#include "QuorImageSdk/Types/NumericCast.h"
-#include "QuorImageSdk/Types/ValueTextForms.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
+#include "QuorImageSdk/Threading/HostLambdaTask.h"
 #include "QuorImageSdk/Threading/ITaskExecutor.h"
 #include "QuorImageSdk/Transform/Sample.h"
+#include "QuorImageSdk/Types/NumericCast.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
+#include "QuorImageSdk/Types/ValueTextForms.h"
 #include "SweepSupport.h"
 #include "TemporaryFolder.h"
 
@@ -51,10 +50,12 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -218,8 +219,8 @@ struct StageInput {
     uint64_t streamLength;
 };
 
-// The SDK brought up with the build's module, a CUDA session, the gen3 clip and the road's stage
-// inputs, made once with nothing refused.
+// The SDK brought up with the build's module, the gen3 clip and the road's stage inputs, made once
+// with nothing refused and kept for the life of the process, as a host keeps the SDK up.
 struct Session {
     KeptLog log;
     Road::Clip clip;
@@ -273,7 +274,11 @@ Session& session()
         {"AfaScaler", Road::TransformIds::kAfaScaler, afaScaler, 0},
         {"BufferScaler", Road::TransformIds::kBufferScaler, nullptr, 0},
         {"LuMa3d", Road::TransformIds::kLuMa3d,
-         [](const IMetaElement&) { return Road::luMa3dParameters(true, [](float value) { return value; }, 0); }, 0},
+         [](const IMetaElement&) {
+             return Road::luMa3dParameters(
+                 true, [](float value) { return value; }, 0);
+         },
+         0},
         {"BufferConversion", Road::TransformIds::kBufferConversion,
          [](const IMetaElement&) { return Road::bufferConversionParameters("rgb/ushort/interleaved"); }, 0},
     };
@@ -306,29 +311,30 @@ const UUID& cuda()
 // The host's registry: every transform's factory.
 SweepCase hostCase()
 {
-    return {"the host's transforms",
-            joined({functionsOf("Plugin/Host.h", {"Host::getTransformCount", "Host::getTransformId", "Host::isRegistered",
-                                                  "Host::createFactory", "Host::getLogger", "Host::getPluginPath"}),
-                    functionsOf("Transform/ITransformRegistry.h",
-                                {"ITransformRegistry::getTransformCount", "ITransformRegistry::getTransformId",
-                                 "ITransformRegistry::isRegistered", "ITransformRegistry::createFactory"}),
-                    functionsOf("Plugin/IQuorImageSdkPluginHost.h",
-                                {"IQuorImageSdkPluginHost::getLogger", "IQuorImageSdkPluginHost::getPluginPath"}),
-                    functionsOf("QuorImageSdkInstance.h", {"getHost"})}),
-            [] {
-                return [](Calls& calls) {
-                    QuorImageSdk::Plugin::Host& host = QuorImageSdk::getHost();
-                    calls.note("getLogger", host.getLogger() != nullptr);
-                    calls.note("getPluginPath", host.getPluginPath(cuda()));
-                    calls.note("getTransformCount", host.getTransformCount());
-                    for (size_t index = 0; index < host.getTransformCount(); ++index) {
-                        const UUID id = host.getTransformId(index);
-                        calls.note("getTransformId", id);
-                        calls.note("isRegistered", host.isRegistered(id));
-                        calls.made("createFactory", host.createFactory(id));
-                    }
-                };
-            }};
+    return {
+        "the host's transforms",
+        joined({functionsOf("Plugin/Host.h", {"Host::getTransformCount", "Host::getTransformId", "Host::isRegistered",
+                                              "Host::createFactory", "Host::getLogger", "Host::getPluginPath"}),
+                functionsOf("Transform/ITransformRegistry.h",
+                            {"ITransformRegistry::getTransformCount", "ITransformRegistry::getTransformId",
+                             "ITransformRegistry::isRegistered", "ITransformRegistry::createFactory"}),
+                functionsOf("Plugin/IQuorImageSdkPluginHost.h",
+                            {"IQuorImageSdkPluginHost::getLogger", "IQuorImageSdkPluginHost::getPluginPath"}),
+                functionsOf("QuorImageSdkInstance.h", {"getHost"})}),
+        [] {
+            return [](Calls& calls) {
+                QuorImageSdk::Plugin::Host& host = QuorImageSdk::getHost();
+                calls.note("getLogger", host.getLogger() != nullptr);
+                calls.note("getPluginPath", host.getPluginPath(cuda()));
+                calls.note("getTransformCount", host.getTransformCount());
+                for (size_t index = 0; index < host.getTransformCount(); ++index) {
+                    const UUID id = host.getTransformId(index);
+                    calls.note("getTransformId", id);
+                    calls.note("isRegistered", host.isRegistered(id));
+                    calls.made("createFactory", host.createFactory(id));
+                }
+            };
+        }};
 }
 
 // The calls a module makes on the host when it registers and unregisters, each refused (a
@@ -336,147 +342,144 @@ SweepCase hostCase()
 // change nothing.
 SweepCase hostRegistrationCase()
 {
-    return {"the host's registrations",
-            joined({functionsOf("Plugin/Host.h",
-                                {"Host::registerComputeDeviceManager", "Host::unregisterComputeDeviceManager",
-                                 "Host::registerTransformFactory", "Host::unregisterTransformFactory",
-                                 "Host::loadPluginFiles", "Host::getComputeDeviceManager"}),
-                    functionsOf("Plugin/IQuorImageSdkPluginHost.h",
-                                {"IQuorImageSdkPluginHost::registerComputeDeviceManager",
-                                 "IQuorImageSdkPluginHost::unregisterComputeDeviceManager",
-                                 "IQuorImageSdkPluginHost::registerTransformFactory",
-                                 "IQuorImageSdkPluginHost::unregisterTransformFactory"})}),
-            [] {
-                return [](Calls& calls) {
-                    QuorImageSdk::Plugin::Host& host = QuorImageSdk::getHost();
-                    calls.result("registerComputeDeviceManager", host.registerComputeDeviceManager(nullptr));
-                    calls.result("unregisterComputeDeviceManager", host.unregisterComputeDeviceManager(UUID()));
-                    calls.result("registerTransformFactory",
-                                 host.registerTransformFactory(UUID(Road::TransformIds::kImageInput), cuda(), nullptr,
-                                                               {}));
-                    calls.result("unregisterTransformFactory", host.unregisterTransformFactory(UUID(), cuda()));
-                    const char* const missing[] = {"/nonexistent/libmissing.so"};
-                    calls.result("loadPluginFiles", host.loadPluginFiles(missing, 1));
-                    calls.note("getComputeDeviceManager", host.getComputeDeviceManager().getPlatformCount());
-                };
-            }};
+    return {
+        "the host's registrations",
+        joined(
+            {functionsOf("Plugin/Host.h", {"Host::registerComputeDeviceManager", "Host::unregisterComputeDeviceManager",
+                                           "Host::registerTransformFactory", "Host::unregisterTransformFactory",
+                                           "Host::loadPluginFiles", "Host::getComputeDeviceManager"}),
+             functionsOf("Plugin/IQuorImageSdkPluginHost.h", {"IQuorImageSdkPluginHost::registerComputeDeviceManager",
+                                                              "IQuorImageSdkPluginHost::unregisterComputeDeviceManager",
+                                                              "IQuorImageSdkPluginHost::registerTransformFactory",
+                                                              "IQuorImageSdkPluginHost::unregisterTransformFactory"})}),
+        [] {
+            return [](Calls& calls) {
+                QuorImageSdk::Plugin::Host& host = QuorImageSdk::getHost();
+                calls.result("registerComputeDeviceManager", host.registerComputeDeviceManager(nullptr));
+                calls.result("unregisterComputeDeviceManager", host.unregisterComputeDeviceManager(UUID()));
+                calls.result("registerTransformFactory",
+                             host.registerTransformFactory(UUID(Road::TransformIds::kImageInput), cuda(), nullptr, {}));
+                calls.result("unregisterTransformFactory", host.unregisterTransformFactory(UUID(), cuda()));
+                const char* const missing[] = {"/nonexistent/libmissing.so"};
+                calls.result("loadPluginFiles", host.loadPluginFiles(missing, 1));
+                calls.note("getComputeDeviceManager", host.getComputeDeviceManager().getPlatformCount());
+            };
+        }};
 }
 
 // A transform's factory given its stage's input, its abstraction and instances on the CUDA platform.
 SweepCase factoryCase(const StageInput& stage)
 {
-    return {std::string("the factory of ") + stage.name,
-            joined({functionsOf("Transform/ITransformFactory.h",
-                                {"ITransformFactory::getMetadata", "ITransformFactory::getMetadataConstraints",
-                                 "ITransformFactory::setMetadata", "ITransformFactory::getParameters",
-                                 "ITransformFactory::getParameterConstraints", "ITransformFactory::setParameters",
-                                 "ITransformFactory::getStatus", "ITransformFactory::isValid",
-                                 "ITransformFactory::getOutputCapability", "ITransformFactory::createTransform",
-                                 "ITransformFactory::createTransformSequence"}),
-                    functionsOf("Transform/ITransformAbstraction.h",
-                                {"ITransformAbstraction::getTransformId", "ITransformAbstraction::getHash",
-                                 "ITransformAbstraction::isStreaming", "ITransformAbstraction::getProcessingPlatformCount",
-                                 "ITransformAbstraction::getProcessingPlatformId",
-                                 "ITransformAbstraction::supportsProcessingPlatform",
-                                 "ITransformAbstraction::supportsPlatforms", "ITransformAbstraction::getWeight",
-                                 "ITransformAbstraction::createInstance", "ITransformAbstraction::hasDecompressionPart",
-                                 "ITransformAbstraction::createDecompressionInstance",
-                                 "ITransformAbstraction::getInstanceHash",
-                                 "ITransformAbstraction::createSinglePlatformInstance"}),
-                    functionsOf("Transform/ITransformInstance.h",
-                                {"ITransformInstance::getInputPlatformId", "ITransformInstance::getProcessingPlatformId",
-                                 "ITransformInstance::getOutputPlatformId", "ITransformInstance::getHash",
-                                 "ITransformInstance::getInputCount", "ITransformInstance::getInputAccessPolicy",
-                                 "ITransformInstance::getAccessPolicy", "ITransformInstance::setInputAccessPolicy",
-                                 "ITransformInstance::getExtraBufferSize", "ITransformInstance::getIntermediateBufferSize",
-                                 "ITransformInstance::getOutputBufferSize", "ITransformInstance::isStreaming",
-                                 "ITransformInstance::getExpectedPosition", "ITransformInstance::getDirection",
-                                 "ITransformInstance::getReferencedSamples",
-                                 "ITransformInstance::releasePrechargeFuture"}),
-                    functionsOf("Transform/IReferencedSamplesIterator.h",
-                                {"IReferencedSamplesIterator::isEmpty", "IReferencedSamplesIterator::next"}),
-                    // The abstraction asks the host's instance builder, which asks the module's.
-                    functionsOf("Transform/ITransformInstanceBuilder.h",
-                                {"ITransformInstanceBuilder::createInstance", "ITransformInstanceBuilder::getPlatformCount",
-                                 "ITransformInstanceBuilder::getPlatformId",
-                                 "ITransformInstanceBuilder::supportsPlatform"})}),
-            [stage] {
-                return [stage](Calls& calls) {
-                    using namespace QuorImageSdk::Transform;
-                    SharedPtr<ITransformFactory> factory = QuorImageSdk::getHost().createFactory(UUID(stage.transformId));
-                    calls.made("createFactory", factory);
-                    calls.needed("setMetadata", factory->setMetadata(stage.input));
-                    if (stage.parameters) {
-                        calls.result("setParameters", factory->setParameters(stage.parameters));
-                    }
-                    calls.result("getStatus", factory->getStatus());
-                    calls.note("isValid", factory->isValid());
-                    calls.note("getMetadata", factory->getMetadata() != nullptr);
-                    calls.note("getParameters", factory->getParameters() != nullptr);
-                    SharedPtr<IMetaElement> constraints;
-                    calls.result("getMetadataConstraints", factory->getMetadataConstraints(constraints));
-                    calls.result("getParameterConstraints", factory->getParameterConstraints(constraints));
-                    SharedPtr<IMetaElement> capability;
-                    calls.result("getOutputCapability", factory->getOutputCapability(0, capability));
-                    if (!capability) {
-                        return;
-                    }
-                    SharedPtr<QuorImageSdk::IInterfaceObject> sequence;
-                    calls.result("createTransformSequence", factory->createTransformSequence(capability.get(), sequence));
-                    SharedPtr<ITransformAbstraction> abstraction;
-                    calls.needed("createTransform", factory->createTransform(capability.get(), abstraction));
-                    if (!abstraction) {
-                        return;
-                    }
-                    calls.note("getTransformId", abstraction->getTransformId());
-                    calls.note("getHash", abstraction->getHash());
-                    calls.note("isStreaming", abstraction->isStreaming());
-                    calls.note("getProcessingPlatformCount", abstraction->getProcessingPlatformCount());
-                    calls.note("getProcessingPlatformId", abstraction->getProcessingPlatformId(0));
-                    calls.note("supportsProcessingPlatform", abstraction->supportsProcessingPlatform(cuda()));
-                    calls.note("supportsPlatforms", abstraction->supportsPlatforms(cuda(), cuda()));
-                    calls.note("getWeight", abstraction->getWeight());
-                    calls.note("hasDecompressionPart", abstraction->hasDecompressionPart());
-                    calls.note("getInstanceHash", abstraction->getInstanceHash());
-                    SharedPtr<ITransformInstance> decompression;
-                    calls.result("createDecompressionInstance",
-                                 abstraction->createDecompressionInstance(cuda(), decompression));
-                    SharedPtr<ITransformInstance> single;
-                    calls.result("createSinglePlatformInstance",
-                                 abstraction->createSinglePlatformInstance(cuda(), cuda(), cuda(), stage.streamLength,
-                                                                           single));
-                    SharedPtr<ITransformInstance> instance;
-                    calls.needed("createInstance",
-                                 abstraction->createInstance(cuda(), cuda(), cuda(), stage.streamLength, instance));
-                    if (!instance) {
-                        return;
-                    }
-                    calls.note("getInputPlatformId", instance->getInputPlatformId());
-                    calls.note("getProcessingPlatformId", instance->getProcessingPlatformId());
-                    calls.note("getOutputPlatformId", instance->getOutputPlatformId());
-                    calls.note("getHash", instance->getHash());
-                    calls.note("getInputCount", instance->getInputCount());
-                    calls.throwingResult("getInputAccessPolicy",
-                                         [&] { calls.note("getInputAccessPolicy", instance->getInputAccessPolicy(0)); });
-                    calls.note("getAccessPolicy", instance->getAccessPolicy());
-                    calls.result("setInputAccessPolicy", instance->setInputAccessPolicy(instance->getAccessPolicy()));
-                    calls.note("getExtraBufferSize", instance->getExtraBufferSize());
-                    calls.note("getIntermediateBufferSize", instance->getIntermediateBufferSize());
-                    calls.note("getOutputBufferSize", instance->getOutputBufferSize());
-                    calls.note("isStreaming", instance->isStreaming());
-                    calls.note("getExpectedPosition", instance->getExpectedPosition());
-                    calls.note("getDirection", instance->getDirection());
-                    SharedPtr<IReferencedSamplesIterator> samples;
-                    calls.result("getReferencedSamples", instance->getReferencedSamples(0, 1, samples));
-                    if (samples) {
-                        calls.note("isEmpty", samples->isEmpty());
-                        int64_t position = 0;
-                        calls.note("next", samples->next(position));
-                    }
-                    SharedPtr<QuorImageSdk::Platform::ITaskFuture> precharge;
-                    calls.result("releasePrechargeFuture", instance->releasePrechargeFuture(precharge));
-                };
-            }};
+    return {
+        std::string("the factory of ") + stage.name,
+        joined(
+            {functionsOf("Transform/ITransformFactory.h",
+                         {"ITransformFactory::getMetadata", "ITransformFactory::getMetadataConstraints",
+                          "ITransformFactory::setMetadata", "ITransformFactory::getParameters",
+                          "ITransformFactory::getParameterConstraints", "ITransformFactory::setParameters",
+                          "ITransformFactory::getStatus", "ITransformFactory::isValid",
+                          "ITransformFactory::getOutputCapability", "ITransformFactory::createTransform",
+                          "ITransformFactory::createTransformSequence"}),
+             functionsOf(
+                 "Transform/ITransformAbstraction.h",
+                 {"ITransformAbstraction::getTransformId", "ITransformAbstraction::getHash",
+                  "ITransformAbstraction::isStreaming", "ITransformAbstraction::getProcessingPlatformCount",
+                  "ITransformAbstraction::getProcessingPlatformId", "ITransformAbstraction::supportsProcessingPlatform",
+                  "ITransformAbstraction::supportsPlatforms", "ITransformAbstraction::getWeight",
+                  "ITransformAbstraction::createInstance", "ITransformAbstraction::hasDecompressionPart",
+                  "ITransformAbstraction::createDecompressionInstance", "ITransformAbstraction::getInstanceHash",
+                  "ITransformAbstraction::createSinglePlatformInstance"}),
+             functionsOf("Transform/ITransformInstance.h",
+                         {"ITransformInstance::getInputPlatformId", "ITransformInstance::getProcessingPlatformId",
+                          "ITransformInstance::getOutputPlatformId", "ITransformInstance::getHash",
+                          "ITransformInstance::getInputCount", "ITransformInstance::getInputAccessPolicy",
+                          "ITransformInstance::getAccessPolicy", "ITransformInstance::setInputAccessPolicy",
+                          "ITransformInstance::getExtraBufferSize", "ITransformInstance::getIntermediateBufferSize",
+                          "ITransformInstance::getOutputBufferSize", "ITransformInstance::isStreaming",
+                          "ITransformInstance::getExpectedPosition", "ITransformInstance::getDirection",
+                          "ITransformInstance::getReferencedSamples", "ITransformInstance::releasePrechargeFuture"}),
+             functionsOf("Transform/IReferencedSamplesIterator.h",
+                         {"IReferencedSamplesIterator::isEmpty", "IReferencedSamplesIterator::next"}),
+             // The abstraction asks the host's instance builder, which asks the module's.
+             functionsOf("Transform/ITransformInstanceBuilder.h",
+                         {"ITransformInstanceBuilder::createInstance", "ITransformInstanceBuilder::getPlatformCount",
+                          "ITransformInstanceBuilder::getPlatformId", "ITransformInstanceBuilder::supportsPlatform"})}),
+        [stage] {
+            return [stage](Calls& calls) {
+                using namespace QuorImageSdk::Transform;
+                SharedPtr<ITransformFactory> factory = QuorImageSdk::getHost().createFactory(UUID(stage.transformId));
+                calls.made("createFactory", factory);
+                calls.needed("setMetadata", factory->setMetadata(stage.input));
+                if (stage.parameters) {
+                    calls.result("setParameters", factory->setParameters(stage.parameters));
+                }
+                calls.result("getStatus", factory->getStatus());
+                calls.note("isValid", factory->isValid());
+                calls.note("getMetadata", factory->getMetadata() != nullptr);
+                calls.note("getParameters", factory->getParameters() != nullptr);
+                SharedPtr<IMetaElement> constraints;
+                calls.result("getMetadataConstraints", factory->getMetadataConstraints(constraints));
+                calls.result("getParameterConstraints", factory->getParameterConstraints(constraints));
+                SharedPtr<IMetaElement> capability;
+                calls.result("getOutputCapability", factory->getOutputCapability(0, capability));
+                if (!capability) {
+                    return;
+                }
+                SharedPtr<QuorImageSdk::IInterfaceObject> sequence;
+                calls.result("createTransformSequence", factory->createTransformSequence(capability.get(), sequence));
+                SharedPtr<ITransformAbstraction> abstraction;
+                calls.needed("createTransform", factory->createTransform(capability.get(), abstraction));
+                if (!abstraction) {
+                    return;
+                }
+                calls.note("getTransformId", abstraction->getTransformId());
+                calls.note("getHash", abstraction->getHash());
+                calls.note("isStreaming", abstraction->isStreaming());
+                calls.note("getProcessingPlatformCount", abstraction->getProcessingPlatformCount());
+                calls.note("getProcessingPlatformId", abstraction->getProcessingPlatformId(0));
+                calls.note("supportsProcessingPlatform", abstraction->supportsProcessingPlatform(cuda()));
+                calls.note("supportsPlatforms", abstraction->supportsPlatforms(cuda(), cuda()));
+                calls.note("getWeight", abstraction->getWeight());
+                calls.note("hasDecompressionPart", abstraction->hasDecompressionPart());
+                calls.note("getInstanceHash", abstraction->getInstanceHash());
+                SharedPtr<ITransformInstance> decompression;
+                calls.result("createDecompressionInstance",
+                             abstraction->createDecompressionInstance(cuda(), decompression));
+                SharedPtr<ITransformInstance> single;
+                calls.result("createSinglePlatformInstance", abstraction->createSinglePlatformInstance(
+                                                                 cuda(), cuda(), cuda(), stage.streamLength, single));
+                SharedPtr<ITransformInstance> instance;
+                calls.needed("createInstance",
+                             abstraction->createInstance(cuda(), cuda(), cuda(), stage.streamLength, instance));
+                if (!instance) {
+                    return;
+                }
+                calls.note("getInputPlatformId", instance->getInputPlatformId());
+                calls.note("getProcessingPlatformId", instance->getProcessingPlatformId());
+                calls.note("getOutputPlatformId", instance->getOutputPlatformId());
+                calls.note("getHash", instance->getHash());
+                calls.note("getInputCount", instance->getInputCount());
+                calls.throwingResult("getInputAccessPolicy",
+                                     [&] { calls.note("getInputAccessPolicy", instance->getInputAccessPolicy(0)); });
+                calls.note("getAccessPolicy", instance->getAccessPolicy());
+                calls.result("setInputAccessPolicy", instance->setInputAccessPolicy(instance->getAccessPolicy()));
+                calls.note("getExtraBufferSize", instance->getExtraBufferSize());
+                calls.note("getIntermediateBufferSize", instance->getIntermediateBufferSize());
+                calls.note("getOutputBufferSize", instance->getOutputBufferSize());
+                calls.note("isStreaming", instance->isStreaming());
+                calls.note("getExpectedPosition", instance->getExpectedPosition());
+                calls.note("getDirection", instance->getDirection());
+                SharedPtr<IReferencedSamplesIterator> samples;
+                calls.result("getReferencedSamples", instance->getReferencedSamples(0, 1, samples));
+                if (samples) {
+                    calls.note("isEmpty", samples->isEmpty());
+                    int64_t position = 0;
+                    calls.note("next", samples->next(position));
+                }
+                SharedPtr<QuorImageSdk::Platform::ITaskFuture> precharge;
+                calls.result("releasePrechargeFuture", instance->releasePrechargeFuture(precharge));
+            };
+        }};
 }
 
 // A query a host forwards to a device: it answers with itself.
@@ -498,7 +501,8 @@ private:
 SweepCase deviceCase(const char* name, const UUID& platform, const std::vector<std::string>& implementations)
 {
     return {std::string("the device of ") + name,
-            joined({implementations, functionsOf("Platform/IComputeDeviceManager.h",
+            joined({implementations,
+                    functionsOf("Platform/IComputeDeviceManager.h",
                                 {"IComputeDeviceManager::getPlatformCount", "IComputeDeviceManager::getPlatformId",
                                  "IComputeDeviceManager::supportsPlatform", "IComputeDeviceManager::getDeviceCount",
                                  "IComputeDeviceManager::createDevice",
@@ -516,9 +520,8 @@ SweepCase deviceCase(const char* name, const UUID& platform, const std::vector<s
                                 {"IMemoryAllocator::getPlatformId", "IMemoryAllocator::allocate",
                                  "IMemoryAllocator::allocateAligned", "IMemoryAllocator::allocatePitched",
                                  "IMemoryAllocator::free", "IMemoryAllocator::clearCache"}),
-                    functionsOf("Platform/IMemoryBlock.h",
-                                {"IMemoryBlock::getPlatformId", "IMemoryBlock::getSize", "IMemoryBlock::data",
-                                 "IMemoryBlock::getNativeHandle"}),
+                    functionsOf("Platform/IMemoryBlock.h", {"IMemoryBlock::getPlatformId", "IMemoryBlock::getSize",
+                                                            "IMemoryBlock::data", "IMemoryBlock::getNativeHandle"}),
                     functionsOf("Platform/ITaskFuture.h",
                                 {"ITaskFuture::getStatus", "ITaskFuture::getResult", "ITaskFuture::wait"}),
                     functionsOf("QuorImageSdkInstance.h", {"getComputeDeviceManager"})}),
@@ -598,7 +601,8 @@ std::vector<std::string> cpuClasses()
 {
     return joined({
         functionsOf("Platform/Cpu/CpuComputeDeviceManager.h",
-                    {"CpuComputeDeviceManager::createDevice", "CpuComputeDeviceManager::createDeviceFromExternalContext",
+                    {"CpuComputeDeviceManager::createDevice",
+                     "CpuComputeDeviceManager::createDeviceFromExternalContext",
                      "CpuComputeDeviceManager::getDeviceCount", "CpuComputeDeviceManager::getDeviceInfo"}),
         functionsOf("Platform/Cpu/CpuComputeDevice.h",
                     {"CpuComputeDevice::getPlatformId", "CpuComputeDevice::getName",
@@ -611,16 +615,17 @@ std::vector<std::string> cpuClasses()
         functionsOf("Platform/Cpu/CpuMemoryAllocator.h",
                     {"CpuMemoryAllocator::CpuMemoryAllocator", "CpuMemoryAllocator::getPlatformId",
                      "CpuMemoryAllocator::allocate", "CpuMemoryAllocator::allocateAligned",
-                     "CpuMemoryAllocator::allocatePitched", "CpuMemoryAllocator::free", "CpuMemoryAllocator::clearCache",
-                     "CpuMemoryAllocator::destroy"}),
+                     "CpuMemoryAllocator::allocatePitched", "CpuMemoryAllocator::free",
+                     "CpuMemoryAllocator::clearCache", "CpuMemoryAllocator::destroy"}),
         functionsOf("Platform/CachedMemoryAllocator.h",
                     {"CachedMemoryAllocator::CachedMemoryAllocator", "CachedMemoryAllocator::getPlatformId",
                      "CachedMemoryAllocator::allocate", "CachedMemoryAllocator::allocateAligned",
                      "CachedMemoryAllocator::allocatePitched", "CachedMemoryAllocator::free",
                      "CachedMemoryAllocator::clearCache", "CachedMemoryAllocator::destroy"}),
         functionsOf("Platform/MemoryBlockCache.h",
-                    {"MemoryBlockCache::MemoryBlockCache", "MemoryBlockCache::allocate", "MemoryBlockCache::allocateAligned",
-                     "MemoryBlockCache::allocatePitched", "MemoryBlockCache::clearCache"}),
+                    {"MemoryBlockCache::MemoryBlockCache", "MemoryBlockCache::allocate",
+                     "MemoryBlockCache::allocateAligned", "MemoryBlockCache::allocatePitched",
+                     "MemoryBlockCache::clearCache"}),
         functionsOf("Platform/AlignedMemoryBlock.h",
                     {"AlignedMemoryBlock::getPlatformId", "AlignedMemoryBlock::getSize", "AlignedMemoryBlock::data",
                      "AlignedMemoryBlock::getNativeHandle", "AlignedMemoryBlock::destroy"}),
@@ -632,9 +637,8 @@ std::vector<std::string> cpuClasses()
                     {"asCpuCommandQueueProvider", "ICpuCommandQueueProvider::interfaceId"}),
         functionsOf("Types/IInterfaceObject.h",
                     {"IInterfaceObject::destroy", "IInterfaceObject::getInterfaceId", "interfaceCast"}),
-        functionsOf("Threading/HostLambdaTask.h",
-                    {"makeHostLambdaTask", "HostLambdaTask::HostLambdaTask", "HostLambdaTask::execute",
-                     "HostLambdaTask::destroy"}),
+        functionsOf("Threading/HostLambdaTask.h", {"makeHostLambdaTask", "HostLambdaTask::HostLambdaTask",
+                                                   "HostLambdaTask::execute", "HostLambdaTask::destroy"}),
         functionsOf("Threading/IHostAsyncTask.h", {"IHostAsyncTask::execute"}),
         functionsOf("Threading/ITaskExecutor.h", {"ITaskExecutor::enqueue"}),
         functionsOf("Platform/ProxyStorageTaskFuture.h",
@@ -647,169 +651,172 @@ std::vector<std::string> cpuClasses()
 // The CPU platform's resources that the SDK keeps for its hosts.
 SweepCase globalResourcesCase()
 {
-    return {"the global resources",
-            joined({functionsOf("IGlobalResources.h",
-                                {"IGlobalResources::getCpuMemoryAllocator", "IGlobalResources::getPinnedHostMemoryAllocator",
-                                 "IGlobalResources::getCpuCommandQueueProvider"}),
-                    functionsOf("Platform/ICpuCommandQueueProvider.h", {"ICpuCommandQueueProvider::getTaskExecutor"}),
-                    functionsOf("Threading/ITaskExecutor.h", {"ITaskExecutor::getConcurrency", "ITaskExecutor::cancel"}),
-                    functionsOf("Transform/Sample.h", {"createSample"}),
-                    functionsOf("Transform/IAsyncSample.h",
-                                {"IAsyncSample::getDisplayPosition", "IAsyncSample::getRational",
-                                 "IAsyncSample::getMetadata", "IAsyncSample::getBuffer", "IAsyncSample::getTaskFuture"}),
-                    functionsOf("Platform/Cpu/CpuComputeDeviceManager.h",
-                                {"CpuComputeDeviceManager::CpuComputeDeviceManager", "CpuComputeDeviceManager::getPlatformCount",
-                                 "CpuComputeDeviceManager::getPlatformId", "CpuComputeDeviceManager::supportsPlatform",
-                                 "CpuComputeDeviceManager::destroy"}),
-                    functionsOf("Platform/Cpu/CpuComputeDevice.h", {"CpuComputeDevice::CpuComputeDevice"}),
-                    functionsOf("Platform/MemoryBlockCache.h",
-                                {"MemoryBlockCache::getAllocatedBytes", "MemoryBlockCache::getCachedBytes"}),
-                    functionsOf("QuorImageSdkInstance.h", {"getGlobalResources"})}),
-            [] {
-                return [](Calls& calls) {
-                    std::shared_ptr<QuorImageSdk::IGlobalResources> resources = QuorImageSdk::getGlobalResources();
-                    calls.made("getGlobalResources", resources);
-                    calls.made("getCpuMemoryAllocator", resources->getCpuMemoryAllocator());
-                    QuorImageSdk::Platform::Cpu::ICpuCommandQueueProvider* queue = resources->getCpuCommandQueueProvider();
-                    calls.made("getCpuCommandQueueProvider", queue);
-                    calls.made("getTaskExecutor", queue->getTaskExecutor());
-                    calls.note("getConcurrency", queue->getTaskExecutor()->getConcurrency() > 0);
-                    queue->getTaskExecutor()->cancel(12345);
-                    SharedPtr<QuorImageSdk::Platform::IMemoryBlock> block;
-                    calls.needed("allocate", resources->getCpuMemoryAllocator()->allocate(16, block));
-                    SharedPtr<IMetaElement> metadata;
-                    calls.throwingBadAlloc("createMetaElement",
-                                           [&] { metadata = QuorImageSdk::Metadata::createMetaElement("sample"); });
-                    SharedPtr<QuorImageSdk::Transform::IAsyncSample> sample;
-                    calls.needed("createSample",
-                                 QuorImageSdk::Transform::createSample(3, QuorImageSdk::Types::Rational(24, 1),
-                                                                       std::move(metadata), std::move(block), sample));
-                    calls.note("getDisplayPosition", sample->getDisplayPosition());
-                    calls.note("getRational", sample->getRational().numerator());
-                    calls.note("getMetadata", sample->getMetadata()->getTag());
-                    calls.note("getBuffer", sample->getBuffer()->getSize());
-                    calls.note("getTaskFuture", static_cast<bool>(sample->getTaskFuture()));
-                    calls.throwingBadAlloc("CpuComputeDeviceManager", [&] {
-                        using namespace QuorImageSdk::Platform::Cpu;
-                        const SharedPtr<QuorImageSdk::Platform::IComputeDeviceManager> manager(
-                            new CpuComputeDeviceManager());
-                        calls.note("getPlatformCount", manager->getPlatformCount());
-                        calls.note("getPlatformId", manager->getPlatformId(0));
-                        calls.note("supportsPlatform", manager->supportsPlatform(QuorImageSdk::Platform::cpuPlatformId()));
-                        const SharedPtr<QuorImageSdk::Platform::IComputeDevice> device(new CpuComputeDevice());
-                        calls.note("getName", device->getName() != nullptr);
-                        const QuorImageSdk::Platform::MemoryBlockCache cache(1024);
-                        calls.note("cache", cache.getAllocatedBytes() + cache.getCachedBytes());
-                    });
-                    calls.throwingResult("getPinnedHostMemoryAllocator", [&] {
-                        calls.note("getPinnedHostMemoryAllocator",
-                                   resources->getPinnedHostMemoryAllocator(*queue) != nullptr);
-                    });
-                };
-            }};
+    return {
+        "the global resources",
+        joined({functionsOf("IGlobalResources.h", {"IGlobalResources::getCpuMemoryAllocator",
+                                                   "IGlobalResources::getPinnedHostMemoryAllocator",
+                                                   "IGlobalResources::getCpuCommandQueueProvider"}),
+                functionsOf("Platform/ICpuCommandQueueProvider.h", {"ICpuCommandQueueProvider::getTaskExecutor"}),
+                functionsOf("Threading/ITaskExecutor.h", {"ITaskExecutor::getConcurrency", "ITaskExecutor::cancel"}),
+                functionsOf("Transform/Sample.h", {"createSample"}),
+                functionsOf("Transform/IAsyncSample.h",
+                            {"IAsyncSample::getDisplayPosition", "IAsyncSample::getRational",
+                             "IAsyncSample::getMetadata", "IAsyncSample::getBuffer", "IAsyncSample::getTaskFuture"}),
+                functionsOf("Platform/Cpu/CpuComputeDeviceManager.h",
+                            {"CpuComputeDeviceManager::CpuComputeDeviceManager",
+                             "CpuComputeDeviceManager::getPlatformCount", "CpuComputeDeviceManager::getPlatformId",
+                             "CpuComputeDeviceManager::supportsPlatform", "CpuComputeDeviceManager::destroy"}),
+                functionsOf("Platform/Cpu/CpuComputeDevice.h", {"CpuComputeDevice::CpuComputeDevice"}),
+                functionsOf("Platform/MemoryBlockCache.h",
+                            {"MemoryBlockCache::getAllocatedBytes", "MemoryBlockCache::getCachedBytes"}),
+                functionsOf("QuorImageSdkInstance.h", {"getGlobalResources"})}),
+        [] {
+            return [](Calls& calls) {
+                std::shared_ptr<QuorImageSdk::IGlobalResources> resources = QuorImageSdk::getGlobalResources();
+                calls.made("getGlobalResources", resources);
+                calls.made("getCpuMemoryAllocator", resources->getCpuMemoryAllocator());
+                QuorImageSdk::Platform::Cpu::ICpuCommandQueueProvider* queue = resources->getCpuCommandQueueProvider();
+                calls.made("getCpuCommandQueueProvider", queue);
+                calls.made("getTaskExecutor", queue->getTaskExecutor());
+                calls.note("getConcurrency", queue->getTaskExecutor()->getConcurrency() > 0);
+                queue->getTaskExecutor()->cancel(12345);
+                SharedPtr<QuorImageSdk::Platform::IMemoryBlock> block;
+                calls.needed("allocate", resources->getCpuMemoryAllocator()->allocate(16, block));
+                SharedPtr<IMetaElement> metadata;
+                calls.throwingBadAlloc("createMetaElement",
+                                       [&] { metadata = QuorImageSdk::Metadata::createMetaElement("sample"); });
+                SharedPtr<QuorImageSdk::Transform::IAsyncSample> sample;
+                calls.needed("createSample",
+                             QuorImageSdk::Transform::createSample(3, QuorImageSdk::Types::Rational(24, 1),
+                                                                   std::move(metadata), std::move(block), sample));
+                calls.note("getDisplayPosition", sample->getDisplayPosition());
+                calls.note("getRational", sample->getRational().numerator());
+                calls.note("getMetadata", sample->getMetadata()->getTag());
+                calls.note("getBuffer", sample->getBuffer()->getSize());
+                calls.note("getTaskFuture", static_cast<bool>(sample->getTaskFuture()));
+                calls.throwingBadAlloc("CpuComputeDeviceManager", [&] {
+                    using namespace QuorImageSdk::Platform::Cpu;
+                    const SharedPtr<QuorImageSdk::Platform::IComputeDeviceManager> manager(
+                        new CpuComputeDeviceManager());
+                    calls.note("getPlatformCount", manager->getPlatformCount());
+                    calls.note("getPlatformId", manager->getPlatformId(0));
+                    calls.note("supportsPlatform", manager->supportsPlatform(QuorImageSdk::Platform::cpuPlatformId()));
+                    const SharedPtr<QuorImageSdk::Platform::IComputeDevice> device(new CpuComputeDevice());
+                    calls.note("getName", device->getName() != nullptr);
+                    const QuorImageSdk::Platform::MemoryBlockCache cache(1024);
+                    calls.note("cache", cache.getAllocatedBytes() + cache.getCachedBytes());
+                });
+                calls.throwingResult("getPinnedHostMemoryAllocator", [&] {
+                    calls.note("getPinnedHostMemoryAllocator",
+                               resources->getPinnedHostMemoryAllocator(*queue) != nullptr);
+                });
+            };
+        }};
 }
 
 // A metadata tree: written to XML and read back, changed, merged, validated.
 SweepCase metadataCase()
 {
-    return {"the metadata of the clip",
-            joined({functionsOf("Metadata/MetadataXml.h", {"metaElementToXml", "metaElementFromXml"}),
-                    functionsOf("Metadata/MetaElement.h",
-                                {"createMetaElement", "computeMetaElementHash", "mergeMetaElements"}),
-                    functionsOf("Metadata/MetaElementValidation.h", {"validateMetaElement", "validateMetaElementBySchema"}),
-                    functionsOf("Metadata/Reflect/BuiltInSchemas.h", {"findMetaDescriptor"}),
-                    functionsOf("Metadata/IMetaElement.h",
-                                {"IMetaElement::clone", "IMetaElement::getTag", "IMetaElement::getPropertyCount",
-                                 "IMetaElement::getPropertyAt", "IMetaElement::getProperty", "IMetaElement::setProperty",
-                                 "IMetaElement::removeProperty", "IMetaElement::getSubElementCount",
-                                 "IMetaElement::getSubElement", "IMetaElement::addSubElement",
-                                 "IMetaElement::removeSubElement", "IMetaElement::getRequiredPropertyAs",
-                                 "IMetaElement::getPropertyAs", "IMetaElement::setPropertyAs"}),
-                    functionsOf("Metadata/PropertyValue.h", {"makePropertyValue", "comparePropertyValues",
-                                                             "propertyValueToString", "operator<"}),
-                    functionsOf("Metadata/IPropertyValue.h",
-                                {"IPropertyValue::getTypeCategory", "IPropertyValue::getTypeName", "IPropertyValue::accept"}),
-                    // What getPropertyAs and getRequiredPropertyAs visit a value with.
-                    functionsOf("Metadata/IPropertyValueVisitor.h", {"IPropertyValueVisitor::visit"}),
-                    functionsOf("Metadata/PropertyValueVisitorAdapter.h",
-                                {"PropertyValueVisitorAdapter::PropertyValueVisitorAdapter",
-                                 "PropertyValueVisitorAdapter::visit"}),
-                    functionsOf("Metadata/PropertyCast.h",
-                                {"castPropertyValue", "initialCastValue", "PropertyCaster::operator"}),
-                    functionsOf("Metadata/PropertyTypeNames.h", {"propertyTypeNameInMessages"})}),
-            [] {
-                SharedPtr<IMetaElement> descriptor = session().clip.descriptor->clone(nullptr);
-                return [descriptor](Calls& calls) {
-                    using namespace QuorImageSdk::Metadata;
-                    calls.throwingResult("metaElementToXml", [&] {
-                        calls.note("metaElementToXml", metaElementToXml(*descriptor, false).c_str());
-                    });
-                    calls.throwingResult("metaElementToXml abbreviated", [&] {
-                        calls.note("metaElementToXml abbreviated", metaElementToXml(*descriptor, true).c_str());
-                    });
-                    std::string text;
-                    calls.throwingResult("metaElementToXml", [&] {
-                        const QuorImageSdk::Types::SdkString written = metaElementToXml(*descriptor, false);
-                        const RoadTest::UncountedAllocations uncounted;
-                        text = written.c_str();
-                    });
-                    SharedPtr<IMetaElement> read;
-                    calls.needed("metaElementFromXml", metaElementFromXml(text.data(), text.size(), read));
-                    calls.throwingBadAlloc("computeMetaElementHash", [&] {
-                        calls.note("computeMetaElementHash",
-                                   computeMetaElementHash(*read) == computeMetaElementHash(*descriptor));
-                    });
-                    calls.result("validateMetaElementBySchema", validateMetaElementBySchema(*read));
-                    const Reflect::IMetaDescriptor* schema = nullptr;
-                    calls.throwingBadAlloc("findMetaDescriptor", [&] { schema = Reflect::findMetaDescriptor(read->getTag()); });
-                    calls.made("findMetaDescriptor", schema);
-                    calls.result("validateMetaElement", validateMetaElement(*read, *schema, true));
-                    SharedPtr<IMetaElement> copy;
-                    calls.throwingResult("clone", [&] { copy = read->clone("copy"); });
-                    calls.made("clone", copy);
-                    calls.note("getTag", copy->getTag());
-                    calls.note("getPropertyCount", copy->getPropertyCount());
-                    const char* name = nullptr;
-                    SharedPtr<IPropertyValue> value;
-                    calls.note("getPropertyAt", copy->getPropertyAt(0, name, value));
-                    calls.note("getTypeCategory", value->getTypeCategory());
-                    calls.note("getTypeName", value->getTypeName());
-                    calls.note("getProperty", static_cast<bool>(copy->getProperty(name)));
-                    calls.note("propertyValueToString", propertyValueToString(*value, false).c_str());
-                    SharedPtr<IPropertyValue> number;
-                    calls.throwingBadAlloc("makePropertyValue", [&] { number = makePropertyValue(42u); });
-                    calls.note("comparePropertyValues", comparePropertyValues(*number, *number));
-                    calls.note("operator<", *number < *number);
-                    calls.throwingResult("setProperty", [&] { copy->setProperty("answer", number); });
-                    calls.throwingResult("setPropertyAs", [&] { copy->setPropertyAs("question", 6u); });
-                    calls.throwingResult("getPropertyAs", [&] {
-                        uint32_t answer = 0;
-                        calls.note("getPropertyAs", copy->getPropertyAs("answer", answer));
-                    });
-                    calls.throwingResult("getRequiredPropertyAs", [&] {
-                        calls.note("getRequiredPropertyAs", copy->getRequiredPropertyAs<uint32_t>("question"));
-                    });
-                    calls.throwingResult("getRequiredPropertyAs", [&] {
-                        calls.note("getRequiredPropertyAs", copy->getRequiredPropertyAs<UUID>("question"));
-                    });
-                    calls.note("removeProperty", copy->removeProperty("question"));
-                    IMetaElement* added = nullptr;
-                    calls.throwingResult("addSubElement", [&] { added = copy->addSubElement("added"); });
-                    calls.made("addSubElement", added);
-                    SharedPtr<IMetaElement> appended;
-                    calls.throwingBadAlloc("createMetaElement", [&] { appended = createMetaElement("appended"); });
-                    calls.throwingResult("addSubElement", [&] { copy->addSubElement(appended); });
-                    calls.note("getSubElementCount", copy->getSubElementCount());
-                    calls.note("getSubElementCount", copy->getSubElementCount("added"));
-                    calls.note("getSubElement", copy->getSubElement("appended", 0) != nullptr);
-                    calls.note("getSubElement", copy->getSubElement(0) != nullptr);
-                    calls.note("removeSubElement", copy->removeSubElement("added", 0));
-                    calls.note("removeSubElement", copy->removeSubElement(size_t{0}));
-                    calls.result("mergeMetaElements", mergeMetaElements(*copy, *read));
-                    calls.throwingBadAlloc("computeMetaElementHash",
-                                           [&] { calls.note("computeMetaElementHash", computeMetaElementHash(*copy)); });
-                };
-            }};
+    return {
+        "the metadata of the clip",
+        joined({functionsOf("Metadata/MetadataXml.h", {"metaElementToXml", "metaElementFromXml"}),
+                functionsOf("Metadata/MetaElement.h",
+                            {"createMetaElement", "computeMetaElementHash", "mergeMetaElements"}),
+                functionsOf("Metadata/MetaElementValidation.h", {"validateMetaElement", "validateMetaElementBySchema"}),
+                functionsOf("Metadata/Reflect/BuiltInSchemas.h", {"findMetaDescriptor"}),
+                functionsOf("Metadata/IMetaElement.h",
+                            {"IMetaElement::clone", "IMetaElement::getTag", "IMetaElement::getPropertyCount",
+                             "IMetaElement::getPropertyAt", "IMetaElement::getProperty", "IMetaElement::setProperty",
+                             "IMetaElement::removeProperty", "IMetaElement::getSubElementCount",
+                             "IMetaElement::getSubElement", "IMetaElement::addSubElement",
+                             "IMetaElement::removeSubElement", "IMetaElement::getRequiredPropertyAs",
+                             "IMetaElement::getPropertyAs", "IMetaElement::setPropertyAs"}),
+                functionsOf("Metadata/PropertyValue.h",
+                            {"makePropertyValue", "comparePropertyValues", "propertyValueToString", "operator<"}),
+                functionsOf("Metadata/IPropertyValue.h", {"IPropertyValue::getTypeCategory",
+                                                          "IPropertyValue::getTypeName", "IPropertyValue::accept"}),
+                // What getPropertyAs and getRequiredPropertyAs visit a value with.
+                functionsOf("Metadata/IPropertyValueVisitor.h", {"IPropertyValueVisitor::visit"}),
+                functionsOf(
+                    "Metadata/PropertyValueVisitorAdapter.h",
+                    {"PropertyValueVisitorAdapter::PropertyValueVisitorAdapter", "PropertyValueVisitorAdapter::visit"}),
+                functionsOf("Metadata/PropertyCast.h",
+                            {"castPropertyValue", "initialCastValue", "PropertyCaster::operator"}),
+                functionsOf("Metadata/PropertyTypeNames.h", {"propertyTypeNameInMessages"})}),
+        [] {
+            SharedPtr<IMetaElement> descriptor = session().clip.descriptor->clone(nullptr);
+            return [descriptor](Calls& calls) {
+                using namespace QuorImageSdk::Metadata;
+                calls.throwingResult("metaElementToXml", [&] {
+                    calls.note("metaElementToXml", metaElementToXml(*descriptor, false).c_str());
+                });
+                calls.throwingResult("metaElementToXml abbreviated", [&] {
+                    calls.note("metaElementToXml abbreviated", metaElementToXml(*descriptor, true).c_str());
+                });
+                std::string text;
+                calls.throwingResult("metaElementToXml", [&] {
+                    const QuorImageSdk::Types::SdkString written = metaElementToXml(*descriptor, false);
+                    const RoadTest::UncountedAllocations uncounted;
+                    text = written.c_str();
+                });
+                SharedPtr<IMetaElement> read;
+                calls.needed("metaElementFromXml", metaElementFromXml(text.data(), text.size(), read));
+                calls.throwingBadAlloc("computeMetaElementHash", [&] {
+                    calls.note("computeMetaElementHash",
+                               computeMetaElementHash(*read) == computeMetaElementHash(*descriptor));
+                });
+                calls.result("validateMetaElementBySchema", validateMetaElementBySchema(*read));
+                const Reflect::IMetaDescriptor* schema = nullptr;
+                calls.throwingBadAlloc("findMetaDescriptor",
+                                       [&] { schema = Reflect::findMetaDescriptor(read->getTag()); });
+                calls.made("findMetaDescriptor", schema);
+                calls.result("validateMetaElement", validateMetaElement(*read, *schema, true));
+                SharedPtr<IMetaElement> copy;
+                calls.throwingResult("clone", [&] { copy = read->clone("copy"); });
+                calls.made("clone", copy);
+                calls.note("getTag", copy->getTag());
+                calls.note("getPropertyCount", copy->getPropertyCount());
+                const char* name = nullptr;
+                SharedPtr<IPropertyValue> value;
+                calls.note("getPropertyAt", copy->getPropertyAt(0, name, value));
+                calls.note("getTypeCategory", value->getTypeCategory());
+                calls.note("getTypeName", value->getTypeName());
+                calls.note("getProperty", static_cast<bool>(copy->getProperty(name)));
+                calls.note("propertyValueToString", propertyValueToString(*value, false).c_str());
+                SharedPtr<IPropertyValue> number;
+                calls.throwingBadAlloc("makePropertyValue", [&] { number = makePropertyValue(42u); });
+                calls.note("comparePropertyValues", comparePropertyValues(*number, *number));
+                calls.note("operator<", *number < *number);
+                calls.throwingResult("setProperty", [&] { copy->setProperty("answer", number); });
+                calls.throwingResult("setPropertyAs", [&] { copy->setPropertyAs("question", 6u); });
+                calls.throwingResult("getPropertyAs", [&] {
+                    uint32_t answer = 0;
+                    calls.note("getPropertyAs", copy->getPropertyAs("answer", answer));
+                });
+                calls.throwingResult("getRequiredPropertyAs", [&] {
+                    calls.note("getRequiredPropertyAs", copy->getRequiredPropertyAs<uint32_t>("question"));
+                });
+                calls.throwingResult("getRequiredPropertyAs", [&] {
+                    calls.note("getRequiredPropertyAs", copy->getRequiredPropertyAs<UUID>("question"));
+                });
+                calls.note("removeProperty", copy->removeProperty("question"));
+                IMetaElement* added = nullptr;
+                calls.throwingResult("addSubElement", [&] { added = copy->addSubElement("added"); });
+                calls.made("addSubElement", added);
+                SharedPtr<IMetaElement> appended;
+                calls.throwingBadAlloc("createMetaElement", [&] { appended = createMetaElement("appended"); });
+                calls.throwingResult("addSubElement", [&] { copy->addSubElement(appended); });
+                calls.note("getSubElementCount", copy->getSubElementCount());
+                calls.note("getSubElementCount", copy->getSubElementCount("added"));
+                calls.note("getSubElement", copy->getSubElement("appended", 0) != nullptr);
+                calls.note("getSubElement", copy->getSubElement(0) != nullptr);
+                calls.note("removeSubElement", copy->removeSubElement("added", 0));
+                calls.note("removeSubElement", copy->removeSubElement(size_t{0}));
+                calls.result("mergeMetaElements", mergeMetaElements(*copy, *read));
+                calls.throwingBadAlloc("computeMetaElementHash",
+                                       [&] { calls.note("computeMetaElementHash", computeMetaElementHash(*copy)); });
+            };
+        }};
 }
 
 // Reads every constraint a schema item carries.
@@ -845,54 +852,55 @@ class IgnoredConstraints final : public QuorImageSdk::Metadata::Reflect::NullCon
 // The built-in schema of the clip's descriptor, item by item, and paths through the descriptor.
 SweepCase schemaCase()
 {
-    return {"the schema of the clip's descriptor",
-            joined({functionsOf("Metadata/Reflect/IMetaDescriptor.h",
-                                {"IMetaDescriptor::getName", "IMetaDescriptor::isEnabled", "IMetaDescriptor::isOptional",
-                                 "IMetaDescriptor::isMultiple", "IMetaDescriptor::getChoiceGroup",
-                                 "IMetaDescriptor::getSubDescriptorCount", "IMetaDescriptor::getSubDescriptor",
-                                 "IMetaDescriptor::findSubDescriptor", "IMetaDescriptor::getTypeCategory",
-                                 "IMetaDescriptor::getDefaultValue", "IMetaDescriptor::acceptConstraintVisitor"}),
-                    functionsOf("Metadata/Reflect/IConstraints.h",
-                                {"INumericRangeConstraint::getMin", "INumericRangeConstraint::getMax",
-                                 "IEnumConstraint::getValueCount", "IEnumConstraint::getValue",
-                                 "ILengthConstraint::getMinLength", "ILengthConstraint::getMaxLength",
-                                 "NullConstraintVisitor::visit"}),
-                    functionsOf("Metadata/MetaElementPath.h",
-                                {"MetaElementPath::MetaElementPath", "MetaElementPath::getDescriptor",
-                                 "MetaElementPath::getSubDescriptor", "MetaElementPath::getSubPath",
-                                 "MetaElementPath::getElement", "MetaElementPath::formatPath"})}),
-            [] {
-                SharedPtr<IMetaElement> descriptor = session().clip.descriptor->clone(nullptr);
-                return [descriptor](Calls& calls) {
-                    using namespace QuorImageSdk::Metadata;
-                    const Reflect::IMetaDescriptor* schema = nullptr;
-                    calls.throwingBadAlloc("findMetaDescriptor",
-                                           [&] { schema = Reflect::findMetaDescriptor(descriptor->getTag()); });
-                    calls.made("findMetaDescriptor", schema);
-                    ConstraintReader reader(calls);
-                    IgnoredConstraints ignored;
-                    for (size_t index = 0; index < schema->getSubDescriptorCount(); ++index) {
-                        const Reflect::IMetaDescriptor* item = schema->getSubDescriptor(index);
-                        size_t group = 0;
-                        calls.note("getName", item->getName());
-                        calls.note("flags", item->isEnabled(), item->isOptional(), item->isMultiple(),
-                                   item->getChoiceGroup(group));
-                        calls.note("getTypeCategory", item->getTypeCategory());
-                        calls.note("getDefaultValue", static_cast<bool>(item->getDefaultValue()));
-                        calls.note("findSubDescriptor", schema->findSubDescriptor(item->getName()) == item);
-                        item->acceptConstraintVisitor(reader);
-                        item->acceptConstraintVisitor(ignored);
-                    }
-                    calls.throwingResult("MetaElementPath", [&] {
-                        const MetaElementPath root(*descriptor);
-                        calls.note("getDescriptor", root.getDescriptor().getName());
-                        calls.note("getSubDescriptor", root.getSubDescriptor(metaTagColorSpace()).getName());
-                        const MetaElementPath colorSpace = root.getSubPath(metaTagColorSpace());
-                        calls.note("getElement", colorSpace.getElement().getTag());
-                        calls.note("formatPath", colorSpace.formatPath());
-                    });
-                };
-            }};
+    return {
+        "the schema of the clip's descriptor",
+        joined({functionsOf("Metadata/Reflect/IMetaDescriptor.h",
+                            {"IMetaDescriptor::getName", "IMetaDescriptor::isEnabled", "IMetaDescriptor::isOptional",
+                             "IMetaDescriptor::isMultiple", "IMetaDescriptor::getChoiceGroup",
+                             "IMetaDescriptor::getSubDescriptorCount", "IMetaDescriptor::getSubDescriptor",
+                             "IMetaDescriptor::findSubDescriptor", "IMetaDescriptor::getTypeCategory",
+                             "IMetaDescriptor::getDefaultValue", "IMetaDescriptor::acceptConstraintVisitor"}),
+                functionsOf("Metadata/Reflect/IConstraints.h",
+                            {"INumericRangeConstraint::getMin", "INumericRangeConstraint::getMax",
+                             "IEnumConstraint::getValueCount", "IEnumConstraint::getValue",
+                             "ILengthConstraint::getMinLength", "ILengthConstraint::getMaxLength",
+                             "NullConstraintVisitor::visit"}),
+                functionsOf("Metadata/MetaElementPath.h",
+                            {"MetaElementPath::MetaElementPath", "MetaElementPath::getDescriptor",
+                             "MetaElementPath::getSubDescriptor", "MetaElementPath::getSubPath",
+                             "MetaElementPath::getElement", "MetaElementPath::formatPath"})}),
+        [] {
+            SharedPtr<IMetaElement> descriptor = session().clip.descriptor->clone(nullptr);
+            return [descriptor](Calls& calls) {
+                using namespace QuorImageSdk::Metadata;
+                const Reflect::IMetaDescriptor* schema = nullptr;
+                calls.throwingBadAlloc("findMetaDescriptor",
+                                       [&] { schema = Reflect::findMetaDescriptor(descriptor->getTag()); });
+                calls.made("findMetaDescriptor", schema);
+                ConstraintReader reader(calls);
+                IgnoredConstraints ignored;
+                for (size_t index = 0; index < schema->getSubDescriptorCount(); ++index) {
+                    const Reflect::IMetaDescriptor* item = schema->getSubDescriptor(index);
+                    size_t group = 0;
+                    calls.note("getName", item->getName());
+                    calls.note("flags", item->isEnabled(), item->isOptional(), item->isMultiple(),
+                               item->getChoiceGroup(group));
+                    calls.note("getTypeCategory", item->getTypeCategory());
+                    calls.note("getDefaultValue", static_cast<bool>(item->getDefaultValue()));
+                    calls.note("findSubDescriptor", schema->findSubDescriptor(item->getName()) == item);
+                    item->acceptConstraintVisitor(reader);
+                    item->acceptConstraintVisitor(ignored);
+                }
+                calls.throwingResult("MetaElementPath", [&] {
+                    const MetaElementPath root(*descriptor);
+                    calls.note("getDescriptor", root.getDescriptor().getName());
+                    calls.note("getSubDescriptor", root.getSubDescriptor(metaTagColorSpace()).getName());
+                    const MetaElementPath colorSpace = root.getSubPath(metaTagColorSpace());
+                    calls.note("getElement", colorSpace.getElement().getTag());
+                    calls.note("formatPath", colorSpace.formatPath());
+                });
+            };
+        }};
 }
 
 // Values, texts and helpers of the SDK's types. A shortage of memory throws std::bad_alloc where
@@ -901,10 +909,10 @@ SweepCase valuesCase()
 {
     return {"the SDK's values",
             joined({functionsOf("Types/Rational.h",
-                                {"Rational::Rational", "Rational::ceil", "Rational::compare", "Rational::denominatorAsInt",
-                                 "Rational::floor", "Rational::numeratorAsInt", "Rational::round", "Rational::roundToInt",
-                                 "Rational::toInt", "Rational::trunc", "operator*", "operator+", "operator-",
-                                 "operator/", "operator<", "operator>"}),
+                                {"Rational::Rational", "Rational::ceil", "Rational::compare",
+                                 "Rational::denominatorAsInt", "Rational::floor", "Rational::numeratorAsInt",
+                                 "Rational::round", "Rational::roundToInt", "Rational::toInt", "Rational::trunc",
+                                 "operator*", "operator+", "operator-", "operator/", "operator<", "operator>"}),
                     functionsOf("Types/UUID.h", {"UUID::UUID", "UUID::toString", "operator<<"}),
                     functionsOf("Types/SdkString.h", {"SdkString::SdkString"}),
                     functionsOf("Types/SharedVector.h", {"SharedVector::SharedVector"}),
@@ -935,7 +943,7 @@ SweepCase valuesCase()
                         const Rational b(-3, 4);
                         const Rational result = (a + b) * (a - b) / b;
                         calls.note("arithmetic", result.numerator(), result.denominator());
-                        calls.note("compare", a.compare(b), a < b, a > b);
+                        calls.note("compare", a.compare(b), a<b, a> b);
                         calls.note("integers", a.trunc(), a.floor(), a.ceil(), a.round(), a.toInt(), a.roundToInt(),
                                    a.numeratorAsInt(), a.denominatorAsInt());
                         calls.note("checkedCastToInt", QuorImageSdk::Types::checkedCastToInt(int64_t{1} << 40));
@@ -997,7 +1005,8 @@ SweepCase valuesCase()
                     });
                     calls.result("guardInterfaceCall", QuorImageSdk::guardInterfaceCall([] {}));
                     calls.throwingResult("throwIfFailed", [] {
-                        QuorImageSdk::throwIfFailed(QuorImageSdk::failedResult(QuorImageSdk::ResultCodeInvalidValue, "refused"));
+                        QuorImageSdk::throwIfFailed(
+                            QuorImageSdk::failedResult(QuorImageSdk::ResultCodeInvalidValue, "refused"));
                     });
                     calls.note("defaultInterfaceId", QuorImageSdk::defaultInterfaceId());
                     calls.note("metalPlatformId", QuorImageSdk::Platform::metalPlatformId());
@@ -1012,8 +1021,9 @@ SweepCase valuesCase()
                     calls.result("parseVersion", QuorImageSdk::Metadata::parseVersion("2.7", version));
                     calls.result("checkMinimumVersion", QuorImageSdk::Metadata::checkMinimumVersion("2.7", "3.0"));
                     SharedPtr<QuorImageSdk::Threading::IHostAsyncTask> task;
-                    calls.throwingBadAlloc("makeHostLambdaTask",
-                                           [&] { task = QuorImageSdk::Threading::makeHostLambdaTask([](int32_t) {}, 7); });
+                    calls.throwingBadAlloc("makeHostLambdaTask", [&] {
+                        task = QuorImageSdk::Threading::makeHostLambdaTask([](int32_t) {}, 7);
+                    });
                     calls.note("getTaskId", task->getTaskId());
                 };
             }};
@@ -1024,7 +1034,11 @@ struct VocabularyAccessor {
     const char* name;
     const char* (*accessor)();
 };
-#define QIS_ACCESSOR(name) VocabularyAccessor{#name, &QuorImageSdk::Metadata::name}
+#define QIS_ACCESSOR(name)                                                                                             \
+    VocabularyAccessor                                                                                                 \
+    {                                                                                                                  \
+#name, &QuorImageSdk::Metadata::name                                                                           \
+    }
 const VocabularyAccessor kVocabulary[] = {
 #include "VocabularyAccessors.inc"
 };
@@ -1047,19 +1061,19 @@ SweepCase vocabularyCase()
 
 std::vector<SweepCase> sweepCases()
 {
-    std::vector<SweepCase> cases = {hostCase(),
-                                    hostRegistrationCase(),
-                                    deviceCase("CUDA", cuda(),
-                                               functionsOf("Platform/MemoryBlock.h",
-                                                           {"MemoryBlock::getPlatformId", "MemoryBlock::getSize",
-                                                            "MemoryBlock::data", "MemoryBlock::getNativeHandle",
-                                                            "MemoryBlock::destroy"})),
-                                    deviceCase("the CPU", QuorImageSdk::Platform::cpuPlatformId(), cpuClasses()),
-                                    globalResourcesCase(),
-                                    metadataCase(),
-                                    schemaCase(),
-                                    valuesCase(),
-                                    vocabularyCase()};
+    std::vector<SweepCase> cases = {
+        hostCase(),
+        hostRegistrationCase(),
+        deviceCase("CUDA", cuda(),
+                   functionsOf("Platform/MemoryBlock.h",
+                               {"MemoryBlock::getPlatformId", "MemoryBlock::getSize", "MemoryBlock::data",
+                                "MemoryBlock::getNativeHandle", "MemoryBlock::destroy"})),
+        deviceCase("the CPU", QuorImageSdk::Platform::cpuPlatformId(), cpuClasses()),
+        globalResourcesCase(),
+        metadataCase(),
+        schemaCase(),
+        valuesCase(),
+        vocabularyCase()};
     for (const StageInput& stage : session().stages) {
         cases.push_back(factoryCase(stage));
     }
@@ -1074,9 +1088,8 @@ const std::vector<std::string>& sweptElsewhere()
         // examples_bring_up_refusal_tests: each allocation of initialize and uninitialize, which load the
         // module and call its entry points.
         functionsOf("QuorImageSdkInstance.h", {"initialize", "uninitialize"}),
-        functionsOf("Plugin/PluginEntryPoints.h",
-                    {"quorimagesdkplugin_initialize", "quorimagesdkplugin_uninitialize", "quorimagesdkplugin_register",
-                     "quorimagesdkplugin_unregister"}),
+        functionsOf("Plugin/PluginEntryPoints.h", {"quorimagesdkplugin_initialize", "quorimagesdkplugin_uninitialize",
+                                                   "quorimagesdkplugin_register", "quorimagesdkplugin_unregister"}),
         functionsOf("Plugin/Host.h", {"Host::Host", "Host::loadPlugins", "Host::unloadPlugins"}),
         // examples_road_refusal_tests: each allocation of the development of three frames.
         functionsOf("Transform/ITransformInstance.h", {"ITransformInstance::push"}),
@@ -1086,9 +1099,8 @@ const std::vector<std::string>& sweptElsewhere()
         functionsOf("Platform/IComputeDevice.h", {"IForwardedQuery::getPlatformId", "IForwardedQuery::query"}),
         functionsOf("Metadata/Reflect/IConstraints.h", {"ISimpleTypeConstraintVisitor::visit"}),
         // Implemented by the module of a Metal platform, which this build has none of.
-        functionsOf("Platform/IMetalCommandQueueProvider.h",
-                    {"IMetalCommandQueueProvider::getNativeCommandQueue",
-                     "IMetalCommandQueueProvider::getNativeDeviceContext"}),
+        functionsOf("Platform/IMetalCommandQueueProvider.h", {"IMetalCommandQueueProvider::getNativeCommandQueue",
+                                                              "IMetalCommandQueueProvider::getNativeDeviceContext"}),
     });
     return names;
 }
@@ -1179,6 +1191,53 @@ TEST(InterfaceRefusalSweep, EachRefusalInsideThePublicCallsFailsAsDeclaredAndThe
         }
     }
     RoadTest::reportWrongRefusals("", wrong);
+}
+
+// The reading of a header: public members and free functions, templates and definitions in the
+// header among them; private, protected and deleted ones, members defined outside their class and
+// what function bodies call left out; noexcept told apart.
+TEST(InterfaceRefusalSweep, TheHeadersReadingFindsThePublicFunctionsAlone)
+{
+    const std::string header = R"(#pragma once
+#define QIS_MACRO(name) int name() { return f(1); }
+namespace A::B {
+// void commented(int);
+class __attribute__((visibility("default"))) Shown final : public Base {
+public:
+    Shown() noexcept = default;
+    explicit Shown(int value);
+    Shown(const Shown&) = delete;
+    virtual Result call(const char* text = "a;b{") const = 0;
+    template <typename T, typename = std::enable_if_t<(sizeof(T) > 1)>>
+    T typed(std::string_view name) const { return helper(name); }
+    bool operator<(const Shown& other) const noexcept { return true; }
+    struct Inner {
+        int innerValue() const;
+    };
+protected:
+    void hidden();
+private:
+    int m_value = compute(3);
+    void secret();
+};
+template <typename T>
+T Shown::typed(std::string_view name) const;
+enum class Kind : int { One = f(2), Two };
+inline int freeFunction(int a) { if (a) { return g(a); } return 0; }
+using Alias = int (*)(int);
+}
+extern "C" {
+__attribute__((visibility("default"))) void exported_entry();
+}
+)";
+    std::vector<std::string> found;
+    for (const RoadTest::PublicFunction& function : RoadTest::publicFunctionsOf(header, "H.h")) {
+        found.push_back(function.name + (function.noexceptDeclared ? " noexcept" : ""));
+    }
+    EXPECT_EQ(found,
+              (std::vector<std::string>{"H.h Shown::Shown noexcept", "H.h Shown::Shown", "H.h Shown::call",
+                                        "H.h Shown::typed", "H.h Shown::operator< noexcept",
+                                        "H.h Shown::Inner::innerValue", "H.h freeFunction", "H.h exported_entry"}));
 }
 
 // Every public function that an installed header declares is covered by a case above or by another
