@@ -32,6 +32,19 @@ execute_process(COMMAND "${MAKER}" "${WORK}/sized" 64 32 RESULT_VARIABLE status 
 if(NOT status EQUAL 0 OR NOT output STREQUAL "wrote a gen3 clip of 112 x 72 samples to ${WORK}/sized\n")
   message(FATAL_ERROR "make_synthetic_clip CLIP_FOLDER 64 32 gave ${status}:\n${output}\n${errors}")
 endif()
+# A path through a folder it makes keeps that folder, as mkdir -p does, and the clip is where it says.
+execute_process(COMMAND "${MAKER}" y/../c7 gen2 64 32 WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status
+                OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT output STREQUAL "wrote a gen2 clip of 112 x 72 samples to y/../c7\n"
+   OR NOT IS_DIRECTORY "${WORK}/y" OR NOT EXISTS "${WORK}/c7/frame.raw")
+  message(FATAL_ERROR "make_synthetic_clip y/../c7 gen2 64 32 gave ${status}:\n${output}\n${errors}")
+endif()
+execute_process(COMMAND "${HOST}" y/../c7 "${WORK}/through.png" WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status
+                ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "develop_clip y/../c7 gave ${status}:\n${errors}")
+endif()
+check_png("${WORK}/through.png")
 run_checked("${HOST}" "${WORK}/clip" "${WORK}/developed.png")
 foreach(stage ImageInput UserDeadPixel Denoise PrepDebayer Debayer LuMaTaLu AfaScaler BufferScaler LuMa3d
               BufferConversion)

@@ -75,6 +75,11 @@ IntraTransformInstance::IntraTransformInstance(std::unique_ptr<ITransformRendere
     } else {
         throw Result(QuorImageSdk::ResultCodeInvalidValue, "TransformInstance: Invalid Metadata tag.");
     }
+    // Read once from the configured renderer (which may read the descriptor, allocating), so that
+    // the getters, which have no way to report a failure, allocate nothing.
+    m_extraBufferSize = m_renderer->getExtraBufferSize();
+    m_intermediateBufferSize = m_renderer->getIntermediateBufferSize();
+    m_outputBufferSize = m_renderer->getOutputBufferSize();
 }
 
 IntraTransformInstance::~IntraTransformInstance() = default;
@@ -117,7 +122,7 @@ uint64_t IntraTransformInstance::getInputCount() const
 InputAccessPolicy IntraTransformInstance::getInputAccessPolicy(uint64_t index) const
 {
     if (index != 0) {
-        throw Result(QuorImageSdk::ResultCodeIndexOutOfBounds, "Index out of bounds");
+        throw QuorImageSdk::failedResult(QuorImageSdk::ResultCodeIndexOutOfBounds, "Index out of bounds");
     }
     return m_renderer->getInputAccessPolicy();
 }
@@ -129,22 +134,23 @@ InputAccessPolicy IntraTransformInstance::getAccessPolicy() const
 
 Result IntraTransformInstance::setInputAccessPolicy(InputAccessPolicy)
 {
-    return Result(QuorImageSdk::ResultCodeUnknownError, "Transform does not allow changing InputAccessPolicy.");
+    return QuorImageSdk::failedResult(QuorImageSdk::ResultCodeUnknownError,
+                                      "Transform does not allow changing InputAccessPolicy.");
 }
 
 uint64_t IntraTransformInstance::getExtraBufferSize() const
 {
-    return m_renderer->getExtraBufferSize();
+    return m_extraBufferSize;
 }
 
 uint64_t IntraTransformInstance::getIntermediateBufferSize() const
 {
-    return m_renderer->getIntermediateBufferSize();
+    return m_intermediateBufferSize;
 }
 
 uint64_t IntraTransformInstance::getOutputBufferSize() const
 {
-    return m_renderer->getOutputBufferSize();
+    return m_outputBufferSize;
 }
 
 bool IntraTransformInstance::isStreaming() const
@@ -178,7 +184,8 @@ Result IntraTransformInstance::guardedPush(const SharedPtr<IAsyncSample>& input,
                                            SharedPtr<IAsyncSample>& output, bool commit)
 {
     if (!input) {
-        return Result(QuorImageSdk::ResultCodeInvalidArgument, "TransformInstance::push received null input sample.");
+        return QuorImageSdk::failedResult(QuorImageSdk::ResultCodeInvalidArgument,
+                                          "TransformInstance::push received null input sample.");
     }
     // The lock is released inside pushLocked, before an exception is turned into a Result.
     return QuorImageSdk::guardInterfaceCall(
@@ -361,14 +368,15 @@ int32_t IntraTransformInstance::getDirection() const
 
 Result IntraTransformInstance::getReferencedSamples(int64_t, int32_t, SharedPtr<IReferencedSamplesIterator>& samples)
 {
-    samples = SharedPtr<IReferencedSamplesIterator>(new DummyReferenceSamplesIterator());
-    return Result::success();
+    return QuorImageSdk::guardInterfaceCall(
+        [&] { samples = SharedPtr<IReferencedSamplesIterator>(new DummyReferenceSamplesIterator()); });
 }
 
 Result IntraTransformInstance::releasePrechargeFuture(SharedPtr<ITaskFuture>& future)
 {
     future.reset();
-    return Result(QuorImageSdk::ResultCodeOperationNotSupported, "intra transform doesn't hold any precharge futures");
+    return QuorImageSdk::failedResult(QuorImageSdk::ResultCodeOperationNotSupported,
+                                      "intra transform doesn't hold any precharge futures");
 }
 
 void IntraTransformInstance::resetTemporalState()

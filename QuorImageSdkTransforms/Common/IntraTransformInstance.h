@@ -127,6 +127,9 @@ private:
     QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> m_inputDescriptor;
     uint64_t m_hash;
     uint64_t m_requiredSize = 0;
+    uint64_t m_extraBufferSize = 0;
+    uint64_t m_intermediateBufferSize = 0;
+    uint64_t m_outputBufferSize = 0;
     uint64_t m_requiredPitch = 0;
     // Whether frames carry a pitch (uncompressed pictures), and the picture's rows and bytes per
     // sample (0 otherwise).

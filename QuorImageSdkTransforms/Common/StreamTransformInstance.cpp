@@ -145,7 +145,8 @@ Result StreamTransformInstance::push(const SharedPtr<IAsyncSample>& input, IComm
                                      SharedPtr<IAsyncSample>& output)
 {
     if (!input) {
-        return Result(QuorImageSdk::ResultCodeInvalidArgument, "TransformInstance::push received null input sample.");
+        return QuorImageSdk::failedResult(QuorImageSdk::ResultCodeInvalidArgument,
+                                          "TransformInstance::push received null input sample.");
     }
     // The lock is released inside pushLocked, before an exception is turned into a Result.
     return QuorImageSdk::guardInterfaceCall(

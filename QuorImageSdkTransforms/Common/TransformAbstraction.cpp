@@ -92,8 +92,9 @@ Result TransformAbstraction::createInstance(const UUID& inputPlatform, const UUI
 {
     instance.reset();
     if (!(inputPlatform == processingPlatform) || !(processingPlatform == outputPlatform)) {
-        return Result(QuorImageSdk::ResultCodeInvalidArgument,
-                      "TransformAbstraction does not support input, processing and output platforms being different.");
+        return QuorImageSdk::failedResult(
+            QuorImageSdk::ResultCodeInvalidArgument,
+            "TransformAbstraction does not support input, processing and output platforms being different.");
     }
     // What the renderer's configure or the instance's constructor throws is returned, so that a
     // descriptor the instance cannot take fails the call instead of leaving the module.
@@ -111,7 +112,8 @@ bool TransformAbstraction::hasDecompressionPart() const
 Result TransformAbstraction::createDecompressionInstance(const UUID&, SharedPtr<ITransformInstance>& instance)
 {
     instance.reset();
-    return Result(QuorImageSdk::ResultCodeNotImplemented, "TransformAbstraction doesn't have decompression part");
+    return QuorImageSdk::failedResult(QuorImageSdk::ResultCodeNotImplemented,
+                                      "TransformAbstraction doesn't have decompression part");
 }
 
 uint64_t TransformAbstraction::getInstanceHash() const

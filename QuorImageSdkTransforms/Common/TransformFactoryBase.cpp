@@ -78,7 +78,8 @@ Result TransformFactoryBase::setParameters(const MetaElementPtr& parameters)
 
 Result TransformFactoryBase::getStatus() const
 {
-    return m_status;
+    // The copy of a failed status takes memory.
+    return QuorImageSdk::guardInterfaceCall([&] { return m_status; });
 }
 
 bool TransformFactoryBase::isValid() const
@@ -117,7 +118,8 @@ Result TransformFactoryBase::createTransform(IMetaElement* capability,
 
 Result TransformFactoryBase::createTransformSequence(IMetaElement*, SharedPtr<QuorImageSdk::IInterfaceObject>&)
 {
-    return Result(QuorImageSdk::ResultCodeUnknownError, m_traits.sequenceMessage);
+    return QuorImageSdk::guardInterfaceCall(
+        [&]() -> Result { return Result(QuorImageSdk::ResultCodeUnknownError, m_traits.sequenceMessage); });
 }
 
 void TransformFactoryBase::preCheck(const IMetaElement&) {}

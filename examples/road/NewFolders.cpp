@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -26,6 +27,11 @@ constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 struct NewFolders::MadeFolder {
     int parent; // a descriptor of the folder that holds it
     std::string name;
+    dev_t device;
+    ino_t inode;
+};
+
+struct NewFolders::WalkedFolder {
     dev_t device;
     ino_t inode;
 };
@@ -105,12 +111,15 @@ void NewFolders::commit(std::span<FileReplacement> files, const std::function<vo
     // Held back until the folders that this run made are named into or removed again.
     const EndingSignalsHeld held;
     std::vector<MadeFolder> made;
-    std::optional<FolderLock> lock; // released after the folders made in vain are removed
+    std::vector<WalkedFolder> walked; // the folders that the path went through at the last attempt
+    std::optional<FolderLock> lock;   // released after the folders made in vain are removed
     int folder = -1;
     try {
+        walked.reserve(m_parts.size()); // so that the walk itself allocates nothing
         for (int attempt = 1; folder < 0; ++attempt) {
             int parent = -1;
-            folder = openFolders(made, parent);
+            walked.clear();
+            folder = openFolders(made, walked, parent);
             if (folder >= 0) {
                 try {
                     lock.emplace(folder, m_folder, FolderLock::Kind::Exclusive, waiting);
@@ -148,11 +157,22 @@ void NewFolders::commit(std::span<FileReplacement> files, const std::function<vo
         throw;
     }
     ::close(folder);
-    // Those that the folder's path no longer goes through are empty (the path changed meanwhile).
+    // The folders made that the path went through stay, as mkdir -p leaves them, also one that the
+    // path only passes through (y of y/../c). Those it no longer goes through are empty (the path
+    // changed meanwhile) and go.
+    std::erase_if(made, [&walked](const MadeFolder& folder) {
+        const bool onPath = std::any_of(walked.begin(), walked.end(), [&folder](const WalkedFolder& passed) {
+            return passed.device == folder.device && passed.inode == folder.inode;
+        });
+        if (onPath) {
+            ::close(folder.parent);
+        }
+        return onPath;
+    });
     removeEmpty(made);
 }
 
-int NewFolders::openFolders(std::vector<MadeFolder>& made, int& parent) const
+int NewFolders::openFolders(std::vector<MadeFolder>& made, std::vector<WalkedFolder>& walked, int& parent) const
 {
     int current = ::open(m_absolute ? "/" : ".", kFolderFlags);
     if (current < 0) {
@@ -185,6 +205,10 @@ int NewFolders::openFolders(std::vector<MadeFolder>& made, int& parent) const
                 return -1;
             }
             fail("open", error);
+        }
+        struct stat opened {};
+        if (::fstat(next, &opened) == 0) {
+            walked.push_back({opened.st_dev, opened.st_ino});
         }
         if (part + 1 == m_parts.size()) {
             parent = current;

@@ -3,7 +3,9 @@
 // the path that exists, so that a run that fails or is ended before has made nothing and has nothing
 // to remove. The commit makes the folders, takes the folder's exclusive lock (FolderLock.h) and names
 // the files, with the signals from outside held back; when it fails, it removes the folders it made
-// that are still empty, innermost first, before it releases the lock. It removes a folder through the
+// that are still empty, innermost first, before it releases the lock. A commit that succeeds keeps
+// every folder it made on the path, as mkdir -p does, also one the path only passes through (y of
+// y/../c). It removes a folder through the
 // folder that holds it and only while that name still leads to the folder it made, so that a folder
 // that another process made meanwhile (after a link on the path changed, say) stays.
 #pragma once
@@ -46,7 +48,8 @@ public:
 
 private:
     struct MadeFolder;
-    int openFolders(std::vector<MadeFolder>& made, int& parent) const;
+    struct WalkedFolder;
+    int openFolders(std::vector<MadeFolder>& made, std::vector<WalkedFolder>& walked, int& parent) const;
     void removeEmpty(std::vector<MadeFolder>& made) const;
     [[noreturn]] void fail(const char* action, int error) const;
 

@@ -23,9 +23,14 @@ SharedPtr<QuorImageSdk::Transform::ITransformFactory> createFactory(const char* 
 {
     SharedPtr<QuorImageSdk::Transform::ITransformFactory> factory =
         QuorImageSdk::getHost().createFactory(UUID(transformId));
-    if (!factory) {
+    if (!factory && !QuorImageSdk::getHost().isRegistered(UUID(transformId))) {
         throw Result(QuorImageSdk::ResultCodeNotFound,
                      (std::string("Transform not registered: ") + transformId).c_str());
+    }
+    // The module's factories need nothing but memory: a registered transform gives none only when
+    // memory was short (the SDK logs the reason).
+    if (!factory) {
+        throw Result::outOfMemory();
     }
     return factory;
 }

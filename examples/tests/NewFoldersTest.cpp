@@ -1,5 +1,5 @@
-// The folders that make_synthetic_clip makes for a clip: none before the commit, and when the commit
-// fails, those it made are removed again, and no other.
+// The folders that make_synthetic_clip makes for a clip: none before the commit, all of them after
+// it, and when the commit fails, those it made are removed again, and no other.
 #include "../road/NewFolders.h"
 #include "../road/EndingSignals.h"
 
@@ -96,6 +96,30 @@ TEST_F(NewFoldersTest, FoldersAreMadeOnlyByTheCommitAndRemovedWhenItFails)
         EXPECT_EQ(fs::file_size(folder / "x" / "a" / "b" / "g"), 1u);
         EXPECT_EQ(names(folder / "x"), (std::vector<std::string>{"a", "other"}));
         EXPECT_EQ(names(folder / "x" / "a" / "b"), std::vector<std::string>{"g"});
+    }
+}
+
+// A commit keeps every folder it made, as mkdir -p does, also those the path only passes through on
+// its way to the folder (by a ".." after them): the files are where the path says.
+TEST_F(NewFoldersTest, FoldersThatThePathPassesThroughStayAfterTheCommit)
+{
+    const struct {
+        fs::path path;
+        std::vector<fs::path> made; // besides the path's folder
+    } cases[] = {{"y/../c7", {"y"}}, {"p/q/../../r", {"p", "p/q"}}, {"m/../m/n", {"m"}}, {"s/t/../u", {"s", "s/t"}}};
+    for (const auto& kept : cases) {
+        SCOPED_TRACE(kept.path);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        Road::NewFolders clip(folder / kept.path);
+        Road::FileReplacement file = clip.newFile("f");
+        const uint8_t byte = 1;
+        file.write(&byte, 1);
+        clip.commit(std::span<Road::FileReplacement>(&file, 1));
+        EXPECT_EQ(fs::file_size(folder / kept.path / "f"), 1u);
+        for (const fs::path& made : kept.made) {
+            EXPECT_TRUE(fs::is_directory(folder / made)) << made << " was removed";
+        }
     }
 }
 

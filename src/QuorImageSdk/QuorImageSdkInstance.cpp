@@ -7,6 +7,7 @@
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,8 @@ public:
     void build();
 
 private:
+    Platform::IMemoryAllocator* findOrMakePinnedHostMemoryAllocator(Platform::ICommandQueueProvider& queue);
+
     struct PinnedAllocatorEntry {
         Types::UUID platform;
         SharedPtr<Platform::IMemoryAllocator> allocator;
@@ -79,6 +82,16 @@ void GlobalResources::build()
 
 Platform::IMemoryAllocator* GlobalResources::getPinnedHostMemoryAllocator(Platform::ICommandQueueProvider& queue)
 {
+    // Its failures are thrown as Results, a shortage of memory as the out-of-memory Result.
+    try {
+        return findOrMakePinnedHostMemoryAllocator(queue);
+    } catch (const std::bad_alloc&) {
+        throw Result::outOfMemory();
+    }
+}
+
+Platform::IMemoryAllocator* GlobalResources::findOrMakePinnedHostMemoryAllocator(Platform::ICommandQueueProvider& queue)
+{
     const Types::UUID& platform = queue.getPlatformId();
     std::lock_guard lock(m_mutex);
     for (const PinnedAllocatorEntry& entry : m_pinnedAllocators) {
@@ -90,7 +103,7 @@ Platform::IMemoryAllocator* GlobalResources::getPinnedHostMemoryAllocator(Platfo
     if (platform == Platform::metalPlatformId()) {
         auto* metalQueue = interfaceCast<Platform::IMetalCommandQueueProvider>(&queue);
         if (!metalQueue) {
-            throw Result(ResultCodeInvalidState, "ICommandQueueProvider must be of Metal type.");
+            throw failedResult(ResultCodeInvalidState, "ICommandQueueProvider must be of Metal type.");
         }
         throwIfFailed(getComputeDeviceManager().createDeviceFromExternalContext(
             platform, metalQueue->getNativeDeviceContext(), 0, device));

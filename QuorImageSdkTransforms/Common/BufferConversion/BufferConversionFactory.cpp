@@ -1,5 +1,6 @@
 #include "QuorImageSdkTransforms/Common/BufferConversion/BufferConversionFactory.h"
 
+#include "QuorImageSdk/Types/ResultBoundary.h"
 #include "QuorImageSdkTransforms/Common/BufferConversion/BufferConversionConfig.h"
 
 #include <utility>
@@ -18,19 +19,24 @@ Result BufferConversionFactory::setParameters(const MetaElementPtr& parameters)
 {
     // A null element is stored as it is; with a descriptor stored, the validation refuses it
     // ("Missing parameters.", 8) and the factory turns invalid.
-    m_validatingParameters = true;
-    const Result result = TransformFactoryBase::setParameters(parameters);
-    m_validatingParameters = false;
-    return result;
+    // Guarded: the copy of a failure takes memory.
+    return QuorImageSdk::guardInterfaceCall([&] {
+        m_validatingParameters = true;
+        Result result = TransformFactoryBase::setParameters(parameters);
+        m_validatingParameters = false;
+        return result;
+    });
 }
 
 Result BufferConversionFactory::getOutputCapability(uint64_t index, MetaElementPtr& capability)
 {
-    if (index != 0) {
-        return Result(QuorImageSdk::ResultCodeIndexOutOfBounds, outputCapabilityIndexMessage(traits(), index).c_str());
-    }
-    capability = outputDescriptor();
-    return Result::success();
+    return QuorImageSdk::guardInterfaceCall([&] {
+        if (index != 0) {
+            throw Result(QuorImageSdk::ResultCodeIndexOutOfBounds,
+                         outputCapabilityIndexMessage(traits(), index).c_str());
+        }
+        capability = outputDescriptor();
+    });
 }
 
 Result BufferConversionFactory::createTransform(
@@ -38,7 +44,7 @@ Result BufferConversionFactory::createTransform(
     QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformAbstraction>& transform)
 {
     if (!outputDescriptor()) {
-        return Result(QuorImageSdk::ResultCodeInvalidState, "BufferConversion: invalid state");
+        return QuorImageSdk::failedResult(QuorImageSdk::ResultCodeInvalidState, "BufferConversion: invalid state");
     }
     return TransformFactoryBase::createTransform(capability, transform);
 }

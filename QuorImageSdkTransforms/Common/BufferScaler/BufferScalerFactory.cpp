@@ -54,7 +54,8 @@ Result BufferScalerFactory::setMetadata(const MetaElementPtr& metadata)
 Result BufferScalerFactory::setParameters(const MetaElementPtr& parameters)
 {
     if (parameters) {
-        return Result(QuorImageSdk::ResultCodeUnknownError, "BufferScaler doesn't know any parameters.");
+        return QuorImageSdk::failedResult(QuorImageSdk::ResultCodeUnknownError,
+                                          "BufferScaler doesn't know any parameters.");
     }
     storeParameters({});
     return Result::success();
@@ -62,11 +63,13 @@ Result BufferScalerFactory::setParameters(const MetaElementPtr& parameters)
 
 Result BufferScalerFactory::getOutputCapability(uint64_t index, MetaElementPtr& capability)
 {
-    if (index != 0) {
-        return Result(QuorImageSdk::ResultCodeIndexOutOfBounds, outputCapabilityIndexMessage(traits(), index).c_str());
-    }
-    capability = outputDescriptor();
-    return Result::success();
+    return QuorImageSdk::guardInterfaceCall([&] {
+        if (index != 0) {
+            throw Result(QuorImageSdk::ResultCodeIndexOutOfBounds,
+                         outputCapabilityIndexMessage(traits(), index).c_str());
+        }
+        capability = outputDescriptor();
+    });
 }
 
 BufferScalerFactory::MetaElementPtr BufferScalerFactory::describeOutput(const MetaElementPtr& metadata,

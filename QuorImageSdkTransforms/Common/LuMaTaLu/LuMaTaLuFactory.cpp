@@ -23,7 +23,7 @@ LuMaTaLuFactory::LuMaTaLuFactory(QuorImageSdk::SharedPtr<QuorImageSdk::Transform
 Result LuMaTaLuFactory::setMetadata(const MetaElementPtr& metadata)
 {
     // The format is checked before the descriptor is stored: a refused one changes nothing.
-    const Result formatCheck = QuorImageSdk::guardInterfaceCall([&] {
+    return QuorImageSdk::guardInterfaceCall([&] {
         if (!metadata) {
             throw Result(QuorImageSdk::ResultCodeInvalidFormat, traits().emptyDescriptorMessage);
         }
@@ -33,11 +33,8 @@ Result LuMaTaLuFactory::setMetadata(const MetaElementPtr& metadata)
             const std::string message = "LuMaTaLuTransform does not support '" + format + "' picture format.";
             throw Result(QuorImageSdk::ResultCodeInvalidFormat, message.c_str());
         }
+        return TransformFactoryBase::setMetadata(metadata);
     });
-    if (!formatCheck.isSuccess()) {
-        return formatCheck;
-    }
-    return TransformFactoryBase::setMetadata(metadata);
 }
 
 Result LuMaTaLuFactory::getOutputCapability(uint64_t index, MetaElementPtr& capability)

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace TransformFuzz {
@@ -409,7 +410,12 @@ SharedPtr<ITransformFactory> createFactory(const char* transformId)
         throw Result(QuorImageSdk::ResultCodeNotFound,
                      (std::string("Transform not registered: ") + transformId).c_str());
     }
-    return SharedPtr<ITransformFactory>(found->second.creator(found->second.builder));
+    // A creator makes no factory only when memory is short.
+    ITransformFactory* factory = found->second.creator(found->second.builder);
+    if (!factory) {
+        throw std::bad_alloc();
+    }
+    return SharedPtr<ITransformFactory>(factory);
 }
 
 SharedPtr<IMemoryBlock> upload(const std::vector<uint8_t>& bytes)

@@ -8,6 +8,7 @@
 #include "QuorImageSdk/Types/SharedPtr.h"
 
 #include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,9 @@ namespace QuorImageSdk::Metadata {
 // Property values are shared, never copied. Sub elements are handed out as borrowed pointers,
 // valid while their parent holds them. An element has no lock: readers may share a tree, a
 // writer needs it alone. Tags and names are never null: a lookup by a null text finds nothing,
-// and creating an element or property with one throws std::logic_error. The order of the virtual operations
+// and creating an element or property with one throws std::logic_error. An operation that needs
+// memory it cannot have (clone, setProperty, addSubElement and the typed accessors) throws the
+// out-of-memory Result (Result::outOfMemory()) with the element unchanged. The order of the virtual operations
 // is fixed (slots 0 to 18).
 class IMetaElement : public IInterfaceObject {
 public:
@@ -90,33 +93,47 @@ protected:
 template <typename T>
 T IMetaElement::getRequiredPropertyAs(std::string_view name) const
 {
-    const SharedPtr<IPropertyValue> value = getProperty(name.data());
-    if (!value) {
-        const std::string message =
-            "Element '" + std::string(getTag()) + "' doesn't have '" + std::string(name) + "' property value set.";
-        throw Result(ResultCodeUnknownError, message.c_str());
+    try {
+        const SharedPtr<IPropertyValue> value = getProperty(name.data());
+        if (!value) {
+            const std::string message =
+                "Element '" + std::string(getTag()) + "' doesn't have '" + std::string(name) + "' property value set.";
+            throw Result(ResultCodeUnknownError, message.c_str());
+        }
+        detail::PropertyCastVisitor<T> visitor;
+        value->accept(visitor);
+        if (!visitor.ok) {
+            const std::string message = "Element's '" + std::string(getTag()) + "' property '" + std::string(name) +
+                                        "' cannot be casted to '" + propertyTypeNameInMessages<T>() + "'.";
+            throw Result(ResultCodeUnknownError, message.c_str());
+        }
+        return std::move(visitor.value);
+    } catch (const std::bad_alloc&) {
+        throw Result::outOfMemory();
     }
-    detail::PropertyCastVisitor<T> visitor;
-    value->accept(visitor);
-    if (!visitor.ok) {
-        const std::string message = "Element's '" + std::string(getTag()) + "' property '" + std::string(name) +
-                                    "' cannot be casted to '" + propertyTypeNameInMessages<T>() + "'.";
-        throw Result(ResultCodeUnknownError, message.c_str());
-    }
-    return std::move(visitor.value);
 }
 
 template <typename T>
 bool IMetaElement::getPropertyAs(std::string_view name, T& out) const
 {
-    const SharedPtr<IPropertyValue> value = getProperty(name.data());
-    return value && castPropertyValue(*value, out);
+    try {
+        const SharedPtr<IPropertyValue> value = getProperty(name.data());
+        return value && castPropertyValue(*value, out);
+    } catch (const std::bad_alloc&) {
+        throw Result::outOfMemory();
+    }
 }
 
 template <typename T>
 void IMetaElement::setPropertyAs(std::string_view name, T value)
 {
-    setProperty(name.data(), makePropertyValue(value));
+    SharedPtr<IPropertyValue> stored;
+    try {
+        stored = makePropertyValue(value);
+    } catch (const std::bad_alloc&) {
+        throw Result::outOfMemory();
+    }
+    setProperty(name.data(), stored);
 }
 
 } // namespace QuorImageSdk::Metadata

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +17,18 @@ namespace {
 
 // Whole, exact, case-sensitive comparison of a stored name or tag with a caller's text. A null
 // text matches nothing.
+// Runs a change of an element: a shortage of memory is thrown as the out-of-memory Result, the
+// element's interface's one exception, with the element as it was.
+template <typename Change>
+decltype(auto) changeOrOutOfMemory(Change&& change)
+{
+    try {
+        return change();
+    } catch (const std::bad_alloc&) {
+        throw Result::outOfMemory();
+    }
+}
+
 bool textEquals(std::string_view stored, const char* text)
 {
     return text && stored == std::string_view(text);
@@ -63,31 +76,9 @@ public:
 
     void destroy() override { delete this; }
 
-    // The sub elements of this class are copied with a work list instead of recursion, so that
-    // a tree of any depth takes no stack in proportion to it; another implementation's sub
-    // element is copied by its own clone().
     SharedPtr<IMetaElement> clone(const char* newTag) const override
     {
-        MetaElement* copy = nullptr;
-        SharedPtr<IMetaElement> handle = copyOf(*this, newTag ? newTag : m_tag.c_str(), copy);
-        // Elements whose sub elements are still to be copied, with their copies.
-        std::vector<std::pair<const MetaElement*, MetaElement*>> pending{{this, copy}};
-        while (!pending.empty()) {
-            const auto [source, target] = pending.back();
-            pending.pop_back();
-            target->m_subElements.reserve(source->m_subElements.size());
-            for (const SharedPtr<IMetaElement>& sub : source->m_subElements) {
-                const auto* own = dynamic_cast<const MetaElement*>(sub.get());
-                if (!own) {
-                    target->m_subElements.push_back(sub->clone(nullptr));
-                    continue;
-                }
-                MetaElement* subCopy = nullptr;
-                target->m_subElements.push_back(copyOf(*own, own->m_tag.c_str(), subCopy));
-                pending.emplace_back(own, subCopy);
-            }
-        }
-        return handle;
+        return changeOrOutOfMemory([&] { return cloneTree(newTag); });
     }
 
     const char* getTag() const override { return m_tag.c_str(); }
@@ -112,21 +103,7 @@ public:
 
     void setProperty(const char* name, const SharedPtr<IPropertyValue>& value) override
     {
-        if (!value) {
-            return;
-        }
-        const size_t index = findProperty(name);
-        if (index < m_properties.size()) {
-            m_properties[index].value = value;
-            return;
-        }
-        m_properties.push_back(Property{std::string(name), value});
-        try {
-            m_propertyIndex.emplace(m_properties.back().name, index);
-        } catch (...) {
-            m_properties.pop_back();
-            throw;
-        }
+        changeOrOutOfMemory([&] { storeProperty(name, value); });
     }
 
     bool removeProperty(const char* name) override
@@ -182,10 +159,12 @@ public:
 
     IMetaElement* addSubElement(const char* tag) override
     {
-        SharedPtr<IMetaElement> sub(new MetaElement(tag));
-        IMetaElement* added = sub.get();
-        m_subElements.push_back(std::move(sub));
-        return added;
+        return changeOrOutOfMemory([&] {
+            SharedPtr<IMetaElement> sub(new MetaElement(tag));
+            IMetaElement* added = sub.get();
+            m_subElements.push_back(std::move(sub));
+            return added;
+        });
     }
 
     void addSubElement(SharedPtr<IMetaElement> element) override
@@ -193,12 +172,14 @@ public:
         if (!element) {
             return;
         }
-        if (treeContains(*element, this)) {
-            const std::string message = "Cannot add meta element '" + std::string(element->getTag()) +
-                                        "' beneath itself or beneath one of its own sub elements.";
-            throw Result(ResultCodeInvalidArgument, message.c_str());
-        }
-        m_subElements.push_back(std::move(element));
+        changeOrOutOfMemory([&] {
+            if (treeContains(*element, this)) {
+                const std::string message = "Cannot add meta element '" + std::string(element->getTag()) +
+                                            "' beneath itself or beneath one of its own sub elements.";
+                throw Result(ResultCodeInvalidArgument, message.c_str());
+            }
+            m_subElements.push_back(std::move(element));
+        });
     }
 
     bool removeSubElement(size_t index) override
@@ -213,6 +194,52 @@ public:
     bool removeSubElement(const char* tag, size_t nth) override { return removeSubElement(findSubElement(tag, nth)); }
 
 private:
+    // The sub elements of this class are copied with a work list instead of recursion, so that
+    // a tree of any depth takes no stack in proportion to it; another implementation's sub
+    // element is copied by its own clone().
+    SharedPtr<IMetaElement> cloneTree(const char* newTag) const
+    {
+        MetaElement* copy = nullptr;
+        SharedPtr<IMetaElement> handle = copyOf(*this, newTag ? newTag : m_tag.c_str(), copy);
+        // Elements whose sub elements are still to be copied, with their copies.
+        std::vector<std::pair<const MetaElement*, MetaElement*>> pending{{this, copy}};
+        while (!pending.empty()) {
+            const auto [source, target] = pending.back();
+            pending.pop_back();
+            target->m_subElements.reserve(source->m_subElements.size());
+            for (const SharedPtr<IMetaElement>& sub : source->m_subElements) {
+                const auto* own = dynamic_cast<const MetaElement*>(sub.get());
+                if (!own) {
+                    target->m_subElements.push_back(sub->clone(nullptr));
+                    continue;
+                }
+                MetaElement* subCopy = nullptr;
+                target->m_subElements.push_back(copyOf(*own, own->m_tag.c_str(), subCopy));
+                pending.emplace_back(own, subCopy);
+            }
+        }
+        return handle;
+    }
+
+    void storeProperty(const char* name, const SharedPtr<IPropertyValue>& value)
+    {
+        if (!value) {
+            return;
+        }
+        const size_t index = findProperty(name);
+        if (index < m_properties.size()) {
+            m_properties[index].value = value;
+            return;
+        }
+        m_properties.push_back(Property{std::string(name), value});
+        try {
+            m_propertyIndex.emplace(m_properties.back().name, index);
+        } catch (...) {
+            m_properties.pop_back();
+            throw;
+        }
+    }
+
     // A new element with tag and the properties of source (sharing their values), but no sub
     // elements; copy is set to it.
     static SharedPtr<IMetaElement> copyOf(const MetaElement& source, const char* tag, MetaElement*& copy)

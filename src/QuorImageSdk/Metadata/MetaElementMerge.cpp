@@ -1,5 +1,7 @@
 #include "QuorImageSdk/Metadata/MetaElement.h"
 
+#include "QuorImageSdk/Types/ResultBoundary.h"
+
 #include <string>
 #include <vector>
 
@@ -23,12 +25,10 @@ struct MergeLevel {
     size_t next;
 };
 
-} // namespace
-
 // Each pair of elements takes the source's properties, then its sub elements in order, a sub
 // element's whole tree before the next: the order of a recursive merge, with a work list so
 // that trees of any depth take no stack in proportion to it.
-Result mergeMetaElements(IMetaElement& target, const IMetaElement& source)
+Result mergeTrees(IMetaElement& target, const IMetaElement& source)
 {
     mergeProperties(target, source);
     std::vector<MergeLevel> levels{{&target, &source, 0}};
@@ -64,6 +64,14 @@ Result mergeMetaElements(IMetaElement& target, const IMetaElement& source)
         }
     }
     return Result::success();
+}
+
+} // namespace
+
+// A shortage of memory is returned as the out-of-memory Result; a merge again then completes it.
+Result mergeMetaElements(IMetaElement& target, const IMetaElement& source)
+{
+    return guardInterfaceCall([&] { return mergeTrees(target, source); });
 }
 
 } // namespace QuorImageSdk::Metadata

@@ -3,9 +3,23 @@
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
 #include "QuorImageSdk/Types/Result.h"
 
+#include <new>
+#include <string>
+
 namespace QuorImageSdk::Metadata {
 
 namespace {
+
+// Runs a step of a path: every failure is a thrown Result, a shortage of memory the out-of-memory one.
+template <typename Step>
+decltype(auto) orOutOfMemory(Step&& step)
+{
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        throw Result::outOfMemory();
+    }
+}
 
 [[noreturn]] void fail(const std::string& message)
 {
@@ -17,11 +31,13 @@ const Reflect::IMetaDescriptor& descriptorOfRoot(const IMetaElement& root, const
     if (given) {
         return *given;
     }
-    const Reflect::IMetaDescriptor* found = Reflect::findMetaDescriptor(root.getTag());
-    if (!found) {
-        fail("Failed to find a constraint for element '" + std::string(root.getTag()) + "'.");
-    }
-    return *found;
+    return orOutOfMemory([&]() -> const Reflect::IMetaDescriptor& {
+        const Reflect::IMetaDescriptor* found = Reflect::findMetaDescriptor(root.getTag());
+        if (!found) {
+            fail("Failed to find a constraint for element '" + std::string(root.getTag()) + "'.");
+        }
+        return *found;
+    });
 }
 
 } // namespace
@@ -44,19 +60,21 @@ const Reflect::IMetaDescriptor& MetaElementPath::getSubDescriptor(const char* na
 {
     const Reflect::IMetaDescriptor* child = m_descriptor->findSubDescriptor(name);
     if (!child) {
-        fail("Could not find constraint for sub element '" + std::string(name ? name : "") + "'.");
+        orOutOfMemory(
+            [&] { fail("Could not find constraint for sub element '" + std::string(name ? name : "") + "'."); });
     }
     return *child;
 }
 
 MetaElementPath MetaElementPath::getSubPath(const char* name) const
 {
-    return MetaElementPath(*this, getSubDescriptor(name), Step{true, name, 0});
+    const Reflect::IMetaDescriptor& descriptor = getSubDescriptor(name);
+    return orOutOfMemory([&] { return MetaElementPath(*this, descriptor, Step{true, name, 0}); });
 }
 
 MetaElementPath MetaElementPath::getSubPath(uint64_t index, const Reflect::IMetaDescriptor& descriptor) const
 {
-    return MetaElementPath(*this, descriptor, Step{false, nullptr, index});
+    return orOutOfMemory([&] { return MetaElementPath(*this, descriptor, Step{false, nullptr, index}); });
 }
 
 IMetaElement& MetaElementPath::getElement() const
@@ -65,14 +83,21 @@ IMetaElement& MetaElementPath::getElement() const
     for (const Step& step : m_path) {
         element = step.isName ? element->getSubElement(step.name, 0) : element->getSubElement(size_t(step.index));
         if (!element) {
-            fail("Element '" + std::string(m_root->getTag()) + "' does not contain sub element '" + formatPath() +
-                 "'.");
+            orOutOfMemory([&] {
+                fail("Element '" + std::string(m_root->getTag()) + "' does not contain sub element '" + formatPath() +
+                     "'.");
+            });
         }
     }
     return *element;
 }
 
 std::string MetaElementPath::formatPath() const
+{
+    return orOutOfMemory([&] { return formatSteps(); });
+}
+
+std::string MetaElementPath::formatSteps() const
 {
     std::string text;
     for (const Step& step : m_path) {

@@ -47,6 +47,7 @@ private:
     };
 
     MetaElementPath(const MetaElementPath& parent, const Reflect::IMetaDescriptor& descriptor, Step step);
+    std::string formatSteps() const;
 
     const Reflect::IMetaDescriptor* m_descriptor;
     IMetaElement* m_root;

@@ -5,6 +5,7 @@
 #include "QuorImageSdk/Metadata/Visitors/detail/PropertyCheckConstraintVisitor.h"
 #include "QuorImageSdk/Metadata/detail/PropertyTypeCategoryName.h"
 
+#include <new>
 #include <string>
 #include <unordered_set>
 
@@ -133,25 +134,34 @@ Result validateRequiredItems(const IMetaElement& element, const IMetaDescriptor&
 
 Result validateMetaElement(const IMetaElement& element, const IMetaDescriptor& descriptor, bool strict)
 {
-    OccurrenceSet seen;
-    Result result = validateSubElements(element, descriptor, strict, seen);
-    if (result.isSuccess()) {
-        result = validateProperties(element, descriptor, strict, seen);
+    // A shortage of memory is returned as the out-of-memory Result; the documented Result is thrown.
+    try {
+        OccurrenceSet seen;
+        Result result = validateSubElements(element, descriptor, strict, seen);
+        if (result.isSuccess()) {
+            result = validateProperties(element, descriptor, strict, seen);
+        }
+        if (result.isSuccess()) {
+            result = validateRequiredItems(element, descriptor, seen);
+        }
+        return result;
+    } catch (const std::bad_alloc&) {
+        return Result::outOfMemory();
     }
-    if (result.isSuccess()) {
-        result = validateRequiredItems(element, descriptor, seen);
-    }
-    return result;
 }
 
 Result validateMetaElementBySchema(const IMetaElement& element)
 {
-    const IMetaDescriptor* descriptor = Reflect::findMetaDescriptor(element.getTag());
-    if (!descriptor) {
-        return failure(ResultCodeOperationNotSupported,
-                       "Meta descriptor is not defined for element '" + std::string(element.getTag()) + "'.");
+    try {
+        const IMetaDescriptor* descriptor = Reflect::findMetaDescriptor(element.getTag());
+        if (!descriptor) {
+            return failure(ResultCodeOperationNotSupported,
+                           "Meta descriptor is not defined for element '" + std::string(element.getTag()) + "'.");
+        }
+        return validateMetaElement(element, *descriptor, true);
+    } catch (const std::bad_alloc&) {
+        return Result::outOfMemory();
     }
-    return validateMetaElement(element, *descriptor, true);
 }
 
 } // namespace QuorImageSdk::Metadata

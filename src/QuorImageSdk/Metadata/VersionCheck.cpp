@@ -1,5 +1,7 @@
 #include "QuorImageSdk/Metadata/VersionCheck.h"
 
+#include "QuorImageSdk/Types/ResultBoundary.h"
+
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -67,9 +69,7 @@ private:
     size_t m_position = 0;
 };
 
-} // namespace
-
-Result parseVersion(std::string_view text, MajorMinorVersion& out)
+Result parseVersionText(std::string_view text, MajorMinorVersion& out)
 {
     VersionTextReader reader(text);
     const std::optional<int> major = reader.readInteger();
@@ -85,13 +85,13 @@ Result parseVersion(std::string_view text, MajorMinorVersion& out)
     return Result::success();
 }
 
-Result checkMinimumVersion(std::string_view current, std::string_view required)
+Result checkVersions(std::string_view current, std::string_view required)
 {
     MajorMinorVersion have{};
     MajorMinorVersion want{};
-    Result parsed = parseVersion(current, have);
+    Result parsed = parseVersionText(current, have);
     if (parsed.isSuccess()) {
-        parsed = parseVersion(required, want);
+        parsed = parseVersionText(required, want);
     }
     if (!parsed.isSuccess()) {
         return parsed;
@@ -102,6 +102,19 @@ Result checkMinimumVersion(std::string_view current, std::string_view required)
     const std::string message = "Current version '" + std::string(current) +
                                 "' smaller than the minimum required version '" + std::string(required) + "'.";
     return Result(ResultCodeOperationNotSupported, message.c_str());
+}
+
+} // namespace
+
+// A shortage of memory (for a refusal's text) gives the out-of-memory Result.
+Result parseVersion(std::string_view text, MajorMinorVersion& out)
+{
+    return guardInterfaceCall([&] { return parseVersionText(text, out); });
+}
+
+Result checkMinimumVersion(std::string_view current, std::string_view required)
+{
+    return guardInterfaceCall([&] { return checkVersions(current, required); });
 }
 
 } // namespace QuorImageSdk::Metadata

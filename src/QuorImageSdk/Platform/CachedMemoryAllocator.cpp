@@ -57,7 +57,7 @@ Result CachedMemoryAllocator::allocatePitched(uint64_t widthBytes, uint64_t heig
 
 Result CachedMemoryAllocator::free()
 {
-    return Result(ResultCodeUnknownError, "CachedMemoryAllocator::free: never, ever should I land here");
+    return failedResult(ResultCodeUnknownError, "CachedMemoryAllocator::free: never, ever should I land here");
 }
 
 Result CachedMemoryAllocator::clearCache()

@@ -1,5 +1,7 @@
 #include "QuorImageSdk/Platform/HostAllocation.h"
 
+#include "QuorImageSdk/Types/ResultBoundary.h"
+
 #include <algorithm>
 
 namespace QuorImageSdk::Platform {
@@ -17,11 +19,14 @@ std::string decimalByteCount(unsigned __int128 value)
 
 Result checkAllocAlignment(uint64_t alignment)
 {
-    if ((alignment & (alignment - 1)) != 0) {
-        const std::string message = "Alloc alignment value '" + std::to_string(alignment) + "' is not a power of 2.";
-        return Result(ResultCodeInvalidArgument, message.c_str());
-    }
-    return Result::success();
+    return guardInterfaceCall([&] {
+        if ((alignment & (alignment - 1)) != 0) {
+            const std::string message =
+                "Alloc alignment value '" + std::to_string(alignment) + "' is not a power of 2.";
+            return Result(ResultCodeInvalidArgument, message.c_str());
+        }
+        return Result::success();
+    });
 }
 
 uint64_t alignmentToPlace(uint64_t alignment)

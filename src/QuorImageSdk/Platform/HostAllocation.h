@@ -11,7 +11,7 @@ namespace QuorImageSdk::Platform {
 // What the allocators of host memory (plain and page-locked) share: the alignment rules of their
 // blocks and the text of byte counts in their messages.
 
-// Decimal text of a byte count that may exceed 64 bits.
+// Decimal text of a byte count that may exceed 64 bits; std::bad_alloc when memory is short.
 std::string decimalByteCount(unsigned __int128 value);
 
 // ResultCodeInvalidArgument "Alloc alignment value '<alignment>' is not a power of 2." unless alignment is a power

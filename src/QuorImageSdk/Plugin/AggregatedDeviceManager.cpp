@@ -1,7 +1,9 @@
 #include "QuorImageSdk/Plugin/detail/AggregatedDeviceManager.h"
 
+#include "QuorImageSdk/Types/ResultBoundary.h"
+
 #include <algorithm>
-#include <sstream>
+#include <string>
 
 namespace QuorImageSdk::Plugin {
 
@@ -13,11 +15,14 @@ const Types::UUID& zeroId()
     return zero;
 }
 
+// Made whole or not at all: a shortage gives the out-of-memory Result.
 Result noManagerFor(const Types::UUID& platform)
 {
-    std::ostringstream message;
-    message << "PluginHost does not have implementation for platform '" << platform << "' registered.";
-    return Result(ResultCodeInvalidState, message.str().c_str());
+    return guardInterfaceCall([&] {
+        const std::string message = std::string("PluginHost does not have implementation for platform '") +
+                                    platform.toString().c_str() + "' registered.";
+        return Result(ResultCodeInvalidState, message.c_str());
+    });
 }
 
 } // namespace

@@ -243,8 +243,16 @@ SharedPtr<Transform::ITransformFactory> Host::createFactory(const Types::UUID& t
     if (!transform || !transform->creator) {
         return {};
     }
-    SharedPtr<Transform::ITransformInstanceBuilder> builder(m_impl->transforms);
-    return SharedPtr<Transform::ITransformFactory>(transform->creator(std::move(builder)));
+    try {
+        SharedPtr<Transform::ITransformInstanceBuilder> builder(m_impl->transforms);
+        return SharedPtr<Transform::ITransformFactory>(transform->creator(std::move(builder)));
+    } catch (...) {
+        // A creator that throws (one of a module that reports a failure so) has made no factory: the
+        // exception stays on this side of the interface, and the reason goes to the log.
+        const Result failure = resultFromCurrentException();
+        logLine(LogLevel::Error, "Cannot create the factory of transform '", transformId, "': ", failure);
+        return {};
+    }
 }
 
 Platform::IComputeDeviceManager& Host::getComputeDeviceManager()

@@ -37,7 +37,9 @@ public:
     Types::UUID getTransformId(size_t index) const override;
     bool isRegistered(const Types::UUID& transformId) const override;
     // The factory gets the host's own instance builder, which dispatches to the builder of the
-    // requested processing platform. What the creator throws reaches the caller.
+    // requested processing platform. Empty when the transform is not registered or its module's
+    // creator made no factory (memory was short, say): a creator's failure is logged and no
+    // exception leaves the call.
     SharedPtr<Transform::ITransformFactory> createFactory(const Types::UUID& transformId) override;
 
     // Every registered platform behind one device manager.

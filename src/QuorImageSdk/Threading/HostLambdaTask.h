@@ -10,7 +10,8 @@
 namespace QuorImageSdk::Threading {
 
 // A host task around a callable that takes the task id; execute calls it and succeeds
-// (whatever the callable throws fails the task's future).
+// (whatever the callable throws fails the task's future). makeHostLambdaTask throws std::bad_alloc
+// when memory is short.
 template <typename F>
 class HostLambdaTask final : public IHostAsyncTask {
 public:

@@ -1,5 +1,7 @@
 #include "QuorImageSdk/Threading/detail/WorkerTaskFuture.h"
 
+#include "QuorImageSdk/Types/ResultBoundary.h"
+
 namespace QuorImageSdk::Threading {
 
 using Platform::TaskStatus;
@@ -26,8 +28,11 @@ TaskStatus WorkerTaskFuture::getStatus() const
 
 Result WorkerTaskFuture::getResult() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_result;
+    // The copy of a failure takes memory.
+    return guardInterfaceCall([&] {
+        std::lock_guard lock(m_mutex);
+        return m_result;
+    });
 }
 
 TaskStatus WorkerTaskFuture::wait()

@@ -47,7 +47,8 @@ protected:
 
 // What a plug-in module registers per transform to create its factories: takes the builder
 // through which the factory's abstractions create their instances and returns a new factory
-// (ownership passes to the caller). Throws when no factory can be made.
+// (ownership passes to the caller), or null when none can be made (memory was short, say). No
+// exception may leave it: it is called across the plug-in interface.
 using TransformFactoryCreator = ITransformFactory* (*)(SharedPtr<ITransformInstanceBuilder> builder);
 
 } // namespace QuorImageSdk::Transform

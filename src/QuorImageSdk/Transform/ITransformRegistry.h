@@ -19,7 +19,8 @@ public:
     virtual Types::UUID getTransformId(size_t index) const = 0;
     // Slot 2.
     virtual bool isRegistered(const Types::UUID& transformId) const = 0;
-    // Slot 3: a new factory of the transform; empty when the transform is not registered.
+    // Slot 3: a new factory of the transform; empty when the transform is not registered or no
+    // factory could be made (memory was short, say). Throws nothing.
     virtual SharedPtr<ITransformFactory> createFactory(const Types::UUID& transformId) = 0;
 
 protected:

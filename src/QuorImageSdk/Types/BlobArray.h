@@ -9,7 +9,8 @@
 namespace QuorImageSdk::Types {
 
 // A value handle to a shared vector of Blobs. Every handle holds a vector (possibly empty);
-// copies share it, so push_back through one copy is seen by all.
+// copies share it, so push_back through one copy is seen by all. Making one or adding a blob throws
+// std::bad_alloc when memory is short, with the array unchanged.
 class BlobArray {
 public:
     BlobArray();

@@ -3,7 +3,7 @@
 #include "QuorImageSdk/Types/Result.h"
 
 #include <limits>
-#include <sstream>
+#include <new>
 #include <string>
 #include <typeinfo>
 
@@ -12,9 +12,14 @@ namespace QuorImageSdk::Types {
 int32_t checkedCastToInt(int64_t value)
 {
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
-        std::ostringstream text;
-        text << "Failed to cast value '" << std::to_string(value) << "' to " << typeid(int).name() << ".";
-        throw Result(ResultCodeUnknownError, text.str().c_str());
+        // Made whole or not at all: a shortage of memory throws the out-of-memory Result.
+        try {
+            const std::string text =
+                "Failed to cast value '" + std::to_string(value) + "' to " + typeid(int).name() + ".";
+            throw Result(ResultCodeUnknownError, text.c_str());
+        } catch (const std::bad_alloc&) {
+            throw Result::outOfMemory();
+        }
     }
     return static_cast<int32_t>(value);
 }

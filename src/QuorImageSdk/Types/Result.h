@@ -29,6 +29,8 @@ enum ResultCode : int32_t {
 // An empty Result (no record) is a success and costs no allocation; a failure owns a heap
 // record with a code and a message. Copies are deep, except of the out-of-memory Result, which
 // shares one record that is never freed, so that a shortage can be reported without memory.
+// Making or copying a failure throws std::bad_alloc when memory is short (failedResult of
+// ResultBoundary.h gives the out-of-memory Result instead).
 class QUORIMAGESDK_SHARED_TYPE Result {
 public:
     Result() noexcept = default;

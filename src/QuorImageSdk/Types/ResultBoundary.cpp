@@ -48,10 +48,33 @@ bool isOutOfMemory(const Result& result) noexcept
            std::strcmp(result.getMessage(), Result::outOfMemory().getMessage()) == 0;
 }
 
+Result failedResult(int32_t code, const char* message) noexcept
+{
+    try {
+        return Result(code, message);
+    } catch (...) {
+        return Result::outOfMemory();
+    }
+}
+
+namespace {
+
+// A copy of a failure, or the out-of-memory Result when the copy cannot be made.
+Result copyOrOutOfMemory(const Result& result) noexcept
+{
+    try {
+        return Result(result);
+    } catch (...) {
+        return Result::outOfMemory();
+    }
+}
+
+} // namespace
+
 void throwIfFailed(const Result& result)
 {
     if (!result.isSuccess()) {
-        throw result;
+        throw copyOrOutOfMemory(result);
     }
 }
 

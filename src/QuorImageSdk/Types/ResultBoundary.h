@@ -35,7 +35,12 @@ Result guardInterfaceCall(Body&& body)
     }
 }
 
-// Passes a failure received from another interface operation on as an exception.
+// Passes a failure received from another interface operation on as an exception: a copy of it,
+// or the out-of-memory Result when the copy cannot be made.
 void throwIfFailed(const Result& result);
+
+// A failed Result of code and message, for an interface operation that returns one outside
+// guardInterfaceCall: the out-of-memory Result when its record cannot be made.
+Result failedResult(int32_t code, const char* message) noexcept;
 
 } // namespace QuorImageSdk

@@ -7,7 +7,8 @@
 namespace QuorImageSdk::Types {
 
 // A string handed out across interfaces: an owned heap string. A handle whose text was moved
-// away reads as the empty text and gets a new string when something is assigned to it.
+// away reads as the empty text and gets a new string when something is assigned to it. Making or
+// copying one throws std::bad_alloc when memory is short.
 class SdkString {
 public:
     SdkString(const char* text);

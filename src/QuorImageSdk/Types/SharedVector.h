@@ -9,6 +9,7 @@ namespace QuorImageSdk::Types {
 
 // Common shape of Blob, FloatArray and UInt16Array: a handle that owns one heap shared_ptr of a
 // vector shared by all copies. An empty value holds no vector, whichever constructor made it.
+// Making one throws std::bad_alloc when memory is short.
 template <typename T>
 class SharedVector {
 public:

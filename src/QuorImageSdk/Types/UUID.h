@@ -23,7 +23,7 @@ public:
     uint8_t operator[](size_t i) const noexcept { return m_bytes[i]; }
     uint8_t& operator[](size_t i) noexcept { return m_bytes[i]; }
 
-    // Lowercase text form.
+    // Lowercase text form; std::bad_alloc when memory is short.
     SdkString toString() const;
 
     friend bool operator==(const UUID& a, const UUID& b) noexcept;

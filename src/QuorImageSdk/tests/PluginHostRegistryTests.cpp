@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 
 namespace QuorImageSdk::Plugin {
@@ -53,6 +54,21 @@ Transform::ITransformFactory* secondCreator(SharedPtr<Transform::ITransformInsta
     return StubTransformFactory::create(std::move(builder));
 }
 
+// Creators of a module that cannot make a factory: one throws (as a module of an earlier build may),
+// one reports it by null.
+Transform::ITransformFactory* throwingShortageCreator(SharedPtr<Transform::ITransformInstanceBuilder>)
+{
+    throw std::bad_alloc();
+}
+Transform::ITransformFactory* throwingResultCreator(SharedPtr<Transform::ITransformInstanceBuilder>)
+{
+    throw Result(ResultCodeInvalidState, "no factory");
+}
+Transform::ITransformFactory* nullCreator(SharedPtr<Transform::ITransformInstanceBuilder>)
+{
+    return nullptr;
+}
+
 void expectInformationLines(const CapturingLogger& logger, const std::vector<std::string>& texts)
 {
     const auto lines = logger.lines();
@@ -61,6 +77,38 @@ void expectInformationLines(const CapturingLogger& logger, const std::vector<std
         EXPECT_EQ(lines[i].level, 4);
         EXPECT_EQ(lines[i].text, "[QUOR Image SDK]" + texts[i]);
         EXPECT_TRUE(lines[i].sourceFile.ends_with("src/QuorImageSdk/Plugin/Host.cpp")) << lines[i].sourceFile;
+    }
+}
+
+// No exception of a creator leaves createFactory: the caller gets an empty handle, and the reason
+// goes to the log.
+TEST(PluginHostTransforms, ACreatorThatMakesNoFactoryGivesAnEmptyHandle)
+{
+    const struct {
+        Transform::TransformFactoryCreator creator;
+        std::string logged; // empty: nothing logged
+    } cases[] = {
+        {&throwingShortageCreator, "UNKNOWN_ERROR: std::exception 'std::bad_alloc' occurred"},
+        {&throwingResultCreator, "INVALID_STATE: no factory"},
+        {&nullCreator, ""},
+    };
+    for (const auto& refusing : cases) {
+        CapturingLogger logger;
+        Host host;
+        ASSERT_TRUE(
+            host.registerTransformFactory(kTransform, cpuPlatformId(), refusing.creator, builderFor(cpuPlatformId()))
+                .isSuccess());
+        SharedPtr<Transform::ITransformFactory> factory;
+        EXPECT_NO_THROW(factory = host.createFactory(kTransform));
+        EXPECT_FALSE(factory);
+        const auto lines = logger.lines();
+        if (refusing.logged.empty()) {
+            EXPECT_EQ(lines.size(), 1u) << "only the registration is logged";
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1].text, "[QUOR Image SDK]Cannot create the factory of transform '" +
+                                     std::string(kTransform.toString().c_str()) + "': " + refusing.logged);
     }
 }
 

@@ -206,7 +206,10 @@ Result CpuComputeDevice::createMemoryAllocator(size_t cacheSize, SharedPtr<IMemo
 
 Result CpuComputeDevice::createPinnedHostMemoryAllocator(size_t, SharedPtr<IMemoryAllocator>&)
 {
-    return Result(ResultCodeUnknownError, "CpuComputeDevice doesn't provide PinnedHostMemoryAllocator.");
+    // The refusal's own record may be refused: guarded, a shortage is returned as such.
+    return guardInterfaceCall([]() -> Result {
+        return Result(ResultCodeUnknownError, "CpuComputeDevice doesn't provide PinnedHostMemoryAllocator.");
+    });
 }
 
 } // namespace QuorImageSdk::Platform::Cpu

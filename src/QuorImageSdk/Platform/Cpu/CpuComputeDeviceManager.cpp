@@ -66,8 +66,8 @@ Result CpuComputeDeviceManager::createDevice(const Types::UUID& platform, size_t
 Result CpuComputeDeviceManager::createDeviceFromExternalContext(const Types::UUID&, void*, size_t,
                                                                 SharedPtr<IComputeDevice>&)
 {
-    return Result(ResultCodeOperationNotSupported,
-                  "CpuComputeDeviceManager does not support creating devices from external context.");
+    return failedResult(ResultCodeOperationNotSupported,
+                        "CpuComputeDeviceManager does not support creating devices from external context.");
 }
 
 Result CpuComputeDeviceManager::getDeviceInfo(const Types::UUID& platform, size_t index, DeviceInfo& info)

@@ -104,7 +104,7 @@ Result CpuMemoryAllocator::allocatePitched(uint64_t widthBytes, uint64_t height,
 
 Result CpuMemoryAllocator::free()
 {
-    return Result(ResultCodeUnknownError, "free must never be called");
+    return failedResult(ResultCodeUnknownError, "free must never be called");
 }
 
 Result CpuMemoryAllocator::clearCache()

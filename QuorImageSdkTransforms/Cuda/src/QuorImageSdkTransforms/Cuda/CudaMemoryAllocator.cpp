@@ -139,11 +139,14 @@ Result CudaMemoryAllocator::allocatePitched(uint64_t widthBytes, uint64_t height
 Result CudaMemoryAllocator::allocatePitched(uint64_t widthBytes, uint64_t height, uint64_t& pitch, uint64_t& offset,
                                             SharedPtr<IMemoryBlock>& block)
 {
-    const Result result = allocatePitched(widthBytes, height, pitch, block);
-    if (result.isSuccess()) {
-        offset = 0;
-    }
-    return result;
+    // Guarded: the copy of a failure takes memory.
+    return QuorImageSdk::guardInterfaceCall([&] {
+        Result result = allocatePitched(widthBytes, height, pitch, block);
+        if (result.isSuccess()) {
+            offset = 0;
+        }
+        return result;
+    });
 }
 
 Result CudaMemoryAllocator::free()

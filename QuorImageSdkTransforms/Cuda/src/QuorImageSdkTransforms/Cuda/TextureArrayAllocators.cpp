@@ -124,7 +124,7 @@ Result TextureArrayAllocator<T>::allocatePitched(uint64_t, uint64_t, uint64_t&, 
 template <typename T>
 Result TextureArrayAllocator<T>::free()
 {
-    return Result(QuorImageSdk::ResultCodeUnknownError, "Internal error, free's not to be called!");
+    return QuorImageSdk::failedResult(QuorImageSdk::ResultCodeUnknownError, "Internal error, free's not to be called!");
 }
 
 template <typename T>

@@ -20,12 +20,16 @@ struct TransformRegistration {
 };
 
 // The factory-creation function the host keeps per transform: a new Factory made from the
-// builder. What the constructor throws reaches the host.
+// builder, or null when it cannot be made (memory was short): no exception crosses to the host.
 template <typename Factory>
 QuorImageSdk::Transform::ITransformFactory*
-createTransformFactory(QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformInstanceBuilder> builder)
+createTransformFactory(QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformInstanceBuilder> builder) noexcept
 {
-    return new Factory(std::move(builder));
+    try {
+        return new Factory(std::move(builder));
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 // Registers one transform on the CUDA platform: a builder with its own tools object and a maker
