@@ -64,8 +64,9 @@ inline constexpr unsigned kMaxMultiprocessors = 16;
 inline constexpr unsigned kBlocksPerMultiprocessor = 1;
 inline constexpr unsigned kThreadsPerMultiprocessor = 1024;
 inline constexpr unsigned kMaxWorkerThreads = 64;
-static_assert(kMaxMultiprocessors * kBlocksPerMultiprocessor <= kMaxWorkerThreads,
-              "every resident block runs on a worker of its own");
+inline constexpr unsigned kCopyWorkers = 2;
+static_assert(kMaxMultiprocessors * kBlocksPerMultiprocessor + kCopyWorkers <= kMaxWorkerThreads,
+              "every resident block runs on a worker of its own, and copies have workers beside them");
 } // namespace cudacpu
 
 #define __global__
