@@ -175,8 +175,13 @@ cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sh
                                order.kind != ThreadOrderKind::Forward};
         // Like a device that cannot fit a block, the launch fails here and nothing else does; so does
         // one short of the workers that hold the devices' rooms.
-        const unsigned workers = workersWanted();
-        if (!startWorkers(workers) || !reserveBlocks(shape, workers))
+        // Every worker started may run the blocks: those the devices' rooms want, or more where
+        // the device table was larger before.
+        const unsigned wanted = workersWanted();
+        if (!startWorkers(wanted))
+            return cudaErrorLaunchOutOfResources;
+        const unsigned workers = std::max(wanted, workerCount());
+        if (!reserveBlocks(shape, workers))
             return cudaErrorLaunchOutOfResources;
         takeMemory(Resource::RuntimeMemory);
         std::shared_ptr<const void> arguments = closure.make(closure.source);

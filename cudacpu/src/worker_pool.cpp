@@ -71,12 +71,22 @@ public:
                 --wanted;
             }
             wake = static_cast<unsigned>(std::min<std::uint64_t>(wanted, m_sleeping));
+            // Blocks that only the workers started before them may run: a worker woken at random
+            // might not be one of those.
+            if (room && j.m_workers < workers())
+                wake = m_sleeping > 0 ? kWakeAll : 0;
+        }
+        if (wake == kWakeAll) {
+            m_available.notify_all();
+            return;
         }
         for (unsigned i = 0; i < wake; ++i)
             m_available.notify_one();
     }
 
 private:
+    static constexpr unsigned kWakeAll = ~0u;
+
     struct Claim {
         std::shared_ptr<PoolJob> job;
         std::uint64_t item = 0;

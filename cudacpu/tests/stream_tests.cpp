@@ -33,6 +33,37 @@ TEST_F(StreamTest, PausedStreamIsNotReadyUntilResumed)
     EXPECT_CUDA_OK(cudaStreamDestroy(s));
 }
 
+// A long copy on one stream holds up no other stream: an event recorded on an idle stream, and a
+// launch and a record on another, complete while it runs, as a GPU's copy engines run beside its
+// multiprocessors.
+TEST_F(StreamTest, ALongCopyHoldsUpNoOtherStream)
+{
+    constexpr std::size_t kBytes = std::size_t{256} << 20;
+    DeviceBuffer<unsigned char> from(kBytes), to(kBytes);
+    cudaStream_t copying, launching, idle;
+    for (cudaStream_t* s : {&copying, &launching, &idle})
+        ASSERT_CUDA_OK(cudaStreamCreateWithFlags(s, cudaStreamNonBlocking));
+    cudaEvent_t onIdle, afterLaunch;
+    ASSERT_CUDA_OK(cudaEventCreate(&onIdle));
+    ASSERT_CUDA_OK(cudaEventCreate(&afterLaunch));
+    DeviceBuffer<float> pixels(std::vector<float>(64, 1.0f));
+
+    ASSERT_CUDA_OK(cudaMemcpyAsync(to.get(), from.get(), kBytes, cudaMemcpyDeviceToDevice, copying));
+    ASSERT_CUDA_OK(cudaEventRecord(onIdle, idle));
+    ASSERT_CUDA_OK(cudaEventSynchronize(onIdle));
+    EXPECT_EQ(cudaErrorNotReady, cudaStreamQuery(copying)) << "the record on an idle stream waited for the copy";
+    ASSERT_CUDA_OK(testkernels::scalePixels(pixels.get(), pixels.get(), 8, 8, 2.0f, 1.0f, launching));
+    ASSERT_CUDA_OK(cudaEventRecord(afterLaunch, launching));
+    ASSERT_CUDA_OK(cudaEventSynchronize(afterLaunch));
+    EXPECT_EQ(cudaErrorNotReady, cudaStreamQuery(copying)) << "the launch on another stream waited for the copy";
+    EXPECT_EQ(std::vector<float>(64, 3.0f), pixels.download());
+    ASSERT_CUDA_OK(cudaStreamSynchronize(copying));
+    for (cudaEvent_t e : {onIdle, afterLaunch})
+        EXPECT_CUDA_OK(cudaEventDestroy(e));
+    for (cudaStream_t s : {copying, launching, idle})
+        EXPECT_CUDA_OK(cudaStreamDestroy(s));
+}
+
 TEST_F(StreamTest, WorkRunsInStreamOrderAndWaitsAcrossStreams)
 {
     const int width = 256, height = 64, n = width * height;
