@@ -26,6 +26,8 @@ cudaError_t stickyError(int device);
 void clearStickyErrors();
 void clearInjectedFaults();
 void clearLastError();
+// In a forked child: the last errors recorded before the fork are not the child's.
+void forgetLastErrorsAtFork();
 // Held while the injected faults and the counts of calls are read or changed.
 std::mutex& injectedFaultMutex();
 

@@ -109,8 +109,9 @@ TEST_F(ResidentRoom, ADevicesRoomLeavesAnotherDevicesBlocksAWorker)
     ASSERT_CUDA_OK(cudaSetDevice(1));
     cudaStream_t setter;
     ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&setter, cudaStreamNonBlocking));
-    DeviceBuffer<int> go(std::vector<int>{1});
-    ASSERT_CUDA_OK(testkernels::writeAfterFlag(go.get(), flag.device(), 1, setter));
+    // One block that counts itself in at the flag, an atomic add, and then finds itself all arrived.
+    DeviceBuffer<int> giveUp(std::vector<int>{0});
+    ASSERT_CUDA_OK(testkernels::arriveAndSpin(flag.device(), giveUp.get(), 1, kSpinnerBlock, setter));
     ASSERT_CUDA_OK(cudaStreamSynchronize(setter));
     EXPECT_FALSE(flag.expired()) << "device 1's block waited for device 0's room";
     ASSERT_CUDA_OK(cudaStreamDestroy(setter));

@@ -29,8 +29,8 @@ namespace {
 using TestSupport::HostFlag;
 using Clock = std::vector<std::uint32_t>; // per stream: the last of its operations that came before
 
-constexpr int kInts = 256;                     // ints of each small buffer
-constexpr int kRowInts = 16;                   // a small buffer as 16 rows of 16 ints, for 2D copies
+constexpr int kInts = 256;                      // ints of each small buffer
+constexpr int kRowInts = 16;                    // a small buffer as 16 rows of 16 ints, for 2D copies
 constexpr std::size_t kLongCopyBytes = 8 << 20; // the long copies' buffers
 constexpr auto kBound = std::chrono::seconds(20);
 
@@ -117,8 +117,8 @@ private:
             ASSERT_CUDA_OK(cudaGetDeviceProperties(&p, d));
             m_rooms.push_back(p.multiProcessorCount * p.maxBlocksPerMultiProcessor);
             addStream(d, StreamKind::Legacy);
-            for (const StreamKind kind : {StreamKind::Blocking, StreamKind::Blocking, StreamKind::NonBlocking,
-                                          StreamKind::NonBlocking}) {
+            for (const StreamKind kind :
+                 {StreamKind::Blocking, StreamKind::Blocking, StreamKind::NonBlocking, StreamKind::NonBlocking}) {
                 addStream(d, kind);
             }
         }
@@ -158,8 +158,8 @@ private:
         s.device = device;
         s.kind = kind;
         if (kind != StreamKind::Legacy) {
-            ASSERT_CUDA_OK(cudaStreamCreateWithFlags(
-                &s.handle, kind == StreamKind::Blocking ? cudaStreamDefault : cudaStreamNonBlocking));
+            ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&s.handle, kind == StreamKind::Blocking ? cudaStreamDefault
+                                                                                             : cudaStreamNonBlocking));
         }
         m_streams.push_back(s);
     }
@@ -305,8 +305,8 @@ private:
             ModelBuffer& b = m_buffers[smallBuffer(false)];
             const int width = 1 + pick(kRowInts), rows = 1 + pick(kInts / kRowInts), byte = pick(256);
             touch(s, b, b);
-            ASSERT_CUDA_OK(cudaMemset2DAsync(b.data, kRowInts * sizeof(int), byte, width * sizeof(int), rows,
-                                             handle(s)));
+            ASSERT_CUDA_OK(
+                cudaMemset2DAsync(b.data, kRowInts * sizeof(int), byte, width * sizeof(int), rows, handle(s)));
             for (int r = 0; r < rows; ++r)
                 std::fill_n(b.values.begin() + r * kRowInts, width, static_cast<int>(0x01010101u * unsigned(byte)));
             break;
@@ -321,8 +321,8 @@ private:
                                                 {cudaMemcpyHostToDevice, cudaMemcpyHostToHost}};
             const cudaMemcpyKind kind = pick(4) == 0 ? cudaMemcpyDefault : kinds[hostFrom][hostTo];
             touch(s, m_buffers[a], m_buffers[b]);
-            ASSERT_CUDA_OK(cudaMemcpyAsync(m_buffers[b].data + to, m_buffers[a].data + from, count * sizeof(int),
-                                           kind, handle(s)));
+            ASSERT_CUDA_OK(cudaMemcpyAsync(m_buffers[b].data + to, m_buffers[a].data + from, count * sizeof(int), kind,
+                                           handle(s)));
             std::copy_n(m_buffers[a].values.begin() + from, count, m_buffers[b].values.begin() + to);
             break;
         }
@@ -347,8 +347,8 @@ private:
             for (int& v : source)
                 v = static_cast<int>(m_random());
             touch(s, b, b);
-            ASSERT_CUDA_OK(cudaMemcpyAsync(b.data + to, source.data(), count * sizeof(int), cudaMemcpyHostToDevice,
-                                           handle(s)));
+            ASSERT_CUDA_OK(
+                cudaMemcpyAsync(b.data + to, source.data(), count * sizeof(int), cudaMemcpyHostToDevice, handle(s)));
             std::copy(source.begin(), source.end(), b.values.begin() + to);
             std::fill(source.begin(), source.end(), -7);
             break;
@@ -363,8 +363,8 @@ private:
             }
             std::vector<int> got(count, -7);
             touch(s, b, b);
-            ASSERT_CUDA_OK(cudaMemcpyAsync(got.data(), b.data + from, count * sizeof(int), cudaMemcpyDeviceToHost,
-                                           handle(s)));
+            ASSERT_CUDA_OK(
+                cudaMemcpyAsync(got.data(), b.data + from, count * sizeof(int), cudaMemcpyDeviceToHost, handle(s)));
             EXPECT_EQ(std::vector<int>(b.values.begin() + from, b.values.begin() + from + count), got)
                 << "read into pageable memory";
             break;
@@ -445,8 +445,8 @@ TEST_F(StreamOrderProperty, RandomProgramsMatchTheModelAndCompleteBesideGatesAnd
 {
     // CUDACPU_PROPERTY_SEED repeats a run whose seed a failure printed.
     const char* given = std::getenv("CUDACPU_PROPERTY_SEED");
-    const std::uint32_t first = given != nullptr ? static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10))
-                                                 : std::random_device{}();
+    const std::uint32_t first =
+        given != nullptr ? static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
     for (int p = 0; p < kPrograms && !HasFailure(); ++p) {
         const std::uint32_t seed = first + static_cast<std::uint32_t>(p);
         const int devices = 1 + static_cast<int>(seed % 2);
