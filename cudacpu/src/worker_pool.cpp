@@ -61,11 +61,12 @@ public:
             j.m_listed = std::move(job);
             link(room ? m_blocks : m_pieces, j);
             m_changes.fetch_add(1, std::memory_order_release);
-            std::uint64_t wanted = j.m_count;
+            // Blocks wake no more workers than their device's room holds.
+            std::uint64_t wanted = room ? std::min<std::uint64_t>(j.m_count, j.m_room) : j.m_count;
             // A worker that posts from a completion claims its first job itself as it goes back:
             // that job wakes no other worker.
             ThreadState* const state = threadState();
-            if (state != nullptr && state->worker != ThreadState::kNotAWorker && !state->claimsPosted &&
+            if (wanted > 0 && state != nullptr && state->worker != ThreadState::kNotAWorker && !state->claimsPosted &&
                 (!room || state->worker < j.m_workers)) {
                 state->claimsPosted = true;
                 --wanted;
