@@ -142,7 +142,8 @@ int main(int argc, char** argv)
     else if (what == "neighbour" && argc > 2)
         neighbour(std::atof(argv[2]));
     else {
-        std::fprintf(stderr, "usage: %s launches-one-stream|launches-32-streams|syncthreads|pipeline|neighbour SECONDS\n",
+        std::fprintf(stderr,
+                     "usage: %s launches-one-stream|launches-32-streams|syncthreads|pipeline|neighbour SECONDS\n",
                      argv[0]);
         return 1;
     }
