@@ -26,10 +26,12 @@ cudaError_t stickyError(int device);
 void clearStickyErrors();
 void clearInjectedFaults();
 void clearLastError();
+// In a forked child: the last errors recorded before the fork are not the child's.
+void forgetLastErrorsAtFork();
 // Held while the injected faults and the counts of calls are read or changed.
 std::mutex& injectedFaultMutex();
 
-// Runs the body of a runtime function. Memory or a thread (a worker's or the dispatcher's) that the system refuses,
+// Runs the body of a runtime function. Memory or a worker thread that the system refuses,
 // there or in the bookkeeping of the test hooks, fails the call with cudaErrorMemoryAllocation: a
 // runtime function never throws.
 template <class Body>

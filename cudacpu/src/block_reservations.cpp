@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "worker_pool.h"
+#include "cudacpu/device_functions.h"
 
 namespace cudacpu::detail {
 namespace {
@@ -25,10 +25,10 @@ BlockShape widest(const BlockShape& a, const BlockShape& b)
 }
 
 // One slot per worker the pool may start, made by the first reservation; they live as long as the
-// workers, that is, until the process exits.
+// workers, that is, until the process exits. A slot holds nothing until a reservation reaches it.
 SchedulerSlot* workerSlots()
 {
-    static SchedulerSlot* const slots = new SchedulerSlot[workerLimit()];
+    static SchedulerSlot* const slots = new SchedulerSlot[kMaxWorkerThreads];
     return slots;
 }
 
@@ -125,13 +125,12 @@ void SchedulerSlot::finish()
     m_running = false;
 }
 
-bool reserveBlocks(const BlockShape& shape)
+bool reserveBlocks(const BlockShape& shape, unsigned workers)
 {
     try {
-        SchedulerSlot* const workers = workerSlots();
-        // Workers the pool starts later run the launch's blocks too.
-        for (unsigned i = 0; i < workerLimit(); ++i)
-            workers[i].reserve(shape);
+        SchedulerSlot* const slots = workerSlots();
+        for (unsigned i = 0; i < workers; ++i)
+            slots[i].reserve(shape);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -1,5 +1,5 @@
-// What a launch reserves for its blocks before it is queued: every worker of the pool, which may run
-// them, holds what a block of the launch's shape takes, and
+// What a launch reserves for its blocks before it is queued: every worker of the pool that may run
+// them (those the pool wants when it is queued) holds what a block of the launch's shape takes, and
 // the pool of fiber stacks they share has stacks for all its threads, so that running the blocks
 // asks the system for nothing and a launch that cannot have it fails at once, leaving the device
 // as it was.
@@ -48,9 +48,9 @@ private:
     bool m_growing = false;                    // a reservation grows the newest scheduler in place
 };
 
-// Makes the workers' slots hold blocks of `shape`; false, with what was reserved kept for later
-// launches, when the memory cannot be had.
-bool reserveBlocks(const BlockShape& shape);
+// Makes the slots of the first `workers` workers hold blocks of `shape`; false, with what was
+// reserved kept for later launches, when the memory cannot be had.
+bool reserveBlocks(const BlockShape& shape, unsigned workers);
 
 // The slot of the worker numbered `worker` (from 0); it exists once a launch has reserved.
 SchedulerSlot& workerSlot(unsigned worker);

@@ -1,14 +1,20 @@
 // Copies and fills. Every copy is a box of rows (width bytes, height rows, depth slices), checked
-// against the allocations it touches before it is queued on its stream.
+// against the allocations it touches before it is queued on its stream. They run on the workers,
+// in pieces that several workers take at once.
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "api_guard.h"
 #include "arrays.h"
 #include "devices.h"
 #include "memory_registry.h"
+#include "resource_faults.h"
 #include "streams.h"
+#include "worker_pool.h"
 
 namespace cudacpu::detail {
 namespace {
@@ -51,6 +57,96 @@ void copyBox(const Surface& dst, const Surface& src, const Box& b)
     }
 }
 
+// A copy (with a source) or a fill (without) of a box on the workers, in pieces of about
+// kPieceBytes: whole rows, or parts of a row wider than that. The worker that completes the last
+// piece completes the operation on its stream. A copy whose two sides overlap runs as one piece,
+// row after row as memmove would.
+class BoxJob final : public PoolJob {
+public:
+    static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+    BoxJob(const Surface& dst, const std::optional<Surface>& src, int value, const Box& box,
+           std::shared_ptr<const std::vector<unsigned char>> staged)
+        : PoolJob(pieces(dst, src, box))
+        , m_dst(dst)
+        , m_src(src)
+        , m_value(value)
+        , m_box(box)
+        , m_staged(std::move(staged))
+        , m_rowPieces(box.width > kPieceBytes ? (box.width + kPieceBytes - 1) / kPieceBytes : 1)
+        , m_rowsPerPiece(box.width > kPieceBytes ? 1 : std::max<std::size_t>(1, kPieceBytes / box.width))
+    {
+    }
+
+    static void start(const std::shared_ptr<BoxJob>& job, TaskDone done)
+    {
+        job->m_done.emplace(done);
+        postJob(job);
+    }
+
+    void runItem(std::uint64_t item, unsigned) override
+    {
+        if (m_src.has_value() && count() == 1) {
+            copyBox(m_dst, *m_src, m_box);
+            return;
+        }
+        const std::size_t rows = m_box.height * m_box.depth;
+        const std::size_t firstRow = item / m_rowPieces * m_rowsPerPiece;
+        const std::size_t endRow = std::min(rows, firstRow + m_rowsPerPiece);
+        const std::size_t from = item % m_rowPieces * kPieceBytes;
+        const std::size_t bytes = std::min(m_box.width - from, m_rowPieces > 1 ? kPieceBytes : m_box.width);
+        for (std::size_t r = firstRow; r < endRow; ++r) {
+            const std::size_t z = r / m_box.height, y = r % m_box.height;
+            unsigned char* to = m_dst.base + z * m_dst.slice + y * m_dst.pitch + from;
+            if (m_src.has_value())
+                std::memcpy(to, m_src->base + z * m_src->slice + y * m_src->pitch + from, bytes);
+            else
+                std::memset(to, m_value, bytes);
+        }
+    }
+
+    void finished() override { (*m_done)(); }
+
+private:
+    static std::uint64_t pieces(const Surface& dst, const std::optional<Surface>& src, const Box& box)
+    {
+        if (src.has_value() && overlap(dst, *src, box))
+            return 1;
+        const std::size_t rows = box.height * box.depth;
+        if (box.width > kPieceBytes)
+            return rows * ((box.width + kPieceBytes - 1) / kPieceBytes);
+        const std::size_t perPiece = std::max<std::size_t>(1, kPieceBytes / box.width);
+        return (rows + perPiece - 1) / perPiece;
+    }
+
+    static bool overlap(const Surface& a, const Surface& b, const Box& box)
+    {
+        const auto* aEnd = a.base + spanBytes(a, box);
+        const auto* bEnd = b.base + spanBytes(b, box);
+        return a.base < bEnd && b.base < aEnd;
+    }
+
+    std::uint64_t count() const { return pieces(m_dst, m_src, m_box); }
+
+    const Surface m_dst;
+    const std::optional<Surface> m_src;
+    const int m_value;
+    const Box m_box;
+    const std::shared_ptr<const std::vector<unsigned char>> m_staged; // the source, when staged
+    const std::size_t m_rowPieces;    // pieces of each row: more than one for rows wider than a piece
+    const std::size_t m_rowsPerPiece; // rows of each piece: more than one for narrow rows
+    std::optional<TaskDone> m_done;   // set as the pieces are handed to the workers
+};
+
+// Queues `job` on `stream` and returns its sequence number; throws std::bad_alloc when the workers
+// that run it cannot be had.
+std::uint64_t submitBoxJob(const std::shared_ptr<Stream>& stream, std::shared_ptr<BoxJob> job)
+{
+    if (!startWorkers(workersWanted()))
+        throw std::bad_alloc();
+    return submitStarting(stream, [job = std::move(job)](TaskDone done) { BoxJob::start(job, done); });
+}
+
 bool pageable(const void* p)
 {
     return !findAllocation(p).has_value();
@@ -91,7 +187,8 @@ cudaError_t enqueueCopy(Surface dst, Surface src, Box box, cudaMemcpyKind kind, 
         copyBox(packed, src, box);
         src = packed;
     }
-    std::uint64_t seq = submit(s, [dst, src, box, staged] { copyBox(dst, src, box); });
+    takeMemory(Resource::RuntimeMemory);
+    std::uint64_t seq = submitBoxJob(s, std::make_shared<BoxJob>(dst, src, 0, box, std::move(staged)));
     // Device-to-device copies do not wait for the host; other synchronous copies do.
     const bool deviceToDevice = kind == cudaMemcpyDeviceToDevice ||
                                 (kind == cudaMemcpyDefault && deviceMemory(dst.base) && deviceMemory(src.base));
@@ -177,10 +274,10 @@ cudaError_t enqueueFill(void* devPtr, std::size_t pitch, int value, std::size_t 
     if (!s)
         return cudaErrorInvalidResourceHandle;
     auto* base = static_cast<unsigned char*>(devPtr);
-    std::uint64_t seq = submit(s, [=] {
-        for (std::size_t y = 0; y < height; ++y)
-            std::memset(base + y * pitch, value, width);
-    });
+    takeMemory(Resource::RuntimeMemory);
+    const Surface dst{base, pitch, pitch * height, true};
+    std::uint64_t seq =
+        submitBoxJob(s, std::make_shared<BoxJob>(dst, std::nullopt, value, Box{width, height, 1}, nullptr));
     auto a = findAllocation(devPtr);
     if (!async && a && a->kind == AllocationKind::Host)
         s->waitFor(seq);

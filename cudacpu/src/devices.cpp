@@ -1,6 +1,8 @@
 // The device table (sized at start-up by CUDACPU_DEVICE_COUNT, replaceable by the test hooks) and
 // the device functions of the runtime API.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,8 @@ namespace cudacpu::detail {
 namespace {
 
 std::mutex g_deviceMutex;
+
+testing::DeviceSpec defaultDeviceOf(int ordinal, unsigned devices);
 
 // The number of default devices the runtime starts with: CUDACPU_DEVICE_COUNT when it holds a
 // decimal number from 0 to kMaxDevices, else one. It is how a test reaches the stand-in linked
@@ -40,7 +44,7 @@ std::vector<testing::DeviceSpec>& devices()
     static std::vector<testing::DeviceSpec> table = [] {
         std::vector<testing::DeviceSpec> start;
         for (std::size_t i = 0, count = startupDeviceCount(); i < count; ++i)
-            start.push_back(testing::defaultDevice(static_cast<int>(i)));
+            start.push_back(defaultDeviceOf(static_cast<int>(i), static_cast<unsigned>(count)));
         return start;
     }();
     return table;
@@ -69,6 +73,22 @@ bool deviceSpec(int device, testing::DeviceSpec& out)
     return true;
 }
 
+unsigned residentBlocksOf(const testing::DeviceSpec& spec)
+{
+    const auto& p = spec.properties;
+    const std::int64_t blocks = std::int64_t{p.multiProcessorCount} * p.maxBlocksPerMultiProcessor;
+    return static_cast<unsigned>(std::clamp<std::int64_t>(blocks, 1, kMaxWorkerThreads));
+}
+
+unsigned residentBlocksOfAllDevices()
+{
+    std::lock_guard lock(g_deviceMutex);
+    unsigned blocks = 0;
+    for (const testing::DeviceSpec& spec : devices())
+        blocks += residentBlocksOf(spec);
+    return blocks;
+}
+
 int currentDevice()
 {
     return t_currentDevice;
@@ -84,7 +104,18 @@ namespace cudacpu::testing {
 
 DeviceSpec defaultDevice(int ordinal)
 {
-    DeviceSpec spec{};
+    return detail::defaultDeviceOf(ordinal, 1);
+}
+
+} // namespace cudacpu::testing
+
+namespace cudacpu::detail {
+namespace {
+
+// A default device of a table of `devices`: each reports the share of the workers' room it holds.
+testing::DeviceSpec defaultDeviceOf(int ordinal, unsigned devices)
+{
+    testing::DeviceSpec spec{};
     cudaDeviceProp& p = spec.properties;
     std::snprintf(p.name, sizeof p.name, "cudacpu device %d", ordinal);
     p.totalGlobalMem = std::size_t{8} << 30;
@@ -104,7 +135,7 @@ DeviceSpec defaultDevice(int ordinal)
     p.minor = 6;
     p.textureAlignment = 512;
     p.texturePitchAlignment = 32;
-    p.multiProcessorCount = static_cast<int>(detail::multiprocessorCount());
+    p.multiProcessorCount = static_cast<int>(multiprocessorsPerDevice(devices));
     p.canMapHostMemory = 1;
     p.maxTexture1D = 131072;
     p.maxTexture2D[0] = 131072;
@@ -126,6 +157,11 @@ DeviceSpec defaultDevice(int ordinal)
     return spec;
 }
 
+} // namespace
+} // namespace cudacpu::detail
+
+namespace cudacpu::testing {
+
 void setDevices(const std::vector<DeviceSpec>& table)
 {
     std::lock_guard lock(detail::g_deviceMutex);
@@ -136,7 +172,7 @@ void setDeviceCount(int count)
 {
     std::vector<DeviceSpec> table;
     for (int i = 0; i < count; ++i)
-        table.push_back(defaultDevice(i));
+        table.push_back(detail::defaultDeviceOf(i, static_cast<unsigned>(count)));
     setDevices(table);
 }
 

@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+#include "cudacpu/device_functions.h"
+
 #include "cudacpu/testing.h"
 
 namespace cudacpu::detail {
@@ -14,6 +16,11 @@ std::mutex& deviceTableMutex();
 int deviceCount();
 // Copy of the description of `device`; false when there is no such device.
 bool deviceSpec(int device, testing::DeviceSpec& out);
+// The blocks a device's reported room holds (multiProcessorCount x maxBlocksPerMultiProcessor), at
+// least 1 and at most kMaxWorkerThreads.
+unsigned residentBlocksOf(const testing::DeviceSpec& spec);
+// The sum of that over the device table.
+unsigned residentBlocksOfAllDevices();
 int currentDevice();
 void setCurrentDevice(int device);
 

@@ -74,7 +74,25 @@ const ErrorText* findError(cudaError_t code)
     return nullptr;
 }
 
-thread_local cudaError_t t_lastError = cudaSuccess;
+// A thread's last error, with the number of forks the process had come through when it was recorded:
+// one recorded before a fork (the forking thread's, which the child's one thread inherits) is not
+// the child's. Forking changes no thread-local storage: the child's handler only counts the fork.
+struct LastError {
+    cudaError_t error = cudaSuccess;
+    unsigned forks = 0;
+};
+thread_local LastError t_lastError;
+std::atomic<unsigned> g_forks{0};
+
+cudaError_t lastError()
+{
+    return t_lastError.forks == g_forks.load(std::memory_order_relaxed) ? t_lastError.error : cudaSuccess;
+}
+
+void setLastError(cudaError_t error)
+{
+    t_lastError = {error, g_forks.load(std::memory_order_relaxed)};
+}
 std::array<std::atomic<int>, kMaxDevices> g_sticky{};
 
 struct InjectedFault {
@@ -176,7 +194,12 @@ void clearInjectedFaults()
 
 void clearLastError()
 {
-    t_lastError = cudaSuccess;
+    setLastError(cudaSuccess);
+}
+
+void forgetLastErrorsAtFork()
+{
+    g_forks.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::mutex& injectedFaultMutex()
@@ -204,7 +227,7 @@ cudaError_t enterApi(const char* name, Context context)
 cudaError_t recordError(cudaError_t error)
 {
     if (error != cudaSuccess && error != cudaErrorNotReady)
-        t_lastError = error;
+        setLastError(error);
     return error;
 }
 
@@ -246,15 +269,15 @@ cudaError_t cudaGetLastError()
     cudaError_t sticky = currentStickyError();
     if (sticky != cudaSuccess)
         return sticky;
-    cudaError_t e = t_lastError;
-    t_lastError = cudaSuccess;
+    const cudaError_t e = lastError();
+    setLastError(cudaSuccess);
     return e;
 }
 
 cudaError_t cudaPeekAtLastError()
 {
     cudaError_t sticky = currentStickyError();
-    return sticky != cudaSuccess ? sticky : t_lastError;
+    return sticky != cudaSuccess ? sticky : lastError();
 }
 
 const char* cudaGetErrorName(cudaError_t error)

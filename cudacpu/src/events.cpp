@@ -1,8 +1,10 @@
 // Events: a record is a marker in a stream's work; the event is reached when the marker has run.
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "api_guard.h"
 #include "devices.h"
@@ -12,6 +14,12 @@
 namespace cudacpu::detail {
 namespace {
 
+// When a record ran: set by the record as it runs, read once its point is reached. The record
+// takes no lock, so that it runs on whichever thread advances its stream.
+struct RecordTime {
+    std::atomic<std::chrono::steady_clock::rep> ticks{0};
+};
+
 struct Event {
     explicit Event(unsigned f)
         : flags(f)
@@ -19,9 +27,8 @@ struct Event {
     }
     const unsigned flags;
     std::mutex mutex;
-    StreamPoint point; // null queue: never recorded
-    std::uint64_t generation = 0;
-    std::chrono::steady_clock::time_point time{};
+    StreamPoint point;                // null queue: never recorded
+    std::shared_ptr<RecordTime> time; // the latest record's
 };
 
 std::mutex g_eventMutex;
@@ -42,6 +49,13 @@ StreamPoint pointOf(Event& e)
 {
     std::lock_guard lock(e.mutex);
     return e.point;
+}
+
+// The latest record's point and time.
+std::pair<StreamPoint, std::shared_ptr<RecordTime>> recordOf(Event& e)
+{
+    std::lock_guard lock(e.mutex);
+    return {e.point, e.time};
 }
 
 } // namespace
@@ -93,20 +107,18 @@ cudaError_t cudaEventRecord(cudaEvent_t event, cudaStream_t stream)
         auto s = resolveStream(stream);
         if (!e || !s)
             return cudaErrorInvalidResourceHandle;
+        takeMemory(Resource::RuntimeMemory);
+        auto time = std::make_shared<RecordTime>();
+        // Held across the submission, so that of two records of the event the one queued last is
+        // the event's.
         std::lock_guard lock(e->mutex);
-        const std::uint64_t generation = e->generation + 1;
-        std::weak_ptr<Event> weak = e;
-        const std::uint64_t seq = submit(s, [weak, generation] {
-            if (auto ev = weak.lock()) {
-                std::lock_guard l(ev->mutex);
-                if (ev->generation == generation)
-                    ev->time = std::chrono::steady_clock::now();
-            }
+        const std::uint64_t seq = submit(s, [time] {
+            time->ticks.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_release);
         });
         // The event moves to the new record only once its marker is queued: a record that could
         // not be queued leaves the earlier one to complete.
-        e->generation = generation;
         e->point = s->pointAt(seq);
+        e->time = std::move(time);
         return cudaSuccess;
     });
 }
@@ -147,17 +159,16 @@ cudaError_t cudaEventElapsedTime(float* ms, cudaEvent_t start, cudaEvent_t end)
             return cudaErrorInvalidValue;
         if ((a->flags | b->flags) & cudaEventDisableTiming)
             return cudaErrorInvalidResourceHandle;
-        StreamPoint pa = pointOf(*a), pb = pointOf(*b);
+        const auto [pa, ta] = recordOf(*a);
+        const auto [pb, tb] = recordOf(*b);
         if (!pa.queue || !pb.queue)
             return cudaErrorInvalidResourceHandle;
         if (!pa.queue->reached(pa.seq) || !pb.queue->reached(pb.seq))
             return cudaErrorNotReady;
-        if (a == b) {
-            *ms = 0.0f;
-            return cudaSuccess;
-        }
-        std::scoped_lock lock(a->mutex, b->mutex);
-        *ms = std::chrono::duration<float, std::milli>(b->time - a->time).count();
+        using Clock = std::chrono::steady_clock;
+        const Clock::duration between{tb->ticks.load(std::memory_order_acquire) -
+                                      ta->ticks.load(std::memory_order_acquire)};
+        *ms = std::chrono::duration<float, std::milli>(between).count();
         return cudaSuccess;
     });
 }

@@ -140,8 +140,7 @@ void startTrimmer(SharedPool& pool)
 
 std::size_t residentThreads()
 {
-    static const std::size_t threads = std::size_t{multiprocessorCount()} * kThreadsPerMultiprocessor;
-    return threads;
+    return std::size_t{heldResidentBlocks()} * kThreadsPerMultiprocessor / kBlocksPerMultiprocessor;
 }
 
 FiberStack mapFiberStack(unsigned stagger)

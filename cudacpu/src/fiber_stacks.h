@@ -32,8 +32,9 @@ void unmapFiberStack(const FiberStack& stack);
 // Whether `address` lies in the guard page of `stack`.
 bool inGuardPage(const FiberStack& stack, const void* address);
 
-// The threads of resident blocks the device reports room for (multiProcessorCount x
-// maxThreadsPerMultiProcessor): the most stacks the shared pool maps.
+// The threads of the resident blocks the devices report room for (multiProcessorCount x
+// maxThreadsPerMultiProcessor each, over the rooms the workers hold): the most stacks the shared
+// pool maps.
 std::size_t residentThreads();
 
 // The shared pool.

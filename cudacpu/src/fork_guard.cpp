@@ -31,6 +31,7 @@ void releaseLocks()
 void enterChild()
 {
     releaseLocks();
+    forgetLastErrorsAtFork();
     if (g_context.load())
         g_forkedFromContext.store(true);
 }

@@ -1,6 +1,6 @@
 // Kernel launches: configuration checks, per-kernel attributes, and running the grid's blocks on
-// the worker pool in stream order: the dispatcher hands them to the workers, and the worker that
-// completes the last block completes the launch.
+// the worker pool in stream order: the thread that starts the launch on its stream hands them to
+// the workers, and the worker that completes the last block completes the launch.
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -47,14 +47,13 @@ bool validConfiguration(const cudaDeviceProp& p, const dim3& grid, const dim3& b
     return sharedMem <= sharedLimit;
 }
 
-// Blocks a worker claims at a time: enough chunks to keep every worker busy to the end, few
-// enough that claiming costs nothing next to running them. A grid within the resident room
-// (at most one block per worker) is claimed a block at a time, so that its blocks all run at once.
-std::uint64_t chunkSize(std::uint64_t blocks)
+// Blocks a worker claims at a time: enough chunks to keep the workers of the device's room busy to
+// the end, few enough that claiming costs nothing next to running them. A grid within the room (at
+// most one block per worker) is claimed a block at a time, so that its blocks all run at once.
+std::uint64_t chunkSize(std::uint64_t blocks, unsigned room)
 {
     constexpr std::uint64_t kChunksPerWorker = 16;
-    const std::uint64_t workers = std::max(1u, workerCount());
-    return std::max<std::uint64_t>(1, blocks / (workers * kChunksPerWorker));
+    return std::max<std::uint64_t>(1, blocks / (std::uint64_t{room} * kChunksPerWorker));
 }
 
 // A grid running: the workers claim its blocks in chunks, each running them on the scheduler of its
@@ -66,8 +65,9 @@ std::uint64_t chunkSize(std::uint64_t blocks)
 // may have run, so nothing after it on the device can be trusted.
 class GridRun final : public PoolJob {
 public:
-    GridRun(std::shared_ptr<const KernelJob> job, int device, std::uint64_t blocks, std::uint64_t chunk)
-        : PoolJob((blocks + chunk - 1) / chunk)
+    GridRun(std::shared_ptr<const KernelJob> job, int device, unsigned room, unsigned workers, std::uint64_t blocks,
+            std::uint64_t chunk)
+        : PoolJob((blocks + chunk - 1) / chunk, device, room, workers)
         , m_job(std::move(job))
         , m_device(device)
         , m_blocks(blocks)
@@ -174,8 +174,14 @@ cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sh
         const BlockShape shape{block.x * block.y * block.z, staticShared + sharedMem,
                                order.kind != ThreadOrderKind::Forward};
         // Like a device that cannot fit a block, the launch fails here and nothing else does; so does
-        // one short of the workers that hold the device's room.
-        if (!startWorkers() || !reserveBlocks(shape))
+        // one short of the workers that hold the devices' rooms.
+        // Every worker started may run the blocks: those the devices' rooms want, or more where
+        // the device table was larger before.
+        const unsigned wanted = workersWanted();
+        if (!startWorkers(wanted))
+            return cudaErrorLaunchOutOfResources;
+        const unsigned workers = std::max(wanted, workerCount());
+        if (!reserveBlocks(shape, workers))
             return cudaErrorLaunchOutOfResources;
         takeMemory(Resource::RuntimeMemory);
         std::shared_ptr<const void> arguments = closure.make(closure.source);
@@ -184,7 +190,9 @@ cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sh
             thunk, loop, std::move(arguments), grid, block, sharedMem, order, staticShared, kernelShared.layout, name});
         const std::uint64_t blocks = std::uint64_t{grid.x} * grid.y * grid.z;
         takeMemory(Resource::RuntimeMemory);
-        auto run = std::make_shared<GridRun>(std::move(job), s->device(), blocks, chunkSize(blocks));
+        const unsigned room = residentBlocksOf(spec);
+        auto run =
+            std::make_shared<GridRun>(std::move(job), s->device(), room, workers, blocks, chunkSize(blocks, room));
         submitStarting(s, [run, device = s->device()](TaskDone done) {
             if (stickyError(device) == cudaSuccess)
                 GridRun::start(run, done);

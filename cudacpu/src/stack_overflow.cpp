@@ -80,8 +80,13 @@ void onFault(int signal, siginfo_t* info, void* context)
         line.add(exec().threadIndex);
         line.add("\n");
         line.write();
-        // The faulting instruction runs again and ends the process as it would have without us.
-        restoreKeptAction();
+        // The faulting instruction runs again under the default action, which ends the process
+        // whatever handler the host installed before: a kernel's overflow is no fault of the host's
+        // code for its handler to recover from.
+        struct sigaction ending {};
+        ending.sa_handler = SIG_DFL;
+        ::sigemptyset(&ending.sa_mask);
+        ::sigaction(signal, &ending, nullptr);
         return;
     }
     forwardFault(signal, info, context);

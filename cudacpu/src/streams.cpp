@@ -8,9 +8,9 @@
 
 #include "api_guard.h"
 #include "devices.h"
+#include "ready_queues.h"
 #include "resource_faults.h"
 #include "spin_wait.h"
-#include "stream_dispatcher.h"
 
 namespace cudacpu::detail {
 
@@ -52,19 +52,18 @@ void TaskDone::operator()() const
     m_queue->complete();
 }
 
-std::uint64_t StreamQueue::enqueue(std::function<void()> work, std::vector<StreamPoint> after)
+StreamQueue::Queued StreamQueue::enqueue(std::function<void()> work, std::vector<StreamPoint> after)
 {
     return append(Task{0, std::move(work), {}, std::move(after)});
 }
 
-std::uint64_t StreamQueue::enqueueStarting(std::function<void(TaskDone)> start, std::vector<StreamPoint> after)
+StreamQueue::Queued StreamQueue::enqueueStarting(std::function<void(TaskDone)> start, std::vector<StreamPoint> after)
 {
     return append(Task{0, {}, std::move(start), std::move(after)});
 }
 
-std::uint64_t StreamQueue::append(Task task)
+StreamQueue::Queued StreamQueue::append(Task task)
 {
-    startDispatcher();
     std::uint64_t seq;
     bool handOver = false;
     {
@@ -80,9 +79,7 @@ std::uint64_t StreamQueue::append(Task task)
             handOver = true;
         }
     }
-    if (handOver)
-        dispatch(*this);
-    return seq;
+    return {seq, handOver};
 }
 
 std::uint64_t StreamQueue::lastEnqueued()
@@ -106,7 +103,7 @@ void StreamQueue::advance()
                 m_parked = true;
                 return;
             }
-            // A queue in the dispatcher's hands that runs nothing has work queued.
+            // A queue handed over that runs nothing has work queued.
             m_current = std::move(m_tasks.front());
             m_tasks.pop_front();
             m_busy = true;
@@ -114,7 +111,7 @@ void StreamQueue::advance()
             m_awaited = std::move(m_current.after);
         }
     }
-    // Only the dispatcher changes the points, so it may read them without the mutex. Points refer to
+    // Only this thread changes the points, so it may read them without the mutex. Points refer to
     // work queued earlier, so no queue waits for itself or for one that waits for it.
     for (const StreamPoint& p : m_awaited) {
         if (p.queue->addWaiter(*this, p.seq))
@@ -156,7 +153,7 @@ void StreamQueue::complete()
     StreamQueue* woken = nullptr; // the waiters whose point is reached, linked through m_nextWaiter
     bool more;
     bool forget = false;
-    std::shared_ptr<StreamQueue> self; // let go of last, when the queue leaves the dispatcher's hands
+    std::shared_ptr<StreamQueue> self; // let go of last, when the queue leaves the advancing threads' hands
     {
         std::lock_guard lock(m_mutex);
         m_completed = m_current.seq;
@@ -182,11 +179,11 @@ void StreamQueue::complete()
     while (woken != nullptr) {
         // Read before the waiter is handed over: it may wait for another point at once.
         StreamQueue* const next = woken->m_nextWaiter;
-        dispatch(*woken);
+        advanceReady(*woken);
         woken = next;
     }
     if (more)
-        dispatch(*this);
+        advanceReady(*this);
     else if (forget)
         forgetRunning(*this);
 }
@@ -203,7 +200,7 @@ void StreamQueue::stop()
         idle = !m_scheduled;
     }
     if (resume)
-        dispatch(*this);
+        advanceReady(*this);
     if (idle)
         forgetRunning(*this);
 }
@@ -291,7 +288,7 @@ void StreamQueue::setPaused(bool paused)
         resume = !paused && std::exchange(m_parked, false);
     }
     if (resume)
-        dispatch(*this);
+        advanceReady(*this);
 }
 
 Stream::Stream(int device, unsigned flags, bool legacy)
@@ -378,20 +375,32 @@ void addOrderingPoints(StreamRegistry& r, const Stream& stream, std::vector<Stre
 
 std::uint64_t submit(const std::shared_ptr<Stream>& stream, std::function<void()> work, std::vector<StreamPoint> extra)
 {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    std::vector<StreamPoint> after = std::move(extra);
-    addOrderingPoints(r, *stream, after);
-    return stream->enqueue(std::move(work), std::move(after));
+    StreamQueue::Queued queued;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        std::vector<StreamPoint> after = std::move(extra);
+        addOrderingPoints(r, *stream, after);
+        queued = stream->queue().enqueue(std::move(work), std::move(after));
+    }
+    if (queued.handOver)
+        advanceReady(stream->queue());
+    return queued.seq;
 }
 
 std::uint64_t submitStarting(const std::shared_ptr<Stream>& stream, std::function<void(TaskDone)> start)
 {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    std::vector<StreamPoint> after;
-    addOrderingPoints(r, *stream, after);
-    return stream->queue().enqueueStarting(std::move(start), std::move(after));
+    StreamQueue::Queued queued;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        std::vector<StreamPoint> after;
+        addOrderingPoints(r, *stream, after);
+        queued = stream->queue().enqueueStarting(std::move(start), std::move(after));
+    }
+    if (queued.handOver)
+        advanceReady(stream->queue());
+    return queued.seq;
 }
 
 void synchronizeDevice(int device)

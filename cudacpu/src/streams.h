@@ -1,7 +1,7 @@
 // Streams: their work runs in order, each operation once what it follows is done, without a thread
-// of the stream's own: the dispatcher (stream_dispatcher.h) starts a stream's next operation. The
-// legacy default stream of a device orders with that device's blocking streams as the runtime's
-// legacy stream does.
+// of the stream's own: the thread that makes a queue ready starts its next operation
+// (ready_queues.h). The legacy default stream of a device orders with that device's blocking
+// streams as the runtime's legacy stream does.
 #pragma once
 
 #include <atomic>
@@ -39,10 +39,11 @@ private:
     StreamQueue* m_queue;
 };
 
-// The work of one stream. While it has work the queue holds itself and is in the dispatcher's
-// hands: on its list of queues to advance, registered with the queue whose point its next operation
-// waits for, or running that operation. It holds no thread: a queue waiting for a point or for the
-// workers is advanced again by whoever reaches the point or completes the operation.
+// The work of one stream. While it has work the queue holds itself and is in the hands of the
+// threads that advance queues: on one's list of queues to advance, registered with the queue whose
+// point its next operation waits for, or running that operation. It holds no thread: a queue
+// waiting for a point or for the workers is advanced again by whoever reaches the point or
+// completes the operation.
 class StreamQueue : public std::enable_shared_from_this<StreamQueue> {
 public:
     StreamQueue(int device, bool blocking)
@@ -57,13 +58,19 @@ public:
     // Whether the legacy default stream orders with the queue's work.
     bool blocking() const { return m_blocking; }
 
-    // Appends work that runs on the dispatcher once `after` are reached; returns its sequence
-    // number. Throws std::bad_alloc, queueing nothing, when the memory or the dispatcher's thread
-    // cannot be had. Waits for nothing.
-    std::uint64_t enqueue(std::function<void()> work, std::vector<StreamPoint> after);
-    // The same for work that completes later: `start` runs on the dispatcher and hands the work
-    // on, which calls the TaskDone it was given once done.
-    std::uint64_t enqueueStarting(std::function<void(TaskDone)> start, std::vector<StreamPoint> after);
+    // What enqueueing gave: the work's sequence number, and whether the queue was idle, in which
+    // case the caller hands it over (advanceReady) once it holds no lock.
+    struct Queued {
+        std::uint64_t seq;
+        bool handOver;
+    };
+    // Appends work that runs to its end, at once, once `after` are reached (an event's record, a
+    // wait). Throws std::bad_alloc, queueing nothing, when the memory cannot be had. Waits for
+    // nothing.
+    Queued enqueue(std::function<void()> work, std::vector<StreamPoint> after);
+    // The same for work that completes later: `start` hands the work on (to the workers), which
+    // calls the TaskDone it was given once done.
+    Queued enqueueStarting(std::function<void(TaskDone)> start, std::vector<StreamPoint> after);
     std::uint64_t lastEnqueued();
     bool reached(std::uint64_t seq);
     void waitFor(std::uint64_t seq);
@@ -76,8 +83,8 @@ public:
     // nothing is enqueued after it.
     void stop();
 
-    // The dispatcher's: starts the next operation once it may start, or leaves the queue where
-    // what it waits for will hand it back.
+    // Starts the next operation once it may start, or leaves the queue where what it waits for
+    // will hand it back. Only the thread the queue was handed to calls it (advanceReady).
     void advance();
 
 private:
@@ -85,11 +92,11 @@ private:
     friend class ReadyQueues;
     struct Task {
         std::uint64_t seq;
-        std::function<void()> work;          // runs to its end on the dispatcher, or
+        std::function<void()> work;          // runs to its end as the queue advances, or
         std::function<void(TaskDone)> start; // hands the work on, to complete later
         std::vector<StreamPoint> after;
     };
-    std::uint64_t append(Task task);
+    Queued append(Task task);
     // Registers `waiter` to be advanced once the work numbered `seq` has completed; false, leaving
     // it, when it has.
     bool addWaiter(StreamQueue& waiter, std::uint64_t seq);
@@ -105,14 +112,15 @@ private:
     std::atomic<std::uint64_t> m_completed{0};
     bool m_paused = false;
     bool m_stopping = false;
-    // The queue has work and is in the dispatcher's hands; m_self holds it meanwhile.
+    // The queue has work and is in the hands of the threads that advance queues; m_self holds it
+    // meanwhile.
     bool m_scheduled = false;
     std::shared_ptr<StreamQueue> m_self;
-    // Left by advance() while paused: resuming hands it back to the dispatcher.
+    // Left by advance() while paused: resuming hands it over again.
     bool m_parked = false;
     // A task has been taken and has not completed; while it waits for the work it must follow,
-    // m_awaited holds those points (empty once the task runs). Only the dispatcher changes them,
-    // under the mutex.
+    // m_awaited holds those points (empty once the task runs). Only the thread that advances the
+    // queue changes them, under the mutex.
     bool m_busy = false;
     Task m_current;
     std::vector<StreamPoint> m_awaited;
@@ -121,7 +129,7 @@ private:
     StreamQueue* m_waiters = nullptr;
     StreamQueue* m_nextWaiter = nullptr;
     std::uint64_t m_waitingFor = 0;
-    // The dispatcher's list of queues to advance.
+    // The list of queues a thread is to advance (ready_queues.cpp).
     StreamQueue* m_nextReady = nullptr;
 };
 
@@ -142,10 +150,6 @@ public:
     StreamQueue& queue() { return *m_queue; }
     StreamPoint pointAt(std::uint64_t seq) const { return {m_queue, seq}; }
 
-    std::uint64_t enqueue(std::function<void()> work, std::vector<StreamPoint> after)
-    {
-        return m_queue->enqueue(std::move(work), std::move(after));
-    }
     void waitFor(std::uint64_t seq) { m_queue->waitFor(seq); }
     void drain() { m_queue->drain(); }
 

@@ -14,11 +14,11 @@ inline int expectedSum(int block, int blockSize)
 }
 
 // Threads the process may have, however many streams it holds, busy, waiting or destroyed: the
-// stand-in's workers, the streams' dispatcher and the stack pool's trimmer, and the host's own
-// (`hostThreads`, gtest's and a sampler's included).
+// stand-in's workers and the stack pool's trimmer, and the host's own (`hostThreads`, gtest's and a
+// sampler's included).
 inline std::size_t threadBound(std::size_t hostThreads = 4)
 {
-    return cudacpu::kMaxWorkerThreads + 2 + hostThreads;
+    return cudacpu::kMaxWorkerThreads + 1 + hostThreads;
 }
 
 // The threads of resident blocks the device reports room for: the most fiber stacks it shares.
@@ -47,13 +47,13 @@ inline std::size_t mappingBound(std::size_t base, std::size_t sharedStacks, std:
     return base + kMappingsPerStack * sharedStacks + 6 * threads + 256;
 }
 
-// What may stay once the streams are destroyed and the stack pool has trimmed: the workers started,
-// the dispatcher and the pool's trimmer, and the stacks that the largest block launched keeps.
+// What may stay once the streams are destroyed and the stack pool has trimmed: the workers started
+// and the pool's trimmer, and the stacks that the largest block launched keeps.
 inline std::size_t settledBound(std::size_t base, std::size_t largestBlock)
 {
     if (!kStacksGoBack)
         return mappingBound(base, residentThreads(), threadBound());
-    return base + 2 * largestBlock + 6 * (cudacpu::testing::workerThreads() + 2) + 128;
+    return base + 2 * largestBlock + 6 * (cudacpu::testing::workerThreads() + 1) + 128;
 }
 
 // Under ThreadSanitizer, which takes far longer over each thread and fiber, the patterns run

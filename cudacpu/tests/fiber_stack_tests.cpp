@@ -2,6 +2,9 @@
 // CUDACPU_NAME_STACK_OVERFLOWS=1), and one that goes back to the system leaves no sanitizer poison,
 // which the next mapping at those addresses (another thread's stack and thread-local storage) would
 // inherit.
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -66,6 +69,25 @@ TEST(FiberStacks, AnOverflowNamesTheKernel)
                      "cudacpu: a thread of kernel testkernels::.*::largeLocalArrayKernel "
                      "overflowed its 512 KiB stack, in block \\(0, 0, 0\\), thread \\(0, 0, 0\\)\n");
     }
+}
+
+// A host's SIGSEGV handler installed before the first launch that would let the process go on
+// (here it ends it as a success) does not get a kernel's overflow: the overflow ends the process.
+void overflowBesideARecoveringHandler()
+{
+    struct sigaction recovering {};
+    recovering.sa_handler = [](int) { ::_exit(0); };
+    recovering.sa_flags = SA_ONSTACK; // on a kernel's thread, the stand-in's alternate stack
+    ::sigemptyset(&recovering.sa_mask);
+    ::sigaction(SIGSEGV, &recovering, nullptr);
+    overflowAStack(false);
+}
+
+TEST(FiberStacks, AnOverflowEndsTheProcessWhateverHandlerTheHostInstalledBefore)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(overflowBesideARecoveringHandler(), ::testing::KilledBySignal(SIGSEGV),
+                "cudacpu: a thread of kernel testkernels::.*::largeLocalArrayKernel overflowed its 512 KiB stack");
 }
 
 void overflowAfterABarrier(unsigned who)

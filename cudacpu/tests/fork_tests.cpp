@@ -292,6 +292,31 @@ TEST(ForkedChild, OfAProcessThatNeverUsedTheStandInUsesIt)
     EXPECT_EXIT(forkFromAnUnusedProcess(), ::testing::ExitedWithCode(0), "");
 }
 
+// A child's last error is that of its own calls: an error its parent's thread recorded before the
+// fork is not the child's, whether the parent had used the stand-in or not.
+[[noreturn]] void forkAfterAnError(bool used)
+{
+    if (used && !useTheStandIn())
+        std::exit(2);
+    if (cudaSetDevice(-1) != cudaErrorInvalidDevice || cudaPeekAtLastError() != cudaErrorInvalidDevice)
+        std::exit(3);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0)
+        std::exit(cudaPeekAtLastError() == cudaSuccess && cudaGetLastError() == cudaSuccess ? 0 : 1);
+    const std::optional<int> status = waitBounded(child);
+    std::exit(exitedWith(status, 0) ? 0 : status && WIFEXITED(*status) ? 10 + WEXITSTATUS(*status) : 4);
+}
+
+TEST(ForkedChild, StartsWithoutTheLastErrorOfItsParentsThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool used : {false, true}) {
+        SCOPED_TRACE(used ? "the parent used the stand-in" : "the parent never used it");
+        EXPECT_EXIT(forkAfterAnError(used), ::testing::ExitedWithCode(0), "");
+    }
+}
+
 // A child that execs runs this test again in the new program, which uses the stand-in.
 constexpr const char* kExecedVariable = "CUDACPU_FORK_TEST_EXECED";
 

@@ -326,7 +326,7 @@ void expectSums(cudaStream_t stream)
 }
 
 // The process's first launch with the `request`-th allocation made off the launching thread (on
-// the streams' dispatcher, a worker) refused: the launch runs or fails with an error, nothing ends
+// a worker) refused: the launch runs or fails with an error, nothing ends
 // the process, and the next launch gives its sums.
 [[noreturn]] void firstLaunchRefusedOffItsThread(long request)
 {

@@ -82,4 +82,45 @@ TEST_F(ResidentRoom, BlocksWithinTheReportedRoomNeverWaitForOtherStreams)
     ASSERT_CUDA_OK(cudaFreeHost(passed));
 }
 
+// Each device holds the room it reports, whatever the others run: with two devices, device 0's
+// whole room waits after a barrier for a flag that a block on device 1 sets.
+TEST_F(ResidentRoom, ADevicesRoomLeavesAnotherDevicesBlocksAWorker)
+{
+    constexpr int kSpinnerBlock = 32;
+    cudacpu::testing::setDeviceCount(2);
+    cudaDeviceProp p{};
+    ASSERT_CUDA_OK(cudaGetDeviceProperties(&p, 0));
+    const int room = residentBlocks(p, kSpinnerBlock);
+    HostFlag flag;
+    int* passed = nullptr;
+    int* passedOnDevice = nullptr;
+    ASSERT_CUDA_OK(cudaHostAlloc(&passed, sizeof(int), cudaHostAllocMapped));
+    ASSERT_CUDA_OK(cudaHostGetDevicePointer(reinterpret_cast<void**>(&passedOnDevice), passed, 0));
+    *passed = 0;
+    const auto passedCount = [passed] { return std::atomic_ref<int>(*passed).load(); };
+    std::vector<cudaStream_t> spinning(room);
+    for (cudaStream_t& s : spinning) {
+        ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&s, cudaStreamNonBlocking));
+        ASSERT_CUDA_OK(testkernels::spinAfterBarrier(flag.device(), passedOnDevice, kSpinnerBlock, s));
+    }
+    EXPECT_TRUE(TestSupport::eventually([&] { return passedCount() == room; }))
+        << passedCount() << " of device 0's " << room << " blocks passed their barrier";
+
+    ASSERT_CUDA_OK(cudaSetDevice(1));
+    cudaStream_t setter;
+    ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&setter, cudaStreamNonBlocking));
+    // One block that counts itself in at the flag, an atomic add, and then finds itself all arrived.
+    DeviceBuffer<int> giveUp(std::vector<int>{0});
+    ASSERT_CUDA_OK(testkernels::arriveAndSpin(flag.device(), giveUp.get(), 1, kSpinnerBlock, setter));
+    ASSERT_CUDA_OK(cudaStreamSynchronize(setter));
+    EXPECT_FALSE(flag.expired()) << "device 1's block waited for device 0's room";
+    ASSERT_CUDA_OK(cudaStreamDestroy(setter));
+    ASSERT_CUDA_OK(cudaSetDevice(0));
+    for (cudaStream_t s : spinning)
+        ASSERT_CUDA_OK(cudaStreamSynchronize(s));
+    for (cudaStream_t s : spinning)
+        ASSERT_CUDA_OK(cudaStreamDestroy(s));
+    ASSERT_CUDA_OK(cudaFreeHost(passed));
+}
+
 } // namespace

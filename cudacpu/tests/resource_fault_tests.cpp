@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cuda_runtime.h>
-#include <sched.h>
 
 #include "cudacpu/testing.h"
 #include "test_kernels.h"
@@ -111,25 +110,22 @@ unsigned residentBlocks()
     return static_cast<unsigned>(p.multiProcessorCount * p.maxBlocksPerMultiProcessor);
 }
 
-// The pool starts the workers the system lets it start. A launch that finds fewer than the
-// device's resident blocks fails with cudaErrorLaunchOutOfResources, as a launch short of any
-// resource does, runs nothing and leaves no sticky error; the next launch starts the workers refused
-// once threads can be had, and the pool is whole again.
+// The pool starts the workers the system lets it start. The first work for them (the sums' copy)
+// finds fewer than the device's resident blocks and the copy workers and fails with
+// cudaErrorMemoryAllocation, as a call short of any resource does, runs nothing and leaves no
+// sticky error; the next call starts the workers refused once threads can be had, and the pool is
+// whole again.
 [[noreturn]] void workersRefusedFrom(unsigned occurrence)
 {
-    // As the pool is made at the first launch, and again as that launch asks for those missing.
-    refuseWorkerThreads(occurrence, 2);
+    refuseWorkerThreads(occurrence, 1);
     cudaStream_t stream = nullptr;
     expectError(cudaSuccess, cudaStreamCreate(&stream), "the stream");
     const unsigned started = occurrence - 1;
-    expectError(started >= residentBlocks() ? cudaSuccess : cudaErrorLaunchOutOfResources, sumBlocks(stream, 64),
+    // A worker for each block of the device's room, and the copy workers.
+    const unsigned whole = residentBlocks() + cudacpu::kCopyWorkers;
+    expectError(started >= whole ? cudaSuccess : cudaErrorMemoryAllocation, sumBlocks(stream, 64),
                 "the sums while threads are refused");
     expectError(cudaSuccess, cudaDeviceSynchronize(), "the device after the refused workers");
-    cpu_set_t usable;
-    CPU_ZERO(&usable);
-    expect(sched_getaffinity(0, sizeof usable, &usable) == 0, "the usable CPUs");
-    // One worker per usable CPU, up to the pool's limit of 64.
-    const unsigned whole = std::min(static_cast<unsigned>(CPU_COUNT(&usable)), 64u);
     expectWorkers(std::min(started, whole), "while threads are refused");
     expectError(cudaSuccess, sumBlocks(stream, 64), "the sums once threads can be had");
     expectWorkers(whole, "once threads can be had");
@@ -149,11 +145,11 @@ TEST(RefusedResources, WorkerThreadsTheSystemRefusedStartOnceThreadsCanBeHad)
 // The first call that queues work on a stream.
 enum class FirstWork { CopyOnTheLegacyStream, Launch, Fill };
 
-// The thread that runs the streams' work starts with the first call that queues work; making a
-// stream asks for none. Refused, it fails that call alone, as a refused record does (a copy or a
-// fill with cudaErrorMemoryAllocation, a launch with cudaErrorLaunchOutOfResources; no sticky
-// error), which runs nothing of it, and the next call asks again.
-[[noreturn]] void dispatcherRefused(FirstWork first)
+// The workers start with the first call that queues work for them; making a stream asks for none.
+// Refused, they fail that call alone, as a refused record does (a copy or a fill with
+// cudaErrorMemoryAllocation, a launch with cudaErrorLaunchOutOfResources; no sticky error), which
+// runs nothing of it, and the next call asks again.
+[[noreturn]] void workersRefusedAtFirstWork(FirstWork first)
 {
     const int n = testkernels::kReduceBlock;
     const std::vector<float> ones(n, 1.0f);
@@ -169,19 +165,19 @@ enum class FirstWork { CopyOnTheLegacyStream, Launch, Fill };
     *out = unset;
     cudaStream_t stream = nullptr;
     expectError(cudaSuccess, cudaStreamCreate(&stream), "a stream");
-    cudacpu::testing::failResource(Resource::StreamDispatcher, 1);
+    cudacpu::testing::failResource(Resource::WorkerThread, 1);
     cudaError_t refusal = cudaErrorMemoryAllocation;
     switch (first) {
     case FirstWork::CopyOnTheLegacyStream:
         expectError(refusal, cudaMemcpy(outOnDevice, ones.data(), sizeof(float), cudaMemcpyHostToDevice),
-                    "the copy without the thread");
+                    "the copy without the workers");
         break;
     case FirstWork::Launch:
         refusal = cudaErrorLaunchOutOfResources;
-        expectError(refusal, testkernels::blockSums(in, outOnDevice, n, stream), "the launch without the thread");
+        expectError(refusal, testkernels::blockSums(in, outOnDevice, n, stream), "the launch without the workers");
         break;
     case FirstWork::Fill:
-        expectError(refusal, cudaMemsetAsync(outOnDevice, 0, sizeof(float), stream), "the fill without the thread");
+        expectError(refusal, cudaMemsetAsync(outOnDevice, 0, sizeof(float), stream), "the fill without the workers");
         break;
     }
     expectError(refusal, cudaGetLastError(), "the last error");
@@ -196,12 +192,12 @@ enum class FirstWork { CopyOnTheLegacyStream, Launch, Fill };
     endChild();
 }
 
-TEST(RefusedResources, TheStreamsThreadTheSystemRefusesFailsTheCallThatNeedsIt)
+TEST(RefusedResources, TheWorkersTheSystemRefusesFailTheCallThatNeedsThem)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const FirstWork first : {FirstWork::CopyOnTheLegacyStream, FirstWork::Launch, FirstWork::Fill}) {
         SCOPED_TRACE(static_cast<int>(first));
-        EXPECT_EXIT(dispatcherRefused(first), ::testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(workersRefusedAtFirstWork(first), ::testing::ExitedWithCode(0), "");
     }
 }
 

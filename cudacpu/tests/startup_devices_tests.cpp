@@ -75,6 +75,10 @@ TEST(StartupDeviceTable, CountComesFromTheEnvironmentAndBadValuesKeepOneDevice)
     cudaDeviceProp properties{};
     if (cudaGetDeviceProperties(&properties, 0) != cudaSuccess)
         std::exit(kUnexpected);
+    // The first work for the workers starts them.
+    void* bytes = nullptr;
+    if (cudaMalloc(&bytes, 1) != cudaSuccess || cudaMemset(bytes, 0, 1) != cudaSuccess)
+        std::exit(kUnexpected);
     std::exit(properties.multiProcessorCount * 10 + static_cast<int>(cudacpu::testing::workerThreads()));
 }
 
@@ -82,7 +86,8 @@ TEST(StartupDeviceTable, WorkerPoolAndMultiprocessorsFollowTheUsableCpus)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     unsetenv("CUDACPU_DEVICE_COUNT");
-    EXPECT_EXIT(exitWithPoolSizeOnOneCpu(), ::testing::ExitedWithCode(11), "");
+    // One multiprocessor, its one worker and the copy workers.
+    EXPECT_EXIT(exitWithPoolSizeOnOneCpu(), ::testing::ExitedWithCode(10 + 1 + cudacpu::kCopyWorkers), "");
 }
 
 } // namespace

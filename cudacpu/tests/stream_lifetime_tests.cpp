@@ -1,7 +1,5 @@
-// A stream's lifetime against the dispatcher that runs its work: the last reference may go with one
-// of its tasks.
-#include <chrono>
-#include <future>
+// A stream's lifetime against the thread that advances its queue: the last reference may go with
+// one of its tasks.
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -11,26 +9,22 @@
 namespace {
 
 using cudacpu::detail::Stream;
+using cudacpu::detail::StreamQueue;
 
 TEST(StreamLifetime, ATaskMayDropTheLastReferenceToItsOwnStream)
 {
     auto stream = std::make_shared<Stream>(0, cudaStreamNonBlocking, false);
-    std::promise<void> released;
-    std::shared_future<void> isReleased = released.get_future().share();
-    auto laterRan = std::make_shared<std::promise<void>>();
-    std::future<void> ran = laterRan->get_future();
-    // The first task holds the only reference once the test lets go of its own; the dispatcher
-    // then destroys the stream and must still run the task queued after it.
-    stream->enqueue(
-        [keep = stream, isReleased]() mutable {
-            isReleased.wait();
-            keep.reset();
-        },
-        {});
-    stream->enqueue([laterRan] { laterRan->set_value(); }, {});
+    // The queue holds itself while it has work; paused, it keeps both tasks queued.
+    StreamQueue& queue = stream->queue();
+    queue.setPaused(true);
+    bool laterRan = false;
+    // The first task holds the only reference once the test lets go of its own: it destroys the
+    // stream as it runs, and the task queued after it must still run.
+    cudacpu::detail::submit(stream, [keep = stream]() mutable { keep.reset(); });
+    cudacpu::detail::submit(stream, [&laterRan] { laterRan = true; });
     stream.reset();
-    released.set_value();
-    EXPECT_EQ(ran.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    queue.setPaused(false);
+    EXPECT_TRUE(laterRan);
 }
 
 } // namespace

@@ -33,6 +33,45 @@ TEST_F(StreamTest, PausedStreamIsNotReadyUntilResumed)
     EXPECT_CUDA_OK(cudaStreamDestroy(s));
 }
 
+// A long copy on one stream holds up no other stream: an event recorded on an idle stream, and a
+// launch and a record on another, complete while it runs, as a GPU's copy engines run beside its
+// multiprocessors. A copy that holds them up ends before them every time; one that does not may
+// still end first on a busy machine, so each is given a few tries.
+TEST_F(StreamTest, ALongCopyHoldsUpNoOtherStream)
+{
+    constexpr std::size_t kBytes = std::size_t{256} << 20;
+    constexpr int kTries = 3;
+    DeviceBuffer<unsigned char> from(kBytes), to(kBytes);
+    cudaStream_t copying, launching, idle;
+    for (cudaStream_t* s : {&copying, &launching, &idle})
+        ASSERT_CUDA_OK(cudaStreamCreateWithFlags(s, cudaStreamNonBlocking));
+    cudaEvent_t onIdle, afterLaunch;
+    ASSERT_CUDA_OK(cudaEventCreate(&onIdle));
+    ASSERT_CUDA_OK(cudaEventCreate(&afterLaunch));
+    DeviceBuffer<float> pixels(std::vector<float>(64, 1.0f));
+    bool recordBeforeCopy = false, launchBeforeCopy = false;
+    float expected = 1.0f;
+    for (int t = 0; t < kTries && !(recordBeforeCopy && launchBeforeCopy); ++t) {
+        ASSERT_CUDA_OK(cudaMemcpyAsync(to.get(), from.get(), kBytes, cudaMemcpyDeviceToDevice, copying));
+        ASSERT_CUDA_OK(cudaEventRecord(onIdle, idle));
+        ASSERT_CUDA_OK(cudaEventSynchronize(onIdle));
+        recordBeforeCopy |= cudaStreamQuery(copying) == cudaErrorNotReady;
+        ASSERT_CUDA_OK(testkernels::scalePixels(pixels.get(), pixels.get(), 8, 8, 2.0f, 1.0f, launching));
+        expected = expected * 2.0f + 1.0f;
+        ASSERT_CUDA_OK(cudaEventRecord(afterLaunch, launching));
+        ASSERT_CUDA_OK(cudaEventSynchronize(afterLaunch));
+        launchBeforeCopy |= cudaStreamQuery(copying) == cudaErrorNotReady;
+        ASSERT_CUDA_OK(cudaStreamSynchronize(copying));
+    }
+    EXPECT_TRUE(recordBeforeCopy) << "the record on an idle stream waited for the copy";
+    EXPECT_TRUE(launchBeforeCopy) << "the launch on another stream waited for the copy";
+    EXPECT_EQ(std::vector<float>(64, expected), pixels.download());
+    for (cudaEvent_t e : {onIdle, afterLaunch})
+        EXPECT_CUDA_OK(cudaEventDestroy(e));
+    for (cudaStream_t s : {copying, launching, idle})
+        EXPECT_CUDA_OK(cudaStreamDestroy(s));
+}
+
 TEST_F(StreamTest, WorkRunsInStreamOrderAndWaitsAcrossStreams)
 {
     const int width = 256, height = 64, n = width * height;

@@ -32,10 +32,10 @@ void failNextCall(const std::string& function, cudaError_t error);
 void failCall(const std::string& function, std::uint64_t occurrence, cudaError_t error);
 
 // What the runtime asks of the system as it runs work: a worker thread of the pool that runs
-// blocks, the thread that runs the streams' work (asked for by the first call that queues work), a fiber stack for a block's threads, the memory a block keeps
-// for its threads (their state, barrier lists, shared memory), and the memory that records a
-// stream, an event or work queued on a stream.
-enum class Resource { WorkerThread, StreamDispatcher, FiberStack, BlockMemory, RuntimeMemory };
+// blocks, copies and fills (asked for by the first call that queues such work), a fiber stack for
+// a block's threads, the memory a block keeps for its threads (their state, barrier lists, shared
+// memory), and the memory that records a stream, an event or work queued on a stream.
+enum class Resource { WorkerThread, FiberStack, BlockMemory, RuntimeMemory };
 // Makes the `occurrence`-th request for `resource` from now (1 is the next), from any thread, fail
 // as the system refuses it (a thread that cannot start, memory that cannot be had), once. 0 asks
 // for nothing.
