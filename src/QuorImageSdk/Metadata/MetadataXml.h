@@ -17,11 +17,17 @@ namespace QuorImageSdk::Metadata {
 // property and per start or end tag. Members the schema knows come first in schema order, so
 // that the document follows the schema's sequence: the members of a choice stand where the
 // choice does (properties, then sub elements, each in the element's order). Members the schema
-// does not know follow in the element's order, properties before sub elements. Value texts are those of propertyValueToString with
-// abbreviate; "&", "<" and ">" in them are written as entity references, carriage returns and
-// texts of white space only as character references, and the empty text as an empty CDATA
-// section, so every text reads back unchanged.
-// Writing takes time linear in the tree's size, whatever its shape.
+// does not know follow in the element's order, properties before sub elements. Value texts are
+// those of propertyValueToString with abbreviate; "&", "<" and ">" in them are written as entity
+// references, carriage returns and texts of white space only as character references, and the
+// empty text as an empty CDATA section, so that every text of a document written without
+// abbreviate reads back unchanged. A document written with abbreviate is for people: its long
+// Blob, BlobArray, FloatArray and UInt16Array texts are shortened, the reader refuses them where a
+// schema types the item so, and reads them as other String values elsewhere. The refusals below
+// judge the full texts, whatever abbreviate says.
+// Writing takes time linear in the tree's size, whatever its shape. The document returned is
+// always whole: a shortage of memory is thrown as Result::outOfMemory(), and so is any other
+// exception than the refusals below, as its Result.
 // A tree that no document the reader reads back can hold is refused by a thrown Result, and
 // nothing is written: ResultCodeInvalidValue "Cannot write metadata XML: '<name>' is no XML
 // element name." for a tag or property name that is no XML 1.0 name (see isXmlElementName),

@@ -10,6 +10,7 @@
 #include "QuorImageSdk/Types/BlobArray.h"
 #include "QuorImageSdk/Types/FloatArray.h"
 #include "QuorImageSdk/Types/Result.h"
+#include "QuorImageSdk/Types/ResultBoundary.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -390,16 +391,23 @@ private:
 
 Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate)
 {
-    XmlWriter writer(abbreviate);
-    writer.writeDeclaration();
-    const IMetaDescriptor* descriptor = nullptr;
-    std::string_view targetNamespace;
-    if (!Reflect::findMetaDescriptor(root.getTag(), descriptor, targetNamespace)) {
-        descriptor = nullptr;
-        targetNamespace = {};
+    try {
+        XmlWriter writer(abbreviate);
+        writer.writeDeclaration();
+        const IMetaDescriptor* descriptor = nullptr;
+        std::string_view targetNamespace;
+        if (!Reflect::findMetaDescriptor(root.getTag(), descriptor, targetNamespace)) {
+            descriptor = nullptr;
+            targetNamespace = {};
+        }
+        writer.writeElement(root, descriptor, targetNamespace, 0);
+        return Types::SdkString(std::string_view(writer.text()));
+    } catch (const Result&) {
+        throw;
+    } catch (...) {
+        // A shortage of memory (or any other exception) is reported as the header promises.
+        throw resultFromCurrentException();
     }
-    writer.writeElement(root, descriptor, targetNamespace, 0);
-    return Types::SdkString(std::string_view(writer.text()));
 }
 
 } // namespace QuorImageSdk::Metadata

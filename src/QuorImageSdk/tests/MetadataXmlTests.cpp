@@ -8,6 +8,7 @@
 #include "QuorImageSdk/Metadata/PropertyCast.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
+#include "QuorImageSdk/Types/ResultBoundary.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -417,6 +419,47 @@ TEST(MetadataXmlWriterAllocations, CheckingThatValuesReadBackCostsNothingForText
                 return TestSupport::countAllocations([&] { metaElementToXml(tree, abbreviate); }).bytes;
             };
             EXPECT_LE(allocatedBytes(*typed), allocatedBytes(*unknown) + 4096);
+        }
+    }
+}
+
+// With each of its allocations refused in turn, the writer returns the document of a run that
+// nothing refused or throws the out-of-memory Result, never a document cut short (a value's text
+// stream that cannot grow drops the rest of the text) nor another exception. The trees hold a
+// value of every kind, long enough that its text stream grows, in full and abbreviated.
+TEST(MetadataXmlWriterAllocations, EachRefusalGivesTheWholeDocumentOrTheOutOfMemoryResult)
+{
+    SharedPtr<IMetaElement> descriptor = makeRawPictureTrackDescriptor(false);
+    descriptor->setPropertyAs("unknownFloats", makeFloats(80, 0.25f));
+    descriptor->setPropertyAs("unknownNumbers", makeUInt16s(80, 7));
+    SharedPtr<IMetaElement> frame = makeRawFrameCaptureSet();
+    frame->setPropertyAs("unknownText", std::string(600, 't').c_str());
+    frame->setPropertyAs("unknownId", Types::UUID());
+    const SharedPtr<IMetaElement> trees[] = {descriptor, frame, makeLookDescriptor({"lut3d", "cdl"})};
+    ASSERT_NE(Reflect::findMetaDescriptor("lookDescriptor"), nullptr) << "the schemas are read before refusing";
+    for (const SharedPtr<IMetaElement>& tree : trees) {
+        for (const bool abbreviate : {false, true}) {
+            SCOPED_TRACE(std::string(tree->getTag()) + (abbreviate ? ", abbreviated" : ", in full"));
+            const Types::SdkString whole = metaElementToXml(*tree, abbreviate);
+            size_t shortages = 0;
+            bool reached = true;
+            for (size_t refused = 1; reached; ++refused) {
+                std::optional<Types::SdkString> written;
+                try {
+                    reached = TestSupport::runWithAllocationRefused(
+                        refused, [&] { written.emplace(metaElementToXml(*tree, abbreviate)); });
+                } catch (const Result& failure) {
+                    EXPECT_TRUE(isOutOfMemory(failure)) << refused << ": " << failure.getMessage();
+                    ++shortages;
+                    continue;
+                } catch (...) {
+                    ADD_FAILURE() << "allocation " << refused << " refused: another exception than a Result";
+                    continue;
+                }
+                ASSERT_TRUE(written);
+                EXPECT_TRUE(*written == whole) << "allocation " << refused << " refused:\n" << written->c_str();
+            }
+            EXPECT_GT(shortages, 0u);
         }
     }
 }
