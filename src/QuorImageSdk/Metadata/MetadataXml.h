@@ -52,14 +52,8 @@ namespace QuorImageSdk::Metadata {
 // other than tab, line feed and carriage return, U+FFFE, U+FFFF or bytes that are no UTF-8, and
 // ResultCodeInvalidArgument "Cannot write metadata XML: element '<name>' lies <n> levels deep,
 // more than the 98 levels XML is read to." for an element or property element below level 98
-// (the root is level 1), and ResultCodeInvalidArgument "Cannot write metadata XML: the document
-// would hold more than 100000 pieces of markup (elements, attributes, comments, CDATA sections and
-// declarations), more than XML is read with." for a tree whose document would hold more than the
-// reader takes (the declaration, the root's xmlns attribute, one element for each sub element and
-// property, and the CDATA section of each empty text count; see kMaxXmlMarkup), and
-// ResultCodeInvalidArgument "Cannot write metadata XML: the BlobArray values of the tree hold more
-// than 100000 blobs, more than XML is read with." for a tree whose values of the members that the
-// schema types BlobArray hold more blobs together than the reader reads (see kMaxXmlBlobs).
+// (the root is level 1). No count of members, markup or blobs is refused: every tree the reader
+// reads is written (see metaElementFromXml for what its document may cost to read).
 Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 
 // Reads a document of exactly length bytes into a new tree in result. The root's tag must be
@@ -67,20 +61,28 @@ Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 // it (texts of unknown elements become String values). Never throws: failures are returned
 // (ResultCodeInvalidFormat for XML or value texts, ResultCodeInvalidArgument for an unknown root).
 // Attributes are ignored, but a tag of more than 32 of them fails before the text is parsed, and
-// so does a document of more than 100000 pieces of markup (elements, attributes, comments, CDATA
-// sections, declarations and processing instructions: end tags and texts are not counted), a "&#"
-// that starts no character reference to what XML carries, such as "&#1;",
+// so does a "&#" that starts no character reference to what XML carries, such as "&#1;",
 // "&#xFFFE;" or "&#65", a DOCTYPE with an internal subset or with a ">" in a quoted literal, and
-// an element after the root element's end (see checkXmlBeforeParsing). The texts of the items a
-// schema types BlobArray may hold 100000 blobs together: beyond that the document fails
-// (ResultCodeInvalidFormat "Failed to parse XML string. The BlobArray texts of the document hold
-// more than 100000 blobs."), before the blob that passes the bound is made. An element name that is
-// no XML name, or a text with a character XML cannot carry or bytes that are no UTF-8, fails too
+// an element after the root element's end (see checkXmlBeforeParsing).
+// Reading takes memory in proportion to the document, whatever its shape: at most 32 times its
+// length and 1 MiB (counted as the bytes asked of the allocator and 32 more a block). What the
+// parser and the tree make of the document is charged before it is made (see XmlReadingBudget:
+// each piece of markup and text the parser makes a node of, each member, each byte of a member's
+// name and text, each blob of a BlobArray text), and a document whose charges pass that bound
+// fails (ResultCodeInvalidFormat "Failed to parse XML string. Reading the document would take more
+// than 32 times its <n> bytes in memory: it holds too many <what> for its size.", what being
+// "pieces of markup and texts" before the parser runs, "members (sub elements and properties)" or
+// "blobs in its BlobArray texts" while the tree is made). No count is capped otherwise: a document
+// of some 40 bytes or more a member reads whatever its count of them (a user pixel mask takes
+// some 60 bytes a pixel at the least, its elements written without blanks between them), and a
+// BlobArray text of words of some 12 bytes or more. An element name that is no XML name, or a text
+// with a character XML cannot carry or bytes that are no UTF-8, fails too
 // (ResultCodeInvalidFormat), so that the writer writes every tree that is read, but for names
-// with a colon (they are read as written, and the writer refuses them) and for a tree read from a
-// document near the bound of markup, whose document as written may hold more: the declaration, the
-// root's xmlns attribute and a CDATA section for each empty text. result is left as it was
-// when the text does not parse; after that it holds whatever was read before a failure.
+// with a colon (they are read as written, and the writer refuses them). The document written of a
+// tree read reads back but where the tree's members or blobs were read only thanks to bytes the
+// written document does not carry (comments, blanks, declarations): the written document of many
+// short blobs, say, may pass its bound where one padded with comments did not. result is left as
+// it was when the text does not parse; after that it holds whatever was read before a failure.
 Result metaElementFromXml(const char* text, size_t length, SharedPtr<IMetaElement>& result);
 
 } // namespace QuorImageSdk::Metadata
