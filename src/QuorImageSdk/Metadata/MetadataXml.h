@@ -68,15 +68,16 @@ Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 // length and 1 MiB (counted as the bytes asked of the allocator and 32 more a block). What the
 // parser and the tree make of the document is charged before it is made (see XmlReadingBudget:
 // each piece of markup and text the parser makes a node of, each member, each byte of a member's
-// name and text, each blob of a BlobArray text), and a document whose charges pass that bound
-// fails (ResultCodeInvalidFormat "Failed to parse XML string. Reading the document would take more
-// than 32 times its <n> bytes in memory: it holds too many <what> for its size.", what being
-// "pieces of markup and texts" before the parser runs, "members (sub elements and properties)" or
-// "blobs in its BlobArray texts" while the tree is made). No count is capped otherwise: a document
-// of some 40 bytes or more a member reads whatever its count of them (a user pixel mask takes
-// some 60 bytes a pixel at the least, its elements written without blanks between them), and a
-// BlobArray text of words of some 12 bytes or more. An element name that is no XML name, or a text
-// with a character XML cannot carry or bytes that are no UTF-8, fails too
+// name and text, each blob of a BlobArray text, each number a FloatArray text may hold), and a
+// document whose charges pass that bound fails (ResultCodeInvalidFormat "Failed to parse XML
+// string. Reading the document would take more than 32 times its <n> bytes in memory: it holds too
+// many <what> for its size.", what being "pieces of markup and texts" before the parser runs,
+// "members (sub elements and properties)", "blobs in its BlobArray texts" or "numbers in its
+// FloatArray texts" while the tree is made). No count is capped otherwise: members of some 25
+// bytes each or more (a user pixel mask takes some 60 bytes a pixel at the least, written without
+// blanks), blobs of 8 bytes or more and floats written as the writer writes them are read whatever
+// their count, and fewer shorter ones within the 1 MiB. An element name that is no XML name, or a
+// text with a character XML cannot carry or bytes that are no UTF-8, fails too
 // (ResultCodeInvalidFormat), so that the writer writes every tree that is read, but for names
 // with a colon (they are read as written, and the writer refuses them). The document written of a
 // tree read reads back but where the tree's members or blobs were read only thanks to bytes the
