@@ -425,6 +425,34 @@ TEST(MetadataXmlWriterAllocations, CheckingThatValuesReadBackCostsNothingForText
     }
 }
 
+// A document written with abbreviate is for people: where nothing is long it is the full document;
+// a long value's shortened text is refused where the schema types the item Blob, and read as
+// another String value under a member the schema does not know.
+TEST(MetadataXml, AbbreviatedDocumentsAreForPeople)
+{
+    const SharedPtr<IMetaElement> plain = makeRawPictureTrackDescriptor(false);
+    EXPECT_EQ(metaElementToXml(*plain, true), metaElementToXml(*plain, false));
+
+    const Types::Blob longBlob = makeBlob(std::vector<uint8_t>(100, 0x5a));
+    SharedPtr<IMetaElement> typed = makeRawPictureTrackDescriptor(false);
+    typed->getSubElement("textureGen2", 0)->setPropertyAs("textureData", longBlob);
+    const Types::SdkString typedText = metaElementToXml(*typed, true);
+    SharedPtr<IMetaElement> result;
+    const Result refused = metaElementFromXml(typedText.c_str(), typedText.size(), result);
+    EXPECT_EQ(refused.getCode(), 6);
+    EXPECT_TRUE(std::string(refused.getMessage()).starts_with("Failed to parse '")) << refused.getMessage();
+
+    SharedPtr<IMetaElement> unknown = makeRawPictureTrackDescriptor(false);
+    unknown->setPropertyAs("unknownData", longBlob);
+    const Types::SdkString unknownText = metaElementToXml(*unknown, true);
+    const SharedPtr<IMetaElement> shortened = read(std::string(unknownText.c_str(), unknownText.size()));
+    ASSERT_TRUE(shortened);
+    const SharedPtr<IPropertyValue> value = shortened->getProperty("unknownData");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->getTypeCategory(), PropertyTypeCategoryString);
+    EXPECT_EQ(propertyValueToString(*value, false), propertyValueToString(*unknown->getProperty("unknownData"), true));
+}
+
 // With each of its allocations refused in turn, the writer returns the document of a run that
 // nothing refused or throws the out-of-memory Result, never a document cut short (a value's text
 // stream that cannot grow drops the rest of the text) nor another exception. The trees hold a
