@@ -11,6 +11,8 @@
 #   cuda           the nvcc tree (scripts/test-cuda.sh)
 # Each run has a target qis_tests_<run> that builds the programs its tests start, and the run is
 # `ctest -L '^<run>$'` in its tree: a tree builds only what its runs need.
+# Included once: a second definition of add_test below would wrap the first, which would then call itself.
+include_guard(GLOBAL)
 set(QIS_TEST_RUNS unit fuzz install tsan release thread-order cuda)
 
 if(QIS_BUILD_TESTS)
@@ -35,6 +37,31 @@ function(qis_check_test_runs what)
   endforeach()
 endfunction()
 
+# Every test added with add_test, by hand as well as by the functions below, has its labels checked
+# once its folder has set them: add_test registers the test, then checks it at the end of the folder.
+function(add_test)
+  set(call "_add_test(")
+  math(EXPR last "${ARGC} - 1")
+  foreach(index RANGE ${last})
+    string(APPEND call " [==[${ARGV${index}}]==]")
+  endforeach()
+  cmake_language(EVAL CODE "${call})")
+  if(ARGV0 STREQUAL "NAME")
+    set(name "${ARGV1}")
+  else()
+    set(name "${ARGV0}")
+  endif()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _qis_check_test_labels [==[${name}]==])")
+endfunction()
+
+function(_qis_check_test_labels name)
+  get_test_property("${name}" LABELS labels)
+  if(NOT labels)
+    set(labels "")
+  endif()
+  qis_check_test_runs("test ${name}" ${labels})
+endfunction()
+
 # qis_add_test_executable(NAME SOURCES ... LIBRARIES ... LABELS <run>... [PROPERTIES name value ...] [ONE_PROCESS])
 # One GoogleTest executable per component, registered with CTest: each case is a test of its own,
 # run in a process of its own, labelled with the runs that take it (qis_label_test_cases changes
@@ -49,15 +76,21 @@ function(qis_add_test_executable name)
   qis_check_test_runs("test program ${name}" ${ARG_LABELS})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} qis_options qis_test_support GTest::gtest GTest::gtest_main GTest::gmock)
+  # A test program's own sources are optimised less than the libraries they test: in the optimised trees
+  # (release, cuda) -O1 compiles them in about half the time of -O3, while the code under test keeps
+  # the optimisation it ships with.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
   foreach(label IN LISTS ARG_LABELS)
     add_dependencies(qis_tests_${label} ${name})
   endforeach()
   if(ARG_ONE_PROCESS)
     add_test(NAME ${name}.AllCases COMMAND ${name})
     set_tests_properties(${name}.AllCases PROPERTIES LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
+    set_target_properties(${name} PROPERTIES QIS_ONE_PROCESS ON)
     return()
   endif()
-  set_target_properties(${name} PROPERTIES QIS_TEST_LABELS "${ARG_LABELS}" QIS_CASE_LISTS "" QIS_CASE_RULES "")
+  set_target_properties(${name} PROPERTIES QIS_TEST_LABELS "${ARG_LABELS}" QIS_CASE_LISTS "" QIS_CASE_RULES ""
+                                           QIS_CASE_RULE_CHECKS "" QIS_CASE_RULE_COUNT 0)
   qis_discover_test_cases(${name} PREFIX "${name}." PROPERTIES ${ARG_PROPERTIES})
   # The cases' labels are set once the folder has said which cases differ.
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _qis_write_case_labels [[${name}]])")
@@ -78,13 +111,31 @@ endfunction()
 
 # qis_label_test_cases(<program> MATCHING <regex> [ADD <run>...] [REMOVE <run>...]): the cases of a
 # program whose full test name (prefix.Suite.Case) matches take the runs ADD and leave the runs
-# REMOVE; rules apply in the order given. A run added to some cases builds the program too.
+# REMOVE; rules apply in the order given. A run added to some cases builds the program too. The
+# cases are known once the program is built: a rule that matches none of them then fails CTest's
+# reading of the tree's tests, so that no run of that tree starts.
 function(qis_label_test_cases name)
-  cmake_parse_arguments(ARG "" "MATCHING" "ADD;REMOVE" ${ARGN})
-  if(NOT TARGET ${name})
+  if(NOT QIS_BUILD_TESTS)
     return()
   endif()
+  cmake_parse_arguments(ARG "" "MATCHING" "ADD;REMOVE" ${ARGN})
+  set(call "qis_label_test_cases(${name} MATCHING ${ARG_MATCHING})")
+  if(NOT TARGET ${name})
+    message(FATAL_ERROR "${call}: there is no test program ${name} (qis_add_test_executable)")
+  endif()
+  get_target_property(one_process ${name} QIS_ONE_PROCESS)
+  if(one_process)
+    message(FATAL_ERROR "${call}: ${name} runs its cases in one process (ONE_PROCESS), as the one test "
+                        "${name}.AllCases, so its cases cannot take runs of their own: give the runs in the "
+                        "LABELS of qis_add_test_executable, or make the cases that differ a program of their own")
+  endif()
   get_target_property(labels ${name} QIS_TEST_LABELS)
+  if(NOT labels)
+    message(FATAL_ERROR "${call}: ${name} is no test program of qis_add_test_executable")
+  endif()
+  if(ARG_MATCHING STREQUAL "")
+    message(FATAL_ERROR "qis_label_test_cases(${name}): MATCHING <regex> is missing")
+  endif()
   if(ARG_REMOVE)
     list(REMOVE_ITEM labels ${ARG_REMOVE})
   endif()
@@ -96,7 +147,8 @@ function(qis_label_test_cases name)
   foreach(label IN LISTS ARG_ADD)
     add_dependencies(qis_tests_${label} ${name})
   endforeach()
-  set(rule "  if(_qis_case MATCHES [=[${ARG_MATCHING}]=])\n")
+  get_target_property(index ${name} QIS_CASE_RULE_COUNT)
+  set(rule "  if(_qis_case MATCHES [=[${ARG_MATCHING}]=])\n    set(_qis_rule_${index}_matched TRUE)\n")
   if(ARG_REMOVE)
     string(APPEND rule "    list(REMOVE_ITEM _qis_labels ${ARG_REMOVE})\n")
   endif()
@@ -104,22 +156,41 @@ function(qis_label_test_cases name)
     string(APPEND rule "    list(APPEND _qis_labels ${ARG_ADD})\n")
   endif()
   string(APPEND rule "  endif()\n")
+  string(CONCAT check "if(_qis_any_case AND NOT _qis_rule_${index}_matched)\n"
+                      "  message(FATAL_ERROR [==[${call} in ${CMAKE_CURRENT_LIST_FILE} matches no case of ${name}]==])\n"
+                      "endif()\n")
+  math(EXPR index "${index} + 1")
+  set_property(TARGET ${name} PROPERTY QIS_CASE_RULE_COUNT ${index})
   set_property(TARGET ${name} APPEND_STRING PROPERTY QIS_CASE_RULES "${rule}")
+  set_property(TARGET ${name} APPEND_STRING PROPERTY QIS_CASE_RULE_CHECKS "${check}")
 endfunction()
 
-# Writes the file that CTest reads after the program's discovered cases, which labels each case.
+# Writes the file that CTest reads after the program's discovered cases, which labels each case and
+# fails when a rule matched none of them (a program not built in the tree has none to match).
 function(_qis_write_case_labels name)
   get_target_property(labels ${name} QIS_TEST_LABELS)
   get_target_property(lists ${name} QIS_CASE_LISTS)
   get_target_property(rules ${name} QIS_CASE_RULES)
+  get_target_property(checks ${name} QIS_CASE_RULE_CHECKS)
+  get_target_property(count ${name} QIS_CASE_RULE_COUNT)
   list(JOIN labels " " labels)
   list(JOIN lists " " lists)
+  set(unmatched "set(_qis_any_case FALSE)\n")
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE ${last})
+      string(APPEND unmatched "set(_qis_rule_${index}_matched FALSE)\n")
+    endforeach()
+  endif()
   set(file "${CMAKE_CURRENT_BINARY_DIR}/${name}_case_labels.cmake")
   file(WRITE "${file}"
+       "${unmatched}"
        "foreach(_qis_case IN LISTS ${lists})\n"
+       "  set(_qis_any_case TRUE)\n"
        "  set(_qis_labels ${labels})\n"
        "${rules}"
        "  set_tests_properties(\"\${_qis_case}\" PROPERTIES LABELS \"\${_qis_labels}\")\n"
-       "endforeach()\n")
+       "endforeach()\n"
+       "${checks}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()

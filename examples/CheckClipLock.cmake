@@ -29,6 +29,11 @@ if(NOT status EQUAL 124 OR NOT after STREQUAL before)
   message(FATAL_ERROR "make_synthetic_clip did not wait for a shared lock on the clip (${status}):\n${last_output}\n"
                       "before:\n${before}after:\n${after}")
 endif()
+# After a second it says for what it waits, once.
+string(REGEX MATCHALL "[^\n]*waiting[^\n]*\n" said "${last_output}")
+if(NOT said STREQUAL "make_synthetic_clip: waiting for ${clip}, which another run holds locked\n")
+  message(FATAL_ERROR "make_synthetic_clip did not say once that it waits for the clip:\n${last_output}")
+endif()
 run_under_lock(-x status "${HOST}" "${clip}" "${WORK}/pictures/developed.png")
 folder_state("${WORK}" after)
 if(NOT status EQUAL 124 OR NOT after STREQUAL before)

@@ -43,6 +43,23 @@ if(NOT last_errors MATCHES "BufferConversion +rgb/ushort/interleaved +160 x 96")
   message(FATAL_ERROR "the picture is not 160 x 96 16-bit RGB:\n${last_errors}")
 endif()
 check_png("${WORK}/developed.png")
+if(last_errors MATCHES "warning")
+  message(FATAL_ERROR "the synthetic clip gave a warning:\n${last_errors}")
+endif()
+
+# A mask that marks pixels beyond the frame develops all the same, with a line that says how many
+# and names the first.
+file(READ "${WORK}/sized/userPixelMask.xml" mask)
+string(REPLACE "</userPixelMask>" "<pixelCoordinate><xPos>112</xPos><yPos>3</yPos></pixelCoordinate>
+<pixelCoordinate><xPos>5</xPos><yPos>4000</yPos></pixelCoordinate></userPixelMask>" mask "${mask}")
+file(WRITE "${WORK}/sized/userPixelMask.xml" "${mask}")
+run_checked("${HOST}" "${WORK}/sized" "${WORK}/marked.png")
+string(FIND "${last_errors}" "develop_clip: warning: 2 of the 4 pixels that ${WORK}/sized/userPixelMask.xml marks lie \
+outside the 112 x 72 frame and are left uncorrected; the first at (112, 3)\n" said)
+if(said EQUAL -1)
+  message(FATAL_ERROR "the pixels marked beyond the frame were not named:\n${last_errors}")
+endif()
+check_png("${WORK}/marked.png")
 
 run_checked("${WRITER}" "${WORK}/frame.dru" "${WORK}/frame.image")
 run_checked("${HOST}" --log --dru "${WORK}/frame.dru" "${WORK}/clip" "${WORK}/dru.png")

@@ -61,7 +61,8 @@ endif()
 if(EXPECT STREQUAL "refused")
   if(NOT status EQUAL 1 OR NOT log MATCHES "warning: Cuda platform not supported\n"
      OR NOT log MATCHES "Platform incompatible\\." OR listing MATCHES "Compute platforms"
-     OR NOT log MATCHES "No plug-in module was loaded \\(" OR listing MATCHES "No plug-in module")
+     OR NOT log MATCHES "(^|\n)list_platforms: no plug-in module was loaded \\([^\n]*\\)\n$"
+     OR listing MATCHES "no plug-in module")
     message(FATAL_ERROR "CUDA was not refused as expected (${status}):\n${listing}\n${log}")
   endif()
 elseif(EXPECT STREQUAL "listed")

@@ -17,6 +17,7 @@
 #include "road/DevelopmentRoad.h"
 #include "road/FolderLock.h"
 #include "road/InputGuard.h"
+#include "road/MarkedPixels.h"
 #include "road/MemoryShortage.h"
 #include "road/PngFile.h"
 #include "road/RoadBuilder.h"
@@ -382,6 +383,23 @@ void writePng(Road::FileReplacement& file, const std::vector<uint8_t>& pixels, u
     Road::writePng16Rgb(file, first, pitch, width, height);
 }
 
+// Says on standard error when the clip's pixel mask marks pixels that its frame lacks, which
+// UserDeadPixel leaves uncorrected without a word.
+void warnOfMarkedOutside(const std::string& folder, const Road::Clip& clip)
+{
+    const Road::MarkedOutside outside = Road::markedOutsideFrame(*clip.pixelMask, *clip.descriptor);
+    if (outside.count == 0) {
+        return;
+    }
+    std::ostringstream line;
+    line << "develop_clip: warning: " << outside.count << " of the " << outside.marked << " pixels that "
+         << (std::filesystem::path(folder) / "userPixelMask.xml").string() << " marks lie outside the "
+         << clip.descriptor->getRequiredPropertyAs<uint32_t>("storedWidth") << " x "
+         << clip.descriptor->getRequiredPropertyAs<uint32_t>("storedHeight")
+         << " frame and are left uncorrected; the first at (" << outside.firstX << ", " << outside.firstY << ")\n";
+    std::cerr << line.str();
+}
+
 // Refuses, naming the clip and its size, a clip whose picture (the display rectangle, which the road
 // develops) has no sample or a side longer than this host develops. The stored frame around it is
 // bounded by its bytes as it is read (kLargestFrameBytes), and only the picture and its overscan are
@@ -450,6 +468,8 @@ void develop(const Options& options)
     refuseClipSize(options.clip, *clip.descriptor);
     if (!options.dru.empty()) {
         useDruFrame(clip, options.dru);
+    } else {
+        warnOfMarkedOutside(options.clip, clip);
     }
     Road::CudaSession session;
     Road::DevelopmentRoad road(session, [&](int64_t position) {

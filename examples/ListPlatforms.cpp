@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -171,6 +172,7 @@ int listPlatforms(const char* folder)
     std::cout << std::unitbuf;
     ConsoleLogger logger;
     bool shortage = false;
+    std::optional<Result> refused; // a bring-up that failed, said once the SDK is down
     try {
         std::cout << "Plug-in folder: " << folder << '\n';
         // The loader names each module file it cannot open; a folder that is not there is said once.
@@ -180,26 +182,33 @@ int listPlatforms(const char* folder)
             std::cerr << "list_platforms: plug-in folder " + std::string(folder) + ": " + reason + '\n';
         }
         const Result loading = initialize(nullptr, 0, SharedPtr<ILogger>(&logger), folder);
-        if (Road::isMemoryShortage(loading)) {
-            std::cerr << "SDK bring-up failed: " << loading << '\n';
-            return 1;
+        if (loading.isSuccess()) {
+            printPlatforms(getComputeDeviceManager());
+            printTransforms(getHost());
+        } else {
+            refused = loading;
         }
-        if (!loading.isSuccess()) {
-            // Nothing is up then; the log says why each module was refused.
-            std::cerr << "No plug-in module was loaded (" << loading << ")\n";
-            return 1;
-        }
-        printPlatforms(getComputeDeviceManager());
-        printTransforms(getHost());
     } catch (const std::bad_alloc&) {
         shortage = true;
     }
+    // A bring-up that failed may have left the SDK's own CPU platform up: every initialize is balanced,
+    // so that nothing of the SDK outlives the logger it holds.
     uninitialize();
     // Last, after the lines the SDK logs as it comes down.
     if (shortage) {
         std::cerr << "list_platforms: not enough memory\n";
+        return 1;
     }
-    return shortage ? 1 : 0;
+    if (refused && Road::isMemoryShortage(*refused)) {
+        std::cerr << "list_platforms: SDK bring-up failed: " << *refused << '\n';
+        return 1;
+    }
+    if (refused) {
+        // No module was loaded; the log says why each was refused.
+        std::cerr << "list_platforms: no plug-in module was loaded (" << *refused << ")\n";
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace

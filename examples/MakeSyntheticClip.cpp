@@ -205,8 +205,16 @@ int makeSyntheticClip(int argc, char** argv, Examples::StandardOutput& output)
         }
         // Runs into one folder name their files in turn, under its lock, and develop_clip (which opens
         // them under a shared lock) sees one run's whole clip. The folders that are missing are made
-        // then, so that a run that fails or is ended before has made none.
-        newFolders.commit(files);
+        // then, so that a run that fails or is ended before has made none. A wait for the lock is said
+        // once, however often the folder is opened again.
+        bool saidWaiting = false;
+        newFolders.commit(files, [&] {
+            if (!saidWaiting) {
+                saidWaiting = true;
+                std::cerr << "make_synthetic_clip: waiting for " << folder.native()
+                          << ", which another run holds locked\n";
+            }
+        });
         for (size_t file = 0; file < std::size(files); ++file) {
             if (files[file].writesInPlace()) {
                 files[file].write(contents[file].data(), contents[file].size());

@@ -6,13 +6,19 @@
 #include "QuorImageSdkTransforms/Common/CicManager.h"
 #include "SyntheticChart.h"
 #include "cicFilterSelection.h"
+#include "datasets/cicDatasetHeader.h"
+#include "datasets/cicEmbeddedDatasets.h"
 #include "datasets/cicFilterbankDatabase.h"
 #include "lutFunc/cicQLut.h"
+#include "protos/sarn_dataset.pb.h"
 #include "quor2Sdk/cicQuor2SDKImageCore.h"
 #include "quor3Sdk/cicQuor3SDKImageCore.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -71,6 +77,32 @@ std::string textureGen2()
            property("textureData", hexOf(buffer.data(), size)) + "</textureGen2>";
 }
 
+// The noise-reduction dataset of the clip's sensor, with the noise of each code value in code values:
+// the library's default holds it as a fraction of the code range, and Denoise takes it to the nearest
+// quarter code, which leaves nothing of so small a fraction, so that Denoise would change no sample.
+std::string sarnDatasetInCodeValues()
+{
+    using camera_image_core::DatasetHeader;
+    const std::span<const uint8_t> embedded = camera_image_core::embeddedSarnDataset1();
+    DatasetHeader header;
+    header.parse(embedded.data());
+    datasets_protobuf::SarnDataset dataset;
+    if (!dataset.ParseFromArray(embedded.data() + DatasetHeader::kSize, static_cast<int>(header.getPayloadSize()))) {
+        throw std::runtime_error("the image core's noise-reduction dataset could not be read");
+    }
+    const double codes = dataset.full_noise_lut_size();
+    for (int code = 0; code < dataset.full_noise_lut_size(); ++code) {
+        dataset.set_full_noise_lut(code, dataset.full_noise_lut(code) * codes);
+    }
+    const std::string payload = dataset.SerializeAsString();
+    header.setPayloadSize(static_cast<uint32_t>(payload.size()));
+    header.setCrc(static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(payload.data()), static_cast<uInt>(payload.size()))));
+    std::vector<uint8_t> container = header.serialise();
+    container.insert(container.end(), payload.begin(), payload.end());
+    return hexOf(container.data(), container.size());
+}
+
 std::string textureGen1()
 {
     return "<textureGen1>" + property("temporalProcessingApplied", "false") + property("noiseReductionMode", "SARN-1") +
@@ -123,8 +155,10 @@ SharedPtr<IMetaElement> makeDescriptor(const ClipGeometry& clip, bool gen3)
         property("clipStartFrameNumber", "0") + property("sensorName", gen3 ? "PIRL IV 4:3" : "PIRL III P3W") +
         property("colorimetricDataSetIdentifier", gen3 ? "P4M1-MXND" : "P3W") +
         property("imageProcessingModel", gen3 ? "ImageProcessingGen3" : "ImageProcessingGen2") +
-        (gen3 ? textureGen2() : textureGen1()) + "<colorSpace>" + property("primaries", gen3 ? "RUGA4" : "RUGA3") +
-        property("whitePoint", "D65") + property("transferCurve", gen3 ? "Telu4" : "Telu3") + "</colorSpace>";
+        (gen3 ? textureGen2() + property("imageProcessingModelParametersDataArray", sarnDatasetInCodeValues())
+              : textureGen1()) +
+        "<colorSpace>" + property("primaries", gen3 ? "RUGA4" : "RUGA3") + property("whitePoint", "D65") +
+        property("transferCurve", gen3 ? "Telu4" : "Telu3") + "</colorSpace>";
     return readXml("<quorRawPictureTrackDescriptor>" + members + "</quorRawPictureTrackDescriptor>");
 }
 

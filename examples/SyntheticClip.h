@@ -2,7 +2,9 @@
 // set, the user-marked pixels and the frame's packed 12-bit "rggb" mosaic. The mosaic shows the
 // chart of SyntheticChart.h, divided by the image core's white-balance gains for the frame's
 // colour temperature, offset by the black level of 256 and coded with the 12-bit QLut, plus two
-// hot pixels that the mask names. Errors are thrown (a Result or std::runtime_error).
+// hot pixels that the mask names. A third-generation descriptor carries the noise-reduction dataset
+// of its sensor with the noise in code values, so that Denoise works on frames that differ. Errors
+// are thrown (a Result or std::runtime_error).
 #pragma once
 
 #include "QuorImageSdk/Metadata/IMetaElement.h"

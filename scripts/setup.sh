@@ -11,7 +11,8 @@ packages=(
   libboost-context-dev
   clang-format
   libxml2-utils
-  libpng-dev
+  abigail-tools
+  zlib1g-dev libpng-dev
   ccache
   locales
   python3 git

@@ -6,9 +6,11 @@
 //   - the wall time (and the CPU time) of whole develop_clip runs that write the picture, on every
 //     CPU this process may use and on the first two of them, as `taskset -c` would restrict it.
 // Then, on a second-generation clip of 160 x 96 (whose Denoise carries its state from frame to frame)
-// with a Denoise stream of 10,000 frames, the cost of a request as an editor makes it: a step back
-// (frame k - 1 asked again after frames 0 to k in order) at k = 30, 300 and 3,000, and 100 frames
-// played in order from frame 0, each as CPU time and as the frames the RAW stages took.
+// with a Denoise stream of 10,000 frames, the cost of requests as an editor makes them: a step back
+// (frame k - 1 asked again after frames 0 to k in order) at k = 30, 300 and 3,000, 100 frames
+// played in order from frame 0, every second and every third frame of 0 to 63 (a shuttle at 2x and
+// 3x), and frames 63 down to 0 (played backwards), each as CPU time and as the frames the RAW stages
+// took, in all and per request.
 // Clips are written by make_synthetic_clip into a work folder that is removed afterwards.
 //
 // road_benchmark [--frames N] [--runs N] [--sizes WxH[,WxH...]] [--work FOLDER]
@@ -236,24 +238,31 @@ struct CountingRoad {
 struct RequestCost {
     double cpuMs = 0;
     int64_t rawFrames = 0;
+    int64_t requests = 0;
 };
 
-// Develops the frames from first to last in order on the road, and says what that cost.
-RequestCost developInOrder(CountingRoad& counting, int64_t first, int64_t last)
+// Develops the frames from first towards last, step by step (last included when a step meets it), and
+// says what that cost.
+RequestCost developFrames(CountingRoad& counting, int64_t first, int64_t last, int64_t step = 1)
 {
     const double cpuStart = cpuSeconds();
     const int64_t framesBefore = counting.rawFrames;
-    for (int64_t position = first; position <= last; ++position) {
+    RequestCost cost;
+    for (int64_t position = first; step > 0 ? position <= last : position >= last; position += step) {
         counting.road.develop(position);
+        ++cost.requests;
     }
-    return {(cpuSeconds() - cpuStart) * 1e3, counting.rawFrames - framesBefore};
+    cost.cpuMs = (cpuSeconds() - cpuStart) * 1e3;
+    cost.rawFrames = counting.rawFrames - framesBefore;
+    return cost;
 }
 
 void printCost(const std::string& request, const RequestCost& cost)
 {
-    std::cout << "  " << std::left << std::setw(24) << request << std::right << std::setw(10) << std::fixed
+    std::cout << "  " << std::left << std::setw(28) << request << std::right << std::setw(10) << std::fixed
               << std::setprecision(1) << cost.cpuMs << " ms CPU " << std::setw(6) << cost.rawFrames
-              << " RAW-stage frames\n";
+              << " RAW-stage frames (" << std::setprecision(2)
+              << static_cast<double>(cost.rawFrames) / static_cast<double>(cost.requests) << " a request)\n";
 }
 
 void measureRequests(const std::filesystem::path& folder)
@@ -262,11 +271,24 @@ void measureRequests(const std::filesystem::path& folder)
     std::cout << "\n160 x 96 gen2, a stream of " << CountingRoad::kStreamFrames << " frames: cost of a request\n";
     for (const int64_t k : {30, 300, 3000}) {
         CountingRoad counting(clip);
-        developInOrder(counting, 0, k);
-        printCost("step back at k = " + std::to_string(k), developInOrder(counting, k - 1, k - 1));
+        developFrames(counting, 0, k);
+        printCost("step back at k = " + std::to_string(k), developFrames(counting, k - 1, k - 1));
     }
-    CountingRoad counting(clip);
-    printCost("100 frames in order", developInOrder(counting, 0, 99));
+    const struct {
+        const char* request;
+        int64_t first;
+        int64_t last;
+        int64_t step;
+    } walks[] = {
+        {"100 frames in order", 0, 99, 1},
+        {"every 2nd frame of 0 to 63", 0, 63, 2},
+        {"every 3rd frame of 0 to 63", 0, 63, 3},
+        {"frames 63 down to 0", 63, 0, -1},
+    };
+    for (const auto& walk : walks) {
+        CountingRoad counting(clip);
+        printCost(walk.request, developFrames(counting, walk.first, walk.last, walk.step));
+    }
 }
 
 int run(const Options& options)

@@ -1,5 +1,6 @@
 #include "DevelopmentRoad.h"
 
+#include <string>
 #include <utility>
 
 namespace Road {
@@ -31,14 +32,47 @@ const MetaElementPtr& DevelopmentRoad::output() const
 
 std::vector<SamplePtr> DevelopmentRoad::develop(int64_t position, const StageObserver& observer)
 {
+    checkInClip(position);
     return push(position, m_stages.size(), observer);
+}
+
+void DevelopmentRoad::checkInClip(int64_t position) const
+{
+    // The shortest stream of the streaming stages is the clip; a road without one knows no end.
+    uint64_t frames = 0;
+    for (const auto& stage : m_stages) {
+        const uint64_t length = stage->instance().isStreaming() ? stage->streamLength() : 0;
+        if (length > 0 && (frames == 0 || length < frames)) {
+            frames = length;
+        }
+    }
+    if (position >= 0 && (frames == 0 || static_cast<uint64_t>(position) < frames)) {
+        return;
+    }
+    const std::string clip =
+        frames == 0 ? "whose frames start at 0" : "whose frames are 0 to " + std::to_string(frames - 1);
+    throw QuorImageSdk::Result(QuorImageSdk::ResultCodeInvalidArgument,
+                               ("Frame " + std::to_string(position) + " is not in the clip, " + clip + ".").c_str());
 }
 
 std::vector<SamplePtr> DevelopmentRoad::push(int64_t position, size_t end, const StageObserver& observer)
 {
-    std::vector<SamplePtr> outputs;
-    SamplePtr sample = m_source(position);
-    for (size_t i = 0; i < end; ++i) {
+    std::vector<SamplePtr> outputs(end);
+    size_t first = 0;
+    for (size_t i = end; i-- > 0;) {
+        auto kept = m_streams[i].kept.find(position);
+        if (kept != m_streams[i].kept.end()) {
+            outputs[i] = std::move(kept->second);
+            m_streams[i].kept.erase(kept);
+            if (observer) {
+                observer(*m_stages[i], outputs[i]);
+            }
+            first = i + 1;
+            break;
+        }
+    }
+    SamplePtr sample = first == 0 ? m_source(position) : outputs[first - 1];
+    for (size_t i = first; i < end; ++i) {
         TransformStage& stage = *m_stages[i];
         const bool streaming = stage.instance().isStreaming();
         if (streaming) {
@@ -53,7 +87,7 @@ std::vector<SamplePtr> DevelopmentRoad::push(int64_t position, size_t end, const
         if (observer) {
             observer(stage, sample);
         }
-        outputs.push_back(sample);
+        outputs[i] = sample;
     }
     return outputs;
 }
@@ -61,14 +95,24 @@ std::vector<SamplePtr> DevelopmentRoad::push(int64_t position, size_t end, const
 void DevelopmentRoad::prepare(size_t i, int64_t position)
 {
     Stream& stream = m_streams[i];
-    // A negative position has no start: the stage refuses it as one.
-    const int64_t start = position < 0 ? position : position - position % kStreamStartInterval;
-    if (stream.ready && stream.start == start && stream.next == position) {
+    const int64_t start = position - position % kStreamStartInterval;
+    if (stream.ready && stream.start == start && stream.next <= position) {
+        // The stage goes on from where it stands: it took start to next - 1 since its precharge.
+        while (stream.next < position) {
+            stream.ready = false;
+            pushInto(i, stream.next);
+            ++stream.next;
+            stream.ready = true;
+        }
         return;
     }
     // The stage's temporal state cannot go back to what it was before a frame it took: it is built
-    // from the start as a new road builds it. The record changes only once that went through.
+    // from the start as a new road builds it. The record changes only once that went through. What
+    // it kept of another block goes.
     stream.ready = false;
+    std::erase_if(stream.kept, [start](const auto& kept) {
+        return kept.first < start || kept.first >= start + kStreamStartInterval;
+    });
     for (const int64_t precharge : m_stages[i]->startAt(start)) {
         pushInto(i, precharge);
     }
@@ -83,7 +127,11 @@ void DevelopmentRoad::prepare(size_t i, int64_t position)
 void DevelopmentRoad::pushInto(size_t i, int64_t position)
 {
     const std::vector<SamplePtr> before = push(position, i, {});
-    m_stages[i]->push(before.empty() ? m_source(position) : before.back(), m_session);
+    SamplePtr output = m_stages[i]->push(before.empty() ? m_source(position) : before.back(), m_session);
+    // A precharge push gives no output.
+    if (output) {
+        m_streams[i].kept[position] = std::move(output);
+    }
 }
 
 } // namespace Road

@@ -96,7 +96,7 @@ FileReplacement NewFolders::newFile(const std::string& name, FileReplacement::Ne
     return FileReplacement(path, m_nearest, kind);
 }
 
-void NewFolders::commit(std::span<FileReplacement> files)
+void NewFolders::commit(std::span<FileReplacement> files, const std::function<void()>& waiting)
 {
     // Synced first, so that a signal from outside is held back for the naming alone.
     for (FileReplacement& file : files) {
@@ -113,7 +113,7 @@ void NewFolders::commit(std::span<FileReplacement> files)
             folder = openFolders(made, parent);
             if (folder >= 0) {
                 try {
-                    lock.emplace(folder, m_folder, FolderLock::Kind::Exclusive);
+                    lock.emplace(folder, m_folder, FolderLock::Kind::Exclusive, waiting);
                 } catch (...) {
                     if (parent >= 0) {
                         ::close(parent);

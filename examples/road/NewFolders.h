@@ -11,6 +11,7 @@
 #include "FileReplacement.h"
 
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,8 +40,9 @@ public:
 
     // Makes the missing folders (again, where another run removed one meanwhile), takes the folder's
     // exclusive lock and commits the replacements (commitReplacements). Those written in place are
-    // left open, for their own commit().
-    void commit(std::span<FileReplacement> files);
+    // left open, for their own commit(). While another run holds the lock, `waiting` is called as
+    // FolderLock calls it (once a lock has been waited for a second).
+    void commit(std::span<FileReplacement> files, const std::function<void()>& waiting = {});
 
 private:
     struct MadeFolder;

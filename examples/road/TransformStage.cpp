@@ -76,6 +76,7 @@ uint32_t defaultParameter(const char* transformId, const char* key)
 TransformStage::TransformStage(std::string name, const char* transformId, const MetaElementPtr& input,
                                const MetaElementPtr& parameters, uint64_t streamLength)
     : m_name(std::move(name))
+    , m_streamLength(streamLength)
 {
     const auto factory = configuredFactory(m_name, transformId, input, parameters);
     check(factory->getOutputCapability(0, m_output));

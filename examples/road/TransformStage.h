@@ -38,6 +38,9 @@ public:
                    const MetaElementPtr& parameters, uint64_t streamLength = 0);
 
     const std::string& name() const { return m_name; }
+    // The stream length the stage was made with (0: a stream without an end); streaming stages alone
+    // have a stream.
+    uint64_t streamLength() const { return m_streamLength; }
     // The output capability: the picture descriptor of what the stage delivers.
     const MetaElementPtr& output() const { return m_output; }
     QuorImageSdk::Transform::ITransformInstance& instance() { return *m_instance; }
@@ -53,6 +56,7 @@ public:
 
 private:
     std::string m_name;
+    uint64_t m_streamLength;
     MetaElementPtr m_output;
     QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformInstance> m_instance;
     double m_milliseconds = 0.0;

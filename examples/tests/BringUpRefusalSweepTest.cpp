@@ -2,11 +2,14 @@
 // platform of the module table, as list_platforms asks) and of uninitialize is refused in turn, one
 // per child process, counted on every thread; the loader's work inside dlopen is left out
 // (UncountedDlopen.cpp). After each, what the SDK lists (its platforms with their devices, its
-// transforms with their factories) is either what a bring-up that nothing refused lists or nothing at
-// all: an initialize that failed returns the out-of-memory Result and leaves nothing registered, one
-// that succeeded registered everything, and an uninitialize leaves nothing. A second initialize then
-// lists everything. No exception may leave either call. This program replaces the C library's
-// allocation functions, which AddressSanitizer and ThreadSanitizer own: it runs in the release build.
+// transforms with their factories) is what a bring-up that nothing refused lists, what one that
+// loads no module lists, or nothing at all: an initialize that succeeded registered everything; one
+// whose module met the shortage while it registered returns the loading's code, naming the module,
+// with the module refused whole and the CPU platform up until the uninitialize that balances it; one
+// that met it in the SDK's own steps returns the out-of-memory Result and leaves nothing; and an
+// uninitialize leaves nothing. A second initialize then lists everything. No exception may leave
+// either call. This program replaces the C library's allocation functions, which AddressSanitizer and
+// ThreadSanitizer own: it runs in the release build.
 #include "../road/MemoryShortage.h"
 #include "AllocationRefusal.h"
 #include "ChildProcess.h"
@@ -96,9 +99,29 @@ void bringUpWhole(KeptLog& log, const std::string& expected, const std::string& 
         throw Wrong{"the initialize " + when + " lists:\n" + listing()};
 }
 
+// What the SDK lists after a bring-up, and after one from a folder without modules.
+struct Listings {
+    std::string whole;
+    std::string withoutModules;
+};
+
+// The line that separates the two listings in the reference run's report.
+constexpr const char* kListingsApart = "--\n";
+
+// The SDK brought up from a folder without modules, which lists its own CPU platform alone.
+std::string listingWithoutModules()
+{
+    const Result result = QuorImageSdk::initialize(nullptr, 0, {}, QIS_PLUGIN_FOLDER "/no-such-folder");
+    if (result.isSuccess())
+        throw Wrong{"a bring-up without modules succeeded"};
+    std::string listed = listing();
+    QuorImageSdk::uninitialize();
+    return listed;
+}
+
 // In the child: `refusing`'s `refused`-th allocation refused (0: none, for the reference run, which
-// tells the allocations of both calls and the listing). Tells what was wrong, if anything.
-int childRun(Call refusing, long refused, const std::string& expected, int report)
+// tells the allocations of both calls and the listings). Tells what was wrong, if anything.
+int childRun(Call refusing, long refused, const Listings& expected, int report)
 {
     KeptLog log;
     try {
@@ -120,19 +143,31 @@ int childRun(Call refusing, long refused, const std::string& expected, int repor
             QuorImageSdk::uninitialize();
             const long uninitializeAllocations = RoadTest::disarmAllocationRefusal();
             RoadTest::tell(report, std::to_string(initializeAllocations) + " " +
-                                       std::to_string(uninitializeAllocations) + "\n" + listed);
+                                       std::to_string(uninitializeAllocations) + "\n" + listed + kListingsApart +
+                                       listingWithoutModules());
             return 0;
         }
         if (refusing == Initialize) {
-            if (result.isSuccess() && listing() != expected)
-                throw Wrong{"initialize succeeded and lists:\n" + listing()};
-            if (!result.isSuccess() && !Road::isMemoryShortage(result))
-                throw Wrong{"initialize failed with another Result than a shortage: " +
-                            std::to_string(result.getCode()) + " " + result.getMessage() + loggedLines(log)};
-            if (!result.isSuccess() && !listing().empty())
-                throw Wrong{std::string("initialize failed (") + result.getMessage() + ") and lists:\n" + listing()};
-            if (result.isSuccess())
+            const std::string refusedModule = std::string("No platforms could be loaded. See log for details. First "
+                                                          "failure: Couldn't load '") +
+                                              kModulePath + "' dynamic plugin: ";
+            if (result.isSuccess()) {
+                if (listing() != expected.whole)
+                    throw Wrong{"initialize succeeded and lists:\n" + listing()};
                 QuorImageSdk::uninitialize();
+            } else if (Road::isMemoryShortage(result)) {
+                if (!listing().empty())
+                    throw Wrong{"initialize failed with a shortage and lists:\n" + listing()};
+            } else {
+                if (result.getCode() != QuorImageSdk::ResultCodeInvalidState ||
+                    std::string(result.getMessage()).rfind(refusedModule, 0) != 0)
+                    throw Wrong{"initialize failed with another Result than a shortage or the module's refusal: " +
+                                std::to_string(result.getCode()) + " " + result.getMessage() + loggedLines(log)};
+                if (listing() != expected.withoutModules)
+                    throw Wrong{std::string("initialize refused the module (") + result.getMessage() +
+                                ") and lists:\n" + listing()};
+                QuorImageSdk::uninitialize();
+            }
         } else {
             if (!result.isSuccess())
                 throw Wrong{std::string("the SDK did not come up: ") + result.getMessage()};
@@ -147,7 +182,7 @@ int childRun(Call refusing, long refused, const std::string& expected, int repor
         }
         if (!listing().empty())
             throw Wrong{"after uninitialize the SDK lists:\n" + listing()};
-        bringUpWhole(log, expected, "after it");
+        bringUpWhole(log, expected.whole, "after it");
         QuorImageSdk::uninitialize();
         return 0;
     } catch (const Wrong& wrong) {
@@ -169,14 +204,19 @@ TEST(BringUpRefusalSweep, EachRefusalLeavesEverythingOrNothingAndTheNextBringUpL
         GTEST_SKIP() << "the sanitizers own the allocation functions: the sweep runs in the release build";
     // Loaded once here, so that each child's load finds it mapped: its initialisers are not swept.
     ASSERT_NE(dlopen(kModulePath, RTLD_NOW | RTLD_LOCAL), nullptr) << dlerror();
-    const ChildOutcome first = RoadTest::runChild([](int report) { return childRun(Initialize, 0, {}, report); });
+    const ChildOutcome first =
+        RoadTest::runChild([](int report) { return childRun(Initialize, 0, Listings{}, report); });
     ASSERT_EQ(first.status, 0) << RoadTest::describe(first);
     std::istringstream reported(first.report);
     long allocations[kCalls] = {};
     reported >> allocations[Initialize] >> allocations[Uninitialize];
     reported.ignore(1);
-    const std::string expected(std::istreambuf_iterator<char>(reported), {});
-    ASSERT_NE(expected.find("transform "), std::string::npos) << "no transform is listed:\n" << expected;
+    const std::string listings(std::istreambuf_iterator<char>(reported), {});
+    const size_t apart = listings.find(kListingsApart);
+    ASSERT_NE(apart, std::string::npos) << listings;
+    const Listings expected{listings.substr(0, apart), listings.substr(apart + std::string(kListingsApart).size())};
+    ASSERT_NE(expected.whole.find("transform "), std::string::npos) << "no transform is listed:\n" << expected.whole;
+    ASSERT_NE(expected.withoutModules.find("platform "), std::string::npos) << "the CPU platform is not listed";
 
     std::map<std::string, std::vector<std::string>> wrong; // by call, what was wrong
     for (int call = 0; call < kCalls; ++call) {

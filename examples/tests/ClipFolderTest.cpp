@@ -396,9 +396,9 @@ TEST_F(ClipFolderTest, AnUnreadableFileIsRefusedWithTheSystemsReasonAndItsCode)
 
 TEST_F(ClipFolderTest, AFileTooLargeForTheMemoryIsNamed)
 {
-    // The XML files are a few KiB; the frame file is 41 KiB.
+    // The descriptor, read first, is some 130 KiB (its noise-reduction dataset), the frame file 41 KiB.
     EXPECT_EQ(refusalWithAllocationsBelow(32 * 1024),
-              (folder / "frame.raw").string() + " is too large to hold in memory");
+              (folder / "descriptor.xml").string() + " is too large to hold in memory");
 }
 
 // Each piece of markup of a metadata file costs the XML parser a node and the reader perhaps a meta

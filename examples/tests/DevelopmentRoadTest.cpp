@@ -28,8 +28,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,8 +41,8 @@ using QuorImageSdk::SharedPtr;
 using Road::MetaElementPtr;
 using Road::SamplePtr;
 using RoadTest::floatAt;
-using RoadTest::movedRaw;
 using RoadTest::MovingRoad;
+using RoadTest::noisyRaw;
 using RoadTest::sampleAt;
 namespace Ids = Road::TransformIds;
 
@@ -357,9 +359,58 @@ TEST_F(DevelopmentRoadTest, DenoiseKeepsTheStillPictureAndFollowsTheMovingBand)
     }
 }
 
+// On the small clips of both generations with noise that differs from frame to frame, Denoise changes
+// its input, and takes it towards the noiseless frame: its output differs less from that frame than
+// its input.
+TEST_F(DevelopmentRoadTest, DenoiseOfEitherGenerationTakesTheNoiseTowardsTheNoiselessFrame)
+{
+    for (const char* generation : {"gen3-small", "gen2-small"}) {
+        const Road::Clip clip = Road::readClip(std::string(QIS_CLIP_FOLDER "/") + generation);
+        // Per noisy, per frame: Denoise's input and output.
+        std::map<bool, std::vector<std::pair<StageOutput, StageOutput>>> frames;
+        for (const bool noisy : {false, true}) {
+            MovingRoad moving(clip, kFrames, noisy, std::nullopt);
+            for (int64_t position = 0; position < kFrames; ++position) {
+                // Read as each stage delivers it: the stage after Denoise works in place.
+                StageOutput input;
+                moving.road.develop(position, [&](const Road::TransformStage& stage, const SamplePtr& sample) {
+                    if (stage.name() == "Denoise") {
+                        frames[noisy].emplace_back(input, readOutput(moving.session, stage, sample));
+                    } else {
+                        input = readOutput(moving.session, stage, sample);
+                    }
+                });
+            }
+        }
+        ASSERT_EQ(frames[true].size(), static_cast<size_t>(kFrames)) << generation;
+        ASSERT_EQ(frames[false].size(), static_cast<size_t>(kFrames)) << generation;
+        for (int f = 0; f < kFrames; ++f) {
+            const auto& [input, output] = frames[true][f];
+            const StageOutput& noiseless = frames[false][f].first;
+            ASSERT_EQ(input.format(), output.format()) << generation;
+            int changed = 0;
+            int64_t noiseIn = 0;
+            int64_t noiseOut = 0;
+            for (int y = 0; y < output.height(); ++y) {
+                for (int x = 0; x < output.width(); ++x) {
+                    const int in = sampleAt(input.bytes, input.pitch, x, y);
+                    const int out = sampleAt(output.bytes, output.pitch, x, y);
+                    const int clean = sampleAt(noiseless.bytes, noiseless.pitch, x, y);
+                    changed += in != out;
+                    noiseIn += std::abs(in - clean);
+                    noiseOut += std::abs(out - clean);
+                }
+            }
+            EXPECT_GT(changed, 0) << generation << " frame " << f << ": Denoise changed nothing";
+            EXPECT_LT(noiseOut, noiseIn) << generation << " frame " << f;
+        }
+    }
+}
+
 // A road whose first frame fails part-way through the Denoise precharge (a frame refused by the
 // Denoise instance, or one the source cannot give) develops, at the next try on the same road, the
-// pictures of a road that never failed.
+// pictures of a road that never failed. The frames' noise differs from frame to frame, so that a
+// picture shows the frames that Denoise took before it.
 TEST_F(DevelopmentRoadTest, ARoadWhosePrechargeFailedDevelopsTheSamePicturesAtTheNextTry)
 {
     const Road::Clip clip = Road::readClip(QIS_CLIP_FOLDER "/gen3");
@@ -371,7 +422,7 @@ TEST_F(DevelopmentRoadTest, ARoadWhosePrechargeFailedDevelopsTheSamePicturesAtTh
         Road::CudaSession session;
         Road::DevelopmentRoad road(session, [&](int64_t position) {
             const SamplePtr sample =
-                Road::makeSample(position, clip.frame->clone(nullptr), session.upload(movedRaw(clip, position)));
+                Road::makeSample(position, clip.frame->clone(nullptr), session.upload(noisyRaw(clip, position)));
             return fault ? fault(position, sample) : sample;
         });
         Road::RawStageOptions raw;

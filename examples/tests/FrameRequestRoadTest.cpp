@@ -1,8 +1,9 @@
 // A frame that the example road develops is the picture that a new road asking for that frame alone
 // develops, whatever was asked for before it and in whatever order, and it costs the RAW stages at
-// most a stream start's interval and its precharge: on the moving, noisy 64 x 32 clips of both
-// generations (the second's Denoise carries its state from frame to frame), at display size and
-// scaled, with requests refused part-way now and then.
+// most a stream start's interval and its precharge, a shuttle forward the frames it skips and playing
+// backwards a few frames a frame: on the moving, noisy 64 x 32 clips of both generations (whose
+// Denoise carries its state from frame to frame), at display size and scaled, with requests refused
+// part-way now and then. A frame outside the clip is refused before the source is asked for it.
 #include "../road/ClipFolder.h"
 #include "../road/DevelopmentRoad.h"
 #include "../road/RoadBuilder.h"
@@ -16,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -31,7 +33,8 @@ using RoadTest::MovingRoad;
 constexpr int64_t kFrames = 40;
 // The frames with which the module's Denoise precharges a stream start.
 constexpr int64_t kPrecharge = 4;
-constexpr int64_t kMostRawFrames = DevelopmentRoad::kStreamStartInterval + kPrecharge;
+constexpr int64_t kInterval = DevelopmentRoad::kStreamStartInterval;
+constexpr int64_t kMostRawFrames = kInterval + kPrecharge;
 // Request sequences, each on the next road shape in turn. Under the sanitizers, where a picture
 // takes some 80 ms here (Debayer most of it) and a road some 60 ms to make, one (scripts/test.sh
 // runs them all in the release build).
@@ -54,6 +57,7 @@ const RoadShape kShapes[] = {
     {"gen3 at display size", "gen3-small", 0, 0},
     {"gen3 scaled", "gen3-small", 40, 22},
 };
+const RoadShape& kGen3AtDisplaySize = kShapes[2];
 
 std::string text(const std::vector<int64_t>& positions)
 {
@@ -65,15 +69,19 @@ std::string text(const std::vector<int64_t>& positions)
 }
 
 // The roads of one shape over a clip of `frames` frames, and the pictures of new roads that asked for
-// one frame alone.
+// one frame alone: those of the picture stages, or those of the RAW stages, which the picture stages
+// take frame by frame.
 class ShapedRoads {
 public:
-    ShapedRoads(const RoadShape& shape, int64_t frames)
+    ShapedRoads(const RoadShape& shape, int64_t frames, bool pictureStages = true)
         : m_clip(Road::readClip(std::string(QIS_CLIP_FOLDER "/") + shape.clip))
         , m_frames(frames)
     {
-        m_picture.outputWidth = shape.outputWidth;
-        m_picture.outputHeight = shape.outputHeight;
+        if (pictureStages) {
+            m_picture.emplace();
+            m_picture->outputWidth = shape.outputWidth;
+            m_picture->outputHeight = shape.outputHeight;
+        }
     }
 
     std::unique_ptr<MovingRoad> make() const { return std::make_unique<MovingRoad>(m_clip, m_frames, true, m_picture); }
@@ -90,7 +98,7 @@ public:
 private:
     Road::Clip m_clip;
     int64_t m_frames;
-    Road::PictureStageOptions m_picture;
+    std::optional<Road::PictureStageOptions> m_picture;
     std::map<int64_t, std::vector<uint8_t>> m_alone;
 };
 
@@ -115,8 +123,9 @@ struct Request {
     int refusedAt = 0;
 };
 
-// Requests as an editor scrubbing makes them: walks forward and back that turn at the stream's ends,
-// jumps (half of them near an end), repeats, and requests refused part-way, each asked for again.
+// Requests as an editor scrubbing makes them: walks forward and back, frame by frame or two or three
+// frames a step, that turn at the stream's ends, jumps (half of them near an end), repeats, and
+// requests refused part-way, each asked for again.
 std::vector<Request> requestSequence(std::mt19937& random)
 {
     const auto below = [&random](int64_t n) { return static_cast<int64_t>(random() % static_cast<uint32_t>(n)); };
@@ -124,10 +133,10 @@ std::vector<Request> requestSequence(std::mt19937& random)
     const size_t count = 20 + static_cast<size_t>(below(5));
     int64_t position = below(kFrames);
     while (requests.size() < count) {
-        switch (below(5)) {
+        switch (const int64_t kind = below(5)) {
         case 0:
         case 1: {
-            int64_t step = below(2) == 0 ? 1 : -1;
+            int64_t step = (kind == 0 ? 1 : 2 + below(2)) * (below(2) == 0 ? 1 : -1);
             for (int64_t n = 1 + below(8); n > 0; --n) {
                 if (position + step < 0 || position + step >= kFrames) {
                     step = -step;
@@ -154,8 +163,8 @@ std::vector<Request> requestSequence(std::mt19937& random)
 }
 
 // Each picture is that of a new road asking for the frame alone; a request costs the RAW stages at
-// most kMostRawFrames frames, and the frame after the one developed last, in the same stream start,
-// one frame.
+// most kMostRawFrames frames, and one forward from where Denoise stands, in the block of its stream
+// start, the frames from there to it (nothing when the road kept the frame's Denoise output).
 TEST_F(FrameRequestRoad, EachPictureIsThatOfTheFrameAskedForAloneWhateverWasAskedBefore)
 {
     std::vector<ShapedRoads> shapes;
@@ -180,7 +189,8 @@ TEST_F(FrameRequestRoad, EachPictureIsThatOfTheFrameAskedForAloneWhateverWasAske
             step();
         };
         std::vector<int64_t> asked;
-        int64_t developedLast = -1;
+        // The position Denoise takes next, when known.
+        int64_t stands = -1;
         for (const Request& request : requests) {
             asked.push_back(request.position);
             const std::string where =
@@ -194,17 +204,19 @@ TEST_F(FrameRequestRoad, EachPictureIsThatOfTheFrameAskedForAloneWhateverWasAske
             } catch (const Result& refused) {
                 ASSERT_STREQ(refused.getMessage(), "refused by the test") << where;
                 ASSERT_GT(request.refusedAt, 0) << where;
-                developedLast = -1;
+                stands = -1;
                 continue;
             }
             ASSERT_FALSE(picture.empty()) << where;
             ASSERT_TRUE(picture == roads.alone(request.position)) << where << ": another picture";
             ASSERT_LE(rawFrames, kMostRawFrames) << where;
-            if (developedLast + 1 == request.position &&
-                request.position % DevelopmentRoad::kStreamStartInterval != 0) {
-                ASSERT_EQ(rawFrames, 1) << where << ": the next frame in order";
+            if (stands > 0 && request.position >= stands && request.position / kInterval == (stands - 1) / kInterval) {
+                const int64_t gap = request.position - stands + 1;
+                ASSERT_TRUE(rawFrames == gap || rawFrames == 0) << where << ": " << rawFrames << " frames, not the gap";
             }
-            developedLast = request.position;
+            if (rawFrames > 0) {
+                stands = request.position + 1;
+            }
         }
     }
 }
@@ -241,6 +253,95 @@ TEST_F(FrameRequestRoad, TheOrdersOfAnEditorGiveEachFrameThePictureOfTheFrameAsk
                 << row.order << ": request " << i << " of" << text(row.requests) << " (frame " << position << ")";
         }
     }
+}
+
+// Frames 0 to 63 (two stream starts) asked for as a shuttle at 2x and at 3x, and played backwards: a
+// request forward in the block where Denoise stands costs the RAW stages the frames from there to it
+// (one at a new stream start costs the precharge and the frames from the start to it), and playing
+// backwards costs at most a stream start's interval and its precharge for each interval played. The
+// RAW stages' picture of each frame is the one a new road asking for the frame alone develops (under
+// the sanitizers every eighth frame's, and a block's last).
+TEST_F(FrameRequestRoad, AShuttleCostsTheSkippedFramesAndPlayingBackwardsAFewFramesAFrame)
+{
+    constexpr int64_t kPlayed = 2 * kInterval;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const auto compared = [](int64_t position) { return position % 8 == 0 || position % kInterval == kInterval - 1; };
+    const RoadShape* const shapes[] = {&kGen3AtDisplaySize};
+#else
+    const auto compared = [](int64_t) { return true; };
+    const RoadShape* const shapes[] = {&kShapes[0], &kGen3AtDisplaySize};
+#endif
+    std::vector<int64_t> second;
+    std::vector<int64_t> third;
+    std::vector<int64_t> backwards;
+    for (int64_t position = 0; position < kPlayed; ++position) {
+        if (position % 2 == 0) {
+            second.push_back(position);
+        }
+        if (position % 3 == 0) {
+            third.push_back(position);
+        }
+        backwards.insert(backwards.begin(), position);
+    }
+    const struct {
+        const char* order;
+        const std::vector<int64_t>& requests;
+    } rows[] = {{"every second frame", second}, {"every third frame", third}, {"played backwards", backwards}};
+    for (const RoadShape* shape : shapes) {
+        ShapedRoads roads(*shape, kPlayed, false);
+        for (const auto& row : rows) {
+            const std::string where = std::string(shape->clip) + ", " + row.order;
+            const std::unique_ptr<MovingRoad> moving = roads.make();
+            int64_t rawFrames = 0;
+            moving->sourced = [&](int64_t) { ++rawFrames; };
+            int64_t total = 0;
+            int64_t previous = -1;
+            for (const int64_t position : row.requests) {
+                rawFrames = 0;
+                const std::vector<uint8_t> picture = moving->picture(position);
+                total += rawFrames;
+                if (compared(position)) {
+                    ASSERT_TRUE(picture == roads.alone(position)) << where << ": another picture of " << position;
+                }
+                if (previous < position) {
+                    const int64_t cost = previous >= 0 && previous / kInterval == position / kInterval
+                                             ? position - previous
+                                             : kPrecharge + position % kInterval + 1;
+                    EXPECT_EQ(rawFrames, cost) << where << ": frame " << position << " after " << previous;
+                }
+                previous = position;
+            }
+            if (row.requests.front() > row.requests.back()) {
+                EXPECT_LE(total, kPlayed / kInterval * kMostRawFrames) << where;
+            }
+        }
+    }
+}
+
+// A frame outside the clip is refused, naming it, before the source is asked for anything; the road
+// then develops the clip's frames as before.
+TEST_F(FrameRequestRoad, AFrameOutsideTheClipIsRefusedBeforeTheSourceIsAsked)
+{
+    ShapedRoads roads(kGen3AtDisplaySize, kFrames, false);
+    const std::unique_ptr<MovingRoad> moving = roads.make();
+    std::vector<int64_t> sourced;
+    moving->sourced = [&](int64_t position) { sourced.push_back(position); };
+    ASSERT_TRUE(moving->picture(kFrames - 2) == roads.alone(kFrames - 2));
+    for (const int64_t position : {int64_t{-2}, int64_t{-1}, kFrames, int64_t{45}, int64_t{70}}) {
+        sourced.clear();
+        try {
+            moving->picture(position);
+            ADD_FAILURE() << "frame " << position << " developed";
+        } catch (const Result& refused) {
+            EXPECT_EQ(refused.getCode(), QuorImageSdk::ResultCodeInvalidArgument);
+            EXPECT_EQ(std::string(refused.getMessage()),
+                      "Frame " + std::to_string(position) + " is not in the clip, whose frames are 0 to 39.");
+        }
+        EXPECT_EQ(text(sourced), "") << "the source was asked for frames when " << position << " was asked for";
+    }
+    sourced.clear();
+    EXPECT_TRUE(moving->picture(kFrames - 1) == roads.alone(kFrames - 1));
+    EXPECT_EQ(text(sourced), " 39") << "the next frame in order";
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -60,10 +61,11 @@ inline std::vector<uint8_t> noisyRaw(const Road::Clip& clip, int64_t position)
     return raw;
 }
 
-// Every stage of the road over `frames` frames of a clip (a Denoise stream of that length), on a
-// session of its own.
+// The road over `frames` frames of a clip (a Denoise stream of that length), on a session of its own:
+// the RAW stages, and the picture stages when given their options.
 struct MovingRoad {
-    MovingRoad(const Road::Clip& clip, uint64_t frames, bool noisy, const Road::PictureStageOptions& picture)
+    MovingRoad(const Road::Clip& clip, uint64_t frames, bool noisy,
+               const std::optional<Road::PictureStageOptions>& picture)
         : road(session, [this, &clip, noisy](int64_t position) {
             if (sourced) {
                 sourced(position);
@@ -75,21 +77,25 @@ struct MovingRoad {
         Road::RawStageOptions raw;
         raw.frames = frames;
         Road::addRawStages(road, clip, raw);
-        Road::addPictureStages(road, picture);
+        if (picture) {
+            Road::addPictureStages(road, *picture);
+            pixelBytes = 6;
+        }
     }
 
-    // The rows of 16-bit RGB pixels of the last stage's picture of a position, without what pads
-    // each row; throws what the road throws.
+    // The rows of 16-bit RGB pixels (of 16-bit samples without the picture stages) of the last
+    // stage's picture of a position, without what pads each row; throws what the road throws.
     std::vector<uint8_t> picture(int64_t position, const Road::DevelopmentRoad::StageObserver& observer = {})
     {
         const Road::SamplePtr last = road.develop(position, observer).back();
         const size_t pitch = last->getMetadata()->getRequiredPropertyAs<uint32_t>("pitch");
-        const size_t rowBytes = 6 * size_t{road.output()->getRequiredPropertyAs<uint32_t>("storedWidth")};
+        const size_t rowBytes = pixelBytes * size_t{road.output()->getRequiredPropertyAs<uint32_t>("storedWidth")};
         const size_t height = road.output()->getRequiredPropertyAs<uint32_t>("storedHeight");
         return pictureRows(session.download(*last), pitch, rowBytes, height);
     }
 
     Road::CudaSession session;
+    size_t pixelBytes = 2;
     // Called with each position whose sample the road's source makes (a frame the RAW stages take),
     // before it makes it: a test counts them, or throws to refuse one.
     std::function<void(int64_t position)> sourced;

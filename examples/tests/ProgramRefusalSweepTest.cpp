@@ -175,9 +175,14 @@ TEST_F(ProgramRefusalSweep, ListPlatformsListsAsUnrefusedOrEndsWithALine)
     const std::string listing = RoadTest::readFile(first.output);
     ASSERT_NE(listing.find("Registered transform factories: 11\n"), std::string::npos) << listing;
     std::cout << "list_platforms: each of " << allocations << " allocations refused in turn\n";
+    // The module that met the shortage while it registered is refused whole: no module is loaded.
     const auto ownLine = [](const std::string& line) {
         return line == "list_platforms: not enough memory\n" ||
-               line == "SDK bring-up failed: UNKNOWN_ERROR: std::exception 'std::bad_alloc' occurred\n";
+               line ==
+                   "list_platforms: SDK bring-up failed: UNKNOWN_ERROR: std::exception 'std::bad_alloc' occurred\n" ||
+               line.starts_with(
+                   "list_platforms: no plug-in module was loaded (INVALID_STATE: No platforms could be loaded. See log "
+                   "for details. First failure: Couldn't load '");
     };
     sweep("list_platforms", refusals(allocations, allocations, 1), runOf, [&](const ProgramRun& run, int status) {
         const std::string errors = RoadTest::readFile(run.errors);

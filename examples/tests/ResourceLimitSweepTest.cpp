@@ -235,8 +235,8 @@ TEST_F(ResourceLimitSweep, ListerAddressSpace)
     constexpr rlim_t kKiB = 1024;
     // Its line among the SDK's log lines, which go on while the SDK comes down.
     const auto saysWhy = [](const std::string& errors) {
-        for (const char* line :
-             {"No plug-in module was loaded (", "SDK bring-up failed: ", "list_platforms: not enough memory"})
+        for (const char* line : {"list_platforms: no plug-in module was loaded (",
+                                 "list_platforms: SDK bring-up failed: ", "list_platforms: not enough memory"})
             if (errors.starts_with(line) || errors.find(std::string("\n") + line) != std::string::npos)
                 return true;
         return false;

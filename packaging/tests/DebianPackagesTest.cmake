@@ -11,7 +11,12 @@ get_filename_component(cmake_bin "${CMAKE_COMMAND}" DIRECTORY)
 find_program(CPACK cpack HINTS "${cmake_bin}" REQUIRED)
 find_program(DPKG_DEB dpkg-deb REQUIRED)
 find_program(DPKG dpkg REQUIRED)
-run(${CPACK} -G DEB --config "${build}/CPackConfig.cmake" -B "${packages}")
+# cpack's warnings (CMake's "Warning" blocks, on either stream) say that a package lacks what it should hold.
+execute_process(COMMAND ${CPACK} -G DEB --config "${build}/CPackConfig.cmake" -B "${packages}" RESULT_VARIABLE status
+                OUTPUT_VARIABLE made ERROR_VARIABLE made)
+if(NOT status EQUAL 0 OR made MATCHES "Warning")
+  message(FATAL_ERROR "cpack -G DEB failed (${status}) or warned:\n${made}")
+endif()
 
 cache_value(libdir "${build}" CMAKE_INSTALL_LIBDIR)
 run_output(arch "${DPKG}" --print-architecture)

@@ -7,6 +7,7 @@
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -115,9 +116,22 @@ void tearDown(InstanceState& state)
     state.logger.reset();
 }
 
-// Brings the SDK up, all or nothing: a failure of any step, the modules' loading among them, is
-// returned after everything that the bring-up did is undone, so that the next initialize starts
-// afresh.
+// A loading failure as initialize returns it: its code, and its message followed by the first
+// failure, so that a host without a log still learns why.
+Result withFirstFailure(const Result& loading, const std::string& firstFailure)
+{
+    if (firstFailure.empty()) {
+        return loading;
+    }
+    const std::string message = std::string(loading.getMessage()) + " First failure: " + firstFailure;
+    return Result(loading.getCode(), message.c_str());
+}
+
+// Brings the SDK up. A failure of its own steps (the logger, the CPU platform, the resources), or a
+// shortage of memory anywhere, is returned after everything that the bring-up did is undone, so
+// that the next initialize starts afresh. A module that could not be loaded fails nothing else: the
+// loading's Result is returned with the CPU platform, the resources and the modules that loaded up,
+// and the bring-up counts.
 template <typename LoadModules>
 Result bringUp(SharedPtr<ILogger> logger, const LoadModules& loadModules)
 {
@@ -125,6 +139,7 @@ Result bringUp(SharedPtr<ILogger> logger, const LoadModules& loadModules)
         return Result::success();
     }
     InstanceState* state = nullptr;
+    bool modulesTried = false;
     const Result result = guardInterfaceCall([&] {
         state = &instanceState();
         setLogger(logger.get());
@@ -136,9 +151,15 @@ Result bringUp(SharedPtr<ILogger> logger, const LoadModules& loadModules)
         auto resources = std::make_shared<GlobalResources>();
         resources->build();
         state->resources = std::move(resources);
-        return loadModules(state->host);
+        const Result loading = loadModules(state->host);
+        if (loading.isSuccess() || isOutOfMemory(loading)) {
+            return loading;
+        }
+        Result reported = withFirstFailure(loading, state->host.firstLoadingFailure());
+        modulesTried = true;
+        return reported;
     });
-    if (!result.isSuccess()) {
+    if (!result.isSuccess() && (!modulesTried || isOutOfMemory(result))) {
         if (state) {
             tearDown(*state);
         }

@@ -21,12 +21,35 @@ namespace QuorImageSdk {
 
 // Installs the logger, registers the CPU platform, builds the global resources and loads the
 // plug-in modules of the platforms (every known platform for a null list or a count of 0) from
-// pluginFolder (null or empty: the loader's search path). All or nothing: a failure of any step,
-// the modules' loading among them, is returned (a shortage of memory as Result::outOfMemory())
-// with everything the call did undone, and the next initialize starts afresh. Throws nothing.
+// pluginFolder (null or empty: the loader's search path). Throws nothing. What a host can rely on:
+//
+// - Success: the CPU platform, the resources and every requested module are up.
+// - A module that could not be loaded fails nothing else. Every requested module is tried, each is
+//   accepted whole or not at all (one that refuses, or whose registration the SDK refuses, leaves
+//   nothing registered), and the Result is the loading's failure: code and message say what could
+//   not be loaded ("Some requested platforms could not be loaded. See log for details." when a
+//   platform was listed, "No platforms could be loaded. See log for details." for a null list), the
+//   message followed by " First failure: " and the first failure as the log says it. The CPU
+//   platform, the resources and the modules that loaded stay up, and the bring-up counts: balance
+//   it with uninitialize.
+// - The CPU platform is the SDK's own, always up after a bring-up that counts. Listing
+//   cpuPlatformId() asks for the CPU platform's plug-in modules (cpufmatransforms, then
+//   cputransforms), which this SDK does not build: alone it gives code 8 "Some requested platforms
+//   could not be loaded." with the CPU platform and the resources up, and no transform.
+// - A failure of the SDK's own steps (the logger, the CPU platform, the resources), or a shortage
+//   of memory anywhere (Result::outOfMemory()), leaves nothing: no platform, module, resources or
+//   logger, and no count; the next initialize starts afresh.
+//
+// After a failed initialize, getGlobalResources() tells the two failures apart: it is set when the
+// bring-up counts. A nested initialize only counts and succeeds, so one that left nothing was the
+// only bring-up, and an uninitialize right after it does nothing: a host may balance each
+// initialize with an uninitialize whatever its Result, as long as it does so before bringing the SDK
+// up again.
 Result initialize(const Types::UUID* platforms, size_t platformCount, SharedPtr<ILogger> logger,
                   const char* pluginFolder);
-// The same, loading the modules at the given file paths.
+// The same, loading the modules at the given file paths; a failure to load one of them is
+// "Some requested plugins could not be loaded. See log for details." (code 1 "No plugins could be
+// loaded. See log for details." without a path), with the first failure after it as above.
 Result initialize(const char* const* pluginPaths, size_t pathCount, SharedPtr<ILogger> logger);
 // Unregisters everything that the bring-up registered, the modules' platforms and transforms too.
 void uninitialize();

@@ -157,6 +157,15 @@ void* DynamicModule::getSymbol(const char* name) const
     return address;
 }
 
+void* DynamicModule::findSymbol(const char* name) const noexcept
+{
+    if (!m_impl->handle) {
+        return nullptr;
+    }
+    dlerror();
+    return dlsym(m_impl->handle, name);
+}
+
 void DynamicModule::unload() noexcept
 {
     if (m_impl->handle) {

@@ -2,12 +2,15 @@
 
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Plugin/detail/AggregatedDeviceManager.h"
+#include "QuorImageSdk/Plugin/detail/InterfaceVersionCheck.h"
 #include "QuorImageSdk/Plugin/detail/LoadedPlugin.h"
 #include "QuorImageSdk/Plugin/detail/MetaTransformInstanceBuilder.h"
 #include "QuorImageSdk/Plugin/detail/ModuleTable.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
 #include <algorithm>
+#include <ios>
+#include <locale>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -36,6 +39,22 @@ struct RegistrySnapshot {
     Types::UUID lastRegisteredPlatform;
 };
 
+// Sets a flag for its lifetime.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) noexcept
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
+    ~FlagScope() { m_flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 } // namespace
 
 struct Host::Impl {
@@ -50,10 +69,21 @@ struct Host::Impl {
     std::vector<LoadedPlugin> loadedPlugins;
     SharedPtr<MetaTransformInstanceBuilder> transforms;
     Types::UUID lastRegisteredPlatform;
+    // Set while a module's register entry point runs, with the first registration the host
+    // refused it then.
+    bool registering = false;
+    Result refusedRegistration;
+    // Set while a module that the host refuses unregisters: its unregistrations are left to rollBack.
+    bool withdrawing = false;
+    // The first failure of the latest loading operation, as logged.
+    std::string firstLoadingFailure;
 
     Result attach(const std::string& path);
     void refuseCopyOfLoaded(const DynamicModule& module) const;
     void callEntryPoints(const LoadedPlugin& record);
+    void noteRegistration(const Result& result) noexcept;
+    template <typename... Parts>
+    void loadingFailed(LogSite site, const Parts&... parts);
     RegistrySnapshot takeSnapshot() const;
     void rollBack(const RegistrySnapshot& before) noexcept;
 };
@@ -77,7 +107,7 @@ ILogger* Host::getLogger()
 
 Result Host::registerComputeDeviceManager(Platform::IComputeDeviceManager* manager)
 {
-    return guardInterfaceCall([&] {
+    Result result = guardInterfaceCall([&] {
         if (!manager) {
             return Result(ResultCodeInvalidArgument, "Cannot register null device manager.");
         }
@@ -94,10 +124,15 @@ Result Host::registerComputeDeviceManager(Platform::IComputeDeviceManager* manag
         logLine(LogLevel::Information, "Registered device manager for platform '", platform, "'.");
         return Result::success();
     });
+    m_impl->noteRegistration(result);
+    return result;
 }
 
 Result Host::unregisterComputeDeviceManager(const Types::UUID& platformId)
 {
+    if (m_impl->withdrawing) {
+        return Result::success();
+    }
     return guardInterfaceCall([&] {
         auto& entries = m_impl->deviceManagers.entries();
         auto found = std::find_if(entries.begin(), entries.end(),
@@ -117,7 +152,7 @@ Result Host::registerTransformFactory(const Types::UUID& transformId, const Type
 {
     // Taken over whatever happens; released on a refusal.
     SharedPtr<Transform::ITransformInstanceBuilder> taken(std::move(builder));
-    return guardInterfaceCall([&] {
+    Result result = guardInterfaceCall([&] {
         auto& entries = m_impl->transforms->entries();
         TransformEntry* transform = m_impl->transforms->find(transformId);
         if (transform && transform->findPlatform(platformId)) {
@@ -139,10 +174,15 @@ Result Host::registerTransformFactory(const Types::UUID& transformId, const Type
                 platformId, "'.");
         return Result::success();
     });
+    m_impl->noteRegistration(result);
+    return result;
 }
 
 Result Host::unregisterTransformFactory(const Types::UUID& transformId, const Types::UUID& platformId)
 {
+    if (m_impl->withdrawing) {
+        return Result::success();
+    }
     return guardInterfaceCall([&] {
         auto& entries = m_impl->transforms->entries();
         auto transform = std::find_if(entries.begin(), entries.end(),
@@ -214,6 +254,7 @@ Platform::IComputeDeviceManager& Host::getComputeDeviceManager()
 
 Result Host::loadPlugins(const Types::UUID* platforms, size_t platformCount, const char* pluginFolder)
 {
+    m_impl->firstLoadingFailure.clear();
     return guardInterfaceCall([&] {
         const std::vector<ModuleTableRow>& table = moduleTable();
         std::vector<ModuleTableRow> work;
@@ -225,8 +266,9 @@ Result Host::loadPlugins(const Types::UUID* platforms, size_t platformCount, con
                                         [&](const ModuleTableRow& entry) { return entry.platform == platform; });
                 if (row == table.end()) {
                     ++requested;
-                    logLine(LogLevel::Error, "QUOR Image SDK didn't recognize requested compute platform '", platform,
-                            "'.");
+                    m_impl->loadingFailed(LogLevel::Error,
+                                          "QUOR Image SDK didn't recognize requested compute platform '", platform,
+                                          "'.");
                     continue;
                 }
                 bool listed = std::any_of(work.begin(), work.end(),
@@ -252,11 +294,8 @@ Result Host::loadPlugins(const Types::UUID* platforms, size_t platformCount, con
                     logLine(LogLevel::Information, "Successfully loaded plugin '", path, "'.");
                     break;
                 }
-                logLine(LogLevel::Warning, "Couldn't load '", path, "' dynamic plugin: ", attempt.getMessage());
-                // A shortage says nothing of the module: the load is not the one asked for.
-                if (isOutOfMemory(attempt)) {
-                    return attempt;
-                }
+                m_impl->loadingFailed(LogLevel::Warning, "Couldn't load '", path,
+                                      "' dynamic plugin: ", attempt.getMessage());
                 lastFailureCode = attempt.getCode();
             }
         }
@@ -273,6 +312,7 @@ Result Host::loadPlugins(const Types::UUID* platforms, size_t platformCount, con
 
 Result Host::loadPluginFiles(const char* const* pluginPaths, size_t pathCount)
 {
+    m_impl->firstLoadingFailure.clear();
     if (!pluginPaths || pathCount == 0) {
         return guardInterfaceCall(
             [] { return Result(ResultCodeUnknownError, "No plugins could be loaded. See log for details."); });
@@ -290,16 +330,19 @@ Result Host::loadPluginFiles(const char* const* pluginPaths, size_t pathCount)
                 ++loaded;
                 continue;
             }
-            logLine(LogLevel::Error, "Error registering '", path, "' dynamic plugin: ", attempt.getMessage(), "'.");
-            if (isOutOfMemory(attempt)) {
-                return attempt;
-            }
+            m_impl->loadingFailed(LogLevel::Error, "Error registering '", path,
+                                  "' dynamic plugin: ", attempt.getMessage(), "'.");
             lastFailureCode = attempt.getCode();
         }
         return loaded == pathCount
                    ? Result::success()
                    : Result(lastFailureCode, "Some requested plugins could not be loaded. See log for details.");
     });
+}
+
+const std::string& Host::firstLoadingFailure() const
+{
+    return m_impl->firstLoadingFailure;
 }
 
 void Host::unloadPlugins()
@@ -320,6 +363,7 @@ Result Host::Impl::attach(const std::string& path)
         throwIfFailed(record.module->examine());
         refuseCopyOfLoaded(*record.module);
         throwIfFailed(record.module->load());
+        refuseOtherInterfaceVersion(*record.module);
         record.initialize = entryPoint<PluginInitializeFunction>(*record.module, kPluginInitializeSymbol);
         record.uninitialize = entryPoint<PluginUninitializeFunction>(*record.module, kPluginUninitializeSymbol);
         record.registerPlugin = entryPoint<PluginRegisterFunction>(*record.module, kPluginRegisterSymbol);
@@ -352,20 +396,70 @@ void Host::Impl::refuseCopyOfLoaded(const DynamicModule& module) const
     }
 }
 
-// Runs initialize and register. When the module refuses or throws, whatever it registered is
-// withdrawn here, while its library is still open; the caller's record then closes it.
+// Runs initialize and register. The module is accepted when it accepts and the host accepted every
+// registration it made (a shortage of memory on the way among the refusals). Otherwise whatever it
+// registered is withdrawn here, while its library is still open, and the caller's record then
+// closes it. A module that accepted while the host refused one of its registrations is unregistered
+// and uninitialized first, so that it keeps nothing of this host; its unregistrations are held
+// back then, since the host withdraws exactly what it accepted, and the module may ask for what
+// another module holds.
 void Host::Impl::callEntryPoints(const LoadedPlugin& record)
 {
     const RegistrySnapshot before = takeSnapshot();
+    refusedRegistration = Result::success();
     try {
         record.initialize();
-        if (record.registerPlugin(host) != 0) {
+        int32_t accepted = 0;
+        {
+            const FlagScope registration(registering);
+            accepted = record.registerPlugin(host);
+        }
+        if (accepted != 0) {
             throw Result(ResultCodeNotImplemented, "Platform incompatible.");
         }
+        if (!refusedRegistration.isSuccess()) {
+            {
+                const FlagScope withdrawal(withdrawing);
+                record.unregisterPlugin(host);
+                record.uninitialize();
+            }
+            throw refusedRegistration;
+        }
     } catch (...) {
+        refusedRegistration = Result::success();
         rollBack(before);
         throw;
     }
+}
+
+// Keeps the first registration refused while a module registers. A refusal that cannot be copied
+// was met with memory short, and is kept as a shortage.
+void Host::Impl::noteRegistration(const Result& result) noexcept
+{
+    if (!registering || result.isSuccess() || !refusedRegistration.isSuccess()) {
+        return;
+    }
+    try {
+        refusedRegistration = result;
+    } catch (...) {
+        refusedRegistration = Result::outOfMemory();
+    }
+}
+
+// Logs a failure of a loading operation and keeps the first one's message. A shortage of memory
+// while the message is built is thrown.
+template <typename... Parts>
+void Host::Impl::loadingFailed(LogSite site, const Parts&... parts)
+{
+    logLine(site, parts...);
+    if (!firstLoadingFailure.empty()) {
+        return;
+    }
+    std::ostringstream text;
+    text.exceptions(std::ios::badbit);
+    text.imbue(std::locale::classic());
+    (text << ... << parts);
+    firstLoadingFailure = text.str();
 }
 
 RegistrySnapshot Host::Impl::takeSnapshot() const

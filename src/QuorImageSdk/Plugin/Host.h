@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 namespace QuorImageSdk::Plugin {
 
@@ -44,11 +45,18 @@ public:
 
     // Loads the modules of the platforms (all platforms of the module table for a null list or
     // a count of 0) from the folder; a null or empty folder leaves the search to the loader.
-    // Modules already accepted stay loaded whatever the result. A shortage of memory ends the
-    // loading with the out-of-memory Result, whichever attempt meets it.
+    // Every requested module is tried, and those accepted stay loaded whatever the result. A
+    // module is accepted whole or not at all: one that refuses, throws, or makes a registration
+    // that the host refuses (a shortage of memory while it registers among them) is refused, and
+    // what it registered is withdrawn; one that had accepted is first unregistered and
+    // uninitialized. Only a shortage in the loading's own steps ends it early, with the
+    // out-of-memory Result.
     Result loadPlugins(const Types::UUID* platforms, size_t platformCount, const char* pluginFolder);
-    // Loads the modules at the given paths; a shortage of memory ends it as in loadPlugins.
+    // Loads the modules at the given paths, each as loadPlugins loads one.
     Result loadPluginFiles(const char* const* pluginPaths, size_t pathCount);
+    // The first failure of the latest loadPlugins or loadPluginFiles, as its log line says it
+    // (without the prefix); empty when nothing failed.
+    const std::string& firstLoadingFailure() const;
     // Calls unregister and uninitialize of every loaded module in load order and closes them.
     void unloadPlugins();
 

@@ -7,7 +7,8 @@ namespace TestSupport {
 // Registered by the accepting module (CPU), the unknown-platform module and the module that
 // registers and then refuses (CUDA).
 inline constexpr const char* kSharedTransformId = "5f0e1d2c-3b4a-4c5d-8e6f-00000000000a";
-// Registered only by the module that registers and then refuses.
+// Registered only by the modules that register and then refuse, or that make a registration the
+// host refuses (CUDA).
 inline constexpr const char* kRefusedTransformId = "5f0e1d2c-3b4a-4c5d-8e6f-00000000000b";
 // Registered only by the unknown-platform module.
 inline constexpr const char* kUnknownPlatformTransformId = "5f0e1d2c-3b4a-4c5d-8e6f-00000000000c";

@@ -3,11 +3,16 @@
 #include "PluginTestDoubles.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/Plugin/Host.h"
+#include "QuorImageSdk/Plugin/PluginEntryPoints.h"
+#include "RefusedAllocations.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -111,6 +116,54 @@ TEST(PluginLoading, TheLoadedFileNamedAgainIsRefusedAsAlreadyLoaded)
     EXPECT_EQ(linesOfLevel(logger, 1), expected);
     EXPECT_EQ(host.getTransformCount(), 1u);
     host.unloadPlugins();
+}
+
+TEST(PluginLoading, ModuleOfAnotherInterfaceVersionIsRefusedUncalledAndTheNextOneLoaded)
+{
+    // A module built for another layout of the types that cross the interface would misread
+    // them: it is asked its version and nothing else.
+    const std::string takes = "; this host takes version " + std::to_string(kPluginInterfaceVersion);
+    const struct {
+        const char* fixture;
+        std::string reason;
+    } cases[] = {
+        {"interface_version_1", "it was built for plug-in interface version 1" + takes},
+        {"unversioned", "it reports no plug-in interface version (a build older than version " +
+                            std::to_string(kPluginInterfaceVersion) + ")" + takes},
+    };
+    const Types::UUID cpu[] = {cpuPlatformId()};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        {
+            PluginFixtureFolder folder;
+            const std::string refused = folder.addAsModule(c.fixture, "cpufmatransforms");
+            const std::string accepted = folder.addAsModule("accepting", "cputransforms");
+            CapturingLogger logger;
+            Host host;
+            EXPECT_TRUE(host.loadPlugins(cpu, 1, folder.path().c_str()).isSuccess());
+            EXPECT_EQ(linesOfLevel(logger, 2), (Lines{"Couldn't load '" + refused + "' dynamic plugin: Error while " +
+                                                      "loading plugin (" + refused + "): " + c.reason}));
+            EXPECT_EQ(folder.trace(), (Lines{"accepting initialize", "accepting register"}));
+            EXPECT_EQ(host.getPluginPath(cpuPlatformId()), accepted);
+            host.unloadPlugins();
+        }
+        {
+            PluginFixtureFolder folder;
+            const std::string refused = folder.add(c.fixture, "librefused.9.0.1.so");
+            const std::string accepted = folder.add("accepting", "libaccepting.9.0.1.so");
+            CapturingLogger logger;
+            Host host;
+            const char* paths[] = {refused.c_str(), accepted.c_str()};
+            EXPECT_EQ(host.loadPluginFiles(paths, 2),
+                      Result(8, "Some requested plugins could not be loaded. See log for details."));
+            EXPECT_EQ(linesOfLevel(logger, 1), (Lines{"Error registering '" + refused + "' dynamic plugin: Error " +
+                                                      "while loading plugin (" + refused + "): " + c.reason + "'."}));
+            EXPECT_EQ(folder.trace(), (Lines{"accepting initialize", "accepting register"}));
+            EXPECT_EQ(host.getTransformCount(), 1u);
+            EXPECT_EQ(host.getPluginPath(cpuPlatformId()), accepted);
+            host.unloadPlugins();
+        }
+    }
 }
 
 TEST(PluginLoading, ModuleFileThatIsNotRegularIsRefusedAndTheNextOneTried)
@@ -283,6 +336,131 @@ TEST(PluginLoading, RegistrationsOfAModuleThatRefusesAreWithdrawnBeforeItIsClose
     EXPECT_FALSE(builder->supportsPlatform(shared, cudaPlatformId()));
     factory.reset();
     host.unloadPlugins();
+}
+
+// A module that accepts after the host refused one of its registrations is refused whole: it is
+// unregistered and uninitialized, what it registered is withdrawn (and only that, though it asks to
+// unregister what another module holds), and the next path is still tried.
+TEST(PluginLoading, AModuleWhoseRegistrationTheHostRefusedIsWithdrawnWhole)
+{
+    PluginFixtureFolder folder;
+    const std::string accepting = folder.add("accepting", "libaccepting.9.0.1.so");
+    const std::string refused = folder.add("registers_refused", "librefused.9.0.1.so");
+    const std::string unknown = folder.add("unknown_platform", "libunknown.9.0.1.so");
+    const Types::UUID shared(TestSupport::kSharedTransformId);
+    const Types::UUID unknownPlatform(TestSupport::kUnknownPlatformId);
+    CapturingLogger logger;
+    Host host;
+
+    const char* paths[] = {accepting.c_str(), refused.c_str(), unknown.c_str()};
+    EXPECT_EQ(host.loadPluginFiles(paths, 3),
+              Result(8, "Some requested plugins could not be loaded. See log for details."));
+
+    EXPECT_EQ(folder.trace(), (Lines{"accepting initialize", "accepting register", "registers_refused initialize",
+                                     "registers_refused register", "registers_refused builder-destroyed",
+                                     "registers_refused unregister", "registers_refused uninitialize",
+                                     "registers_refused builder-destroyed", "unknown_platform initialize",
+                                     "unknown_platform register"}));
+    const std::string failure = "Error registering '" + refused +
+                                "' dynamic plugin: QuorImageSdk has already registered transform factory for "
+                                "Transform '5f0e1d2c-3b4a-4c5d-8e6f-00000000000a' with PlatformId "
+                                "'6a4378d6-6ed5-11ea-bc55-0242ac130003'.'.";
+    EXPECT_EQ(linesOfLevel(logger, 1), Lines{failure});
+    EXPECT_EQ(host.firstLoadingFailure(), failure);
+
+    auto& managers = host.getComputeDeviceManager();
+    ASSERT_EQ(managers.getPlatformCount(), 2u);
+    EXPECT_EQ(managers.getPlatformId(0), cpuPlatformId());
+    EXPECT_EQ(managers.getPlatformId(1), unknownPlatform);
+    EXPECT_FALSE(host.isRegistered(Types::UUID(TestSupport::kRefusedTransformId)));
+    EXPECT_EQ(host.getPluginPath(cudaPlatformId()), nullptr);
+    SharedPtr<Transform::ITransformFactory> factory = host.createFactory(shared);
+    ASSERT_TRUE(factory);
+    auto* builder = static_cast<StubTransformFactory*>(factory.get())->builder();
+    EXPECT_TRUE(builder->supportsPlatform(shared, cpuPlatformId())) << "the accepting module's stays";
+    EXPECT_TRUE(builder->supportsPlatform(shared, unknownPlatform));
+    factory.reset();
+    host.unloadPlugins();
+    EXPECT_EQ(managers.getPlatformCount(), 0u);
+    EXPECT_EQ(host.getTransformCount(), 0u);
+}
+
+// What a host's registries hold: each platform, and each transform with the platforms of its builders.
+std::string registries(Host& host)
+{
+    std::ostringstream out;
+    auto& managers = host.getComputeDeviceManager();
+    for (size_t p = 0; p < managers.getPlatformCount(); ++p) {
+        out << "platform " << managers.getPlatformId(p) << '\n';
+    }
+    for (size_t t = 0; t < host.getTransformCount(); ++t) {
+        const Types::UUID transform = host.getTransformId(t);
+        SharedPtr<Transform::ITransformFactory> factory = host.createFactory(transform);
+        auto* builder = static_cast<StubTransformFactory*>(factory.get())->builder();
+        out << "transform " << transform << ':';
+        for (uint64_t p = 0; p < builder->getPlatformCount(transform); ++p) {
+            out << ' ' << builder->getPlatformId(transform, p);
+        }
+        out << '\n';
+    }
+    return out.str();
+}
+
+// Each allocation of a loading refused in turn: every module is still tried, and each is loaded
+// whole or not at all; the registries are those of a host that loaded only the modules that
+// loaded, which is the oracle (a fresh host loading them without a refusal). Unloading leaves
+// nothing, and the next loading loads everything.
+TEST(PluginLoading, AShortageWhileLoadingLoadsEachModuleWholeOrNotAtAll)
+{
+    PluginFixtureFolder folder;
+    const std::string accepting = folder.add("accepting", "libaccepting.9.0.1.so");
+    const std::string unknown = folder.add("unknown_platform", "libunknown.9.0.1.so");
+    const auto loadedAlone = [&](std::vector<const char*> paths) {
+        Host host;
+        EXPECT_TRUE(paths.empty() || host.loadPluginFiles(paths.data(), paths.size()).isSuccess());
+        std::string held = registries(host);
+        host.unloadPlugins();
+        return held;
+    };
+    const std::string both = loadedAlone({accepting.c_str(), unknown.c_str()});
+    const std::vector<std::string> partial = {loadedAlone({accepting.c_str()}), loadedAlone({unknown.c_str()}),
+                                              loadedAlone({})};
+
+    // Kept mapped, so that the loader does not run their initialisers again: a refusal there is
+    // the loader's to survive, not the host's.
+    void* mapped[] = {dlopen(accepting.c_str(), RTLD_NOW), dlopen(unknown.c_str(), RTLD_NOW)};
+    ASSERT_NE(mapped[0], nullptr);
+    ASSERT_NE(mapped[1], nullptr);
+    CapturingLogger logger;
+    const char* paths[] = {accepting.c_str(), unknown.c_str()};
+    bool reached = true;
+    for (size_t refused = 1; reached; ++refused) {
+        SCOPED_TRACE("allocation " + std::to_string(refused) + " refused");
+        Host host;
+        Result result;
+        const size_t traced = folder.trace().size();
+        reached = TestSupport::runWithAllocationRefused(refused, [&] { result = host.loadPluginFiles(paths, 2); });
+        const std::string held = registries(host);
+        if (result.isSuccess()) {
+            EXPECT_EQ(held, both);
+        } else {
+            EXPECT_NE(std::find(partial.begin(), partial.end(), held), partial.end()) << result << "\n" << held;
+        }
+        // A first module refused once it was called leaves the next one to be tried.
+        const Lines calls = folder.trace();
+        const bool firstCalled = std::find(calls.begin() + static_cast<std::ptrdiff_t>(traced), calls.end(),
+                                           "accepting initialize") != calls.end();
+        if (firstCalled && held != both && held != partial[0]) {
+            EXPECT_EQ(held, partial[1]) << result;
+        }
+        host.unloadPlugins();
+        EXPECT_EQ(registries(host), "");
+        ASSERT_TRUE(host.loadPluginFiles(paths, 2).isSuccess());
+        EXPECT_EQ(registries(host), both);
+        host.unloadPlugins();
+    }
+    dlclose(mapped[1]);
+    dlclose(mapped[0]);
 }
 
 TEST(PluginLoading, ModulesServeTheirPlatformsAndUnloadInLoadOrder)

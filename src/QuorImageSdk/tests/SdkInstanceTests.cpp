@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace QuorImageSdk {
 namespace {
@@ -71,29 +73,119 @@ TEST(SdkInstance, BringUpsNestAndTheLastShutDownTearsDown)
     EXPECT_EQ(getComputeDeviceManager().getPlatformCount(), 0u);
 }
 
-// A bring-up whose modules cannot be loaded returns the loading failure with nothing of it left
-// (no platform, resources or logger, no shut-down owed), and the next one starts afresh.
-TEST(SdkInstance, ABringUpWhoseModulesFailLeavesNothing)
+// The platforms that the SDK lists, in order.
+std::vector<Types::UUID> listedPlatforms()
 {
-    TrackedLogger logger;
-    const Types::UUID platforms[] = {cudaPlatformId()};
-    TestSupport::PluginFixtureFolder folder;
+    std::vector<Types::UUID> platforms;
+    for (size_t i = 0; i < getComputeDeviceManager().getPlatformCount(); ++i) {
+        platforms.push_back(getComputeDeviceManager().getPlatformId(i));
+    }
+    return platforms;
+}
 
-    EXPECT_EQ(initialize(platforms, 1, SharedPtr<ILogger>(&logger), folder.path().c_str()),
-              Result(8, "Some requested platforms could not be loaded. See log for details."));
-    EXPECT_EQ(getLogger(), nullptr);
-    EXPECT_TRUE(logger.released);
-    EXPECT_FALSE(getGlobalResources());
-    EXPECT_EQ(getComputeDeviceManager().getPlatformCount(), 0u);
-    EXPECT_EQ(getHost().getTransformCount(), 0u);
+// A bring-up whose requested modules do not all load keeps what did load up, with the CPU platform
+// and the resources, and returns the loading's code with its message followed by the first failure;
+// it counts as one bring-up, nests, and the caller's uninitialize takes it down.
+TEST(SdkInstance, ModulesThatDoNotLoadLeaveTheRestUpWithTheLoadingFailure)
+{
+    const Types::UUID unknown(TestSupport::kUnknownPlatformId);
+    const Types::UUID unrowed("0badc0de-0000-4000-8000-00000000abcd");
+    const std::string some = "Some requested platforms could not be loaded. See log for details. First failure: ";
+    const std::string none = "No platforms could be loaded. See log for details. First failure: ";
+    // The module file for the CUDA row (the fixture registers a platform of its own), or none.
+    struct Case {
+        const char* name;
+        std::vector<Types::UUID> platforms;
+        const char* cudaRowFixture;
+        bool withLogger;
+        int32_t code;
+        std::string message; // after the folder's path is put for {}
+        std::vector<Types::UUID> listed;
+        size_t transforms;
+    };
+    const std::string cannotOpen = "dynamic plugin: Error while loading plugin ({}/lib";
+    const Case cases[] = {
+        {"CUDA and the CPU platform, the CUDA module present",
+         {cudaPlatformId(), cpuPlatformId()},
+         "unknown_platform",
+         true,
+         8,
+         some + "Couldn't load '{}/libcpufmatransforms.9.0.1.so' " + cannotOpen + "cpufmatransforms.9.0.1.so): ",
+         {cpuPlatformId(), unknown},
+         2},
+        {"the CPU platform alone, without a logger",
+         {cpuPlatformId()},
+         nullptr,
+         false,
+         8,
+         some + "Couldn't load '{}/libcpufmatransforms.9.0.1.so' " + cannotOpen + "cpufmatransforms.9.0.1.so): ",
+         {cpuPlatformId()},
+         0},
+        {"a platform without a row",
+         {unrowed},
+         "unknown_platform",
+         true,
+         5,
+         some + "QUOR Image SDK didn't recognize requested compute platform '0badc0de-0000-4000-8000-00000000abcd'.",
+         {cpuPlatformId()},
+         0},
+        {"a module whose register refuses",
+         {cudaPlatformId()},
+         "refusing",
+         true,
+         9,
+         some + "Couldn't load '{}/libgputransforms.9.0.1.so' dynamic plugin: Platform incompatible.",
+         {cpuPlatformId()},
+         0},
+        {"the null list, nothing loadable",
+         {},
+         nullptr,
+         true,
+         8,
+         none + "Couldn't load '{}/libgputransforms.9.0.1.so' " + cannotOpen + "gputransforms.9.0.1.so): ",
+         {cpuPlatformId()},
+         0},
+        {"the null list, the CUDA module present", {}, "unknown_platform", true, 0, "", {cpuPlatformId(), unknown}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::PluginFixtureFolder folder;
+        if (c.cudaRowFixture) {
+            folder.addAsModule(c.cudaRowFixture, "gputransforms");
+        }
+        std::string message = c.message;
+        for (size_t at = message.find("{}"); at != std::string::npos; at = message.find("{}")) {
+            message.replace(at, 2, folder.path());
+        }
+        TrackedLogger logger;
+        SharedPtr<ILogger> given = c.withLogger ? SharedPtr<ILogger>(&logger) : SharedPtr<ILogger>();
 
-    const std::string module = folder.add("unknown_platform", "libunknown.9.0.1.so");
-    const char* paths[] = {module.c_str()};
-    TrackedLogger second;
-    ASSERT_TRUE(initialize(paths, 1, SharedPtr<ILogger>(&second)).isSuccess());
-    EXPECT_EQ(getComputeDeviceManager().getPlatformCount(), 2u);
-    uninitialize();
-    EXPECT_EQ(getComputeDeviceManager().getPlatformCount(), 0u);
+        const Result result = initialize(c.platforms.empty() ? nullptr : c.platforms.data(), c.platforms.size(),
+                                         std::move(given), folder.path().c_str());
+        EXPECT_EQ(result.getCode(), c.code);
+        // The loader's own text ends the message of a file it cannot open.
+        EXPECT_EQ(std::string(result.getMessage()).substr(0, message.size()), message);
+        EXPECT_EQ(listedPlatforms(), c.listed);
+        EXPECT_EQ(getHost().getTransformCount(), c.transforms);
+        EXPECT_EQ(getComputeDeviceManager().getDeviceCount(cpuPlatformId()), 1u);
+        auto resources = getGlobalResources();
+        ASSERT_TRUE(resources);
+        EXPECT_NE(resources->getCpuMemoryAllocator(), nullptr);
+        EXPECT_NE(resources->getCpuCommandQueueProvider(), nullptr);
+        resources.reset();
+        EXPECT_EQ(getLogger(), c.withLogger ? &logger : nullptr);
+
+        // It counts as one bring-up: a nested one only counts, and the last uninitialize tears down.
+        EXPECT_TRUE(initialize(nullptr, 0, SharedPtr<ILogger>(), nullptr).isSuccess());
+        uninitialize();
+        EXPECT_EQ(listedPlatforms(), c.listed);
+        uninitialize();
+        EXPECT_TRUE(listedPlatforms().empty());
+        EXPECT_EQ(getHost().getTransformCount(), 0u);
+        EXPECT_FALSE(getGlobalResources());
+        EXPECT_EQ(getLogger(), nullptr);
+        EXPECT_EQ(logger.released, c.withLogger);
+    }
 }
 
 TEST(SdkInstance, PinnedHostAllocatorRefusals)

@@ -30,6 +30,8 @@ public:
     // The address of an exported symbol, never null: throws ResultCodeInvalidFormat when the symbol is missing
     // and ResultCodeInvalidState when the library is not open.
     void* getSymbol(const char* name) const;
+    // The address of an exported symbol; null when the library is not open or does not export it.
+    void* findSymbol(const char* name) const noexcept;
     // Closes the library when it is open; a second call does nothing.
     void unload() noexcept;
     bool isLoaded() const noexcept;

@@ -27,24 +27,25 @@ void PluginRegistrar::registerWith(IQuorImageSdkPluginHost* host)
     }
     QuorImageSdk::setPluginHost(host);
     QuorImageSdk::setLogger(host->getLogger());
-    bool installed = false;
-    size_t registered = 0;
+    size_t attempted = 0;
     try {
         m_manager = std::make_unique<CudaComputeDeviceManager>();
-        installed = true;
-        QuorImageSdk::throwIfFailed(host->registerComputeDeviceManager(m_manager.get()));
         m_managerHost = host;
+        // The host's answers are not inspected: it judges what it accepted, and the module makes
+        // the same calls whatever they are.
+        host->registerComputeDeviceManager(m_manager.get());
         for (const TransformRegistration& transform : m_transforms) {
             if (transform.registerWith) {
                 transform.registerWith(host, transform.transformId());
             }
-            ++registered;
+            ++attempted;
         }
     } catch (...) {
-        unregisterTransforms(host, registered);
-        if (installed) {
-            releaseManager();
-        }
+        const QuorImageSdk::Result failure = QuorImageSdk::resultFromCurrentException();
+        unregisterTransforms(host, attempted);
+        releaseManager();
+        QuorImageSdk::logLine(QuorImageSdk::LogLevel::Error,
+                              "Cuda platform registration failed: ", failure.getMessage());
         QuorImageSdk::setLogger(nullptr);
         throw;
     }
@@ -79,10 +80,7 @@ void PluginRegistrar::releaseManager()
     if (!m_manager) {
         return;
     }
-    // A manager that the host refused was not registered there.
-    if (m_managerHost) {
-        m_managerHost->unregisterComputeDeviceManager(m_manager->getPlatformId(0));
-    }
+    m_managerHost->unregisterComputeDeviceManager(m_manager->getPlatformId(0));
     m_manager.reset();
     m_managerHost = nullptr;
 }

@@ -22,10 +22,10 @@ public:
     PluginRegistrar& operator=(const PluginRegistrar&) = delete;
 
     // Stores the host and its logger for the module, creates a manager and registers it and the
-    // transforms that have a factory. An earlier registration is first taken back from its host,
-    // as unregisterFrom does. When anything throws, or the host refuses a registration (its Result
-    // is thrown), what this call registered is taken back (transforms in reverse order, then the
-    // manager, which is freed), the logger is cleared, and the exception is rethrown.
+    // transforms that have a factory, whatever the host answers. An earlier registration is first
+    // taken back from its host, as unregisterFrom does. When anything throws, what this call
+    // registered is taken back (transforms in reverse order, then the manager, which is freed),
+    // the failure is logged, the logger is cleared, and the exception is rethrown.
     void registerWith(QuorImageSdk::Plugin::API::IQuorImageSdkPluginHost* host);
     // Unregisters the manager (then frees it) and the transforms in reverse order and clears the
     // logger; nothing without a registration in place.

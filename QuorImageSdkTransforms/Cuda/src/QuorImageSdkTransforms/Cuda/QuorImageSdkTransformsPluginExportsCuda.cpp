@@ -1,8 +1,10 @@
-// The four entry points of the plug-in module. Through them the host hands the module its host
-// interface; the module checks that CUDA can be used, registers its compute-device manager and
-// transform factories, and later takes them back. The module cannot be unloaded (it is linked
+// The entry points of the plug-in module. The first tells the host the interface version the
+// module was built for; through the others the host hands the module its host interface; the
+// module checks that CUDA can be used, registers its compute-device manager and transform
+// factories, and later takes them back. The module cannot be unloaded (it is linked
 // -z nodelete): a host's dlclose leaves it mapped, with the threads of its CUDA runtime, and a
 // later load finds it as it was.
+#include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Plugin/PluginEntryPoints.h"
 #include "QuorImageSdkTransforms/Cuda/PluginRegistrar.h"
 #include "QuorImageSdkTransforms/Cuda/PluginTransforms.h"
@@ -20,29 +22,45 @@ PluginRegistrar g_registrar(QuorImageSdkTransforms::Cuda::pluginTransforms());
 
 extern "C" {
 
+uint32_t quorimagesdkplugin_interface_version()
+{
+    return QuorImageSdk::Plugin::kPluginInterfaceVersion;
+}
+
 void quorimagesdkplugin_initialize() {}
 
 void quorimagesdkplugin_uninitialize() {}
 
+// 0 once registered, -1 when CUDA cannot be used or the registration failed (what it had
+// registered then is taken back and the failure logged). Nothing is thrown to the host.
 int32_t quorimagesdkplugin_register(IQuorImageSdkPluginHost* host)
 {
-    QuorImageSdkTransforms::Cuda::TransformPlatformToolsCuda tools;
-    if (!tools.isSupported()) {
-        // Straight to the host's logger, without the module's prefix: the module's own logging
-        // is not set up for a host it refuses.
-        if (host->getLogger()) {
-            host->getLogger()->log(static_cast<int32_t>(QuorImageSdk::LogLevel::Warning), "Cuda platform not supported",
-                                   __FILE__, __LINE__);
+    try {
+        QuorImageSdkTransforms::Cuda::TransformPlatformToolsCuda tools;
+        if (!tools.isSupported()) {
+            // Straight to the host's logger, without the module's prefix: the module's own logging
+            // is not set up for a host it refuses.
+            if (host->getLogger()) {
+                host->getLogger()->log(static_cast<int32_t>(QuorImageSdk::LogLevel::Warning),
+                                       "Cuda platform not supported", __FILE__, __LINE__);
+            }
+            return -1;
         }
+        g_registrar.registerWith(host);
+        return 0;
+    } catch (...) {
         return -1;
     }
-    g_registrar.registerWith(host);
-    return 0;
 }
 
+// Nothing is thrown to the host; a failure on the way leaves the module without a logger.
 void quorimagesdkplugin_unregister(IQuorImageSdkPluginHost* host)
 {
-    g_registrar.unregisterFrom(host);
+    try {
+        g_registrar.unregisterFrom(host);
+    } catch (...) {
+        QuorImageSdk::setLogger(nullptr);
+    }
 }
 
 } // extern "C"

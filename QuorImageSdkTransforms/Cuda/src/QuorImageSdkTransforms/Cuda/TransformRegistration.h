@@ -3,7 +3,6 @@
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/Plugin/IQuorImageSdkPluginHost.h"
 #include "QuorImageSdk/Transform/ITransformFactory.h"
-#include "QuorImageSdk/Types/ResultBoundary.h"
 #include "QuorImageSdk/Types/UUID.h"
 #include "QuorImageSdkTransforms/Common/SingleInstanceBuilder.h"
 #include "QuorImageSdkTransforms/Cuda/TransformPlatformToolsCuda.h"
@@ -14,7 +13,7 @@
 namespace QuorImageSdkTransforms::Cuda {
 
 // One transform the module registers: the accessor of its type UUID text and the function that
-// registers its factory with a host, throwing the host's refusal (null while the transform has no factory).
+// registers its factory with a host (null while the transform has no factory).
 struct TransformRegistration {
     const char* (*transformId)();
     void (*registerWith)(QuorImageSdk::Plugin::API::IQuorImageSdkPluginHost* host, const char* transformIdText);
@@ -31,7 +30,7 @@ createTransformFactory(QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransfo
 
 // Registers one transform on the CUDA platform: a builder with its own tools object and a maker
 // of default-constructed Renderer objects, handed to the host with the factory-creation
-// function. The host's refusal is thrown as its Result.
+// function. What the host answers is not inspected.
 template <typename Renderer>
 void registerFactory(QuorImageSdk::Plugin::API::IQuorImageSdkPluginHost* host, const char* transformIdText,
                      QuorImageSdk::Transform::TransformFactoryCreator creator)
@@ -41,8 +40,7 @@ void registerFactory(QuorImageSdk::Plugin::API::IQuorImageSdkPluginHost* host, c
     QuorImageSdk::SharedPtr<QuorImageSdk::Transform::ITransformInstanceBuilder> builder(
         new Common::SingleInstanceBuilder(std::move(tools), std::move(maker)));
     const QuorImageSdk::Types::UUID transformId(transformIdText);
-    QuorImageSdk::throwIfFailed(host->registerTransformFactory(transformId, QuorImageSdk::Platform::cudaPlatformId(),
-                                                               creator, std::move(builder)));
+    host->registerTransformFactory(transformId, QuorImageSdk::Platform::cudaPlatformId(), creator, std::move(builder));
 }
 
 // The registerWith of a transform with its renderer and factory classes.

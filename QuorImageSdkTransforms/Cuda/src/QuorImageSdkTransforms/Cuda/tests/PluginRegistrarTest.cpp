@@ -5,6 +5,7 @@
 #include "ModuleTransformIds.h"
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Plugin/Host.h"
+#include "QuorImageSdk/Plugin/PluginEntryPoints.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "QuorImageSdkTransforms/Cuda/PluginTransforms.h"
 #include "RecordingPluginHost.h"
@@ -180,18 +181,36 @@ TEST_F(PluginRegistrarTest, RegisteringTwiceTakesTheFirstRegistrationBackFromIts
     EXPECT_EQ(host.getComputeDeviceManager().getDeviceCount(QuorImageSdk::Platform::cudaPlatformId()), 0u);
 }
 
-TEST_F(PluginRegistrarTest, ARegistrationTheHostRefusesIsThrownAndLeavesNothing)
+// The module's exports make the calls they make with a willing host whatever the host answers,
+// throw nothing and accept: the host judges what it accepted. Without a logger nothing is logged.
+TEST_F(PluginRegistrarTest, TheExportsMakeTheSameCallsWhateverTheHostAnswers)
 {
-    RecordingHost host;
-    host.answer = Result(8, "refused");
-    PluginRegistrar registrar(kTable);
-    EXPECT_THROW(registrar.registerWith(&host), Result);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"getLogger", "registerComputeDeviceManager " + kCuda}));
-    EXPECT_EQ(QuorImageSdk::getLogger(), nullptr);
-    EXPECT_FALSE(registrar.isRegistered());
-    host.calls.clear();
-    registrar.unregisterFrom(&host);
-    EXPECT_TRUE(host.calls.empty()) << "nothing is left to unregister";
+    RecordingHost willing;
+    ASSERT_EQ(quorimagesdkplugin_register(&willing), 0);
+    quorimagesdkplugin_unregister(&willing);
+    ASSERT_EQ(willing.calls.size(), 2 + 2 * kModuleTransformIds.size() + 1);
+
+    const struct {
+        const char* name;
+        Result answer;
+        bool withLogger;
+    } hosts[] = {
+        {"refusing every call, without a logger", Result(8, "refused"), false},
+        {"short of memory for every call", Result::outOfMemory(), true},
+    };
+    for (const auto& c : hosts) {
+        SCOPED_TRACE(c.name);
+        RecordingHost host;
+        host.answer = c.answer;
+        host.withLogger = c.withLogger;
+        int32_t accepted = -2;
+        EXPECT_NO_THROW(accepted = quorimagesdkplugin_register(&host));
+        EXPECT_EQ(accepted, 0);
+        EXPECT_EQ(QuorImageSdk::getLogger(), c.withLogger ? &host.logger : nullptr);
+        EXPECT_NO_THROW(quorimagesdkplugin_unregister(&host));
+        EXPECT_EQ(host.calls, willing.calls);
+        EXPECT_TRUE(host.logger.lines().empty());
+    }
 }
 
 TEST_F(PluginRegistrarTest, AFailureMidRegisterUndoesItAndRethrows)
@@ -208,6 +227,9 @@ TEST_F(PluginRegistrarTest, AFailureMidRegisterUndoesItAndRethrows)
                           }));
     EXPECT_EQ(QuorImageSdk::getLogger(), nullptr);
     EXPECT_FALSE(registrar.isRegistered());
+    ASSERT_EQ(host.logger.lines().size(), 1u);
+    EXPECT_EQ(host.logger.lines()[0].level, 1);
+    EXPECT_EQ(host.logger.lines()[0].text.rfind("[QUOR Image SDK]Cuda platform registration failed: ", 0), 0u);
     host.calls.clear();
     registrar.unregisterFrom(&host);
     EXPECT_TRUE(host.calls.empty()) << "nothing is left to unregister";
@@ -227,6 +249,10 @@ TEST_F(PluginRegistrarTest, AManagerThatCannotCountDevicesRegistersNothing)
     }
     EXPECT_EQ(host.calls, (std::vector<std::string>{"getLogger"}));
     EXPECT_EQ(QuorImageSdk::getLogger(), nullptr);
+    ASSERT_EQ(host.logger.lines().size(), 1u);
+    EXPECT_EQ(host.logger.lines()[0].text, "[QUOR Image SDK]Cuda platform registration failed: std::exception "
+                                           "'CudaComputeDeviceManager: cuda error: cudaErrorInitializationError' "
+                                           "occurred");
 }
 #endif
 

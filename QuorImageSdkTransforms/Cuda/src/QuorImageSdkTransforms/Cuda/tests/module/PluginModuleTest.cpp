@@ -65,14 +65,21 @@ bool loadGivesDeviceCount(const std::string& count)
 }
 #endif
 
+// The folder of the built module.
+std::string moduleFolder()
+{
+    return std::filesystem::path(QIST_PLUGIN_MODULE).parent_path().string();
+}
+
 // The SDK brought up with the built module, and taken down again when this goes out of scope: a
 // failed assertion must not leave the SDK holding the test's logger after the test returned. A
 // bring-up that throws leaves nothing up, and one that returns is up whether the module loaded or
 // not.
 class LoadedModule {
 public:
-    explicit LoadedModule(CapturingLogger& logger)
-        : m_result(load(logger))
+    // By the module's path, or, given platforms, by the platform list from the module's folder.
+    explicit LoadedModule(CapturingLogger& logger, const std::vector<QuorImageSdk::Types::UUID>& platforms = {})
+        : m_result(load(logger, platforms))
     {
     }
     ~LoadedModule() { unload(); }
@@ -88,7 +95,7 @@ public:
     }
 
 private:
-    static Result load(CapturingLogger& logger)
+    static Result load(CapturingLogger& logger, const std::vector<QuorImageSdk::Types::UUID>& platforms)
     {
 #if defined(QIST_CPU_STANDIN)
         if (g_firstLoadDeviceCount.empty()) {
@@ -96,6 +103,10 @@ private:
             g_firstLoadDeviceCount = count ? count : "unset";
         }
 #endif
+        if (!platforms.empty()) {
+            return QuorImageSdk::initialize(platforms.data(), platforms.size(),
+                                            SharedPtr<QuorImageSdk::ILogger>(&logger), moduleFolder().c_str());
+        }
         const char* paths[] = {QIST_PLUGIN_MODULE};
         return QuorImageSdk::initialize(paths, 1, SharedPtr<QuorImageSdk::ILogger>(&logger));
     }
@@ -237,6 +248,48 @@ TEST(PluginModule, WithTwoDevicesTheModuleRegistersTheCudaPlatformAndTakesItBack
     EXPECT_EQ(
         countLines(logger.lines(), "Unregistered device manager for platform 'fa7d96e2-6d19-11ea-bc55-0242ac130003'"),
         1u);
+}
+
+// Asking for CUDA with the CPU platform as its fall-back: the CPU row's modules are not built, so the
+// loading fails with the CPU row's first file named, while the CUDA module, the CPU platform and the
+// resources stay up until the caller's uninitialize.
+TEST(PluginModule, CudaWithTheCpuPlatformKeepsTheModuleUpWithTheLoadingFailure)
+{
+    ScopedEnvironment oneDevice("CUDACPU_DEVICE_COUNT", "1");
+    if (!loadGivesDeviceCount("1")) {
+        GTEST_SKIP() << "the module was first loaded in this process with CUDACPU_DEVICE_COUNT "
+                     << g_firstLoadDeviceCount << " and keeps those devices; ctest runs each case in its own process";
+    }
+    CapturingLogger logger;
+    LoadedModule module(logger, {cudaPlatformId(), QuorImageSdk::Platform::cpuPlatformId()});
+    const Result& loading = module.result();
+    const std::string cpuModule = moduleFolder() + "/libcpufmatransforms.9.0.1.so";
+    const std::string expected = "Some requested platforms could not be loaded. See log for details. First failure: "
+                                 "Couldn't load '" +
+                                 cpuModule + "' dynamic plugin: Error while loading plugin (" + cpuModule + "): ";
+    EXPECT_EQ(loading.getCode(), 8);
+    EXPECT_EQ(std::string(loading.getMessage()).rfind(expected, 0), 0u) << loading.getMessage();
+    QuorImageSdk::Platform::IComputeDeviceManager& manager = QuorImageSdk::getComputeDeviceManager();
+    EXPECT_EQ(manager.getDeviceCount(cudaPlatformId()), 1u);
+    EXPECT_EQ(manager.getDeviceCount(QuorImageSdk::Platform::cpuPlatformId()), 1u);
+    EXPECT_EQ(QuorImageSdk::getHost().getTransformCount(), kModuleTransformIds.size());
+    // The resources give the CPU allocator and queue, and the CUDA platform's page-locked allocator.
+    std::shared_ptr<QuorImageSdk::IGlobalResources> resources = QuorImageSdk::getGlobalResources();
+    ASSERT_TRUE(resources);
+    EXPECT_NE(resources->getCpuMemoryAllocator(), nullptr);
+    EXPECT_NE(resources->getCpuCommandQueueProvider(), nullptr);
+    SharedPtr<QuorImageSdk::Platform::IComputeDevice> device;
+    ASSERT_TRUE(manager.createDevice(cudaPlatformId(), 0, device).isSuccess());
+    SharedPtr<QuorImageSdk::Platform::ICommandQueueProvider> queue;
+    ASSERT_TRUE(device->createCommandQueueProvider(queue).isSuccess());
+    EXPECT_NE(resources->getPinnedHostMemoryAllocator(*queue), nullptr);
+    queue.reset();
+    device.reset();
+    resources.reset();
+    module.unload();
+    EXPECT_EQ(manager.getPlatformCount(), 0u);
+    EXPECT_EQ(QuorImageSdk::getHost().getTransformCount(), 0u);
+    EXPECT_FALSE(QuorImageSdk::getGlobalResources());
 }
 #endif
 

@@ -22,7 +22,8 @@ inline std::string text(const QuorImageSdk::Types::UUID& id)
 }
 
 // A host that writes down every call and keeps what it is given; every operation answers
-// answer (success unless a test sets a failure).
+// answer (success unless a test sets a failure), and getLogger gives logger unless withLogger is
+// cleared.
 class RecordingHost final : public QuorImageSdk::Plugin::API::IQuorImageSdkPluginHost {
 public:
     struct Registered {
@@ -33,7 +34,7 @@ public:
     QuorImageSdk::ILogger* getLogger() override
     {
         calls.push_back("getLogger");
-        return &logger;
+        return withLogger ? &logger : nullptr;
     }
     QuorImageSdk::Result registerComputeDeviceManager(QuorImageSdk::Platform::IComputeDeviceManager* manager) override
     {
@@ -63,6 +64,7 @@ public:
     const char* getPluginPath(const QuorImageSdk::Types::UUID&) override { return nullptr; }
 
     CapturingLogger logger;
+    bool withLogger = true;
     QuorImageSdk::Result answer;
     std::vector<std::string> calls;
     std::vector<Registered> registered;
