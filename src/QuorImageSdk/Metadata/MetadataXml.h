@@ -26,8 +26,8 @@ namespace QuorImageSdk::Metadata {
 // schema types the item so, and reads them as other String values elsewhere. The refusals below
 // judge the full texts, whatever abbreviate says.
 // Writing takes time linear in the tree's size, whatever its shape. The document returned is
-// always whole: a shortage of memory is thrown as Result::outOfMemory(), and so is any other
-// exception than the refusals below, as its Result.
+// always whole: a shortage of memory is thrown as Result::outOfMemory() (code 1 "std::exception
+// 'std::bad_alloc' occurred"), never as std::bad_alloc, and nothing is written.
 // A tree that no document the reader reads back can hold is refused by a thrown Result, and
 // nothing is written: ResultCodeInvalidValue "Cannot write metadata XML: '<name>' is no XML
 // element name." for a tag or property name that is no XML 1.0 name (see isXmlElementName),
