@@ -253,15 +253,16 @@ file(CREATE_LINK /dev/zero "${WORK}/endless/frame.raw" SYMBOLIC)
 expect_failed("[^\n]*frame\\.raw holds more than 42432 bytes, but the descriptor's 136 rows of 312 bytes need 42432"
               "${HOST}" "${WORK}/endless" "${WORK}/wrong.png")
 expect_failed("/dev/zero: File is not Holva DRU" "${HOST}" --dru /dev/zero "${WORK}/clip" "${WORK}/wrong.png")
-# A capture set of more pieces of markup than the metadata reader takes (each costs the reader far
-# more memory than its bytes) is refused naming the file, before the road runs.
+# A capture set of more members than its bytes pay for (each costs the reader far more memory than
+# the 4 bytes of an empty element) is refused naming the file, before the road runs.
 file(COPY "${WORK}/clip/" DESTINATION "${WORK}/marked-up")
 file(READ "${WORK}/marked-up/frame.xml" frame)
 string(REPEAT "<a/>" 100001 pieces)
 string(REPLACE "</quorRawFrameCaptureSet>" "${pieces}</quorRawFrameCaptureSet>" frame "${frame}")
 file(WRITE "${WORK}/marked-up/frame.xml" "${frame}")
-expect_failed("INVALID_FORMAT: [^\n]*/marked-up/frame\\.xml: Failed to parse XML string\\. The document holds more \
-than 100000 pieces of markup \\(elements, attributes, comments, CDATA sections and declarations\\)\\."
+expect_failed("INVALID_FORMAT: [^\n]*/marked-up/frame\\.xml: Failed to parse XML string\\. Reading the document would \
+take more than 32 times its [0-9]+ bytes in memory: it holds too many members \\(sub elements and properties\\) for its \
+size\\."
               "${HOST}" "${WORK}/marked-up" "${WORK}/wrong.png")
 # A clip whose picture is wider or taller than the host develops is refused before the road runs,
 # naming the clip and its size. The maker's widest and tallest clips (16384 samples, which the road

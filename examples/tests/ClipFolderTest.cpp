@@ -406,37 +406,46 @@ TEST_F(ClipFolderTest, AFileTooLargeForTheMemoryIsNamed)
 // set of 500,000 empty unknown elements, 2 MB, took 160 MB more than the plain clip to read, 0.8 GB
 // to develop). Each file of a clip with 500,000 of them in turn (empty elements, texts of distinct
 // names, comments between texts, blobs; 1.5 to 10 MB) is refused naming the file and what it holds
-// too many of, and reading it takes no more memory than the plain clip's but for 32 times the
-// file's size.
-TEST_F(ClipFolderTest, MetadataOfTooManyPiecesOfMarkupIsRefusedAtTheCostOfItsBytes)
+// too many of for its size, and a user pixel mask of 50,000 or 100,000 pixels as the writer writes
+// it (4.6 and 9.3 MB), which a bound of 100,000 pieces of markup refused, is read. Reading each takes
+// no more memory than the plain clip's but for 32 times the file's size.
+TEST_F(ClipFolderTest, MetadataIsReadOrRefusedAtTheCostOfItsBytes)
 {
     struct Case {
         const char* file;
         const char* rootEnd;
+        size_t count;
         std::function<std::string(size_t)> piece;
         std::string start; // of the pieces, and their end
         std::string end;
-        std::string refusal;
+        std::string refusal; // what the file holds too many of; empty when it reads
     };
-    const std::string markup = "The document holds more than 100000 pieces of markup (elements, attributes, comments, "
-                               "CDATA sections and declarations).";
+    const auto pixel = [](size_t i) {
+        return "    <pixelCoordinate>\n        <xPos>" + std::to_string(4 * (i / 136)) + "</xPos>\n        <yPos>" +
+               std::to_string(i % 136) + "</yPos>\n    </pixelCoordinate>\n";
+    };
     const Case cases[] = {
-        {"frame.xml", "</quorRawFrameCaptureSet>", [](size_t) { return "<a/>"; }, "", "", markup},
-        {"descriptor.xml", "</quorRawPictureTrackDescriptor>",
-         [](size_t i) { return "<p" + std::to_string(i) + ">x</p" + std::to_string(i) + ">"; }, "", "", markup},
-        {"userPixelMask.xml", "</userPixelMask>", [](size_t) { return "<!---->x"; }, "", "", markup},
-        {"descriptor.xml", "</quorRawPictureTrackDescriptor>", [](size_t) { return "00 "; }, "<tbccForwardDataSets>",
-         "00</tbccForwardDataSets>", "The BlobArray texts of the document hold more than 100000 blobs."},
+        {"frame.xml", "</quorRawFrameCaptureSet>", 500000, [](size_t) { return "<a/>"; }, "", "",
+         "pieces of markup and texts"},
+        {"descriptor.xml", "</quorRawPictureTrackDescriptor>", 500000,
+         [](size_t i) { return "<p" + std::to_string(i) + ">x</p" + std::to_string(i) + ">"; }, "", "",
+         "members (sub elements and properties)"},
+        {"userPixelMask.xml", "</userPixelMask>", 500000, [](size_t) { return "<!---->x"; }, "", "",
+         "pieces of markup and texts"},
+        {"descriptor.xml", "</quorRawPictureTrackDescriptor>", 500000, [](size_t) { return "00 "; },
+         "<tbccForwardDataSets>", "00</tbccForwardDataSets>", "blobs in its BlobArray texts"},
+        {"userPixelMask.xml", "</userPixelMask>", 50000, pixel, "", "", ""},
+        {"userPixelMask.xml", "</userPixelMask>", 100000, pixel, "", "", ""},
     };
     const auto [plainRefusal, plainGrowth] = refusalAndGrowthKib();
     ASSERT_EQ(plainRefusal, "");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(std::string(c.file) + ", " + std::to_string(c.count) + " pieces");
         const fs::path path = folder / c.file;
         std::string text;
         std::getline(std::ifstream(path), text, '\0');
         std::string pieces = c.start;
-        for (size_t i = 0; i < 500000; ++i) {
+        for (size_t i = 0; i < c.count; ++i) {
             pieces += c.piece(i);
         }
         pieces += c.end;
@@ -444,7 +453,13 @@ TEST_F(ClipFolderTest, MetadataOfTooManyPiecesOfMarkupIsRefusedAtTheCostOfItsByt
         text.insert(text.find(c.rootEnd), pieces);
         std::ofstream(path, std::ios::trunc) << text;
         const auto [refusal, growth] = refusalAndGrowthKib();
-        EXPECT_EQ(refusal, path.string() + ": Failed to parse XML string. " + c.refusal);
+        EXPECT_EQ(refusal, c.refusal.empty()
+                               ? std::string()
+                               : path.string() +
+                                     ": Failed to parse XML string. Reading the document would take "
+                                     "more than 32 times its " +
+                                     std::to_string(text.size()) + " bytes in memory: it holds too many " + c.refusal +
+                                     " for its size.");
         EXPECT_LE(growth - plainGrowth, static_cast<long>(32 * text.size() / 1024))
             << "KiB beyond the plain clip's " << plainGrowth << " KiB, for a file of " << text.size() << " bytes";
         fs::copy_file(fs::path(QIS_CLIP_FOLDER "/gen3") / c.file, path, fs::copy_options::overwrite_existing);

@@ -3,8 +3,10 @@
 // of its allocations refused in turn, develop_clip (on 64 x 32 clips of both generations) with each
 // of its first allocations refused in turn (its start, its options, the SDK's bring-up and the clip's
 // reading) and a sample of those after (the chain's creation and its frame, which
-// RoadRefusalSweepTest.cpp refuses in turn inside one process). Each run ends with exit 0 and what a
-// run that nothing refused gives (the listing, the picture), or with exit 1 and the program's line,
+// RoadRefusalSweepTest.cpp refuses in turn inside one process), and make_synthetic_clip (64 x 32
+// clips of both generations) with each of its allocations refused in turn. Each run ends with exit 0
+// and what a run that nothing refused gives (the listing, the picture, the clip's files byte for
+// byte), or with exit 1 and the program's line,
 // whole, last on standard error; never by a signal. The preload replaces the C library's allocation
 // functions, which the sanitizers own: the sweep runs in the release build.
 #include "ChildProcess.h"
@@ -235,6 +237,50 @@ TEST_F(ProgramRefusalSweep, DevelopClipWritesThePictureOrEndsWithALine)
                 fs::remove(file, ignored);
             return problem;
         });
+    }
+}
+
+TEST_F(ProgramRefusalSweep, MakeSyntheticClipWritesTheClipOrEndsWithALine)
+{
+    const fs::path folder = m_folder.path();
+    const char* const files[] = {"descriptor.xml", "frame.xml", "userPixelMask.xml", "frame.raw"};
+    for (const std::string generation : {"gen3", "gen2"}) {
+        SCOPED_TRACE(generation);
+        const auto runOf = [&](long refused) {
+            const std::string stem = generation + "-" + std::to_string(refused);
+            return ProgramRun{{QIS_MAKE_SYNTHETIC_CLIP, (folder / stem).string(), generation, "64", "32"},
+                              folder / (stem + ".out"),
+                              folder / (stem + ".err"),
+                              refused,
+                              {}};
+        };
+        const ProgramRun first = runOf(0);
+        const long allocations = reference(first);
+        ASSERT_GT(allocations, 0) << "the preload counted nothing";
+        std::vector<std::string> clip;
+        for (const char* file : files) {
+            clip.push_back(RoadTest::readFile(fs::path(first.args[1]) / file));
+            ASSERT_FALSE(clip.back().empty()) << file;
+        }
+        std::cout << "make_synthetic_clip, " << generation << ": each of " << allocations
+                  << " allocations refused in turn\n";
+        const auto ownLine = [](const std::string& line) { return line.starts_with("make_synthetic_clip: "); };
+        sweep("make_synthetic_clip " + generation, refusals(allocations, allocations, 1), runOf,
+              [&](const ProgramRun& run, int status) {
+                  const std::string errors = RoadTest::readFile(run.errors);
+                  std::string problem = wrongEnd(errors, status, "make_synthetic_clip: ", ownLine);
+                  for (size_t file = 0;
+                       problem.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 0 && file < std::size(files);
+                       ++file) {
+                      if (RoadTest::readFile(fs::path(run.args[1]) / files[file]) != clip[file])
+                          problem = std::string("exit 0 with another ") + files[file] + ":\n" + errors;
+                  }
+                  std::error_code ignored;
+                  fs::remove_all(run.args[1], ignored);
+                  fs::remove(run.output, ignored);
+                  fs::remove(run.errors, ignored);
+                  return problem;
+              });
     }
 }
 

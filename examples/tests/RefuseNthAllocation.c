@@ -1,9 +1,11 @@
 // Preloaded into an example program by ProgramRefusalSweepTest.cpp: refuses the N-th allocation of
 // the process (QIS_REFUSED_ALLOCATION=N; none when unset or 0), counted on every thread from the
-// program's start, and writes the number of allocations counted to the file QIS_ALLOCATION_COUNT_FILE
-// (when set) as the process ends. The allocations of a thread inside dlopen are neither counted nor
-// refused: a refusal there is the loader's or another library's initialiser's affair, which ends the
-// process outside the program's reach. Left uninstrumented: a sanitized library loads only into a
+// program's start (the C library's start of main, before the program's own initialisers), and writes
+// the number of allocations counted to the file QIS_ALLOCATION_COUNT_FILE (when set) as the process
+// ends. The allocations of a thread inside dlopen, and those of the initialisers of the shared
+// libraries the loader runs before the program starts, are neither counted nor refused: a refusal
+// there is the loader's or another library's initialiser's affair, which ends the process outside the
+// program's reach (a library's initialiser that throws std::bad_alloc ends it with SIGABRT). Left uninstrumented: a sanitized library loads only into a
 // sanitized program, and the sanitizers own the allocation functions.
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -20,13 +22,15 @@ void* __libc_realloc(void* block, size_t size);
 void* __libc_memalign(size_t alignment, size_t size);
 
 static atomic_long g_made;
+// Set once the C library starts the program: allocations before are the loader's.
+static atomic_int g_started;
 // The allocation refused: -1 until the environment is read.
 static atomic_long g_refused = -1;
 static __thread int t_insideDlopen;
 
 static int refuseThis(void)
 {
-    if (t_insideDlopen) {
+    if (t_insideDlopen || !atomic_load(&g_started)) {
         return 0;
     }
     long refused = atomic_load(&g_refused);
@@ -91,6 +95,19 @@ void* dlopen(const char* file, int mode)
     void* handle = next(file, mode);
     --t_insideDlopen;
     return handle;
+}
+
+typedef int (*MainFunction)(int, char**, char**);
+typedef int (*StartMain)(MainFunction, int, char**, void (*)(void), void (*)(void), void (*)(void), void*);
+
+// Called by the program's entry point once the loader has run the shared libraries' initialisers;
+// it runs the program's own initialisers and then main.
+int __libc_start_main(MainFunction main, int argc, char** argv, void (*init)(void), void (*fini)(void),
+                      void (*rtldFini)(void), void* stackEnd)
+{
+    const StartMain next = (StartMain)dlsym(RTLD_NEXT, "__libc_start_main");
+    atomic_store(&g_started, 1);
+    return next(main, argc, argv, init, fini, rtldFini, stackEnd);
 }
 
 // The count in decimal, without the allocation functions.

@@ -114,6 +114,9 @@ public:
         }
         m_propertyIndex.erase(m_properties[index].name);
         m_properties.erase(m_properties.begin() + static_cast<std::ptrdiff_t>(index));
+        if (m_properties.size() <= kIndexedFrom) {
+            m_propertyIndex.clear();
+        }
         for (auto& entry : m_propertyIndex) {
             if (entry.second > index) {
                 --entry.second;
@@ -233,7 +236,7 @@ private:
         }
         m_properties.push_back(Property{std::string(name), value});
         try {
-            m_propertyIndex.emplace(m_properties.back().name, index);
+            indexAddedProperty();
         } catch (...) {
             m_properties.pop_back();
             throw;
@@ -304,8 +307,36 @@ private:
         if (!name) {
             return m_properties.size();
         }
-        const auto entry = m_propertyIndex.find(std::string_view(name));
+        const std::string_view wanted(name);
+        if (m_propertyIndex.empty()) {
+            const auto found = std::find_if(m_properties.begin(), m_properties.end(),
+                                            [&](const Property& property) { return property.name == wanted; });
+            return static_cast<size_t>(found - m_properties.begin());
+        }
+        const auto entry = m_propertyIndex.find(wanted);
         return entry == m_propertyIndex.end() ? m_properties.size() : entry->second;
+    }
+
+    // Enters the property just added to the list in the index, or makes the index of every
+    // property once they are more than kIndexedFrom. When that fails the index is as it was.
+    void indexAddedProperty()
+    {
+        const size_t count = m_properties.size();
+        if (count <= kIndexedFrom) {
+            return;
+        }
+        if (!m_propertyIndex.empty()) {
+            m_propertyIndex.emplace(m_properties.back().name, count - 1);
+            return;
+        }
+        try {
+            for (size_t i = 0; i < count; ++i) {
+                m_propertyIndex.emplace(m_properties[i].name, i);
+            }
+        } catch (...) {
+            m_propertyIndex.clear();
+            throw;
+        }
     }
 
     // The list index of the nth sub element tagged tag; the list size when there is none.
@@ -324,7 +355,13 @@ private:
     }
 
     std::string m_tag;
-    // The properties in the order they were added, and each name's index in that list.
+    // An element of up to this many properties finds a name by looking through them, which takes
+    // less memory than an index (a metadata document holds many elements of a few properties);
+    // beyond it the index keeps a lookup's time constant.
+    static constexpr size_t kIndexedFrom = 8;
+
+    // The properties in the order they were added, and, when they are more than kIndexedFrom,
+    // each name's index in that list (empty otherwise).
     std::vector<Property> m_properties;
     std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> m_propertyIndex;
     std::vector<SharedPtr<IMetaElement>> m_subElements;

@@ -17,11 +17,17 @@ namespace QuorImageSdk::Metadata {
 // property and per start or end tag. Members the schema knows come first in schema order, so
 // that the document follows the schema's sequence: the members of a choice stand where the
 // choice does (properties, then sub elements, each in the element's order). Members the schema
-// does not know follow in the element's order, properties before sub elements. Value texts are those of propertyValueToString with
-// abbreviate; "&", "<" and ">" in them are written as entity references, carriage returns and
-// texts of white space only as character references, and the empty text as an empty CDATA
-// section, so every text reads back unchanged.
-// Writing takes time linear in the tree's size, whatever its shape.
+// does not know follow in the element's order, properties before sub elements. Value texts are
+// those of propertyValueToString with abbreviate; "&", "<" and ">" in them are written as entity
+// references, carriage returns and texts of white space only as character references, and the
+// empty text as an empty CDATA section, so that every text of a document written without
+// abbreviate reads back unchanged. A document written with abbreviate is for people: its long
+// Blob, BlobArray, FloatArray and UInt16Array texts are shortened, the reader refuses them where a
+// schema types the item so, and reads them as other String values elsewhere. The refusals below
+// judge the full texts, whatever abbreviate says.
+// Writing takes time linear in the tree's size, whatever its shape. The document returned is
+// always whole: a shortage of memory is thrown as Result::outOfMemory() (code 1 "std::exception
+// 'std::bad_alloc' occurred"), never as std::bad_alloc, and nothing is written.
 // A tree that no document the reader reads back can hold is refused by a thrown Result, and
 // nothing is written: ResultCodeInvalidValue "Cannot write metadata XML: '<name>' is no XML
 // element name." for a tag or property name that is no XML 1.0 name (see isXmlElementName),
@@ -46,14 +52,8 @@ namespace QuorImageSdk::Metadata {
 // other than tab, line feed and carriage return, U+FFFE, U+FFFF or bytes that are no UTF-8, and
 // ResultCodeInvalidArgument "Cannot write metadata XML: element '<name>' lies <n> levels deep,
 // more than the 98 levels XML is read to." for an element or property element below level 98
-// (the root is level 1), and ResultCodeInvalidArgument "Cannot write metadata XML: the document
-// would hold more than 100000 pieces of markup (elements, attributes, comments, CDATA sections and
-// declarations), more than XML is read with." for a tree whose document would hold more than the
-// reader takes (the declaration, the root's xmlns attribute, one element for each sub element and
-// property, and the CDATA section of each empty text count; see kMaxXmlMarkup), and
-// ResultCodeInvalidArgument "Cannot write metadata XML: the BlobArray values of the tree hold more
-// than 100000 blobs, more than XML is read with." for a tree whose values of the members that the
-// schema types BlobArray hold more blobs together than the reader reads (see kMaxXmlBlobs).
+// (the root is level 1). No count of members, markup or blobs is refused: every tree the reader
+// reads is written (see metaElementFromXml for what its document may cost to read).
 Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 
 // Reads a document of exactly length bytes into a new tree in result. The root's tag must be
@@ -61,20 +61,29 @@ Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 // it (texts of unknown elements become String values). Never throws: failures are returned
 // (ResultCodeInvalidFormat for XML or value texts, ResultCodeInvalidArgument for an unknown root).
 // Attributes are ignored, but a tag of more than 32 of them fails before the text is parsed, and
-// so does a document of more than 100000 pieces of markup (elements, attributes, comments, CDATA
-// sections, declarations and processing instructions: end tags and texts are not counted), a "&#"
-// that starts no character reference to what XML carries, such as "&#1;",
+// so does a "&#" that starts no character reference to what XML carries, such as "&#1;",
 // "&#xFFFE;" or "&#65", a DOCTYPE with an internal subset or with a ">" in a quoted literal, and
-// an element after the root element's end (see checkXmlBeforeParsing). The texts of the items a
-// schema types BlobArray may hold 100000 blobs together: beyond that the document fails
-// (ResultCodeInvalidFormat "Failed to parse XML string. The BlobArray texts of the document hold
-// more than 100000 blobs."), before the blob that passes the bound is made. An element name that is
-// no XML name, or a text with a character XML cannot carry or bytes that are no UTF-8, fails too
+// an element after the root element's end (see checkXmlBeforeParsing).
+// Reading takes memory in proportion to the document, whatever its shape: at most 32 times its
+// length and 1 MiB (counted as the bytes asked of the allocator and 32 more a block). What the
+// parser and the tree make of the document is charged before it is made (see XmlReadingBudget:
+// each piece of markup and text the parser makes a node of, each member, each byte of a member's
+// name and text, each blob of a BlobArray text, each number a FloatArray text may hold), and a
+// document whose charges pass that bound fails (ResultCodeInvalidFormat "Failed to parse XML
+// string. Reading the document would take more than 32 times its <n> bytes in memory: it holds too
+// many <what> for its size.", what being "pieces of markup and texts" before the parser runs,
+// "members (sub elements and properties)", "blobs in its BlobArray texts" or "numbers in its
+// FloatArray texts" while the tree is made). No count is capped otherwise: members of some 25
+// bytes each or more (a user pixel mask takes some 60 bytes a pixel at the least, written without
+// blanks), blobs of 8 bytes or more and floats written as the writer writes them are read whatever
+// their count, and fewer shorter ones within the 1 MiB. An element name that is no XML name, or a
+// text with a character XML cannot carry or bytes that are no UTF-8, fails too
 // (ResultCodeInvalidFormat), so that the writer writes every tree that is read, but for names
-// with a colon (they are read as written, and the writer refuses them) and for a tree read from a
-// document near the bound of markup, whose document as written may hold more: the declaration, the
-// root's xmlns attribute and a CDATA section for each empty text. result is left as it was
-// when the text does not parse; after that it holds whatever was read before a failure.
+// with a colon (they are read as written, and the writer refuses them). The document written of a
+// tree read reads back but where the tree's members or blobs were read only thanks to bytes the
+// written document does not carry (comments, blanks, declarations): the written document of many
+// short blobs, say, may pass its bound where one padded with comments did not. result is left as
+// it was when the text does not parse; after that it holds whatever was read before a failure.
 Result metaElementFromXml(const char* text, size_t length, SharedPtr<IMetaElement>& result);
 
 } // namespace QuorImageSdk::Metadata

@@ -60,21 +60,32 @@ std::string quotedName(std::string_view text, size_t tagStart)
                     std::to_string(kMaxXmlAttributesPerTag) + " attributes.");
 }
 
-// Counts the pieces of markup of a document, and refuses it once they are more than
-// kMaxXmlMarkup.
-class MarkupCount {
+// Charges the nodes the parser makes of a document's markup and texts to its budget.
+class NodeCharges {
 public:
-    void add()
+    explicit NodeCharges(XmlReadingBudget& budget)
+        : m_budget(budget)
     {
-        if (++m_count > kMaxXmlMarkup) {
-            throwUnreadable("The document holds more than " + std::to_string(kMaxXmlMarkup) +
-                            " pieces of markup (elements, attributes, comments, CDATA sections and declarations).");
-        }
     }
 
+    void add() { m_budget.charge(kXmlParserNodeCharge, "pieces of markup and texts"); }
+
 private:
-    size_t m_count = 0;
+    XmlReadingBudget& m_budget;
 };
+
+// Whether the parser makes a text node of text[begin, end) that stands before markup or at the
+// end: it passes over white space there.
+bool makesTextNode(std::string_view text, size_t begin, size_t end)
+{
+    for (size_t pos = begin; pos < end; ++pos) {
+        const char c = text[pos];
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            return true;
+        }
+    }
+    return false;
+}
 
 // The value of c as a digit of base; base or more when it is none.
 uint32_t digitValue(char c, uint32_t base)
@@ -121,7 +132,7 @@ void checkCharacterReferences(std::string_view text, size_t begin, size_t end)
 // The position just past the tag that starts at tagStart, counting its quoted values (as
 // attributes, and as markup) and checking the character references in them; npos when the tag
 // does not end.
-size_t passTag(std::string_view text, size_t tagStart, MarkupCount& count)
+size_t passTag(std::string_view text, size_t tagStart, NodeCharges& nodes)
 {
     size_t attributes = 0;
     size_t pos = tagStart + 1;
@@ -134,7 +145,7 @@ size_t passTag(std::string_view text, size_t tagStart, MarkupCount& count)
             if (++attributes > kMaxXmlAttributesPerTag) {
                 throwTooManyAttributes(text, tagStart);
             }
-            count.add();
+            nodes.add();
             const size_t valueEnd = text.find(c, pos + 1);
             if (valueEnd == std::string_view::npos) {
                 return valueEnd;
@@ -177,7 +188,7 @@ size_t passDocumentType(std::string_view text, size_t start)
 }
 
 // The position just past the markup that starts at markupStart.
-size_t passMarkup(std::string_view text, size_t markupStart, MarkupCount& count)
+size_t passMarkup(std::string_view text, size_t markupStart, NodeCharges& nodes)
 {
     const std::string_view rest = text.substr(markupStart);
     if (rest.substr(0, kDocumentType.size()) == kDocumentType) {
@@ -187,7 +198,7 @@ size_t passMarkup(std::string_view text, size_t markupStart, MarkupCount& count)
         std::find_if(std::begin(kPassedOverMarkup), std::end(kPassedOverMarkup),
                      [&](const PassedOverMarkup& m) { return rest.substr(0, m.start.size()) == m.start; });
     if (markup == std::end(kPassedOverMarkup)) {
-        return passTag(text, markupStart, count);
+        return passTag(text, markupStart, nodes);
     }
     const size_t end = text.find(markup->end, markupStart + markup->start.size());
     return end == std::string_view::npos ? end : end + markup->end.size();
@@ -228,22 +239,28 @@ private:
 
 } // namespace
 
-void checkXmlBeforeParsing(std::string_view text)
+void checkXmlBeforeParsing(std::string_view text, XmlReadingBudget& budget)
 {
+    // The parser's copy of the document, with a zero byte after it.
+    budget.charge(text.size() + 1, "pieces of markup and texts");
     text = text.substr(0, std::min(text.size(), text.find('\0')));
     ElementNesting nesting;
-    MarkupCount markup;
+    NodeCharges nodes(budget);
     size_t pos = 0;
     while (pos < text.size()) {
         const size_t markupStart = text.find('<', pos);
-        checkCharacterReferences(text, pos, std::min(markupStart, text.size()));
+        const size_t textEnd = std::min(markupStart, text.size());
+        checkCharacterReferences(text, pos, textEnd);
+        if (makesTextNode(text, pos, textEnd)) {
+            nodes.add();
+        }
         if (markupStart == std::string_view::npos) {
             return;
         }
         if (text.substr(markupStart, 2) != "</") {
-            markup.add();
+            nodes.add();
         }
-        pos = passMarkup(text, markupStart, markup);
+        pos = passMarkup(text, markupStart, nodes);
         if (pos != std::string_view::npos) {
             nesting.pass(text, markupStart, pos);
         }

@@ -10,6 +10,7 @@
 
 #include <tinyxml2.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,11 +28,15 @@ Result failure(int32_t code, const std::string& message)
     return Result(code, message.c_str());
 }
 
+// What a refusal of the tree's members says the document holds too many of.
+constexpr std::string_view kMembers = "members (sub elements and properties)";
+
 // The text of an element, when its content starts with text: comments before it are passed
 // over, and the text is that of every text node (CDATA included) up to the first child
 // element, so that a text split by a comment or a processing instruction reads whole. None
-// when the first node other than a comment is not text.
-std::optional<std::string> elementText(const XMLElement& element)
+// when the first node other than a comment is not text. Each part is charged to budget before
+// it is copied.
+std::optional<std::string> elementText(const XMLElement& element, XmlReadingBudget& budget)
 {
     const XMLNode* node = element.FirstChild();
     while (node && node->ToComment()) {
@@ -43,7 +48,9 @@ std::optional<std::string> elementText(const XMLElement& element)
     std::string text;
     for (; node && !node->ToElement(); node = node->NextSibling()) {
         if (const tinyxml2::XMLText* part = node->ToText()) {
-            text += part->Value();
+            const std::string_view chars = part->Value();
+            budget.charge(chars.size() * kXmlTextByteCharge, kMembers);
+            text += chars;
         }
     }
     return text;
@@ -67,35 +74,45 @@ void checkCarriedByXml(const char* name, const std::optional<std::string>& text)
     }
 }
 
-// Counts the blobs of the document's BlobArray texts, one for each word, before they are made,
-// and refuses the document once they are more than kMaxXmlBlobs.
-class BlobCount {
-public:
-    void addWordsOf(const std::string& text)
-    {
-        bool inWord = false;
-        for (const char c : std::string_view(text.c_str())) {
-            const bool blank = c == ' ' || (c >= '\t' && c <= '\r');
-            m_count += !blank && !inWord ? 1 : 0;
-            inWord = !blank;
-        }
-        if (m_count > kMaxXmlBlobs) {
-            throw failure(ResultCodeInvalidFormat,
-                          "Failed to parse XML string. The BlobArray texts of the document hold "
-                          "more than " +
-                              std::to_string(kMaxXmlBlobs) + " blobs.");
-        }
+// The words of a BlobArray text, each of which is a blob of its own.
+size_t wordsOf(std::string_view text)
+{
+    size_t count = 0;
+    bool inWord = false;
+    for (const char c : text.substr(0, text.find('\0'))) {
+        const bool blank = c == ' ' || (c >= '\t' && c <= '\r');
+        count += !blank && !inWord ? 1 : 0;
+        inWord = !blank;
     }
+    return count;
+}
 
-private:
-    size_t m_count = 0;
-};
+// The most floats a FloatArray text may hold: the parser reads numbers that need not be separated
+// ("1-2" is two, and so are "1.5.5" and "1inf"), so besides each word's first character, a sign
+// that follows no exponent mark, a point, or the first letter of "nan" or "inf" may start one.
+size_t mostFloatsOf(std::string_view text)
+{
+    size_t count = 0;
+    char previous = ' ';
+    for (const char c : text.substr(0, text.find('\0'))) {
+        const bool blank = c == ' ' || (c >= '\t' && c <= '\r');
+        const bool previousBlank = previous == ' ' || (previous >= '\t' && previous <= '\r');
+        const bool sign = (c == '+' || c == '-') && previous != 'e' && previous != 'E';
+        const bool mayStart = sign || c == '.' || c == 'n' || c == 'N' || c == 'i' || c == 'I';
+        count += !blank && (previousBlank || mayStart) ? 1 : 0;
+        previous = c;
+    }
+    return count;
+}
 
 SharedPtr<IPropertyValue> propertyValue(const char* name, const std::optional<std::string>& text, int category,
-                                        BlobCount& blobs)
+                                        XmlReadingBudget& budget)
 {
     if (text && category == PropertyTypeCategoryBlobArray) {
-        blobs.addWordsOf(*text);
+        budget.charge(wordsOf(*text) * kXmlBlobCharge, "blobs in its BlobArray texts");
+    }
+    if (text && category == PropertyTypeCategoryFloatArray) {
+        budget.charge(mostFloatsOf(*text) * kXmlFloatCharge, "numbers in its FloatArray texts");
     }
     if (text) {
         return parsePropertyValueOfCategory(category, text->size(), text->c_str());
@@ -107,15 +124,17 @@ SharedPtr<IPropertyValue> propertyValue(const char* name, const std::optional<st
                   "XML element '" + std::string(name) + "' must have text value as it should be a property element.");
 }
 
-Result readChildren(const XMLElement& parent, const IMetaDescriptor* descriptor, IMetaElement& target, BlobCount& blobs)
+Result readChildren(const XMLElement& parent, const IMetaDescriptor* descriptor, IMetaElement& target,
+                    XmlReadingBudget& budget)
 {
     for (const XMLElement* child = parent.FirstChildElement(); child; child = child->NextSiblingElement()) {
         const char* name = child->Name();
-        const std::optional<std::string> text = elementText(*child);
+        budget.charge(kXmlMemberCharge + std::strlen(name) * kXmlTextByteCharge, kMembers);
+        const std::optional<std::string> text = elementText(*child, budget);
         checkCarriedByXml(name, text);
         const IMetaDescriptor* member = descriptor ? descriptor->findSubDescriptor(name) : nullptr;
         if (member && member->getTypeCategory() != PropertyTypeCategoryElement) {
-            target.setProperty(name, propertyValue(name, text, member->getTypeCategory(), blobs));
+            target.setProperty(name, propertyValue(name, text, member->getTypeCategory(), budget));
             continue;
         }
         if (member && text) {
@@ -126,7 +145,7 @@ Result readChildren(const XMLElement& parent, const IMetaDescriptor* descriptor,
             target.setProperty(name, makePropertyValue(std::string_view(*text)));
             continue;
         }
-        Result result = readChildren(*child, member, *target.addSubElement(name), blobs);
+        Result result = readChildren(*child, member, *target.addSubElement(name), budget);
         if (!result.isSuccess()) {
             return result;
         }
@@ -139,7 +158,8 @@ Result readDocument(const char* text, size_t length, SharedPtr<IMetaElement>& re
     // Before the parser, whose time grows with the square of the attributes of a tag and of the
     // broken character references of a text, and which decodes references to what XML cannot
     // carry into other texts.
-    checkXmlBeforeParsing(std::string_view(text, length));
+    XmlReadingBudget budget(length);
+    checkXmlBeforeParsing(std::string_view(text, length), budget);
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(text, length) != tinyxml2::XML_SUCCESS) {
         return failure(ResultCodeInvalidFormat,
@@ -155,8 +175,7 @@ Result readDocument(const char* text, size_t length, SharedPtr<IMetaElement>& re
         return failure(ResultCodeInvalidArgument, "Unknown XML root element '" + std::string(root->Name()) + "'.");
     }
     result = createMetaElement(root->Name());
-    BlobCount blobs;
-    return readChildren(*root, descriptor, *result, blobs);
+    return readChildren(*root, descriptor, *result, budget);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "QuorImageSdk/Types/BlobArray.h"
 #include "QuorImageSdk/Types/FloatArray.h"
 #include "QuorImageSdk/Types/Result.h"
+#include "QuorImageSdk/Types/ResultBoundary.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -163,17 +164,12 @@ public:
     {
     }
 
-    void writeDeclaration()
-    {
-        countMarkup(1);
-        m_text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    }
+    void writeDeclaration() { m_text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"; }
 
     void writeElement(const IMetaElement& element, const IMetaDescriptor* descriptor, std::string_view targetNamespace,
                       size_t indent)
     {
         checkElement(element.getTag(), indent);
-        countMarkup(targetNamespace.empty() ? 1 : 2);
         m_text.append(indent, ' ');
         m_text += '<';
         m_text += element.getTag();
@@ -230,9 +226,6 @@ private:
             const IMetaDescriptor* member = subDescriptorOf(descriptor, property.name);
             checkMemberForm(element, property.name, member, true);
             checkValueReadsBack(element, property.name, member, *property.value);
-            if (member && member->getTypeCategory() == PropertyTypeCategoryBlobArray) {
-                countBlobs(*property.value);
-            }
             property.slot = slotOf(member);
             members.push_back(std::move(property));
         }
@@ -279,33 +272,6 @@ private:
         return entry->second;
     }
 
-    // Counts pieces of markup as the reader counts them (a tag, an attribute, a declaration, a CDATA
-    // section), and refuses the tree once the document would hold more than the reader reads.
-    void countMarkup(size_t pieces)
-    {
-        m_markup += pieces;
-        if (m_markup > kMaxXmlMarkup) {
-            throwUnwritable(ResultCodeInvalidArgument,
-                            "the document would hold more than " + std::to_string(kMaxXmlMarkup) +
-                                " pieces of markup (elements, attributes, comments, CDATA sections and declarations), "
-                                "more than XML is read with.");
-        }
-    }
-
-    // Counts the blobs of the values the reader reads as BlobArrays, and refuses the tree once they
-    // are more than the reader reads. The cast shares the value's storage.
-    void countBlobs(const IPropertyValue& value)
-    {
-        Types::BlobArray blobs;
-        castPropertyValue(value, blobs);
-        m_blobs += blobs.size();
-        if (m_blobs > kMaxXmlBlobs) {
-            throwUnwritable(ResultCodeInvalidArgument, "the BlobArray values of the tree hold more than " +
-                                                           std::to_string(kMaxXmlBlobs) +
-                                                           " blobs, more than XML is read with.");
-        }
-    }
-
     static const IMetaDescriptor* subDescriptorOf(const IMetaDescriptor* descriptor, const char* name)
     {
         return descriptor ? descriptor->findSubDescriptor(name) : nullptr;
@@ -322,7 +288,6 @@ private:
                                                         "are no UTF-8, at byte " +
                                                         std::to_string(pos) + ".");
         }
-        countMarkup(chars.empty() ? 2 : 1);
         m_text.append(indent, ' ');
         m_text += '<';
         m_text += name;
@@ -379,9 +344,6 @@ private:
 
     bool m_abbreviate;
     std::string m_text;
-    // The pieces of markup written so far, and the blobs of the BlobArray values.
-    size_t m_markup = 0;
-    size_t m_blobs = 0;
     // Node-based, so that a reference to one entry stays valid while others are added.
     std::unordered_map<const IMetaDescriptor*, SchemaSlots> m_schemaSlots;
 };
@@ -390,16 +352,23 @@ private:
 
 Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate)
 {
-    XmlWriter writer(abbreviate);
-    writer.writeDeclaration();
-    const IMetaDescriptor* descriptor = nullptr;
-    std::string_view targetNamespace;
-    if (!Reflect::findMetaDescriptor(root.getTag(), descriptor, targetNamespace)) {
-        descriptor = nullptr;
-        targetNamespace = {};
+    try {
+        XmlWriter writer(abbreviate);
+        writer.writeDeclaration();
+        const IMetaDescriptor* descriptor = nullptr;
+        std::string_view targetNamespace;
+        if (!Reflect::findMetaDescriptor(root.getTag(), descriptor, targetNamespace)) {
+            descriptor = nullptr;
+            targetNamespace = {};
+        }
+        writer.writeElement(root, descriptor, targetNamespace, 0);
+        return Types::SdkString(std::string_view(writer.text()));
+    } catch (const Result&) {
+        throw;
+    } catch (...) {
+        // A shortage of memory (or any other exception) is reported as the header promises.
+        throw resultFromCurrentException();
     }
-    writer.writeElement(root, descriptor, targetNamespace, 0);
-    return Types::SdkString(std::string_view(writer.text()));
 }
 
 } // namespace QuorImageSdk::Metadata

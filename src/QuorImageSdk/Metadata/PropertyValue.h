@@ -44,7 +44,8 @@ bool operator!=(const IPropertyValue& a, const IPropertyValue& b);
 bool operator<(const IPropertyValue& a, const IPropertyValue& b);
 bool operator<=(const IPropertyValue& a, const IPropertyValue& b);
 
-// The value's text form; with abbreviate, long blobs and arrays are shortened for people.
+// The value's text form; with abbreviate, long blobs and arrays are shortened for people. The
+// text is whole or not given: a shortage of memory throws std::bad_alloc.
 Types::SdkString propertyValueToString(const IPropertyValue& value, bool abbreviate);
 
 } // namespace QuorImageSdk::Metadata

@@ -2,7 +2,8 @@
 // interface (see MetadataTreeRecipe.h); every input is both. A document that reads is validated
 // against its built-in schema and written back, which must not be refused: the reader takes no
 // name, text or depth that the writer refuses, but for names with a colon, which it takes as
-// written and the writer refuses. A tree of a recipe is written or refused with a thrown Result
+// written and the writer refuses. A written document may be refused for holding more than its
+// bytes pay for in the reader's memory, and is then not read back. A tree of a recipe is written or refused with a thrown Result
 // of the writer ("Cannot write metadata XML: ..."), the same written in full or abbreviated.
 // A written document must read again into the same content: members may move into schema
 // order, each property reads back as the reader types its item (the schema's category, String
@@ -34,10 +35,17 @@ std::string toXml(const IMetaElement& root, bool abbreviate)
     return std::string(text.c_str(), text.size());
 }
 
+// The tree of a written document; none when the document holds more than its bytes pay for in
+// the reader's memory (a tree read from a document padded with comments, or built with many short
+// blobs, may be written so). Any other failure stops the run.
 SharedPtr<IMetaElement> readBack(const std::string& text)
 {
     SharedPtr<IMetaElement> tree;
-    if (!metaElementFromXml(text.data(), text.size(), tree).isSuccess() || !tree)
+    const Result read = metaElementFromXml(text.data(), text.size(), tree);
+    if (std::string_view(read.getMessage())
+            .starts_with("Failed to parse XML string. Reading the document would take more than "))
+        return {};
+    if (!read.isSuccess() || !tree)
         __builtin_trap();
     return tree;
 }
@@ -146,31 +154,25 @@ Result refusalOf(const IMetaElement& tree, std::string& written)
     return refusal;
 }
 
-// Whether the writer refused a tree for the markup its document would hold. A tree read from a
-// document near the reader's bound may need more than that document held: the declaration, the
-// root's xmlns attribute and a CDATA section for each empty text.
-bool refusedForItsMarkup(const Result& refusal)
-{
-    return std::string_view(refusal.getMessage()).find(" pieces of markup ") != std::string_view::npos;
-}
-
 // Writes tree, reads it back and writes it again; refusalAllowed tells whether the writer may
-// refuse it for more than the markup of its document.
+// refuse it.
 void checkRoundTrip(const IMetaElement& tree, bool refusalAllowed)
 {
     std::string written;
     if (const Result refusal = refusalOf(tree, written); !refusal.isSuccess()) {
-        if (!refusalAllowed && !refusedForItsMarkup(refusal))
+        if (!refusalAllowed)
             __builtin_trap();
         return;
     }
     const SharedPtr<IMetaElement> reread = readBack(written);
+    if (!reread)
+        return;
     if (!sameContent(tree, *reread, Reflect::findMetaDescriptor(tree.getTag())))
         __builtin_trap();
 
     const std::string rewritten = toXml(*reread, false);
     const SharedPtr<IMetaElement> again = readBack(rewritten);
-    if (rewritten != written)
+    if (rewritten != written || !again)
         __builtin_trap();
     if (computeMetaElementHash(*again) != computeMetaElementHash(*reread))
         __builtin_trap();

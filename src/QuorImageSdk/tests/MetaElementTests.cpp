@@ -1,3 +1,4 @@
+#include "RefusedAllocations.h"
 #include "ThrownResult.h"
 
 #include "QuorImageSdk/Metadata/MetaElement.h"
@@ -7,9 +8,13 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <functional>
+#include <new>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QuorImageSdk::Metadata {
@@ -99,6 +104,77 @@ TEST(MetaElement, PropertiesKeepTheOrderInWhichTheirNamesWereFirstSet)
     EXPECT_TRUE(element->removeProperty("c"));
     EXPECT_EQ(intProperty(*element, "a"), 6);
     EXPECT_EQ(propertyNames(*element), (std::vector<std::string>{"b", "a"}));
+}
+
+// Properties are found by name however many an element holds, through additions, replacements and
+// removals that take it across the count from which it keeps an index and back, and a setProperty
+// refused any of its allocations throws std::bad_alloc and leaves the element as it was. The oracle
+// is a list of names and values in their order, against seeded random operations.
+TEST(MetaElement, PropertiesAreFoundThroughAnyOrderOfChangesAndRefusals)
+{
+    const SharedPtr<IMetaElement> element = createMetaElement("root");
+    std::vector<std::pair<std::string, int>> expected;
+    const auto check = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(element->getPropertyCount(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const char* name = nullptr;
+            SharedPtr<IPropertyValue> value;
+            ASSERT_TRUE(element->getPropertyAt(i, name, value));
+            EXPECT_EQ(name, expected[i].first);
+            EXPECT_EQ(intProperty(*element, expected[i].first.c_str()), expected[i].second);
+        }
+        for (int absent = 0; absent < 24; ++absent) {
+            const std::string name = "p" + std::to_string(absent);
+            const bool held =
+                std::any_of(expected.begin(), expected.end(), [&](const auto& p) { return p.first == name; });
+            EXPECT_EQ(static_cast<bool>(element->getProperty(name.c_str())), held) << name;
+        }
+    };
+    std::mt19937 random(7);
+    // Removals that leave 8 properties of 9 (an element of more keeps an index).
+    int crossingsDown = 0;
+    for (int step = 0; step < 400; ++step) {
+        const std::string name = "p" + std::to_string(random() % 20);
+        const auto held =
+            std::find_if(expected.begin(), expected.end(), [&](const auto& p) { return p.first == name; });
+        // Adding more than removing for a hundred steps, then the other way round.
+        if (random() % 4 < (step / 100 % 2 == 0 ? 1u : 3u)) {
+            const bool wasHeld = held != expected.end();
+            EXPECT_EQ(element->removeProperty(name.c_str()), wasHeld);
+            if (wasHeld) {
+                expected.erase(held);
+            }
+            crossingsDown += wasHeld && expected.size() == 8 ? 1 : 0;
+            check("after removing " + name);
+            continue;
+        }
+        const int value = step;
+        const SharedPtr<IPropertyValue> made = makePropertyValue(value);
+        bool reached = true;
+        for (size_t refused = 1; reached; ++refused) {
+            try {
+                reached =
+                    TestSupport::runWithAllocationRefused(refused, [&] { element->setProperty(name.c_str(), made); });
+            } catch (const std::bad_alloc&) {
+                check("after refusing allocation " + std::to_string(refused) + " of setting " + name);
+                continue;
+            }
+            // Done: undo it the way the next try must find it again.
+            if (held == expected.end()) {
+                element->removeProperty(name.c_str());
+            }
+            break;
+        }
+        element->setProperty(name.c_str(), made);
+        if (held != expected.end()) {
+            held->second = value;
+        } else {
+            expected.emplace_back(name, value);
+        }
+        check("after setting " + name);
+    }
+    EXPECT_GT(crossingsDown, 0);
 }
 
 TEST(MetaElement, PropertyValuesAreSharedNotCopied)

@@ -8,6 +8,7 @@
 #include "QuorImageSdk/Metadata/PropertyCast.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
+#include "QuorImageSdk/Types/ResultBoundary.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,10 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QuorImageSdk::Metadata {
@@ -417,6 +421,75 @@ TEST(MetadataXmlWriterAllocations, CheckingThatValuesReadBackCostsNothingForText
                 return TestSupport::countAllocations([&] { metaElementToXml(tree, abbreviate); }).bytes;
             };
             EXPECT_LE(allocatedBytes(*typed), allocatedBytes(*unknown) + 4096);
+        }
+    }
+}
+
+// A document written with abbreviate is for people: where nothing is long it is the full document;
+// a long value's shortened text is refused where the schema types the item Blob, and read as
+// another String value under a member the schema does not know.
+TEST(MetadataXml, AbbreviatedDocumentsAreForPeople)
+{
+    const SharedPtr<IMetaElement> plain = makeRawPictureTrackDescriptor(false);
+    EXPECT_EQ(metaElementToXml(*plain, true), metaElementToXml(*plain, false));
+
+    const Types::Blob longBlob = makeBlob(std::vector<uint8_t>(100, 0x5a));
+    SharedPtr<IMetaElement> typed = makeRawPictureTrackDescriptor(false);
+    typed->getSubElement("textureGen2", 0)->setPropertyAs("textureData", longBlob);
+    const Types::SdkString typedText = metaElementToXml(*typed, true);
+    SharedPtr<IMetaElement> result;
+    const Result refused = metaElementFromXml(typedText.c_str(), typedText.size(), result);
+    EXPECT_EQ(refused.getCode(), 6);
+    EXPECT_TRUE(std::string(refused.getMessage()).starts_with("Failed to parse '")) << refused.getMessage();
+
+    SharedPtr<IMetaElement> unknown = makeRawPictureTrackDescriptor(false);
+    unknown->setPropertyAs("unknownData", longBlob);
+    const Types::SdkString unknownText = metaElementToXml(*unknown, true);
+    const SharedPtr<IMetaElement> shortened = read(std::string(unknownText.c_str(), unknownText.size()));
+    ASSERT_TRUE(shortened);
+    const SharedPtr<IPropertyValue> value = shortened->getProperty("unknownData");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->getTypeCategory(), PropertyTypeCategoryString);
+    EXPECT_EQ(propertyValueToString(*value, false), propertyValueToString(*unknown->getProperty("unknownData"), true));
+}
+
+// With each of its allocations refused in turn, the writer returns the document of a run that
+// nothing refused or throws the out-of-memory Result, never a document cut short (a value's text
+// stream that cannot grow drops the rest of the text) nor another exception. The trees hold a
+// value of every kind, long enough that its text stream grows, in full and abbreviated.
+TEST(MetadataXmlWriterAllocations, EachRefusalGivesTheWholeDocumentOrTheOutOfMemoryResult)
+{
+    SharedPtr<IMetaElement> descriptor = makeRawPictureTrackDescriptor(false);
+    descriptor->setPropertyAs("unknownFloats", makeFloats(80, 0.25f));
+    descriptor->setPropertyAs("unknownNumbers", makeUInt16s(80, 7));
+    SharedPtr<IMetaElement> frame = makeRawFrameCaptureSet();
+    frame->setPropertyAs("unknownText", std::string(600, 't').c_str());
+    frame->setPropertyAs("unknownId", Types::UUID());
+    const SharedPtr<IMetaElement> trees[] = {descriptor, frame, makeLookDescriptor({"lut3d", "cdl"})};
+    ASSERT_NE(Reflect::findMetaDescriptor("lookDescriptor"), nullptr) << "the schemas are read before refusing";
+    for (const SharedPtr<IMetaElement>& tree : trees) {
+        for (const bool abbreviate : {false, true}) {
+            SCOPED_TRACE(std::string(tree->getTag()) + (abbreviate ? ", abbreviated" : ", in full"));
+            const Types::SdkString whole = metaElementToXml(*tree, abbreviate);
+            size_t shortages = 0;
+            bool reached = true;
+            for (size_t refused = 1; reached; ++refused) {
+                std::optional<Types::SdkString> written;
+                try {
+                    reached = TestSupport::runWithAllocationRefused(
+                        refused, [&] { written.emplace(metaElementToXml(*tree, abbreviate)); });
+                } catch (const Result& failure) {
+                    EXPECT_TRUE(isOutOfMemory(failure)) << refused << ": " << failure.getMessage();
+                    ++shortages;
+                    continue;
+                } catch (...) {
+                    ADD_FAILURE() << "allocation " << refused << " refused: another exception than a Result";
+                    continue;
+                }
+                ASSERT_TRUE(written);
+                EXPECT_TRUE(*written == whole) << "allocation " << refused << " refused:\n" << written->c_str();
+            }
+            EXPECT_GT(shortages, 0u);
         }
     }
 }
@@ -942,8 +1015,7 @@ TEST(MetadataXmlReader, TextOfManyBrokenReferencesIsRefusedAsFastAsAPlainDocumen
 }
 
 // With every tag at the limit, a document reads in about the time the same document takes with
-// the attributes turned into texts of their length (3000 tags of 33 pieces of markup each, within
-// the 100000 a document may hold).
+// the attributes turned into texts of their length (3000 tags of 33 pieces of markup each).
 TEST(MetadataXmlReader, TagsAtTheAttributeLimitReadAsFastAsAPlainDocument)
 {
     const std::string limit = attributes(32);
@@ -1014,135 +1086,202 @@ struct DocumentCase {
     std::string refusal; // empty when the document reads
 };
 
-constexpr size_t kMostPiecesOfMarkup = 100000;
-const std::string kTooMuchMarkup = "The document holds more than 100000 pieces of markup (elements, attributes, "
-                                   "comments, CDATA sections and declarations).";
+// What reading a document may cost: 32 times its bytes and 1 MiB, counted as the bytes asked of
+// the allocator and 32 more for each block.
+size_t readingBound(size_t documentBytes)
+{
+    return 32 * documentBytes + (size_t{1} << 20);
+}
 
-struct MarkupCase {
-    const char* behaviour;
-    std::string prolog;    // before the root
-    std::string piece;     // inside the root, after the filling
-    size_t piecesOfMarkup; // of prolog and piece together
+size_t readingCost(const std::string& document, Result& status)
+{
+    SharedPtr<IMetaElement> result;
+    const Allocations made = countAllocations([&] { status = fromXml(document, result); });
+    return made.bytes + 32 * made.count;
+}
+
+std::string memoryRefusal(size_t documentBytes, const std::string& what)
+{
+    return "Failed to parse XML string. Reading the document would take more than 32 times its " +
+           std::to_string(documentBytes) + " bytes in memory: it holds too many " + what + " for its size.";
+}
+
+// One kind of content of a generated document: its root, what stands before and after its pieces,
+// and its i-th piece.
+struct ContentShape {
+    const char* name;
+    const char* root;
+    std::string start;
+    std::function<std::string(size_t)> piece;
+    std::string end;
 };
 
-// Each element, attribute, comment, CDATA section, declaration and processing instruction is one
-// piece of markup (end tags and texts are none): a document of 100000 of them is taken (and then
-// refused for its root, which no schema defines, so that the test builds no tree), one more is
-// refused before the parser has made a node of any, whatever the last one is.
-TEST(MetadataXmlReader, DocumentsOfMoreThan100000PiecesOfMarkupAreRefused)
+const std::vector<ContentShape>& contentShapes()
 {
-    const std::vector<MarkupCase> cases{
-        {"an empty element", "", "<b/>", 1},
-        {"an element with a text and an end tag", "", "<b>text</b>", 1},
-        {"attributes", "", "<b c=\"1\" d='2'/>", 3},
-        {"a comment between texts", "", "x<!-- note -->y", 1},
-        {"a CDATA section", "", "<b><![CDATA[x]]></b>", 2},
-        {"a processing instruction", "<?pi x?>", "", 1},
-        {"the declaration and a DOCTYPE", "<?xml version=\"1.0\"?><!DOCTYPE ownRoot>", "", 2},
-    };
-    for (const MarkupCase& c : cases) {
-        SCOPED_TRACE(c.behaviour);
-        // The root is one piece, the filling of empty elements the others.
-        std::string filling;
-        for (size_t i = 1 + c.piecesOfMarkup; i < kMostPiecesOfMarkup; ++i) {
-            filling += "<a/>";
-        }
-        const auto document = [&](const std::string& more) {
-            return c.prolog + "<ownRoot>" + filling + more + c.piece + "</ownRoot>";
+    const auto pixel = [](const char* blank) {
+        return [blank](size_t i) {
+            const std::string b = blank;
+            return b + "<pixelCoordinate>" + b + "<xPos>" + std::to_string(i % 5000) + "</xPos>" + b + "<yPos>" +
+                   std::to_string(i / 5000) + "</yPos>" + b + "</pixelCoordinate>";
         };
-        SharedPtr<IMetaElement> result;
-        EXPECT_STREQ(fromXml(document(""), result).getMessage(), "Unknown XML root element 'ownRoot'.");
-        const Result refused = fromXml(document("<a/>"), result);
-        EXPECT_EQ(refused.getCode(), 6);
-        EXPECT_EQ(refused.getMessage(), "Failed to parse XML string. " + kTooMuchMarkup);
-    }
+    };
+    static const std::vector<ContentShape> shapes{
+        {"empty unknown elements", "quorRawFrameCaptureSet", "", [](size_t) { return "<a/>"; }, ""},
+        {"unknown elements of distinct names and texts", "quorRawFrameCaptureSet", "",
+         [](size_t i) { return "<p" + std::to_string(i) + ">x</p" + std::to_string(i) + ">"; }, ""},
+        {"one property again and again", "quorRawFrameCaptureSet", "", [](size_t) { return "<a>1</a>"; }, ""},
+        {"nested unknown elements", "quorRawFrameCaptureSet", "<s>", [](size_t) { return "<t><u/></t>"; }, "</s>"},
+        {"attributes", "quorRawFrameCaptureSet", "", [](size_t) { return "<a b='1' c='2' d='3'/>"; }, ""},
+        {"comments between texts", "quorRawFrameCaptureSet", "<a>", [](size_t) { return "<!---->x"; }, "</a>"},
+        {"texts between elements", "quorRawFrameCaptureSet", "", [](size_t) { return "x<a/>"; }, ""},
+        {"CDATA sections", "quorRawFrameCaptureSet", "", [](size_t) { return "<a><![CDATA[]]></a>"; }, ""},
+        {"processing instructions", "quorRawFrameCaptureSet", "", [](size_t) { return "<?p?>"; }, ""},
+        {"long texts", "quorRawFrameCaptureSet", "",
+         [](size_t i) {
+             const std::string name = "text" + std::to_string(i % 7);
+             return "<" + name + ">" + std::string(200, 'x') + "</" + name + ">";
+         },
+         ""},
+        {"a pixel mask without blanks", "userPixelMask", "", pixel(""), ""},
+        {"a pixel mask as written", "userPixelMask", "", pixel("\n    "), ""},
+        {"blobs of one byte", "quorRawPictureTrackDescriptor", "<tbccForwardDataSets>", [](size_t) { return "0a "; },
+         "0a</tbccForwardDataSets>"},
+        {"blobs of eight bytes", "quorRawPictureTrackDescriptor", "<imageProcessingModelParametersDataArray>",
+         [](size_t) { return "0011223344556677 "; }, "00</imageProcessingModelParametersDataArray>"},
+        {"floats", "lookDescriptor", "<operatorList><cdl><SOPNode><Slope>", [](size_t) { return "1 "; },
+         "1</Slope></SOPNode></cdl></operatorList>"},
+        {"16-bit numbers", "quorRawPictureTrackDescriptor", "<tbccForwardFilterMap>", [](size_t) { return "7 "; },
+         "7</tbccForwardFilterMap>"},
+    };
+    return shapes;
 }
 
-// The written document of a tree holds the declaration, the root with its xmlns attribute, an
-// element for each member and a CDATA section for each empty text: a tree whose document holds as
-// many pieces of markup as the reader reads is written and reads back (or, for a root that no schema
-// defines, is taken by the reader until it looks the root up), one with one more is refused, and
-// nothing is written.
-TEST(MetadataXml, TheLargestReadableDocumentIsWrittenAndOneLargerIsRefused)
+// A document of count pieces of each given shape, one shape after the other, under the first one's
+// root (under another root, a typed item is an unknown one).
+std::string generatedDocument(const std::vector<std::pair<const ContentShape*, size_t>>& parts)
 {
-    struct Case {
-        const char* behaviour;
-        const char* root;
-        size_t members;
-        bool emptyText;
-    };
-    const size_t most = kMostPiecesOfMarkup;
-    const Case cases[] = {
-        {"members of a schema's root", "quorRawFrameCaptureSet", most - 3, false},
-        {"an unknown root, without the xmlns attribute, and an empty text", "ownRoot", most - 3, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.behaviour);
-        SharedPtr<IMetaElement> tree = createMetaElement(c.root);
-        // Properties and sub elements in turn.
-        for (size_t i = 0; i < c.members; ++i) {
-            if (i % 2 == 0) {
-                tree->setPropertyAs(("p" + std::to_string(i)).c_str(), c.emptyText && i == 0 ? "" : "1");
-            } else {
-                tree->addSubElement("s");
+    const std::string root = parts.front().first->root;
+    std::string document = "<" + root + ">";
+    for (const auto& [shape, count] : parts) {
+        document += shape->start;
+        for (size_t i = 0; i < count; ++i) {
+            document += shape->piece(i);
+        }
+        document += shape->end;
+    }
+    return document + "</" + root + ">";
+}
+
+// Reading takes memory in proportion to the document whatever its shape, whether it is read or
+// refused: documents of seeded random mixes of the shapes (elements, attributes, comments, texts,
+// masks, blobs, arrays), a few pieces to some ten thousands of each, cost at most 32 times their
+// bytes and 1 MiB, counted by the allocator, as documents read and as documents refused.
+TEST(MetadataXmlReaderMemory, EveryShapeCostsAtMost32TimesItsBytes)
+{
+    ASSERT_NE(Reflect::findMetaDescriptor("lookDescriptor"), nullptr) << "the schemas are read before counting";
+    const std::vector<ContentShape>& shapes = contentShapes();
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<size_t> shapeOf(0, shapes.size() - 1);
+    std::uniform_int_distribution<size_t> partsOf(1, 3);
+    // Counts spread over four and a half orders of magnitude.
+    std::uniform_real_distribution<double> magnitude(0.0, 4.5);
+    size_t read = 0;
+    size_t refused = 0;
+    for (int document = 0; document < 32; ++document) {
+        std::vector<std::pair<const ContentShape*, size_t>> parts;
+        std::string names;
+        // Each shape alone first, in its largest count, then mixes.
+        if (document < static_cast<int>(shapes.size())) {
+            parts.emplace_back(&shapes[static_cast<size_t>(document)], 60000);
+        } else {
+            for (size_t part = partsOf(random); part > 0; --part) {
+                parts.emplace_back(&shapes[shapeOf(random)], static_cast<size_t>(std::pow(10.0, magnitude(random))));
             }
         }
-        const std::string xml = toXml(*tree);
-        if (std::string(c.root) == "ownRoot") {
-            // The reader reads the roots of the schemas alone, and looks the root up only in a
-            // document whose markup it takes.
-            SharedPtr<IMetaElement> result;
-            EXPECT_STREQ(fromXml(xml, result).getMessage(), "Unknown XML root element 'ownRoot'.");
-        } else {
-            const SharedPtr<IMetaElement> back = read(xml);
-            ASSERT_TRUE(back);
-            EXPECT_EQ(toXml(*back), xml);
+        for (const auto& [shape, count] : parts) {
+            names += std::string(names.empty() ? "" : ", ") + std::to_string(count) + " " + shape->name;
         }
-        tree->addSubElement("s");
-        EXPECT_EQ(thrownFailure([&] { toXml(*tree); }),
-                  (Failure{5, "Cannot write metadata XML: the document would hold more than 100000 pieces of markup "
-                              "(elements, attributes, comments, CDATA sections and declarations), more than XML is "
-                              "read with."}));
+        SCOPED_TRACE(names);
+        const std::string text = generatedDocument(parts);
+        Result status;
+        const size_t cost = readingCost(text, status);
+        EXPECT_LE(cost, readingBound(text.size())) << text.size() << " bytes, " << status.getMessage();
+        (status.isSuccess() ? read : refused) += 1;
+        if (!status.isSuccess() && std::string(status.getMessage()).find("Reading the document") != std::string::npos) {
+            EXPECT_EQ(status.getCode(), 6);
+        }
+    }
+    EXPECT_GT(read, 0u);
+    EXPECT_GT(refused, 0u);
+}
+
+// No count of pieces, members or blobs is capped but by what their bytes pay for: what a document
+// holds too many of for its size is refused, naming it, at the stage where it is charged (the
+// parser's nodes before the parser runs, members and blobs as the tree is made), and a larger
+// count of the same content at more bytes a piece is read.
+TEST(MetadataXmlReaderMemory, DocumentsAreRefusedForWhatTheirBytesDoNotPayFor)
+{
+    struct Case {
+        const char* shape;
+        size_t count;
+        const char* refusal; // what the document holds too many of; none when it reads
+    };
+    const Case cases[] = {
+        {"comments between texts", 200000, "pieces of markup and texts"},
+        {"texts between elements", 50000, "pieces of markup and texts"},
+        {"empty unknown elements", 50000, "members (sub elements and properties)"},
+        {"attributes", 50000, "members (sub elements and properties)"},
+        {"blobs of one byte", 20000, "blobs in its BlobArray texts"},
+        {"floats", 100000, "numbers in its FloatArray texts"},
+        {"blobs of eight bytes", 150000, nullptr},
+        {"a pixel mask without blanks", 40000, nullptr},
+        {"long texts", 5000, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const auto shape = std::find_if(contentShapes().begin(), contentShapes().end(),
+                                        [&](const ContentShape& s) { return std::string(s.name) == c.shape; });
+        ASSERT_NE(shape, contentShapes().end());
+        const std::string text = generatedDocument({{&*shape, c.count}});
+        SharedPtr<IMetaElement> result;
+        const Result status = fromXml(text, result);
+        EXPECT_EQ(status.getMessage(), c.refusal ? memoryRefusal(text.size(), c.refusal) : std::string());
     }
 }
 
-// Each word of a BlobArray text is a blob of its own, which costs the reader some 130 bytes for a
-// word of three: the BlobArray texts of a document hold 100000 blobs together, two items 60000
-// and 40000 say, and one more is refused before it is made; the writer counts the values of a tree
-// alike.
-TEST(MetadataXml, TheBlobArraysOfADocumentHold100000BlobsTogether)
+// The writer writes every tree the reader reads, however many members and blobs it holds: a user
+// pixel mask of 100,000 pixels (300,000 members) and a BlobArray of 110,000 blobs, which a bound of
+// 100,000 pieces of markup and blobs would refuse, are written and read back as they were.
+TEST(MetadataXml, LargeTreesAreWrittenAndReadBack)
 {
-    const auto words = [](size_t count) {
-        std::string text;
-        for (size_t i = 0; i < count; ++i) {
-            text += i == 0 ? "0a" : " 0a";
-        }
-        return text;
-    };
-    const auto descriptor = [&](size_t first, size_t second) {
-        return "<quorRawPictureTrackDescriptor><tbccForwardDataSets>" + words(first) +
-               "</tbccForwardDataSets><imageProcessingModelParametersDataArray> " + words(second) +
-               "</imageProcessingModelParametersDataArray></quorRawPictureTrackDescriptor>";
-    };
-    const SharedPtr<IMetaElement> tree = read(descriptor(60000, 40000));
-    ASSERT_TRUE(tree);
-    const std::string xml = toXml(*tree);
-    EXPECT_EQ(toXml(*read(xml)), xml);
-    SharedPtr<IMetaElement> result;
-    const Result refused = fromXml(descriptor(60000, 40001), result);
-    EXPECT_EQ(refused.getCode(), 6);
-    EXPECT_STREQ(refused.getMessage(),
-                 "Failed to parse XML string. The BlobArray texts of the document hold more than 100000 blobs.");
-
-    // Values share their blobs: one more in the tree's value.
+    SharedPtr<IMetaElement> mask = createMetaElement("userPixelMask");
+    for (uint32_t i = 0; i < 100000; ++i) {
+        IMetaElement& pixel = *mask->addSubElement("pixelCoordinate");
+        pixel.setPropertyAs("xPos", i % 4096);
+        pixel.setPropertyAs("yPos", i / 4096);
+    }
+    SharedPtr<IMetaElement> descriptor = makeRawPictureTrackDescriptor(false);
     Types::BlobArray blobs;
-    ASSERT_TRUE(tree->getPropertyAs("imageProcessingModelParametersDataArray", blobs));
-    uint8_t* byte = nullptr;
-    blobs.push_back(Types::Blob(1, byte));
-    *byte = 0x0a;
-    EXPECT_EQ(thrownFailure([&] { toXml(*tree); }),
-              (Failure{5, "Cannot write metadata XML: the BlobArray values of the tree hold more than 100000 blobs, "
-                          "more than XML is read with."}));
+    for (size_t i = 0; i < 110000; ++i) {
+        blobs.push_back(makeBlob({1, 2, 3, 4, 5, 6, 7, static_cast<uint8_t>(i)}));
+    }
+    descriptor->setPropertyAs("imageProcessingModelParametersDataArray", blobs);
+
+    const std::string maskXml = toXml(*mask);
+    const SharedPtr<IMetaElement> maskBack = read(maskXml);
+    ASSERT_TRUE(maskBack);
+    ASSERT_EQ(maskBack->getSubElementCount(), 100000u);
+    EXPECT_EQ(maskBack->getSubElement(99999)->getRequiredPropertyAs<long>("yPos"), 99999 / 4096);
+    EXPECT_EQ(toXml(*maskBack), maskXml);
+
+    const std::string descriptorXml = toXml(*descriptor);
+    const SharedPtr<IMetaElement> descriptorBack = read(descriptorXml);
+    ASSERT_TRUE(descriptorBack);
+    Types::BlobArray blobsBack;
+    ASSERT_TRUE(descriptorBack->getPropertyAs("imageProcessingModelParametersDataArray", blobsBack));
+    ASSERT_EQ(blobsBack.size(), blobs.size());
+    EXPECT_EQ(blobsBack.begin()[109999].data()[7], static_cast<uint8_t>(109999));
+    EXPECT_EQ(toXml(*descriptorBack), descriptorXml);
 }
 
 // The parser ends any "<!" markup at its first ">": a DOCTYPE whose internal subset or quoted

@@ -1,6 +1,7 @@
 #include "QuorImageSdk/Metadata/Visitors/detail/PropertyValueToStringVisitor.h"
 
 #include <locale>
+#include <new>
 
 namespace QuorImageSdk::Metadata::Visitors {
 
@@ -8,6 +9,14 @@ PropertyValueTextWriter::PropertyValueTextWriter(bool abbreviate)
     : m_abbreviate(abbreviate)
 {
     m_stream.imbue(std::locale::classic());
+}
+
+std::string_view PropertyValueTextWriter::getText() const
+{
+    if (!m_stream) {
+        throw std::bad_alloc();
+    }
+    return m_stream.view();
 }
 
 void PropertyValueTextWriter::operator()(bool value)

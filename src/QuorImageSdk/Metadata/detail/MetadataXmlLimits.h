@@ -18,24 +18,54 @@ inline constexpr size_t kMaxXmlElementDepth = 98;
 // of many attributes costs time that grows with the square of their count.
 inline constexpr size_t kMaxXmlAttributesPerTag = 32;
 
-// The most pieces of markup a document may hold: elements, attributes, comments, CDATA sections,
-// declarations and processing instructions (end tags are not counted). The parser makes a node of
-// each (about 120 bytes), and of each text between two of them, and the reader a meta element or a
-// property of each element, so these, not the document's bytes, decide most of what reading it
-// costs: a document of 4-byte empty elements would take over 30 times its size in the parser
-// alone, and some 80 times in the tree. The schemas' documents hold some hundreds; a user pixel
-// mask holds three for each pixel it marks.
-inline constexpr size_t kMaxXmlMarkup = 100000;
+// Reading a document may take at most this many bytes of memory for each of its bytes, plus
+// kXmlReadingAllowance: what the parser and the tree make of it is charged to a ReadingBudget
+// before it is made, and a document whose charges pass its budget is refused.
+inline constexpr size_t kXmlReadingBytesPerByte = 32;
+// Covers what any document costs (the parser's first blocks, the root) and the largest BlobArray
+// items of the schemas (512 blobs), however short their words.
+inline constexpr size_t kXmlReadingAllowance = size_t{1} << 20;
 
-// The most blobs the BlobArray texts of a document may hold together. The reader makes a blob of
-// its own of each word of such a text (about 130 bytes for a word of two hex digits and its blank);
-// the schemas' BlobArray items hold at most 512.
-inline constexpr size_t kMaxXmlBlobs = 100000;
+// The charges, each at least what it costs, counted as the bytes asked of the allocator and 32
+// more for each block (its own share). The parser copies the document (1 byte a byte) and makes a
+// node of each piece of markup (an element, an attribute, a comment, a CDATA section, a declaration,
+// a processing instruction, any other "<!" markup; end tags are none) and of each text between two
+// of them: 80 to 120 bytes in its pools.
+inline constexpr size_t kXmlParserNodeCharge = 128;
+// A sub element or a property of the tree and its value: some 220 to 270 bytes.
+inline constexpr size_t kXmlMemberCharge = 320;
+// Each byte of a member's name and text: the copies made while it is read, and an array value's
+// elements (a FloatArray holds 4 bytes for a number of 2 text bytes, and more while it grows).
+inline constexpr size_t kXmlTextByteCharge = 8;
+// Each blob of a BlobArray text beyond its bytes: its handle and shared vector, some 360 bytes.
+inline constexpr size_t kXmlBlobCharge = 384;
+// Each float a FloatArray text may hold: the text stream that reads it makes a string of each
+// number (some 65 bytes with the allocator's own), and the array grows.
+inline constexpr size_t kXmlFloatCharge = 96;
+
+// The memory a document's reading may still take: kXmlReadingBytesPerByte for each of its bytes
+// and kXmlReadingAllowance.
+class XmlReadingBudget {
+public:
+    explicit XmlReadingBudget(size_t documentBytes) noexcept;
+
+    // Takes bytes from what is left; throws ResultCodeInvalidFormat "Failed to parse XML string.
+    // Reading the document would take more than 32 times its <n> bytes in memory: it holds too
+    // many <what> for its size." when they are more than that.
+    void charge(size_t bytes, std::string_view what);
+
+private:
+    size_t m_documentBytes;
+    size_t m_left;
+};
 
 // Checks the document's text before the parser reads it, in one pass up to its first zero byte,
 // as the parser reads it: tags are found as the parser finds them (the declaration, comments,
 // CDATA sections and other "<!" markup are passed over), every quoted value inside a tag is
-// counted as an attribute, and the nesting of elements is followed. Throws ResultCodeInvalidFormat
+// counted as an attribute, and the nesting of elements is followed. Charges budget the parser's
+// copy of the document and kXmlParserNodeCharge for each piece of markup and each text holding
+// more than white space, before the parser has made a node (what = "pieces of markup and texts").
+// Throws ResultCodeInvalidFormat
 // - "Failed to parse XML string. XML element '<name>' carries more than 32 attributes." (the
 //   name quoted up to its first 64 bytes) when a tag carries more than kMaxXmlAttributesPerTag
 //   attributes;
@@ -51,10 +81,7 @@ inline constexpr size_t kMaxXmlBlobs = 100000;
 //   markup, where XML reads a ">" of the internal subset or of a quoted literal as part of the
 //   DOCTYPE (no document of the system carries an internal subset);
 // - "Failed to parse XML string. XML element '<name>' at byte <n> follows the end of the root
-//   element." (the name quoted as above) for a second root element, which the parser takes;
-// - "Failed to parse XML string. The document holds more than 100000 pieces of markup (elements,
-//   attributes, comments, CDATA sections and declarations)." once it counts more than
-//   kMaxXmlMarkup of them, before the parser has made a node.
-void checkXmlBeforeParsing(std::string_view text);
+//   element." (the name quoted as above) for a second root element, which the parser takes.
+void checkXmlBeforeParsing(std::string_view text, XmlReadingBudget& budget);
 
 } // namespace QuorImageSdk::Metadata

@@ -15,12 +15,15 @@ namespace QuorImageSdk::Metadata::Visitors {
 // as numbers), floats with six decimals, Rationals as n/d, texts unchanged, bytes in hex,
 // arrays separated by blanks, UUIDs in their 36-character form. With abbreviate, long blobs
 // and arrays are shortened. The text does not depend on the global locale.
+// A stream that cannot grow drops what it is given and says so only in its state, so the text
+// is handed out only when the stream took all of it.
 class PropertyValueTextWriter {
 public:
     explicit PropertyValueTextWriter(bool abbreviate);
 
-    // The text written so far; valid until the next visit or the visitor's end.
-    std::string_view getText() const noexcept { return m_stream.view(); }
+    // The text written so far; valid until the next visit or the visitor's end. Throws
+    // std::bad_alloc when the stream could not take all of it (it could not grow).
+    std::string_view getText() const;
 
     void operator()(bool value);
     template <std::integral Integer>

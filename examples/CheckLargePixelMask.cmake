@@ -1,0 +1,42 @@
+# Develops clips whose user pixel mask marks 50,160 and 100,320 pixels (over 150,000 and 300,000
+# pieces of markup; 4.7 and 9.5 MB as the SDK writes them): every pixel of the first two columns of
+# each four of a 496 x 456 frame, so that each keeps a neighbour of its colour. Each run writes a PNG.
+#   -DMAKER=make_synthetic_clip -DHOST=develop_clip -DWORK=folder
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+
+function(run_checked)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed (${status}):\n${output}\n${errors}")
+  endif()
+endfunction()
+
+run_checked("${MAKER}" "${WORK}/clip" gen3 448 416)
+# The 456 pixels of a column, its number left to fill in.
+set(column "")
+foreach(y RANGE 455)
+  string(APPEND column "    <pixelCoordinate>\n        <xPos>@X@</xPos>\n        <yPos>${y}</yPos>\n    </pixelCoordinate>\n")
+endforeach()
+file(READ "${WORK}/clip/userPixelMask.xml" plain_mask)
+set(pixels "")
+set(columns 0)
+foreach(x RANGE 495)
+  math(EXPR kind "${x} % 4")
+  if(kind GREATER 1)
+    continue()
+  endif()
+  string(REPLACE "@X@" "${x}" marked "${column}")
+  string(APPEND pixels "${marked}")
+  math(EXPR columns "${columns} + 1")
+  if(columns EQUAL 110 OR columns EQUAL 220)
+    string(REPLACE "</userPixelMask>" "${pixels}</userPixelMask>" mask "${plain_mask}")
+    file(WRITE "${WORK}/clip/userPixelMask.xml" "${mask}")
+    math(EXPR count "${columns} * 456")
+    run_checked("${HOST}" "${WORK}/clip" "${WORK}/marked-${count}.png")
+    file(READ "${WORK}/marked-${count}.png" signature LIMIT 8 HEX)
+    if(NOT signature STREQUAL "89504e470d0a1a0a")
+      message(FATAL_ERROR "no picture of the clip with ${count} marked pixels")
+    endif()
+  endif()
+endforeach()
