@@ -26,6 +26,29 @@ int residentBlocks(const cudaDeviceProp& p, int blockSize)
     return p.multiProcessorCount * std::min(p.maxBlocksPerMultiProcessor, p.maxThreadsPerMultiProcessor / blockSize);
 }
 
+// The count of blocks past their barrier, in mapped host memory that the blocks add to while the host
+// reads it.
+class PassedCount {
+public:
+    PassedCount()
+    {
+        if (cudaHostAlloc(&m_host, sizeof(int), cudaHostAllocMapped) != cudaSuccess ||
+            cudaHostGetDevicePointer(reinterpret_cast<void**>(&m_device), m_host, 0) != cudaSuccess)
+            return;
+        *m_host = 0;
+    }
+    ~PassedCount() { cudaFreeHost(m_host); }
+    PassedCount(const PassedCount&) = delete;
+    PassedCount& operator=(const PassedCount&) = delete;
+
+    int* device() const { return m_device; }
+    int load() const { return std::atomic_ref<int>(*m_host).load(); }
+
+private:
+    int* m_host = nullptr;
+    int* m_device = nullptr;
+};
+
 TEST_F(ResidentRoom, APersistentGridSizedToTheDeviceEnds)
 {
     cudaDeviceProp p{};
@@ -56,19 +79,15 @@ TEST_F(ResidentRoom, BlocksWithinTheReportedRoomNeverWaitForOtherStreams)
     ASSERT_GE(room, 2);
     const int spinners = room - 1;
     HostFlag flag;
-    int* passed = nullptr;
-    int* passedOnDevice = nullptr;
-    ASSERT_CUDA_OK(cudaHostAlloc(&passed, sizeof(int), cudaHostAllocMapped));
-    ASSERT_CUDA_OK(cudaHostGetDevicePointer(reinterpret_cast<void**>(&passedOnDevice), passed, 0));
-    *passed = 0;
-    const auto passedCount = [passed] { return std::atomic_ref<int>(*passed).load(); };
+    PassedCount passed;
+    ASSERT_TRUE(passed.device());
     std::vector<cudaStream_t> streams(room);
     for (cudaStream_t& s : streams)
         ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&s, cudaStreamNonBlocking));
     for (int s = 0; s < spinners; ++s)
-        ASSERT_CUDA_OK(testkernels::spinAfterBarrier(flag.device(), passedOnDevice, kBlock, streams[s]));
-    EXPECT_TRUE(TestSupport::eventually([&] { return passedCount() == spinners; }))
-        << passedCount() << " of " << spinners << " blocks passed their barrier";
+        ASSERT_CUDA_OK(testkernels::spinAfterBarrier(flag.device(), passed.device(), kBlock, streams[s]));
+    EXPECT_TRUE(TestSupport::eventually([&] { return passed.load() == spinners; }))
+        << passed.load() << " of " << spinners << " blocks passed their barrier";
     DeviceBuffer<int> sum(1);
     ASSERT_CUDA_OK(testkernels::sharedSums(sum.get(), 1, kBlock, streams.back()));
     ASSERT_CUDA_OK(cudaStreamSynchronize(streams.back()));
@@ -78,8 +97,7 @@ TEST_F(ResidentRoom, BlocksWithinTheReportedRoomNeverWaitForOtherStreams)
     for (cudaStream_t s : streams)
         ASSERT_CUDA_OK(cudaStreamDestroy(s));
     ASSERT_CUDA_OK(cudaDeviceSynchronize());
-    EXPECT_EQ(spinners, passedCount());
-    ASSERT_CUDA_OK(cudaFreeHost(passed));
+    EXPECT_EQ(spinners, passed.load());
 }
 
 // Each device holds the room it reports, whatever the others run: with two devices, device 0's
@@ -92,19 +110,15 @@ TEST_F(ResidentRoom, ADevicesRoomLeavesAnotherDevicesBlocksAWorker)
     ASSERT_CUDA_OK(cudaGetDeviceProperties(&p, 0));
     const int room = residentBlocks(p, kSpinnerBlock);
     HostFlag flag;
-    int* passed = nullptr;
-    int* passedOnDevice = nullptr;
-    ASSERT_CUDA_OK(cudaHostAlloc(&passed, sizeof(int), cudaHostAllocMapped));
-    ASSERT_CUDA_OK(cudaHostGetDevicePointer(reinterpret_cast<void**>(&passedOnDevice), passed, 0));
-    *passed = 0;
-    const auto passedCount = [passed] { return std::atomic_ref<int>(*passed).load(); };
+    PassedCount passed;
+    ASSERT_TRUE(passed.device());
     std::vector<cudaStream_t> spinning(room);
     for (cudaStream_t& s : spinning) {
         ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&s, cudaStreamNonBlocking));
-        ASSERT_CUDA_OK(testkernels::spinAfterBarrier(flag.device(), passedOnDevice, kSpinnerBlock, s));
+        ASSERT_CUDA_OK(testkernels::spinAfterBarrier(flag.device(), passed.device(), kSpinnerBlock, s));
     }
-    EXPECT_TRUE(TestSupport::eventually([&] { return passedCount() == room; }))
-        << passedCount() << " of device 0's " << room << " blocks passed their barrier";
+    EXPECT_TRUE(TestSupport::eventually([&] { return passed.load() == room; }))
+        << passed.load() << " of device 0's " << room << " blocks passed their barrier";
 
     ASSERT_CUDA_OK(cudaSetDevice(1));
     cudaStream_t setter;
@@ -120,7 +134,6 @@ TEST_F(ResidentRoom, ADevicesRoomLeavesAnotherDevicesBlocksAWorker)
         ASSERT_CUDA_OK(cudaStreamSynchronize(s));
     for (cudaStream_t s : spinning)
         ASSERT_CUDA_OK(cudaStreamDestroy(s));
-    ASSERT_CUDA_OK(cudaFreeHost(passed));
 }
 
 } // namespace
