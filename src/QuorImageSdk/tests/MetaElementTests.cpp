@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <new>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -108,7 +107,7 @@ TEST(MetaElement, PropertiesKeepTheOrderInWhichTheirNamesWereFirstSet)
 
 // Properties are found by name however many an element holds, through additions, replacements and
 // removals that take it across the count from which it keeps an index and back, and a setProperty
-// refused any of its allocations throws std::bad_alloc and leaves the element as it was. The oracle
+// refused any of its allocations throws the out-of-memory Result and leaves the element as it was. The oracle
 // is a list of names and values in their order, against seeded random operations.
 TEST(MetaElement, PropertiesAreFoundThroughAnyOrderOfChangesAndRefusals)
 {
@@ -156,7 +155,8 @@ TEST(MetaElement, PropertiesAreFoundThroughAnyOrderOfChangesAndRefusals)
             try {
                 reached =
                     TestSupport::runWithAllocationRefused(refused, [&] { element->setProperty(name.c_str(), made); });
-            } catch (const std::bad_alloc&) {
+            } catch (const QuorImageSdk::Result& shortage) {
+                EXPECT_EQ(shortage.getCode(), QuorImageSdk::Result::outOfMemory().getCode());
                 check("after refusing allocation " + std::to_string(refused) + " of setting " + name);
                 continue;
             }
