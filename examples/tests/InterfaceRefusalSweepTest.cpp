@@ -311,30 +311,31 @@ const UUID& cuda()
 // The host's registry: every transform's factory.
 SweepCase hostCase()
 {
-    return {
-        "the host's transforms",
-        joined({functionsOf("Plugin/Host.h", {"Host::getTransformCount", "Host::getTransformId", "Host::isRegistered",
-                                              "Host::createFactory", "Host::getLogger", "Host::getPluginPath"}),
-                functionsOf("Transform/ITransformRegistry.h",
-                            {"ITransformRegistry::getTransformCount", "ITransformRegistry::getTransformId",
-                             "ITransformRegistry::isRegistered", "ITransformRegistry::createFactory"}),
-                functionsOf("Plugin/IQuorImageSdkPluginHost.h",
-                            {"IQuorImageSdkPluginHost::getLogger", "IQuorImageSdkPluginHost::getPluginPath"}),
-                functionsOf("QuorImageSdkInstance.h", {"getHost"})}),
-        [] {
-            return [](Calls& calls) {
-                QuorImageSdk::Plugin::Host& host = QuorImageSdk::getHost();
-                calls.note("getLogger", host.getLogger() != nullptr);
-                calls.note("getPluginPath", host.getPluginPath(cuda()));
-                calls.note("getTransformCount", host.getTransformCount());
-                for (size_t index = 0; index < host.getTransformCount(); ++index) {
-                    const UUID id = host.getTransformId(index);
-                    calls.note("getTransformId", id);
-                    calls.note("isRegistered", host.isRegistered(id));
-                    calls.made("createFactory", host.createFactory(id));
-                }
-            };
-        }};
+    return {"the host's transforms",
+            joined({functionsOf("Plugin/Host.h", {"Host::getTransformCount", "Host::getTransformId",
+                                                  "Host::isRegistered", "Host::createFactory", "Host::getLogger",
+                                                  "Host::getPluginPath", "Host::firstLoadingFailure"}),
+                    functionsOf("Transform/ITransformRegistry.h",
+                                {"ITransformRegistry::getTransformCount", "ITransformRegistry::getTransformId",
+                                 "ITransformRegistry::isRegistered", "ITransformRegistry::createFactory"}),
+                    functionsOf("Plugin/IQuorImageSdkPluginHost.h",
+                                {"IQuorImageSdkPluginHost::getLogger", "IQuorImageSdkPluginHost::getPluginPath"}),
+                    functionsOf("QuorImageSdkInstance.h", {"getHost"})}),
+            [] {
+                return [](Calls& calls) {
+                    QuorImageSdk::Plugin::Host& host = QuorImageSdk::getHost();
+                    calls.note("getLogger", host.getLogger() != nullptr);
+                    calls.note("getPluginPath", host.getPluginPath(cuda()));
+                    calls.note("firstLoadingFailure", host.firstLoadingFailure().c_str());
+                    calls.note("getTransformCount", host.getTransformCount());
+                    for (size_t index = 0; index < host.getTransformCount(); ++index) {
+                        const UUID id = host.getTransformId(index);
+                        calls.note("getTransformId", id);
+                        calls.note("isRegistered", host.isRegistered(id));
+                        calls.made("createFactory", host.createFactory(id));
+                    }
+                };
+            }};
 }
 
 // The calls a module makes on the host when it registers and unregisters, each refused (a
@@ -782,7 +783,9 @@ SweepCase metadataCase()
                 calls.note("getTypeCategory", value->getTypeCategory());
                 calls.note("getTypeName", value->getTypeName());
                 calls.note("getProperty", static_cast<bool>(copy->getProperty(name)));
-                calls.note("propertyValueToString", propertyValueToString(*value, false).c_str());
+                calls.throwingBadAlloc("propertyValueToString", [&] {
+                    calls.note("propertyValueToString", propertyValueToString(*value, false).c_str());
+                });
                 SharedPtr<IPropertyValue> number;
                 calls.throwingBadAlloc("makePropertyValue", [&] { number = makePropertyValue(42u); });
                 calls.note("comparePropertyValues", comparePropertyValues(*number, *number));
@@ -1088,8 +1091,9 @@ const std::vector<std::string>& sweptElsewhere()
         // examples_bring_up_refusal_tests: each allocation of initialize and uninitialize, which load the
         // module and call its entry points.
         functionsOf("QuorImageSdkInstance.h", {"initialize", "uninitialize"}),
-        functionsOf("Plugin/PluginEntryPoints.h", {"quorimagesdkplugin_initialize", "quorimagesdkplugin_uninitialize",
-                                                   "quorimagesdkplugin_register", "quorimagesdkplugin_unregister"}),
+        functionsOf("Plugin/PluginEntryPoints.h",
+                    {"quorimagesdkplugin_initialize", "quorimagesdkplugin_uninitialize", "quorimagesdkplugin_register",
+                     "quorimagesdkplugin_unregister", "quorimagesdkplugin_interface_version"}),
         functionsOf("Plugin/Host.h", {"Host::Host", "Host::loadPlugins", "Host::unloadPlugins"}),
         // examples_road_refusal_tests: each allocation of the development of three frames.
         functionsOf("Transform/ITransformInstance.h", {"ITransformInstance::push"}),
