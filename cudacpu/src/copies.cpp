@@ -105,7 +105,13 @@ public:
         }
     }
 
-    void finished() override { (*m_done)(); }
+    // The staged source is given back before the stream goes on, so that a host that sees the copy done
+    // finds its memory free as well.
+    void finished() override
+    {
+        m_staged.reset();
+        (*m_done)();
+    }
 
 private:
     static std::uint64_t pieces(const Surface& dst, const std::optional<Surface>& src, const Box& box)
@@ -132,7 +138,7 @@ private:
     const std::optional<Surface> m_src;
     const int m_value;
     const Box m_box;
-    const std::shared_ptr<const std::vector<unsigned char>> m_staged; // the source, when staged
+    std::shared_ptr<const std::vector<unsigned char>> m_staged; // the source, when staged
     const std::size_t m_rowPieces;    // pieces of each row: more than one for rows wider than a piece
     const std::size_t m_rowsPerPiece; // rows of each piece: more than one for narrow rows
     std::optional<TaskDone> m_done;   // set as the pieces are handed to the workers

@@ -1,8 +1,11 @@
 // Stream order, events, waits across streams and the legacy default stream, observed through
 // paused streams.
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <malloc.h>
 #include <thread>
+#include <unistd.h>
 
 #include "gpu_test_support.h"
 #include "test_kernels.h"
@@ -179,6 +182,41 @@ TEST_F(StreamTest, PageableSourceOfAnAsyncCopyIsCapturedAtTheCall)
     cudacpu::testing::resumeStream(s);
     ASSERT_CUDA_OK(cudaStreamSynchronize(s));
     EXPECT_EQ((std::vector<int>{1, 2, 3}), buf.download());
+    EXPECT_CUDA_OK(cudaStreamDestroy(s));
+}
+
+// The bytes of address space the process takes.
+long mappedBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    statm >> pages;
+    return pages * sysconf(_SC_PAGESIZE);
+}
+
+// The copy of a pageable source that an asynchronous copy makes is given back before the stream goes on:
+// a host that sees the copy done finds its memory free.
+TEST_F(StreamTest, AStagedSourceIsGivenBackBeforeTheCopyIsDone)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators keep freed memory mapped";
+#endif
+    // One malloc arena: a worker's first allocation would otherwise reserve an arena's 64 MiB.
+    ASSERT_EQ(1, mallopt(M_ARENA_MAX, 1));
+    constexpr std::size_t kBytes = std::size_t{64} << 20;
+    cudaStream_t s;
+    ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&s, cudaStreamNonBlocking));
+    DeviceBuffer<unsigned char> buf(kBytes);
+    const std::vector<unsigned char> host(kBytes, 1);
+    // The first copy starts the workers, whose stacks stay.
+    ASSERT_CUDA_OK(cudaMemcpyAsync(buf.get(), host.data(), kBytes, cudaMemcpyHostToDevice, s));
+    ASSERT_CUDA_OK(cudaStreamSynchronize(s));
+    for (int round = 0; round < 20; ++round) {
+        const long before = mappedBytes();
+        ASSERT_CUDA_OK(cudaMemcpyAsync(buf.get(), host.data(), kBytes, cudaMemcpyHostToDevice, s));
+        ASSERT_CUDA_OK(cudaStreamSynchronize(s));
+        EXPECT_LT(mappedBytes(), before + static_cast<long>(kBytes / 2)) << "round " << round;
+    }
     EXPECT_CUDA_OK(cudaStreamDestroy(s));
 }
 
