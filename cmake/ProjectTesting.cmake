@@ -76,10 +76,10 @@ function(qis_add_test_executable name)
   qis_check_test_runs("test program ${name}" ${ARG_LABELS})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} qis_options qis_test_support GTest::gtest GTest::gtest_main GTest::gmock)
-  # A test program's own sources are optimised less than the libraries they test: in the optimised trees
-  # (release, cuda) -O1 compiles them in about half the time of -O3, while the code under test keeps
-  # the optimisation it ships with.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
+  # A test program's own C++ sources are optimised less than the libraries they test: in the optimised
+  # trees (release, cuda) -O1 compiles them in about half the time of -O3, while the code under test
+  # keeps the optimisation it ships with (and nvcc, which takes one level, keeps its own).
+  target_compile_options(${name} PRIVATE $<$<AND:$<CONFIG:Release>,$<COMPILE_LANGUAGE:CXX>>:-O1>)
   foreach(label IN LISTS ARG_LABELS)
     add_dependencies(qis_tests_${label} ${name})
   endforeach()
