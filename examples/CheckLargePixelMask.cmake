@@ -2,15 +2,9 @@
 # pieces of markup; 4.7 and 9.5 MB as the SDK writes them): every pixel of the first two columns of
 # each four of a 496 x 456 frame, so that each keeps a neighbour of its colour. Each run writes a PNG.
 #   -DMAKER=make_synthetic_clip -DHOST=develop_clip -DWORK=folder
+include("${CMAKE_CURRENT_LIST_DIR}/CheckSupport.cmake")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-
-function(run_checked)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed (${status}):\n${output}\n${errors}")
-  endif()
-endfunction()
 
 run_checked("${MAKER}" "${WORK}/clip" gen3 448 416)
 # The 456 pixels of a column, its number left to fill in.

@@ -16,3 +16,13 @@ function(folder_state folder result)
   endforeach()
   set(${result} "${state}" PARENT_SCOPE)
 endfunction()
+
+# Runs a command and fails the check, with its output, unless it ends 0; its standard error is left in
+# last_errors.
+function(run_checked)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed (${status}):\n${output}\n${errors}")
+  endif()
+  set(last_errors "${errors}" PARENT_SCOPE)
+endfunction()
