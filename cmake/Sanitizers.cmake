@@ -7,6 +7,11 @@ if(QIS_SANITIZE)
     add_compile_options($<$<COMPILE_LANGUAGE:CXX,C>:-fno-sanitize-recover=undefined>)
   endif()
   add_link_options(-fsanitize=${_qis_san})
+  # Every program of the build, and no library, starts with the options of asan_default_options.c.
+  if("address" IN_LIST QIS_SANITIZE)
+    add_library(qis_asan_default_options OBJECT "${CMAKE_CURRENT_LIST_DIR}/asan_default_options.c")
+    link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:qis_asan_default_options>")
+  endif()
   # The sources learn of the sanitizers from __SANITIZE_ADDRESS__ and __SANITIZE_THREAD__, which g++
   # defines under them; clang 14 does not (it answers __has_feature instead), so they are defined
   # here for it.
