@@ -46,9 +46,10 @@ int main(int argc, char** argv)
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return touched == i + 1; });
     }
+    // The threads never end: the program leaves by std::exit, which destroys no joinable std::thread.
     if (lastBlock % 4096 != 16) {
         std::fprintf(stderr, "no thread-local block of %d threads began 16 bytes into a page\n", kMostThreads);
-        return 1;
+        std::exit(1);
     }
     std::printf("%d threads, the last block at %#llx\n", touched, static_cast<unsigned long long>(lastBlock));
     std::fflush(stdout);
