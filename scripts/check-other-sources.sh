@@ -5,8 +5,8 @@
 # targets do not compile, with the very command of the tree's compile database. A tree built for a few
 # targets so has every one of its sources compiled by its compiler, without the cost of optimising
 # and linking the programs it does not run. The files those sources need generated (protocol
-# buffers, embedded data) are made first, by their targets' own steps. Fails, printing the
-# compiler's messages, when a source does not compile.
+# buffers, embedded data) and the test programs' precompiled headers are made first, by their
+# targets' own steps. Fails, printing the compiler's messages, when a source does not compile.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,7 +45,7 @@ wanted = objects_of("all")
 with open(os.path.join(tree, "compile_commands.json"), encoding="utf-8") as database:
     entries = json.load(database)
 pending = []
-order_steps = set()
+order_steps = set()  # what the sources need made first: generated files and precompiled headers
 for entry in entries:
     words = shlex.split(entry["command"])
     output = output_of(words)
@@ -66,6 +66,13 @@ for entry in entries:
     target = re.search(r"CMakeFiles/([^/]+)\.dir/", output)
     if target:
         order_steps.add(f"cmake_object_order_depends_target_{target.group(1)}")
+    # A test program's precompiled header: clang reads the one named by -include-pch, g++ the .gch
+    # beside the header of -include.
+    for i, word in enumerate(words[:-2]):
+        if word == "-include-pch":
+            order_steps.add(os.path.relpath(words[i + 2], tree))
+        elif word == "-include" and words[i + 1].endswith("cmake_pch.hxx"):
+            order_steps.add(os.path.relpath(words[i + 1] + ".gch", tree))
 
 print(f"check-other-sources: {len(pending)} sources of {tree} are not compiled by {' '.join(targets)}", flush=True)
 if not pending:

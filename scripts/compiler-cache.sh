@@ -8,4 +8,7 @@ if command -v ccache >/dev/null 2>&1; then
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_CUDA_COMPILER_LAUNCHER=ccache
   CCACHE_BASEDIR="$(pwd -P)"
   export CCACHE_BASEDIR CCACHE_NOHASHDIR=true
+  # The test programs' precompiled headers, and the sources compiled with them, are cached only with
+  # these two: no source of the project reads __DATE__ or __TIME__.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros
 fi
