@@ -49,7 +49,8 @@ order_steps = set()  # what the sources need made first: generated files and pre
 for entry in entries:
     words = shlex.split(entry["command"])
     output = output_of(words)
-    if output in built or output not in wanted:
+    # A precompiled header is made by its own step, below, not checked.
+    if output in built or output not in wanted or output.endswith((".pch", ".gch")):
         continue
     # A launcher (ccache) stands before the compiler, which is the word before the first option.
     first_option = next(i for i, word in enumerate(words) if word.startswith("-"))
