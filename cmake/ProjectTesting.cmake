@@ -80,12 +80,13 @@ function(qis_add_test_executable name)
   # trees (release, cuda) -O1 compiles them in about half the time of -O3, while the code under test
   # keeps the optimisation it ships with (and nvcc, which takes one level, keeps its own).
   target_compile_options(${name} PRIVATE $<$<AND:$<CONFIG:Release>,$<COMPILE_LANGUAGE:CXX>>:-O1>)
-  # gtest's and gmock's headers take about a second of each test source's compile: a program of several
-  # C++ sources reads them once, from a precompiled header.
+  # gtest's and gmock's headers take about a second of each test source's compile: a program of eight
+  # C++ sources or more reads them once, from a precompiled header. Making the header costs about 2 s
+  # with clang and 4 to 5 s with g++, more than programs of fewer sources gain.
   set(cxx_sources ${ARG_SOURCES})
   list(FILTER cxx_sources INCLUDE REGEX "\\.cpp$")
   list(LENGTH cxx_sources cxx_source_count)
-  if(cxx_source_count GREATER 1)
+  if(cxx_source_count GREATER_EQUAL 8)
     target_precompile_headers(${name} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h>>"
                               "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h>>")
   endif()
