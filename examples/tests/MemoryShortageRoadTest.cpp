@@ -177,7 +177,9 @@ TEST_F(MemoryShortageRoad, AResultTooLargeToHandBackIsRefusedWithAResult)
 {
     {
         const Road::Clip small = Road::readClip(QIS_CLIP_FOLDER "/gen3");
-        constexpr rlim_t kBytes = rlim_t{64} << 20;
+        // Large beside what the process may give back while the limit is set (an idle worker's stack, a
+        // thread's malloc arena of 64 MiB), so that the bytes handed back never fit.
+        constexpr rlim_t kBytes = rlim_t{256} << 20;
         Road::CudaSession session;
         const auto sample =
             Road::makeSample(0, small.frame->clone(nullptr), session.upload(std::vector<uint8_t>(kBytes, 1)));
