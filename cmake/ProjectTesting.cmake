@@ -77,8 +77,12 @@ function(qis_add_test_executable name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} qis_options qis_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   # A test program's own C++ sources are optimised less than the libraries they test: in the optimised
-  # trees (release, cuda) -O1 compiles them in about half the time of -O3, while the code under test
-  # keeps the optimisation it ships with (and nvcc, which takes one level, keeps its own).
+  # trees (release, cuda) -O1 compiles them in about half the time of -O3. That takes in the kernels
+  # that a test program defines itself (its .cu files, built as C++ against the stand-in) and what its
+  # sources instantiate of the stand-in's headers (cudacpu/include: the device functions, texture
+  # fetches and typed launches, all inline there), which run at -O1 in those programs. The libraries
+  # and modules under test, the modules' kernels and the stand-in's runtime among them, keep the
+  # optimisation they ship with, and nvcc, which takes one level, keeps its own.
   target_compile_options(${name} PRIVATE $<$<AND:$<CONFIG:Release>,$<COMPILE_LANGUAGE:CXX>>:-O1>)
   # gtest's and gmock's headers take about a second of each test source's compile: a program of eight
   # C++ sources or more reads them once, from a precompiled header. Making the header costs about 2 s
