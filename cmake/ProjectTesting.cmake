@@ -180,7 +180,9 @@ function(qis_label_test_cases name)
 endfunction()
 
 # Writes the file that CTest reads after the program's discovered cases, which labels each case and
-# fails when a rule matched none of them (a program not built in the tree has none to match).
+# fails when a rule matched none of them (a program not built in the tree has none to match), or
+# when a case's name holds a parameter that GoogleTest printed as its bytes ("N-byte object <...>"):
+# those bytes (a pointer's among them) change from build to build, and with them the test's name.
 function(_qis_write_case_labels name)
   get_target_property(labels ${name} QIS_TEST_LABELS)
   get_target_property(lists ${name} QIS_CASE_LISTS)
@@ -201,6 +203,11 @@ function(_qis_write_case_labels name)
        "${unmatched}"
        "foreach(_qis_case IN LISTS ${lists})\n"
        "  set(_qis_any_case TRUE)\n"
+       "  if(_qis_case MATCHES [=[-byte object <]=])\n"
+       "    message(FATAL_ERROR \"the test \${_qis_case} of ${name} is named after its parameter's bytes, which \"\n"
+       "                        \"change from build to build: give the parameter's type a PrintTo that prints \"\n"
+       "                        \"what the row is (GoogleTest prints a type it cannot print as its bytes)\")\n"
+       "  endif()\n"
        "  set(_qis_labels ${labels})\n"
        "${rules}"
        "  set_tests_properties(\"\${_qis_case}\" PROPERTIES LABELS \"\${_qis_labels}\")\n"
