@@ -3,8 +3,9 @@
 # Holds cudacpu/README.md's list of the CUDA functions that the stand-in offers to what its headers
 # declare: every function that a header of cudacpu/include declares outside the stand-in's own
 # namespaces is in the list's bullets, every name in those bullets is declared, and no name of the
-# list of absent calls is (as a function or a macro). The declarations are read from clang's syntax tree of all the headers
-# together, so that functions a macro defines (the atomics, min and max) count too.
+# list of absent calls is (as a function or a macro). The declarations are read from clang's syntax
+# tree of all the headers together, so that functions a macro defines (the atomics, min and max)
+# count too.
 set -euo pipefail
 compiler=$1
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -23,8 +24,8 @@ import sys
 tree, include, readme = sys.argv[1], sys.argv[2], sys.argv[3]
 
 # The syntax tree names a file where a place (a node's start, end or name) first differs in file from
-# the place before it: the current file is the last one named. Functions count at the top level and directly inside an
-# extern "C" block at the top level; those of namespaces are the stand-in's own.
+# the place before it: the current file is the last one named. Functions count at the top level and
+# directly inside an extern "C" block at the top level; those of namespaces are the stand-in's own.
 place = re.compile(r"(<[a-z -]+>|[^<>:, ]*/[^<>:, ]*):\d+:\d+")
 function = re.compile(r"^(?:[|`]-|[| ] [|`]-)(?:FunctionDecl|FunctionTemplateDecl) 0x[0-9a-f]+ .*? (\w+) '")
 template = re.compile(r"^(?:[|`]-|[| ] [|`]-)FunctionTemplateDecl 0x[0-9a-f]+ .*? (\w+)$")
