@@ -6,10 +6,10 @@
 # it, whether a test program or a test added by hand; a rule on a program that runs its cases in one
 # process fails it with a line saying why; a rule that matches no case fails CTest's reading of the
 # built tree, naming the rule, and scripts/check-test-runs.sh with a line that says so; a label set
-# after the configuration that is no run fails scripts/check-test-runs.sh, naming it; a rule moves the cases it matches from one run to
-# another, building the program for both runs; and a table of cases whose parameter GoogleTest prints
-# as its bytes fails CTest's reading of the built tree, naming the case, until its type has a
-# PrintTo.
+# after the configuration that is no run fails scripts/check-test-runs.sh, naming it; a rule moves
+# the cases it matches from one run to another, building the program for both runs; and a table of
+# cases whose parameter GoogleTest prints as its bytes fails CTest's reading of the built tree,
+# naming the case, until its type has a PrintTo.
 set -euo pipefail
 scripts="$(cd "$(dirname "$0")/.." && pwd)"
 runs=("$@")
@@ -143,7 +143,8 @@ says "$work/unmatched-ctest.log" \
 }
 # The check of the runs says so too, with CTest's messages, and no more.
 check_refuses unmatched "check-test-runs: CTest cannot read the tests of $work/unmatched"
-says "$work/unmatched-check.log" "matches no case of sample_tests" && ! grep -q Traceback "$work/unmatched-check.log" || {
+says "$work/unmatched-check.log" "matches no case of sample_tests" &&
+  ! grep -q Traceback "$work/unmatched-check.log" || {
   echo "FAIL: check-test-runs did not give CTest's message alone of a tree it cannot read:" >&2
   cat "$work/unmatched-check.log" >&2
   exit 1
@@ -171,7 +172,8 @@ cmake --build "$work/printed" --target qis_tests_unit >"$work/printed-build.log"
   cat "$work/printed-build.log" >&2
   exit 1
 }
-printed=$(ctest --test-dir "$work/printed" -N -L '^unit$' | sed -n 's/^ *Test *#[0-9]*: \(table_tests.*\)/\1/p' | tr '\n' ' ')
+printed=$(ctest --test-dir "$work/printed" -N -L '^unit$' | sed -n 's/^ *Test *#[0-9]*: \(table_tests.*\)/\1/p' |
+  tr '\n' ' ')
 [ "$printed" = "table_tests.Rows/Table.Holds/One table_tests.Rows/Table.Holds/Two " ] || {
   echo "FAIL: the printed table's cases are $printed" >&2
   exit 1
