@@ -77,8 +77,12 @@ function(qis_add_test_executable name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} qis_options qis_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   # A test program's own C++ sources are optimised less than the libraries they test: in the optimised
-  # trees (release, cuda) -O1 compiles them in about half the time of -O3, while the code under test
-  # keeps the optimisation it ships with (and nvcc, which takes one level, keeps its own).
+  # trees (release, cuda) -O1 compiles them in about half the time of -O3. That takes in the kernels
+  # that a test program defines itself (its .cu files, built as C++ against the stand-in) and what its
+  # sources instantiate of the stand-in's headers (cudacpu/include: the device functions, texture
+  # fetches and typed launches, all inline there), which run at -O1 in those programs. The libraries
+  # and modules under test, the modules' kernels and the stand-in's runtime among them, keep the
+  # optimisation they ship with, and nvcc, which takes one level, keeps its own.
   target_compile_options(${name} PRIVATE $<$<AND:$<CONFIG:Release>,$<COMPILE_LANGUAGE:CXX>>:-O1>)
   # gtest's and gmock's headers take about a second of each test source's compile: a program of eight
   # C++ sources or more reads them once, from a precompiled header. Making the header costs about 2 s
@@ -176,7 +180,9 @@ function(qis_label_test_cases name)
 endfunction()
 
 # Writes the file that CTest reads after the program's discovered cases, which labels each case and
-# fails when a rule matched none of them (a program not built in the tree has none to match).
+# fails when a rule matched none of them (a program not built in the tree has none to match), or
+# when a case's name holds a parameter that GoogleTest printed as its bytes ("N-byte object <...>"):
+# those bytes (a pointer's among them) change from build to build, and with them the test's name.
 function(_qis_write_case_labels name)
   get_target_property(labels ${name} QIS_TEST_LABELS)
   get_target_property(lists ${name} QIS_CASE_LISTS)
@@ -197,6 +203,11 @@ function(_qis_write_case_labels name)
        "${unmatched}"
        "foreach(_qis_case IN LISTS ${lists})\n"
        "  set(_qis_any_case TRUE)\n"
+       "  if(_qis_case MATCHES [=[-byte object <]=])\n"
+       "    message(FATAL_ERROR \"the test \${_qis_case} of ${name} is named after its parameter's bytes, which \"\n"
+       "                        \"change from build to build: give the parameter's type a PrintTo that prints \"\n"
+       "                        \"what the row is (GoogleTest prints a type it cannot print as its bytes)\")\n"
+       "  endif()\n"
        "  set(_qis_labels ${labels})\n"
        "${rules}"
        "  set_tests_properties(\"\${_qis_case}\" PROPERTIES LABELS \"\${_qis_labels}\")\n"

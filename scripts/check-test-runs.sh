@@ -5,7 +5,8 @@
 # no run (a misspelt run, which the run it was meant for would leave out). The configuration checks
 # the labels it sets; this catches labels set or changed after it, when CTest reads the tests. The
 # placeholder that CTest lists for a test program not built in the tree stands for cases whose labels
-# the configuration checked.
+# the configuration checked. A tree whose tests CTest cannot read fails with CTest's messages and a
+# line that says so.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -21,9 +22,13 @@ import subprocess
 import sys
 
 tree, runs = sys.argv[1], set(sys.argv[2:])
-listing = subprocess.run(["ctest", "--test-dir", tree, "--show-only=json-v1"], check=True, stdout=subprocess.PIPE,
-                         text=True).stdout
-tests = json.loads(listing)["tests"]
+reading = subprocess.run(["ctest", "--test-dir", tree, "--show-only=json-v1"], stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, text=True)
+if reading.returncode != 0:
+    sys.stderr.write(reading.stderr)
+    sys.exit(f"check-test-runs: CTest cannot read the tests of {tree} (exit code {reading.returncode}): "
+             "see its messages above")
+tests = json.loads(reading.stdout)["tests"]
 wrong = []
 for test in tests:
     if test["name"].endswith("_NOT_BUILT"):

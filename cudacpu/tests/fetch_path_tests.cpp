@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,11 @@ struct PathCase {
     cudaTextureFilterMode filter;
     FetchPath expected;
 };
+// The row's name, so that the test's name stays the same from build to build.
+void PrintTo(const PathCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FetchPathTest : public ::testing::TestWithParam<PathCase> {};
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "DecodeRunner.h"
@@ -38,6 +39,11 @@ struct HeaderCase {
     int32_t code;
     uint64_t detail; // kNoDetail: the detail word is left unchanged
 };
+// The row's name, so that the test's name stays the same from build to build.
+void PrintTo(const HeaderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class HeaderChecks : public ::testing::TestWithParam<HeaderCase> {};
 

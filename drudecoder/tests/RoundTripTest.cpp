@@ -3,6 +3,7 @@
 // type the depth allows.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "DecodeRunner.h"
@@ -21,6 +22,17 @@ struct RoundTripCase {
     uint8_t bits;
     uint8_t layout;
 };
+
+std::string caseName(const RoundTripCase& c)
+{
+    return "Bits" + std::to_string(c.bits) + (c.layout == 0 ? "Planar" : "RowInterleaved");
+}
+
+// The row's name, so that the test's name stays the same from build to build.
+void PrintTo(const RoundTripCase& c, std::ostream* out)
+{
+    *out << caseName(c);
+}
 
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -63,10 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, RoundTrip,
                                            RoundTripCase{13, 0}, RoundTripCase{13, 1}, RoundTripCase{14, 0},
                                            RoundTripCase{14, 1}, RoundTripCase{15, 0}, RoundTripCase{15, 1},
                                            RoundTripCase{16, 0}, RoundTripCase{16, 1}),
-                         [](const auto& info) {
-                             return "Bits" + std::to_string(info.param.bits) +
-                                    (info.param.layout == 0 ? "Planar" : "RowInterleaved");
-                         });
+                         [](const auto& info) { return caseName(info.param); });
 
 TEST(RoundTrip, NonAlignedWidthsAreRefusedOnlyWherePackedRowsWouldShareBytes)
 {

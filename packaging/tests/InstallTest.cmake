@@ -1,7 +1,9 @@
 # cmake -DSOURCE_DIR=<repo> -DWORK_DIR=<folder> -DBUILD_DIR=<folder> -DGENERATOR=<generator>
-#       -DFRAME_WRITER=<dru_write_sample_frame> -P InstallTest.cmake
+#       -DTEST_TREE=<tree running the test> -DFRAME_WRITER=<dru_write_sample_frame> -P InstallTest.cmake
 #
-# Installs the deliverables as a user does and uses them as a user does:
+# Brings the tests' frame writer, a program of the tree that runs the test, up to date there first
+# (a tree only configured has not built it: `ctest --preset install` needs no build before it), then
+# installs the deliverables as a user does and uses them as a user does:
 #  1. configures and builds a release tree of the deliverables alone (tests off; BUILD_DIR, kept
 #     between runs) and installs it into a fresh prefix (WORK_DIR/prefix);
 #  2. checks the installed files, their links, that they carry no RPATH and what they export;
@@ -17,6 +19,12 @@ set(build "${BUILD_DIR}")
 set(prefix "${WORK_DIR}/prefix")
 set(consumers "${WORK_DIR}/consumers")
 file(REMOVE_RECURSE "${prefix}" "${WORK_DIR}/drudecoder-only" "${consumers}")
+
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${TEST_TREE}" --target dru_write_sample_frame RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT EXISTS "${FRAME_WRITER}")
+  message(FATAL_ERROR "the install test could not build its frame writer dru_write_sample_frame in ${TEST_TREE} "
+                      "(${status}): see the build's messages above")
+endif()
 file(MAKE_DIRECTORY "${consumers}")
 
 # 1. The release tree. Configured for /usr as a distribution would (so the library folder is the

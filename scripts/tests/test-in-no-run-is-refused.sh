@@ -5,9 +5,11 @@
 # too), or with none at all, or whose cases a rule leaves in no run, fails the configuration, naming
 # it, whether a test program or a test added by hand; a rule on a program that runs its cases in one
 # process fails it with a line saying why; a rule that matches no case fails CTest's reading of the
-# built tree, naming the rule; a label set after the configuration that is no run fails
-# scripts/check-test-runs.sh, naming it; and a rule moves the cases it matches from one run to
-# another, building the program for both runs.
+# built tree, naming the rule, and scripts/check-test-runs.sh with a line that says so; a label set
+# after the configuration that is no run fails scripts/check-test-runs.sh, naming it; a rule moves
+# the cases it matches from one run to another, building the program for both runs; and a table of
+# cases whose parameter GoogleTest prints as its bytes fails CTest's reading of the built tree,
+# naming the case, until its type has a PrintTo.
 set -euo pipefail
 scripts="$(cd "$(dirname "$0")/.." && pwd)"
 runs=("$@")
@@ -34,6 +36,10 @@ if(ONE_PROCESS_RULE)
   qis_add_test_executable(one_process_tests SOURCES SampleTest.cpp LABELS release ONE_PROCESS)
   qis_label_test_cases(one_process_tests MATCHING "Moved" \${ONE_PROCESS_RULE})
 endif()
+if(PARAMETERS)
+  qis_add_test_executable(table_tests SOURCES TableTest.cpp LABELS unit)
+  target_compile_definitions(table_tests PRIVATE \${PARAMETERS})
+endif()
 add_test(NAME by_hand COMMAND true)
 set_tests_properties(by_hand PROPERTIES LABELS "\${BY_HAND_LABELS}")
 # A test added when CTest reads the tests, as a program's discovered cases are, after the
@@ -48,6 +54,20 @@ cat >"$work/src/SampleTest.cpp" <<'CPP'
 #include <gtest/gtest.h>
 TEST(Sample, Kept) {}
 TEST(Sample, Moved) {}
+CPP
+cat >"$work/src/TableTest.cpp" <<'CPP'
+#include <gtest/gtest.h>
+#include <ostream>
+struct Row {
+    const char* name;
+    int value;
+};
+#ifdef PRINTED
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+#endif
+class Table : public ::testing::TestWithParam<Row> {};
+TEST_P(Table, Holds) { EXPECT_GT(GetParam().value, 0); }
+INSTANTIATE_TEST_SUITE_P(Rows, Table, ::testing::Values(Row{"One", 1}, Row{"Two", 2}));
 CPP
 
 # says <log> <text>: the log holds the text; CMake wraps its messages, so the text is looked for in the
@@ -121,6 +141,43 @@ says "$work/unmatched-ctest.log" \
   cat "$work/unmatched-ctest.log" >&2
   exit 1
 }
+# The check of the runs says so too, with CTest's messages, and no more.
+check_refuses unmatched "check-test-runs: CTest cannot read the tests of $work/unmatched"
+says "$work/unmatched-check.log" "matches no case of sample_tests" &&
+  ! grep -q Traceback "$work/unmatched-check.log" || {
+  echo "FAIL: check-test-runs did not give CTest's message alone of a tree it cannot read:" >&2
+  cat "$work/unmatched-check.log" >&2
+  exit 1
+}
+
+# A table whose parameter GoogleTest prints as its bytes (a pointer among them) stops CTest, naming
+# the case; with a PrintTo its cases are named after the rows.
+configure bytes -DPROGRAM_LABELS=release -DBY_HAND_LABELS=unit -DPARAMETERS=BYTES
+cmake --build "$work/bytes" --target qis_tests_unit >"$work/bytes-build.log" 2>&1 || {
+  cat "$work/bytes-build.log" >&2
+  exit 1
+}
+if ctest --test-dir "$work/bytes" -N >"$work/bytes-ctest.log" 2>&1; then
+  echo "FAIL: CTest read a tree whose test names hold a parameter's bytes" >&2
+  exit 1
+fi
+says "$work/bytes-ctest.log" "the test table_tests.Rows/Table.Holds/16-byte object <" &&
+  says "$work/bytes-ctest.log" "is named after its parameter's bytes" || {
+  echo "FAIL: CTest did not name the case named after its parameter's bytes:" >&2
+  cat "$work/bytes-ctest.log" >&2
+  exit 1
+}
+configure printed -DPROGRAM_LABELS=release -DBY_HAND_LABELS=unit -DPARAMETERS=PRINTED
+cmake --build "$work/printed" --target qis_tests_unit >"$work/printed-build.log" 2>&1 || {
+  cat "$work/printed-build.log" >&2
+  exit 1
+}
+printed=$(ctest --test-dir "$work/printed" -N -L '^unit$' | sed -n 's/^ *Test *#[0-9]*: \(table_tests.*\)/\1/p' |
+  tr '\n' ' ')
+[ "$printed" = "table_tests.Rows/Table.Holds/One table_tests.Rows/Table.Holds/Two " ] || {
+  echo "FAIL: the printed table's cases are $printed" >&2
+  exit 1
+}
 
 configure moved -DPROGRAM_LABELS=release "-DRULE=ADD;tsan;REMOVE;release" -DBY_HAND_LABELS=unit
 bash "$scripts/check-test-runs.sh" "$work/moved" "${runs[@]}" >/dev/null
@@ -140,4 +197,4 @@ listed() { ctest --test-dir "$work/moved" -N -L "^$1\$" | sed -n 's/^ *Test *#[0
 [ "$(listed tsan)" = "sample_tests.Sample.Moved " ] || { echo "FAIL: tsan takes $(listed tsan)" >&2; exit 1; }
 bash "$scripts/check-test-runs.sh" "$work/moved" "${runs[@]}" >/dev/null
 echo "test-in-no-run-is-refused: a test in no run or with a label that is no run is refused, a rule that matches"
-echo "no case is refused, and a rule moves the cases it matches"
+echo "no case is refused, a rule moves the cases it matches, and a case named after its parameter's bytes is refused"

@@ -23,15 +23,17 @@ namespace QuorImageSdk {
 // plug-in modules of the platforms (every known platform for a null list or a count of 0) from
 // pluginFolder (null or empty: the loader's search path). Throws nothing. What a host can rely on:
 //
-// - Success: the CPU platform, the resources and every requested module are up.
+// - Success: the CPU platform, the resources and every listed platform's module are up. With a null
+//   list (or a count of 0) every known platform's module is tried, and success means that at least
+//   one of them loaded: those that could not be loaded are in the log only.
 // - A module that could not be loaded fails nothing else. Every requested module is tried, each is
 //   accepted whole or not at all (one that refuses, or whose registration the SDK refuses, leaves
 //   nothing registered), and the Result is the loading's failure: code and message say what could
 //   not be loaded ("Some requested platforms could not be loaded. See log for details." when a
-//   platform was listed, "No platforms could be loaded. See log for details." for a null list), the
-//   message followed by " First failure: " and the first failure as the log says it. The CPU
-//   platform, the resources and the modules that loaded stay up, and the bring-up counts: balance
-//   it with uninitialize.
+//   platform was listed, "No platforms could be loaded. See log for details." when none of a null
+//   list's loaded), the message followed by " First failure: " and the first failure as the log says
+//   it. The CPU platform, the resources and the modules that loaded stay up, and the bring-up
+//   counts: balance it with uninitialize.
 // - The CPU platform is the SDK's own, always up after a bring-up that counts. Listing
 //   cpuPlatformId() asks for the CPU platform's plug-in modules (cpufmatransforms, then
 //   cputransforms), which this SDK does not build: alone it gives code 8 "Some requested platforms

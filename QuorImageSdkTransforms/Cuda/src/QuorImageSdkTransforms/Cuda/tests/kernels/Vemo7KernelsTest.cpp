@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 
 namespace QuorImageSdkTransforms::Cuda::Debayer {
 namespace {
@@ -18,6 +19,17 @@ using Common::Debayer::DebayerLaunchConfig;
 using namespace TestSupport;
 
 enum class Variant { Hardware, Software };
+
+const char* variantName(Variant variant)
+{
+    return variant == Variant::Hardware ? "Hw" : "Sw";
+}
+
+// The variant's name, so that the test's name stays the same from build to build.
+void PrintTo(Variant variant, std::ostream* out)
+{
+    *out << variantName(variant);
+}
 
 // The kernel's output on tight device buffers.
 std::vector<float> runKernel(Variant variant, const DebayerLaunchConfig& config, const std::vector<uint16_t>& samples)
@@ -71,9 +83,7 @@ TEST_P(Vemo7HandCasesTest, ARawGreenAboveTheLimitReachesTheOutputWhileRedAndBlue
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVariants, Vemo7HandCasesTest, ::testing::Values(Variant::Hardware, Variant::Software),
-                         [](const ::testing::TestParamInfo<Variant>& info) {
-                             return info.param == Variant::Hardware ? "Hw" : "Sw";
-                         });
+                         [](const ::testing::TestParamInfo<Variant>& info) { return variantName(info.param); });
 
 TEST_F(Vemo7HandCasesTest, EqualGradientsSplitTheEstimatesByTableOrByRoundingHalfAwayFromZero)
 {
