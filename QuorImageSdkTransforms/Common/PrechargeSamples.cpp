@@ -1,5 +1,6 @@
 #include "QuorImageSdkTransforms/Common/PrechargeSamples.h"
 
+#include <limits>
 #include <utility>
 
 namespace QuorImageSdkTransforms::Common {
@@ -10,13 +11,18 @@ constexpr int kPrechargeCount = 4;
 
 } // namespace
 
+int64_t lastStreamPosition(int64_t streamLength)
+{
+    return streamLength > 0 ? streamLength - 1 : std::numeric_limits<int64_t>::max();
+}
+
 std::vector<int64_t> computePrechargePositions(int64_t start, int32_t stepDirection, int64_t streamLength)
 {
     if (streamLength == 1) {
         // Stepping would leave a stream that has nowhere to turn.
         return std::vector<int64_t>(kPrechargeCount, 0);
     }
-    const int64_t end = streamLength - 1;
+    const int64_t end = lastStreamPosition(streamLength);
     std::vector<int64_t> positions;
     positions.reserve(kPrechargeCount);
     int64_t x = start;
@@ -25,7 +31,7 @@ std::vector<int64_t> computePrechargePositions(int64_t start, int32_t stepDirect
         if (x == 0) {
             x += 1;
             step = kStreamForward;
-        } else if (streamLength != 0 && x == end) {
+        } else if (x == end) {
             x -= 1;
             step = kStreamBackward;
         } else if (step == kStreamForward) {

@@ -12,11 +12,17 @@ inline constexpr int32_t kStreamDirectionAny = 0;
 inline constexpr int32_t kStreamForward = 1;
 inline constexpr int32_t kStreamBackward = 2;
 
+// The last display position of a stream of streamLength frames: streamLength - 1. Positions are
+// signed 64-bit numbers, so a stream without an end (streamLength 0) or one whose length, read as
+// unsigned, is beyond them (a negative streamLength) ends at INT64_MAX, the last position that can
+// be written: no position after it is ever computed.
+int64_t lastStreamPosition(int64_t streamLength);
+
 // The display positions to push, as precharge, before processing starts at start: four
 // positions stepping from start in step direction (kStreamForward steps up), reflected at the
-// first position (0) and, unless streamLength is 0 (no end), at the last (streamLength - 1). The
-// list is consumed from its end, so the position next to start is pushed last. A stream of one
-// frame precharges with its only frame four times.
+// first position (0) and at the last (lastStreamPosition). The list is consumed from its end, so
+// the position next to start is pushed last. A stream of one frame precharges with its only frame
+// four times.
 std::vector<int64_t> computePrechargePositions(int64_t start, int32_t stepDirection, int64_t streamLength);
 
 // The precharge positions still to be pushed; next hands out the last one and removes it.

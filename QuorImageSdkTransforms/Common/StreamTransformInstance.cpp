@@ -224,8 +224,9 @@ void StreamTransformInstance::Impl::advance(int64_t pushed)
     } else if (pushed == 0) {
         position = 1;
         direction = kStreamForward;
-    } else if (pushed == streamLength - 1) {
-        position = streamLength - 2;
+    } else if (pushed == lastStreamPosition(streamLength)) {
+        // A stream without an end turns at the last position that can be written.
+        position = pushed - 1;
         direction = kStreamBackward;
     } else if (direction == kStreamForward) {
         position = pushed + 1;
@@ -274,8 +275,8 @@ Result StreamTransformInstance::Impl::moveTo(int64_t target, int32_t requested)
         const std::string message = "direction " + std::to_string(requested) + " is invalid (expected 0, 1 or 2).";
         return Result(QuorImageSdk::ResultCodeInvalidArgument, message.c_str());
     }
-    const int64_t last = streamLength - 1;
-    if (streamLength != 0 && target > last) {
+    const int64_t last = lastStreamPosition(streamLength);
+    if (target > last) {
         const std::string message = "displayPosition " + asUnsigned(target) +
                                     " is located after last stream position (start + length)" + asUnsigned(last) + ".";
         return Result(QuorImageSdk::ResultCodeInvalidArgument, message.c_str());

@@ -18,7 +18,9 @@ namespace QuorImageSdkTransforms::Common {
 // IntraTransformInstance; its mutex is always taken after this instance's.
 class StreamTransformInstance final : public QuorImageSdk::Transform::ITransformInstance {
 public:
-    // streamLength 0: the stream has no last position. Throws what the intra instance throws.
+    // streamLength 0: the stream has no end, and, as one whose length is beyond the signed positions,
+    // turns at INT64_MAX, the last position that can be written (lastStreamPosition). Throws what the
+    // intra instance throws.
     StreamTransformInstance(std::unique_ptr<ITransformRenderer>&& renderer,
                             std::shared_ptr<TransformPlatformTools>&& tools,
                             QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement>&& inputDescriptor,

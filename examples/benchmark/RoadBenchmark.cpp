@@ -4,7 +4,10 @@
 //     over several frames developed in this process through the loaded module after one frame
 //     that warms up (the first frame also runs the Denoise stream's precharge);
 //   - the wall time (and the CPU time) of whole develop_clip runs that write the picture, on every
-//     CPU this process may use and on the first two of them, as `taskset -c` would restrict it.
+//     CPU this process may use and on the first two of them, as `taskset -c` would restrict it;
+//   - the peak resident size of a process of its own (this program, run with --play-backwards) that
+//     plays 64 frames of a stream of 64 backwards through every stage, against its resident size
+//     before the first frame and the most that the road keeps (32 of Denoise's outputs).
 // Then, on a second-generation clip of 160 x 96 (whose Denoise carries its state from frame to frame)
 // with a Denoise stream of 10,000 frames, the cost of requests as an editor makes them: a step back
 // (frame k - 1 asked again after frames 0 to k in order) at k = 30, 300 and 3,000, 100 frames
@@ -14,6 +17,7 @@
 // Clips are written by make_synthetic_clip into a work folder that is removed afterwards.
 //
 // road_benchmark [--frames N] [--runs N] [--sizes WxH[,WxH...]] [--work FOLDER]
+// road_benchmark --play-backwards CLIP (the resident-size row of one clip, printed alone)
 //
 // CPU time rather than wall time makes the per-stage figures comparable while other work runs on
 // the machine; the develop_clip figures take the best of --runs runs.
@@ -38,6 +42,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <map>
@@ -61,11 +66,14 @@ struct Options {
     int runs = 2;
     std::vector<Size> sizes = {{1024, 576}, {4096, 2160}};
     std::filesystem::path work;
+    // The clip of the resident-size row, when this process is to play it alone.
+    std::filesystem::path playBackwards;
 };
 
 int usage(std::ostream& out, int status)
 {
-    out << "usage: road_benchmark [--frames N] [--runs N] [--sizes WxH[,WxH...]] [--work FOLDER]\n";
+    out << "usage: road_benchmark [--frames N] [--runs N] [--sizes WxH[,WxH...]] [--work FOLDER]\n"
+           "       road_benchmark --play-backwards CLIP\n";
     return status;
 }
 
@@ -131,21 +139,23 @@ struct ChildRun {
     double cpuSeconds = 0;
 };
 
-// Runs a program with its output discarded, on the given CPUs; throws unless it exits with 0.
-ChildRun runProgram(const std::vector<std::string>& arguments, const cpu_set_t& cpus)
+// Runs a program with its output discarded (or shown), on the given CPUs; throws unless it exits
+// with 0.
+ChildRun runProgram(const std::vector<std::string>& arguments, const cpu_set_t& cpus, bool showOutput = false)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
+    std::cout.flush();
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child < 0) {
         throw std::runtime_error("cannot start " + arguments[0]);
     }
     if (child == 0) {
-        const int null = open("/dev/null", O_WRONLY);
+        const int null = showOutput ? -1 : open("/dev/null", O_WRONLY);
         if (null >= 0) {
             dup2(null, STDOUT_FILENO);
         }
@@ -291,6 +301,67 @@ void measureRequests(const std::filesystem::path& folder)
     }
 }
 
+// A line of /proc/self/status in MiB ("VmRSS", "VmHWM"); 0 when it cannot be read.
+double statusMiB(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(key + ":")) {
+            return std::strtod(line.c_str() + key.size() + 1, nullptr) / 1024.0;
+        }
+    }
+    return 0.0;
+}
+
+// Plays 64 frames backwards (63 down to 0) through the road of a clip in this process, a stream of 64
+// frames, and prints the process's resident size before the first frame, its peak while playing and
+// the most the road keeps: M of Denoise's outputs.
+int playBackwards(const std::filesystem::path& folder)
+{
+    constexpr int64_t kPlayed = 2 * Road::DevelopmentRoad::kStreamStartInterval;
+    const QuorImageSdk::Types::UUID platforms[] = {QuorImageSdk::Platform::cudaPlatformId()};
+    const Result loading =
+        QuorImageSdk::initialize(platforms, 1, SharedPtr<QuorImageSdk::ILogger>(), QIS_PLUGIN_FOLDER);
+    if (!loading.isSuccess()) {
+        throw loading;
+    }
+    {
+        const Road::Clip clip = Road::readClip(folder);
+        Road::CudaSession session;
+        Road::DevelopmentRoad road(session, [&](int64_t position) {
+            return Road::makeSample(position, clip.frame->clone(nullptr), session.upload(clip.raw));
+        });
+        Road::RawStageOptions raw;
+        raw.frames = kPlayed;
+        Road::addRawStages(road, clip, raw);
+        Road::PictureStageOptions picture;
+        picture.curve = Road::viewingCurve;
+        Road::addPictureStages(road, picture);
+        // The size of the buffer of a streaming stage's output: what the road keeps of a frame.
+        uint64_t keptOutput = 0;
+        const auto measure = [&](const Road::TransformStage& stage, const Road::SamplePtr& output) {
+            if (stage.streamLength() > 0) {
+                keptOutput = std::max(keptOutput, output->getBuffer()->getSize());
+            }
+        };
+        const double before = statusMiB("VmRSS");
+        for (int64_t position = kPlayed - 1; position >= 0; --position) {
+            road.develop(position, measure);
+        }
+        const double peak = statusMiB("VmHWM");
+        const double output = static_cast<double>(keptOutput) / (1024.0 * 1024.0);
+        const double kept = output * static_cast<double>(Road::DevelopmentRoad::kStreamStartInterval);
+        std::cout << "  " << kPlayed << " frames backwards: resident " << std::fixed << std::setprecision(1) << before
+                  << " MiB before, peak " << peak << " MiB (" << peak - before << " MiB more, " << std::setprecision(2)
+                  << (peak - before) / kept << " x what the road keeps at most: " << std::setprecision(1) << kept
+                  << " MiB, " << Road::DevelopmentRoad::kStreamStartInterval << " outputs of " << std::setprecision(3)
+                  << output << " MiB)\n";
+    }
+    QuorImageSdk::uninitialize();
+    return 0;
+}
+
 int run(const Options& options)
 {
     const std::filesystem::path work =
@@ -335,6 +406,8 @@ int run(const Options& options)
                       << std::setw(8) << std::setprecision(3) << best.wallSeconds << " s, CPU " << std::setw(8)
                       << best.cpuSeconds << " s\n";
         }
+        runProgram({std::filesystem::read_symlink("/proc/self/exe").string(), "--play-backwards", clip.string()}, all,
+                   true);
     }
     const std::filesystem::path requests = work / "160x96-gen2";
     runProgram({QIS_MAKE_SYNTHETIC_CLIP, requests.string(), "gen2", "160", "96"}, all);
@@ -357,6 +430,10 @@ int main(int argc, char** argv)
         if (arg == "--help") {
             return usage(std::cout, 0);
         }
+        if (arg == "--play-backwards" && argc == 3) {
+            options.playBackwards = argv[++i];
+            break;
+        }
         if (arg == "--frames" && hasValue && parseCount(argv[i + 1], options.frames)) {
             ++i;
         } else if (arg == "--runs" && hasValue && parseCount(argv[i + 1], options.runs)) {
@@ -370,7 +447,7 @@ int main(int argc, char** argv)
         }
     }
     try {
-        return run(options);
+        return options.playBackwards.empty() ? run(options) : playBackwards(options.playBackwards);
     } catch (const Result& failure) {
         std::cerr << "road_benchmark: " << failure << '\n';
     } catch (const std::exception& failure) {

@@ -36,6 +36,14 @@ std::vector<SamplePtr> DevelopmentRoad::develop(int64_t position, const StageObs
     return push(position, m_stages.size(), observer);
 }
 
+void DevelopmentRoad::sourceChanged() noexcept
+{
+    for (Stream& stream : m_streams) {
+        stream.kept.clear();
+        stream.ready = false;
+    }
+}
+
 void DevelopmentRoad::checkInClip(int64_t position) const
 {
     // The shortest stream of the streaming stages is the clip; a road without one knows no end.
@@ -81,7 +89,7 @@ std::vector<SamplePtr> DevelopmentRoad::push(int64_t position, size_t end, const
         }
         sample = stage.push(sample, m_session);
         if (streaming) {
-            m_streams[i].next = position + 1;
+            m_streams[i].last = position;
             m_streams[i].ready = true;
         }
         if (observer) {
@@ -96,12 +104,12 @@ void DevelopmentRoad::prepare(size_t i, int64_t position)
 {
     Stream& stream = m_streams[i];
     const int64_t start = position - position % kStreamStartInterval;
-    if (stream.ready && stream.start == start && stream.next <= position) {
-        // The stage goes on from where it stands: it took start to next - 1 since its precharge.
-        while (stream.next < position) {
+    if (stream.ready && stream.start == start && stream.last < position) {
+        // The stage goes on from where it stands: it took start to last since its precharge.
+        while (stream.last + 1 < position) {
             stream.ready = false;
-            pushInto(i, stream.next);
-            ++stream.next;
+            pushInto(i, stream.last + 1);
+            ++stream.last;
             stream.ready = true;
         }
         return;
@@ -111,7 +119,7 @@ void DevelopmentRoad::prepare(size_t i, int64_t position)
     // it kept of another block goes.
     stream.ready = false;
     std::erase_if(stream.kept, [start](const auto& kept) {
-        return kept.first < start || kept.first >= start + kStreamStartInterval;
+        return kept.first < start || kept.first - start >= kStreamStartInterval;
     });
     for (const int64_t precharge : m_stages[i]->startAt(start)) {
         pushInto(i, precharge);
@@ -120,7 +128,7 @@ void DevelopmentRoad::prepare(size_t i, int64_t position)
         pushInto(i, frame);
     }
     stream.start = start;
-    stream.next = position;
+    stream.last = position - 1;
     stream.ready = true;
 }
 

@@ -20,10 +20,18 @@
 // positions and at most M outputs per streaming stage (M frames of its output size), however many
 // frames it developed. The end of a stream (the streamLength given to add) turns the stage only once
 // it took the last frame, which no run from a start goes past; a start at the last frame is
-// precharged with the frames before it. A frame outside the clip (before 0, or at or after a
-// streaming stage's stream length) is refused before the source is asked for anything. A request
-// refused in any stage leaves the next one right: what the road knows of a stage's state changes
-// only once the pushes into it went through.
+// precharged with the frames before it. A stream without an end (stream length 0) ends, as any
+// stream, at the last position a signed 64-bit number can write, INT64_MAX, so that frame is developed
+// as any other and no position after it is computed. A frame outside the clip (before 0, or at or
+// after a streaming stage's stream length) is refused before the source is asked for anything. A
+// request refused in any stage leaves the next one right: what the road knows of a stage's state
+// changes only once the pushes into it went through.
+//
+// What the road asks of its source: for as long as the road lives, the source answers alike for a
+// position (the same frame metadata, the same pixels), since the road keeps outputs and a streaming
+// stage's state made of its earlier answers. A host whose source's answers changed (the user set
+// another colorTemperature or exposureIndex, say) calls sourceChanged(): the road drops what it
+// keeps, and develops each later request from the source's new answers, as a new road would.
 #pragma once
 
 #include "CudaSession.h"
@@ -70,12 +78,18 @@ public:
     // null handles and are not observed. A position outside the clip throws a Result naming it.
     std::vector<SamplePtr> develop(int64_t position, const StageObserver& observer = {});
 
+    // Says that the source may now answer otherwise for positions it answered before: drops the
+    // outputs the road kept and what it knows of each streaming stage's state, so that the next
+    // request starts the stage again at its stream start (at most M frames and the precharge).
+    void sourceChanged() noexcept;
+
 private:
-    // Where a streaming stage's stream started and the position it takes next, having taken every
-    // one from the start to the one before it since its precharge.
+    // Where a streaming stage's stream started and the last position it took, having taken every
+    // one from the start to it since its precharge (start - 1: none yet). The last position, not the
+    // next, is kept: a stage that took INT64_MAX has no next.
     struct Stream {
         int64_t start = 0;
-        int64_t next = 0;
+        int64_t last = -1;
         // Whether the stage holds that state: not before the precharge and the frames given again
         // went through, nor while a push into it is under way (a push whose work failed after the
         // instance took the frame leaves it holding a frame the record does not say).

@@ -12,7 +12,7 @@
 namespace Road {
 
 struct RawStageOptions {
-    // Frames the Denoise stream will see.
+    // Frames the Denoise stream will see; 0: a stream without an end (its last position INT64_MAX).
     uint64_t frames = 1;
     // Whether the road corrects the clip's user-marked pixels.
     bool deadPixels = true;

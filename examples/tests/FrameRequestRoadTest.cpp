@@ -3,24 +3,30 @@
 // most a stream start's interval and its precharge, a shuttle forward the frames it skips and playing
 // backwards a few frames a frame: on the moving, noisy 64 x 32 clips of both generations (whose
 // Denoise carries its state from frame to frame), at display size and scaled, with requests refused
-// part-way now and then. A frame outside the clip is refused before the source is asked for it.
+// part-way now and then. A frame outside the clip is refused before the source is asked for it. A
+// stream without an end serves INT64_MAX, its last position, again and again, and a source whose
+// answers changed gives the pictures of a new road once the road is told.
 #include "../road/ClipFolder.h"
 #include "../road/DevelopmentRoad.h"
 #include "../road/RoadBuilder.h"
 #include "MovingRoad.h"
+#include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -342,6 +348,127 @@ TEST_F(FrameRequestRoad, AFrameOutsideTheClipIsRefusedBeforeTheSourceIsAsked)
     sourced.clear();
     EXPECT_TRUE(moving->picture(kFrames - 1) == roads.alone(kFrames - 1));
     EXPECT_EQ(text(sourced), " 39") << "the next frame in order";
+}
+
+// A stream without an end develops its last positions, up to INT64_MAX, and asked for them again, each
+// as a new road asking for that frame alone, never asking its source for a frame past INT64_MAX (nor
+// one wrapped round below it); a negative frame is refused before the source is asked.
+TEST_F(FrameRequestRoad, AnEndlessStreamServesItsLastPositionsAgainWithoutGoingPastThem)
+{
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    const struct {
+        const char* order;
+        std::vector<int64_t> requests;
+    } rows[] = {
+        {"INT64_MAX twice", {kMax, kMax}},
+        {"the frame before INT64_MAX, INT64_MAX, then back", {kMax - 1, kMax, kMax - 1}},
+        {"frame 0 twice", {0, 0}},
+    };
+    ShapedRoads roads(kShapes[3], 0, false);
+    for (const auto& row : rows) {
+        const std::unique_ptr<MovingRoad> moving = roads.make();
+        int64_t asked = 0;
+        // A request needs the frames of its block up to it and the precharge before the block's start
+        // (after it, 1 to 4, at the start 0).
+        moving->sourced = [&](int64_t position) {
+            const int64_t start = asked - asked % kInterval;
+            if (position < (start >= kPrecharge ? start - kPrecharge : 0) || position > std::max(asked, kPrecharge)) {
+                throw Result(QuorImageSdk::ResultCodeUnknownError,
+                             ("the source was asked for frame " + std::to_string(position)).c_str());
+            }
+        };
+        for (size_t i = 0; i < row.requests.size(); ++i) {
+            asked = row.requests[i];
+            try {
+                EXPECT_TRUE(moving->picture(asked) == roads.alone(asked))
+                    << row.order << ": request " << i << " (frame " << asked << ")";
+            } catch (const Result& failure) {
+                ADD_FAILURE() << row.order << ": request " << i << " (frame " << asked << "): " << failure;
+            }
+        }
+    }
+    const std::unique_ptr<MovingRoad> moving = roads.make();
+    moving->sourced = [](int64_t position) { ADD_FAILURE() << "the source was asked for frame " << position; };
+    for (const int64_t position : {int64_t{-1}, kMin}) {
+        try {
+            moving->picture(position);
+            ADD_FAILURE() << "frame " << position << " developed";
+        } catch (const Result& refused) {
+            EXPECT_EQ(std::string(refused.getMessage()),
+                      "Frame " + std::to_string(position) + " is not in the clip, whose frames start at 0.");
+        }
+    }
+}
+
+// The frame metadata a source hands out: the clip's, another colour temperature, another exposure index.
+std::vector<Road::MetaElementPtr> frameVariants(const Road::MetaElementPtr& clipFrame)
+{
+    namespace Meta = QuorImageSdk::Metadata;
+    Road::MetaElementPtr warmer = clipFrame->clone(nullptr);
+    warmer->setPropertyAs(Meta::metaKeyColorTemperature(), uint32_t{3200});
+    Road::MetaElementPtr brighter = clipFrame->clone(nullptr);
+    brighter->setPropertyAs(Meta::metaKeyExposureIndex(), uint32_t{1600});
+    return {clipFrame, warmer, brighter};
+}
+
+// A source whose answers change between requests (the user sets another colour temperature or exposure
+// index), with the road told so each time: each picture is then that of a new road over the source as it
+// answers now, asked for that frame alone, whether the road had kept the frame, would go on from where
+// Denoise stands, or asks for it again; over fixed orders and seeded random ones.
+TEST_F(FrameRequestRoad, ASourceThatChangedIsDevelopedAsByANewRoadOnceTheRoadIsTold)
+{
+    // A request, and the frame metadata variant the source answers with from it on (-1: unchanged).
+    using Step = std::pair<int64_t, int>;
+    std::vector<std::pair<std::string, std::vector<Step>>> orders = {
+        {"a kept frame", {{31, -1}, {30, 1}, {29, 2}}},
+        {"Denoise going on", {{5, -1}, {7, 1}, {9, 2}}},
+    };
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr uint32_t kRandomOrders = 1;
+#else
+    constexpr uint32_t kRandomOrders = 8;
+#endif
+    for (uint32_t seed = 1; seed <= kRandomOrders; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<Step> steps;
+        int64_t position = static_cast<int64_t>(random() % kFrames);
+        for (int i = 0; i < 6; ++i) {
+            position =
+                random() % 3 == 0 ? static_cast<int64_t>(random() % kFrames) : std::max<int64_t>(0, position - 1);
+            steps.emplace_back(position, random() % 2 == 0 ? static_cast<int>(random() % 3) : -1);
+        }
+        orders.emplace_back("seed " + std::to_string(seed), std::move(steps));
+    }
+    ShapedRoads roads(kShapes[1], kFrames);
+    const std::vector<Road::MetaElementPtr> variants = frameVariants(roads.make()->frame);
+    std::map<std::pair<int, int64_t>, std::vector<uint8_t>> alone;
+    const auto aloneOf = [&](int variant, int64_t frame) -> const std::vector<uint8_t>& {
+        auto found = alone.find({variant, frame});
+        if (found == alone.end()) {
+            const std::unique_ptr<MovingRoad> fresh = roads.make();
+            fresh->frame = variants[static_cast<size_t>(variant)];
+            found = alone.emplace(std::pair{variant, frame}, fresh->picture(frame)).first;
+        }
+        return found->second;
+    };
+    for (int variant = 1; variant < 3; ++variant) {
+        ASSERT_FALSE(aloneOf(variant, 30) == aloneOf(0, 30)) << "variant " << variant << " changes nothing";
+    }
+    for (const auto& [order, steps] : orders) {
+        const std::unique_ptr<MovingRoad> moving = roads.make();
+        int variant = 0;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const auto [frame, changed] = steps[i];
+            if (changed >= 0) {
+                variant = changed;
+                moving->frame = variants[static_cast<size_t>(variant)];
+                moving->road.sourceChanged();
+            }
+            ASSERT_TRUE(moving->picture(frame) == aloneOf(variant, frame))
+                << order << ": request " << i << " (frame " << frame << ", variant " << variant << ")";
+        }
+    }
 }
 
 } // namespace

@@ -66,11 +66,12 @@ inline std::vector<uint8_t> noisyRaw(const Road::Clip& clip, int64_t position)
 struct MovingRoad {
     MovingRoad(const Road::Clip& clip, uint64_t frames, bool noisy,
                const std::optional<Road::PictureStageOptions>& picture)
-        : road(session, [this, &clip, noisy](int64_t position) {
+        : frame(clip.frame)
+        , road(session, [this, &clip, noisy](int64_t position) {
             if (sourced) {
                 sourced(position);
             }
-            return Road::makeSample(position, clip.frame->clone(nullptr),
+            return Road::makeSample(position, frame->clone(nullptr),
                                     session.upload(noisy ? noisyRaw(clip, position) : movedRaw(clip, position)));
         })
     {
@@ -99,6 +100,9 @@ struct MovingRoad {
     // Called with each position whose sample the road's source makes (a frame the RAW stages take),
     // before it makes it: a test counts them, or throws to refuse one.
     std::function<void(int64_t position)> sourced;
+    // The frame metadata the source hands out with each frame: the clip's, unless a test gives
+    // another (a source whose answers change).
+    Road::MetaElementPtr frame;
     Road::DevelopmentRoad road;
 };
 

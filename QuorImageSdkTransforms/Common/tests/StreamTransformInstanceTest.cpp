@@ -2,6 +2,9 @@
 #include "QuorImageSdkTransforms/Common/StreamTransformInstance.h"
 #include "HostInstanceTest.h"
 
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -201,6 +204,128 @@ TEST_F(StreamTransformInstanceTest, SeekingRefusesPositionsAndDirectionsOutsideT
     EXPECT_EQ(referenced(*endless, 1000000, 0), (std::vector<int64_t>{999996, 999997, 999998, 999999}));
     SharedPtr<IReferencedSamplesIterator> samples;
     EXPECT_EQ(endless->getReferencedSamples(-2, 0, samples).getCode(), 5);
+}
+
+// Positions stay signed 64-bit numbers: a stream without an end (length 0), or one whose length, read
+// as unsigned, is beyond them, turns at INT64_MAX as a stream turns at its last position; a stream of
+// INT64_MAX frames ends at INT64_MAX - 1.
+TEST_F(StreamTransformInstanceTest, PositionsAtTheEdgesOfTheSignedRangeNeverGoPastThem)
+{
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    struct Row {
+        const char* stream;
+        int64_t length;
+        int64_t start;
+        int32_t direction;
+        std::vector<int64_t> pushes;
+        std::vector<int64_t> frames;
+        int64_t expected;
+        int32_t directionAfter;
+    };
+    const Row rows[] = {
+        {"endless, at INT64_MAX", 0, kMax, 0, {kMax - 4, kMax - 3, kMax - 2, kMax - 1}, {kMax}, kMax - 1, 2},
+        {"endless, forward onto INT64_MAX",
+         0,
+         kMax - 1,
+         1,
+         {kMax - 5, kMax - 4, kMax - 3, kMax - 2},
+         {kMax - 1, kMax, kMax - 1},
+         kMax - 2,
+         2},
+        {"endless, backward from INT64_MAX - 2 reflects at INT64_MAX",
+         0,
+         kMax - 2,
+         2,
+         {kMax - 2, kMax - 1, kMax, kMax - 1},
+         {kMax - 2},
+         kMax - 3,
+         2},
+        {"endless, at 0", 0, 0, 2, {4, 3, 2, 1}, {0, 1}, 2, 1},
+        {"INT64_MAX frames, at its last",
+         kMax,
+         kMax - 1,
+         0,
+         {kMax - 5, kMax - 4, kMax - 3, kMax - 2},
+         {kMax - 1},
+         kMax - 2,
+         2},
+        {"2^63 frames (read as unsigned), at INT64_MAX",
+         kMin,
+         kMax,
+         0,
+         {kMax - 4, kMax - 3, kMax - 2, kMax - 1},
+         {kMax},
+         kMax - 1,
+         2},
+        {"2^64 - 1 frames (read as unsigned), at 5", -1, 5, 1, {1, 2, 3, 4}, {5, 6}, 7, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stream);
+        auto instance = makeStreamInstance(row.length);
+        EXPECT_EQ(referenced(*instance, row.start, row.direction), row.pushes);
+        pushPrechargeAndFrames(*instance, row.frames);
+        EXPECT_EQ(instance->getExpectedPosition(), row.expected);
+        EXPECT_EQ(instance->getDirection(), row.directionAfter);
+    }
+
+    const struct {
+        int64_t length;
+        int64_t position;
+        std::string message;
+    } refusals[] = {
+        {kMax, kMax,
+         "displayPosition 9223372036854775807 is located after last stream position (start + "
+         "length)9223372036854775806."},
+        {0, kMin, "displayPosition -9223372036854775808 is invalid (negative)."},
+        {kMin, -1, "displayPosition -1 is invalid (negative)."},
+    };
+    for (const auto& refusal : refusals) {
+        auto instance = makeStreamInstance(refusal.length);
+        SharedPtr<IReferencedSamplesIterator> samples;
+        EXPECT_EQ(instance->getReferencedSamples(refusal.position, 0, samples), Result(5, refusal.message.c_str()));
+        EXPECT_EQ(instance->getExpectedPosition(), 0);
+    }
+}
+
+// Near INT64_MAX a stream without an end moves as a stream of 64 frames moves near its last position,
+// shifted by INT64_MAX - 63: the same precharge lists, expected positions and directions, over seeded
+// random seeks and pushes.
+TEST_F(StreamTransformInstanceTest, AnEndlessStreamNearInt64MaxMovesAsAStreamNearItsLastPosition)
+{
+    constexpr int64_t kShift = std::numeric_limits<int64_t>::max() - 63;
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        auto endless = makeStreamInstance(0);
+        auto finite = makeStreamInstance(64);
+        for (int step = 0; step < 12; ++step) {
+            const int64_t position = 63 - static_cast<int64_t>(random() % 12);
+            const auto direction = static_cast<int32_t>(random() % 3);
+            std::vector<int64_t> shifted = referenced(*finite, position, direction);
+            for (int64_t& precharge : shifted) {
+                precharge += kShift;
+            }
+            ASSERT_EQ(referenced(*endless, position + kShift, direction), shifted)
+                << "seek to " << position << " in direction " << direction;
+            // The frames the finite stream expects next, turning at its last position.
+            std::vector<int64_t> frames;
+            int64_t next = finite->getExpectedPosition();
+            int64_t stepBy = finite->getDirection() == 1 ? 1 : -1;
+            for (auto count = random() % 6; count > 0; --count) {
+                frames.push_back(next);
+                stepBy = next == 63 ? -1 : stepBy;
+                next += stepBy;
+            }
+            pushPrechargeAndFrames(*finite, frames);
+            for (int64_t& frame : frames) {
+                frame += kShift;
+            }
+            pushPrechargeAndFrames(*endless, frames);
+            ASSERT_EQ(endless->getExpectedPosition(), finite->getExpectedPosition() + kShift);
+            ASSERT_EQ(endless->getDirection(), finite->getDirection());
+        }
+    }
 }
 
 TEST_F(StreamTransformInstanceTest, SeekingToTheSamePlaceKeepsWhatIsLeftAndTheOtherDirectionRestarts)

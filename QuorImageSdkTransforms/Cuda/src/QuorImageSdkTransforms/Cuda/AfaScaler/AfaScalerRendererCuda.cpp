@@ -193,8 +193,10 @@ void AfaScalerRendererCuda::renderSample(Sample input, Queue* queue, Allocator& 
         m_renoiseLuts.noiseSigmaLut = textureOf(m_noiseSigmaLutStore, *queue, keepAlive);
         m_renoiseLuts.renoisePatch = textureOf(m_renoisePatchStore, *queue, keepAlive);
         m_renoiseLuts.lumaRenoiseLut = textureOf(m_lumaRenoiseLutStore, *queue, keepAlive);
-        first.frameNumber = static_cast<uint64_t>(input->getDisplayPosition() +
-                                                  static_cast<int64_t>(m_config->getClipStartFrameNumber()));
+        // Summed as unsigned numbers, which wrap where a signed sum would overflow (a display
+        // position near INT64_MAX of a stream without an end).
+        first.frameNumber =
+            static_cast<uint64_t>(input->getDisplayPosition()) + uint64_t{m_config->getClipStartFrameNumber()};
     }
     // The stages between write two images in turn: the first's, and the second's, which every
     // later one fits in, as no stage but the last grows.

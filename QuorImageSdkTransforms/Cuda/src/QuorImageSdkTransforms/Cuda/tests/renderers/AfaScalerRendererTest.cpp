@@ -20,6 +20,8 @@
 #include "quor3Sdk/cicQuor3SDKImageCore.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace QuorImageSdkTransforms::Cuda::AfaScaler {
@@ -73,7 +75,7 @@ protected:
     std::vector<float> render(AfaScalerRendererCuda& renderer, const std::vector<float>& input, int channels,
                               int32_t outputWidth, int32_t outputHeight, bool firstFrame = true,
                               bool* uploads = nullptr, int32_t storedWidth = 100,
-                              const std::string& exposureIndex = "800")
+                              const std::string& exposureIndex = "800", int64_t position = 3)
     {
         const uint64_t pitch = uint64_t(storedWidth) * channels * 4;
         const SharedPtr<IMetaElement> metadata = frameWith(exposureIndex, pitch);
@@ -86,7 +88,7 @@ protected:
         SharedPtr<IMemoryBlock> block;
         SharedPtr<IMetaElement> outputMetadata;
         std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>> keepAlive;
-        renderer.renderSample(makeSample(3, metadata, source), m_queue.get(), *m_allocator, *m_allocator, block,
+        renderer.renderSample(makeSample(position, metadata, source), m_queue.get(), *m_allocator, *m_allocator, block,
                               outputMetadata, keepAlive);
         EXPECT_CUDA_OK(cudaDeviceSynchronize());
         const auto outputPitch = outputMetadata->getRequiredPropertyAs<uint32_t>(metaKeyPitch());
@@ -252,9 +254,11 @@ TEST_F(AfaScalerRendererTest, AReconfiguredRendererRendersLikeAFreshOne)
     EXPECT_EQ(render(*again, input, 3, 45, 27, false), fresh);
 }
 
-// What a third-generation monochrome frame at position 3 becomes at 50 x 30: the reference with
-// the banks and the renoise and noise tables the core gives at the exposure index.
-std::vector<float> expectedThirdGenerationFrame(const std::vector<float>& input, const std::string& exposureIndex)
+// What a third-generation monochrome frame at a position becomes at 50 x 30: the reference with
+// the banks and the renoise and noise tables the core gives at the exposure index, and the frame number
+// of the position after the clip's start frame (17), modulo 2^64.
+std::vector<float> expectedThirdGenerationFrame(const std::vector<float>& input, const std::string& exposureIndex,
+                                                uint64_t frameNumber = 3 + 17)
 {
     AfaScalerConfig config(gen3Mono(), afaParameters(50, 30), true);
     EXPECT_EQ(config.getStageCount(), 1u);
@@ -272,7 +276,8 @@ std::vector<float> expectedThirdGenerationFrame(const std::vector<float>& input,
     const RenoiseTables tables{reader.contents(noiseSigma), reader.contents(patch), reader.contents(lumaRenoise)};
     AfaScaler_data stage = config.first();
     stage.inputPitch = 400;
-    stage.frameNumber = 3 + config.getClipStartFrameNumber();
+    EXPECT_EQ(config.getClipStartFrameNumber(), 17u);
+    stage.frameNumber = frameNumber;
     return referenceScale<1>(stage, input, banksOf(config.getHorizontalFirst(), config.getVerticalFirst()), tables);
 }
 
@@ -303,6 +308,26 @@ TEST_F(AfaScalerRendererTest, ThirdGenerationTablesAreStagedWhenTheCoreChangesTh
     const std::vector<float> atIndex3200 = expectedThirdGenerationFrame(input, "3200");
     ASSERT_NE(atIndex3200, atIndex800) << "the exposure index shows in the frame";
     expectFrameNear(later, atIndex3200, "exposure index 3200");
+}
+
+// The renoise pattern follows the frame number, the display position after the clip's start frame:
+// at the positions of a stream without an end up to INT64_MAX, it wraps as an unsigned number.
+TEST_F(AfaScalerRendererTest, TheFrameNumberOfAnyPositionIsItsSumWithTheStartFrameModulo2To64)
+{
+    const std::vector<float> input = randomValues(100 * 60, 0.0f, 60000.0f, 25);
+    const struct {
+        int64_t position;
+        uint64_t frameNumber;
+    } rows[] = {
+        {0, 17},
+        {std::numeric_limits<int64_t>::max(), (uint64_t{1} << 63) + 16},
+    };
+    auto renderer = configured(gen3Mono(), 50, 30);
+    for (const auto& row : rows) {
+        expectFrameNear(render(*renderer, input, 1, 50, 30, true, nullptr, 100, "800", row.position),
+                        expectedThirdGenerationFrame(input, "800", row.frameNumber),
+                        ("position " + std::to_string(row.position)).c_str());
+    }
 }
 
 #if defined(CUDACPU_STANDIN)
