@@ -215,9 +215,8 @@ TEST(TwoBringUpsRefusalSweep, EachRefusalGivesTheUnrefusedOutcomeARefusalWithNot
         running.pop_front();
     };
     for (long refused = 1; refused <= allocations; ++refused) {
-        running.emplace_back(refused, RoadTest::startChild([&](int report) {
-                                 return childRun(refused, expected, report);
-                             }));
+        running.emplace_back(refused,
+                             RoadTest::startChild([&](int report) { return childRun(refused, expected, report); }));
         if (running.size() == kChildrenAtOnce)
             finish();
     }
