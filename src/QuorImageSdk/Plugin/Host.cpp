@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <ios>
 #include <locale>
+#include <new>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -442,9 +443,9 @@ void Host::Impl::refuseCopyOfLoaded(const DynamicModule& module) const
 }
 
 // Runs initialize and register. The module is accepted when it accepts and the host accepted every
-// registration it made (a shortage of memory on the way among the refusals). Otherwise whatever it
-// registered is withdrawn here, while its library is still open, and the caller's record then
-// closes it. A module that accepted while the host refused one of its registrations is unregistered
+// registration it made (a shortage of memory on the way among the refusals); it then keeps what its
+// register added. Otherwise the registries are put back as they were, what it removed included,
+// while its library is still open, and the caller's record then closes it. A module that accepted while the host refused one of its registrations is unregistered
 // and uninitialized first, so that it keeps nothing of this host; its unregistrations are held
 // back then, since the host withdraws exactly what it accepted, and the module may ask for what
 // another module holds.
@@ -462,6 +463,15 @@ void Host::Impl::callEntryPoints(LoadedPlugin& record)
         if (accepted != 0) {
             throw Result(ResultCodeNotImplemented, "Platform incompatible.");
         }
+        // A module that cannot be kept whole for want of memory is refused as one whose
+        // registration the host refused.
+        if (refusedRegistration.isSuccess()) {
+            try {
+                noteAdditions(before, record);
+            } catch (const std::bad_alloc&) {
+                refusedRegistration = Result::outOfMemory();
+            }
+        }
         if (!refusedRegistration.isSuccess()) {
             {
                 const FlagScope withdrawal(withdrawing);
@@ -470,7 +480,6 @@ void Host::Impl::callEntryPoints(LoadedPlugin& record)
             }
             throw refusedRegistration;
         }
-        noteAdditions(before, record);
     } catch (...) {
         refusedRegistration = Result::success();
         rollBack(before);
