@@ -443,12 +443,12 @@ void Host::Impl::refuseCopyOfLoaded(const DynamicModule& module) const
 }
 
 // Runs initialize and register. The module is accepted when it accepts and the host accepted every
-// registration it made (a shortage of memory on the way among the refusals); it then keeps what its
-// register added. Otherwise the registries are put back as they were, what it removed included,
-// while its library is still open, and the caller's record then closes it. A module that accepted while the host refused one of its registrations is unregistered
-// and uninitialized first, so that it keeps nothing of this host; its unregistrations are held
-// back then, since the host withdraws exactly what it accepted, and the module may ask for what
-// another module holds.
+// registration it made (a shortage of memory on the way among the refusals); the record then keeps
+// what its register added. Otherwise the registries are put back as they were, what it removed
+// included, while its library is still open, and the caller's record then closes it. A module that
+// accepted while the host refused one of its registrations is unregistered and uninitialized first,
+// so that it keeps nothing of this host; its unregistrations are held back then, since the host
+// puts back exactly what was there, and the module may ask for what another module holds.
 void Host::Impl::callEntryPoints(LoadedPlugin& record)
 {
     RegistrySnapshot before = takeSnapshot();
