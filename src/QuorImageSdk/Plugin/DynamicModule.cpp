@@ -1,6 +1,7 @@
 #include "QuorImageSdk/Plugin/detail/DynamicModule.h"
 
 #include "QuorImageSdk/Plugin/detail/ElfImageCheck.h"
+#include "QuorImageSdk/Plugin/detail/HalfLoadedObjects.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -130,10 +131,21 @@ Result DynamicModule::load()
             return examination;
         }
     }
+    // Once a failed load has left a library half-loaded, a later load may "succeed" on a module or a
+    // dependency whose initialisers never ran: every later load is refused.
+    if (const char* halfLoaded = halfLoadedObject()) {
+        return moduleLoadFailure(m_impl->path, std::string("an earlier load failed part-way and left '") + halfLoaded +
+                                                   "' in the process with its initialisers never run; no plugin can "
+                                                   "be loaded safely in this process any more");
+    }
+    const size_t objectsBefore = loadedObjectCount();
     dlerror();
     m_impl->handle = dlopen(m_impl->path.c_str(), RTLD_LAZY);
     if (!m_impl->handle) {
-        return moduleLoadFailure(m_impl->path, loaderError());
+        // The error text first: finding what the failure left takes no memory and sets no error.
+        const char* error = loaderError();
+        noteObjectsLeftByFailedLoad(objectsBefore);
+        return moduleLoadFailure(m_impl->path, error);
     }
     return Result::success();
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <ios>
 #include <locale>
+#include <new>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -26,18 +27,40 @@ Function entryPoint(const DynamicModule& module, const char* name)
     return reinterpret_cast<Function>(module.getSymbol(name));
 }
 
-// What the registries held before a module's entry points ran, so that whatever a refusing
-// module registered can be withdrawn while its code is still loaded.
+// A copy of the registries as they were before a module's entry points ran. A refusing module's
+// registries are swapped back for it, which puts back what the module removed as well as dropping
+// what it added, without allocating; what it added is released with the copy while its code is
+// still loaded.
 struct RegistrySnapshot {
-    struct Builder {
-        Types::UUID transformId;
-        Types::UUID platformId;
-        const Transform::ITransformInstanceBuilder* builder;
-    };
     std::vector<DeviceManagerEntry> managers;
-    std::vector<Builder> builders;
+    std::vector<TransformEntry> transforms;
     Types::UUID lastRegisteredPlatform;
 };
+
+// The exception being handled, which a module's entry point threw, as the host's own Result (see
+// resultFromCurrentException); a shortage as the host's out-of-memory Result, whatever record the
+// module's copy of the code gave it. Called while the module is loaded: the exception object and
+// its type live in the module.
+Result moduleFailure()
+{
+    Result failure = resultFromCurrentException();
+    if (isOutOfMemory(failure)) {
+        return Result::outOfMemory();
+    }
+    return failure;
+}
+
+// Calls a module's entry point; what it throws is returned as its failure.
+template <typename EntryPoint>
+Result callModule(const EntryPoint& entryPoint)
+{
+    try {
+        entryPoint();
+        return Result::success();
+    } catch (...) {
+        return moduleFailure();
+    }
+}
 
 // Sets a flag for its lifetime.
 class FlagScope {
@@ -80,12 +103,14 @@ struct Host::Impl {
 
     Result attach(const std::string& path);
     void refuseCopyOfLoaded(const DynamicModule& module) const;
-    void callEntryPoints(const LoadedPlugin& record);
+    void callEntryPoints(LoadedPlugin& record);
     void noteRegistration(const Result& result) noexcept;
     template <typename... Parts>
     void loadingFailed(LogSite site, const Parts&... parts);
     RegistrySnapshot takeSnapshot() const;
-    void rollBack(const RegistrySnapshot& before) noexcept;
+    void rollBack(RegistrySnapshot& before) noexcept;
+    void noteAdditions(const RegistrySnapshot& before, LoadedPlugin& record) const;
+    void withdraw(const LoadedPlugin& record) noexcept;
 };
 
 Host::Host()
@@ -353,11 +378,18 @@ const std::string& Host::firstLoadingFailure() const
     return m_impl->firstLoadingFailure;
 }
 
+// A module whose unregister throws has what it registered withdrawn by the host, before it is
+// closed; what either entry point throws is logged, and the module is closed all the same.
 void Host::unloadPlugins()
 {
     for (LoadedPlugin& plugin : m_impl->loadedPlugins) {
-        plugin.unregisterPlugin(this);
-        plugin.uninitialize();
+        if (const Result failure = callModule([&] { plugin.unregisterPlugin(this); }); !failure.isSuccess()) {
+            m_impl->withdraw(plugin);
+            logLine(LogLevel::Warning, "Plugin '", plugin.module->getPath(), "' failed to unregister: ", failure);
+        }
+        if (const Result failure = callModule([&] { plugin.uninitialize(); }); !failure.isSuccess()) {
+            logLine(LogLevel::Warning, "Plugin '", plugin.module->getPath(), "' failed to uninitialize: ", failure);
+        }
         plugin.module->unload();
     }
     m_impl->loadedPlugins.clear();
@@ -371,14 +403,20 @@ Result Host::Impl::attach(const std::string& path)
         throwIfFailed(record.module->examine());
         refuseCopyOfLoaded(*record.module);
         throwIfFailed(record.module->load());
-        refuseOtherInterfaceVersion(*record.module);
-        record.initialize = entryPoint<PluginInitializeFunction>(*record.module, kPluginInitializeSymbol);
-        record.uninitialize = entryPoint<PluginUninitializeFunction>(*record.module, kPluginUninitializeSymbol);
-        record.registerPlugin = entryPoint<PluginRegisterFunction>(*record.module, kPluginRegisterSymbol);
-        record.unregisterPlugin = entryPoint<PluginUnregisterFunction>(*record.module, kPluginUnregisterSymbol);
-        // Room for the record first: a module that registered is kept, or withdrawn while its code is loaded.
-        loadedPlugins.reserve(loadedPlugins.size() + 1);
-        callEntryPoints(record);
+        // Whatever the module throws, from any of its entry points, is its refusal, read here while
+        // the record still holds the module open.
+        try {
+            refuseOtherInterfaceVersion(*record.module);
+            record.initialize = entryPoint<PluginInitializeFunction>(*record.module, kPluginInitializeSymbol);
+            record.uninitialize = entryPoint<PluginUninitializeFunction>(*record.module, kPluginUninitializeSymbol);
+            record.registerPlugin = entryPoint<PluginRegisterFunction>(*record.module, kPluginRegisterSymbol);
+            record.unregisterPlugin = entryPoint<PluginUnregisterFunction>(*record.module, kPluginUnregisterSymbol);
+            // Room for the record first: a module that registered is kept, or withdrawn while its code is loaded.
+            loadedPlugins.reserve(loadedPlugins.size() + 1);
+            callEntryPoints(record);
+        } catch (...) {
+            throw moduleFailure();
+        }
         record.platform = lastRegisteredPlatform;
         loadedPlugins.push_back(std::move(record));
     });
@@ -405,15 +443,15 @@ void Host::Impl::refuseCopyOfLoaded(const DynamicModule& module) const
 }
 
 // Runs initialize and register. The module is accepted when it accepts and the host accepted every
-// registration it made (a shortage of memory on the way among the refusals). Otherwise whatever it
-// registered is withdrawn here, while its library is still open, and the caller's record then
-// closes it. A module that accepted while the host refused one of its registrations is unregistered
-// and uninitialized first, so that it keeps nothing of this host; its unregistrations are held
-// back then, since the host withdraws exactly what it accepted, and the module may ask for what
-// another module holds.
-void Host::Impl::callEntryPoints(const LoadedPlugin& record)
+// registration it made (a shortage of memory on the way among the refusals); the record then keeps
+// what its register added. Otherwise the registries are put back as they were, what it removed
+// included, while its library is still open, and the caller's record then closes it. A module that
+// accepted while the host refused one of its registrations is unregistered and uninitialized first,
+// so that it keeps nothing of this host; its unregistrations are held back then, since the host
+// puts back exactly what was there, and the module may ask for what another module holds.
+void Host::Impl::callEntryPoints(LoadedPlugin& record)
 {
-    const RegistrySnapshot before = takeSnapshot();
+    RegistrySnapshot before = takeSnapshot();
     refusedRegistration = Result::success();
     try {
         record.initialize();
@@ -424,6 +462,15 @@ void Host::Impl::callEntryPoints(const LoadedPlugin& record)
         }
         if (accepted != 0) {
             throw Result(ResultCodeNotImplemented, "Platform incompatible.");
+        }
+        // A module that cannot be kept whole for want of memory is refused as one whose
+        // registration the host refused.
+        if (refusedRegistration.isSuccess()) {
+            try {
+                noteAdditions(before, record);
+            } catch (const std::bad_alloc&) {
+                refusedRegistration = Result::outOfMemory();
+            }
         }
         if (!refusedRegistration.isSuccess()) {
             {
@@ -472,37 +519,62 @@ void Host::Impl::loadingFailed(LogSite site, const Parts&... parts)
 
 RegistrySnapshot Host::Impl::takeSnapshot() const
 {
-    RegistrySnapshot snapshot;
-    snapshot.managers = deviceManagers.entries();
-    for (const TransformEntry& transform : transforms->entries()) {
-        for (const PlatformBuilderEntry& platform : transform.platforms) {
-            snapshot.builders.push_back({transform.transformId, platform.platformId, platform.builder.get()});
-        }
-    }
-    snapshot.lastRegisteredPlatform = lastRegisteredPlatform;
-    return snapshot;
+    return RegistrySnapshot{deviceManagers.entries(), transforms->entries(), lastRegisteredPlatform};
 }
 
-// Drops the entries added since the snapshot in place, without allocating: it runs while an
-// exception, a shortage of memory among them, is on its way out.
-void Host::Impl::rollBack(const RegistrySnapshot& before) noexcept
+// Puts the registries back as they were before the snapshot, in place: it runs while an exception,
+// a shortage of memory among them, is on its way out.
+void Host::Impl::rollBack(RegistrySnapshot& before) noexcept
+{
+    deviceManagers.entries().swap(before.managers);
+    transforms->entries().swap(before.transforms);
+    lastRegisteredPlatform = before.lastRegisteredPlatform;
+}
+
+// Keeps in the record what the module's register added, for a withdrawal that its unregister
+// cannot make.
+void Host::Impl::noteAdditions(const RegistrySnapshot& before, LoadedPlugin& record) const
+{
+    for (const DeviceManagerEntry& entry : deviceManagers.entries()) {
+        const bool held =
+            std::any_of(before.managers.begin(), before.managers.end(), [&](const DeviceManagerEntry& old) {
+                return old.platform == entry.platform && old.manager == entry.manager;
+            });
+        if (!held) {
+            record.managers.push_back(entry);
+        }
+    }
+    for (const TransformEntry& transform : transforms->entries()) {
+        for (const PlatformBuilderEntry& platform : transform.platforms) {
+            const auto old =
+                std::find_if(before.transforms.begin(), before.transforms.end(),
+                             [&](const TransformEntry& entry) { return entry.transformId == transform.transformId; });
+            const PlatformBuilderEntry* oldPlatform =
+                old == before.transforms.end() ? nullptr : old->findPlatform(platform.platformId);
+            if (!oldPlatform || oldPlatform->builder.get() != platform.builder.get()) {
+                record.builders.push_back({transform.transformId, platform.platformId, platform.builder.get()});
+            }
+        }
+    }
+}
+
+// Drops what the module registered and still holds, in place, without allocating.
+void Host::Impl::withdraw(const LoadedPlugin& record) noexcept
 {
     std::erase_if(deviceManagers.entries(), [&](const DeviceManagerEntry& entry) {
-        return std::none_of(before.managers.begin(), before.managers.end(), [&](const DeviceManagerEntry& old) {
-            return old.platform == entry.platform && old.manager == entry.manager;
+        return std::any_of(record.managers.begin(), record.managers.end(), [&](const DeviceManagerEntry& added) {
+            return added.platform == entry.platform && added.manager == entry.manager;
         });
     });
     for (TransformEntry& transform : transforms->entries()) {
         std::erase_if(transform.platforms, [&](const PlatformBuilderEntry& platform) {
-            return std::none_of(
-                before.builders.begin(), before.builders.end(), [&](const RegistrySnapshot::Builder& old) {
-                    return old.transformId == transform.transformId && old.platformId == platform.platformId &&
-                           old.builder == platform.builder.get();
-                });
+            return std::any_of(record.builders.begin(), record.builders.end(), [&](const RegisteredBuilder& added) {
+                return added.transformId == transform.transformId && added.platformId == platform.platformId &&
+                       added.builder == platform.builder.get();
+            });
         });
     }
     std::erase_if(transforms->entries(), [](const TransformEntry& transform) { return transform.platforms.empty(); });
-    lastRegisteredPlatform = before.lastRegisteredPlatform;
 }
 
 } // namespace QuorImageSdk::Plugin

@@ -5,12 +5,14 @@
 #include "QuorImageSdk/Plugin/Host.h"
 #include "QuorImageSdk/Plugin/PluginEntryPoints.h"
 #include "RefusedAllocations.h"
+#include "ThrownByModule.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -461,6 +463,157 @@ TEST(PluginLoading, AShortageWhileLoadingLoadsEachModuleWholeOrNotAtAll)
     }
     dlclose(mapped[1]);
     dlclose(mapped[0]);
+}
+
+// Whether the loader still has the library at path open.
+bool stillLoaded(const std::string& path)
+{
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle) {
+        dlclose(handle);
+    }
+    return handle != nullptr;
+}
+
+// Sets the throwing module's choice for its scope.
+class ThrowChoice {
+public:
+    explicit ThrowChoice(const std::string& choice) { setenv(TestSupport::kThrowVariable, choice.c_str(), 1); }
+    ~ThrowChoice() { unsetenv(TestSupport::kThrowVariable); }
+    ThrowChoice(const ThrowChoice&) = delete;
+    ThrowChoice& operator=(const ThrowChoice&) = delete;
+};
+
+// Each kind a module may throw, with the Result the host makes of it.
+struct ThrownKind {
+    const char* kind;
+    Result expected;
+};
+
+std::vector<ThrownKind> thrownKinds()
+{
+    using TestSupport::kThrownCode;
+    using TestSupport::kThrownText;
+    return {
+        {"Result", Result(kThrownCode, kThrownText)},
+        {"shortage Result", Result::outOfMemory()},
+        {"std::runtime_error", Result(1, (std::string("std::exception '") + kThrownText + "' occurred").c_str())},
+        {"std::bad_alloc", Result::outOfMemory()},
+        {"own type", Result(1, "unknown exception occurred")},
+        {"own std::exception",
+         Result(1, (std::string("std::exception '") + TestSupport::kOwnExceptionText + "' occurred").c_str())},
+    };
+}
+
+std::string streamed(const Result& result)
+{
+    std::ostringstream text;
+    text << result;
+    return text.str();
+}
+
+// Every kind of exception, from every entry point that loading calls: the module is refused with
+// the Result made of it, read while the module was loaded; nothing it registered stays, it is
+// closed, and the same file, throwing nothing, then loads.
+TEST(PluginLoading, WhatAModuleThrowsWhileItLoadsIsItsRefusal)
+{
+    PluginFixtureFolder folder;
+    const std::string module = folder.add("throwing", "libthrowing.9.0.1.so");
+    const char* paths[] = {module.c_str()};
+    for (const char* entryPoint : TestSupport::kEntryPointsCalledAtLoad) {
+        for (const ThrownKind& thrown : thrownKinds()) {
+            const std::string choice = std::string(entryPoint) + " " + thrown.kind;
+            SCOPED_TRACE(choice);
+            CapturingLogger logger;
+            Host host;
+            {
+                const ThrowChoice throwing(choice);
+                EXPECT_EQ(host.loadPluginFiles(paths, 1).getCode(), thrown.expected.getCode());
+            }
+            EXPECT_EQ(linesOfLevel(logger, 1), (Lines{"Error registering '" + module +
+                                                      "' dynamic plugin: " + thrown.expected.getMessage() + "'."}));
+            EXPECT_EQ(registries(host), "");
+            EXPECT_FALSE(stillLoaded(module));
+            ASSERT_TRUE(host.loadPluginFiles(paths, 1).isSuccess());
+            EXPECT_EQ(host.getTransformCount(), 1u);
+            host.unloadPlugins();
+        }
+    }
+}
+
+// Every kind of exception, from each entry point that unloading calls: the host logs it, withdraws
+// what the module registered when its unregister threw, still calls its uninitialize, and closes it.
+TEST(PluginLoading, WhatAModuleThrowsWhileItUnloadsIsLoggedAndItIsWithdrawnAndClosed)
+{
+    PluginFixtureFolder folder;
+    const std::string module = folder.add("throwing", "libthrowing.9.0.1.so");
+    const char* paths[] = {module.c_str()};
+    for (const char* entryPoint : TestSupport::kEntryPointsCalledAtUnload) {
+        for (const ThrownKind& thrown : thrownKinds()) {
+            const std::string choice = std::string(entryPoint) + " " + thrown.kind;
+            SCOPED_TRACE(choice);
+            CapturingLogger logger;
+            Host host;
+            const ThrowChoice throwing(choice);
+            ASSERT_TRUE(host.loadPluginFiles(paths, 1).isSuccess());
+            const size_t traced = folder.trace().size();
+            host.unloadPlugins();
+            EXPECT_EQ(linesOfLevel(logger, 2),
+                      (Lines{"Plugin '" + module + "' failed to " + entryPoint + ": " + streamed(thrown.expected)}));
+            EXPECT_EQ(registries(host), "");
+            const Lines calls = folder.trace();
+            EXPECT_EQ(Lines(calls.begin() + static_cast<std::ptrdiff_t>(traced), calls.end()),
+                      (Lines{"throwing unregister", "throwing builder-destroyed", "throwing uninitialize"}));
+            EXPECT_FALSE(stillLoaded(module));
+        }
+    }
+}
+
+// A module that removes what others registered while it registers, and then refuses (by its
+// result, or by throwing), leaves the registries as they were: what it removed is back in its
+// place, with the same objects, and what it added is gone.
+TEST(PluginLoading, AModuleThatRemovesRegistrationsAndRefusesLeavesThemAsTheyWere)
+{
+    PluginFixtureFolder folder;
+    const std::string module = folder.add("removes_then_refuses", "libremoves.9.0.1.so");
+    const char* paths[] = {module.c_str()};
+    const Types::UUID shared(TestSupport::kSharedTransformId);
+    const Types::UUID other(TestSupport::kUnknownPlatformTransformId);
+    for (const char* refusal : {"", "register Result"}) {
+        SCOPED_TRACE(refusal);
+        bool sharedBuilderDestroyed = false;
+        bool otherBuilderDestroyed = false;
+        TestSupport::StubDeviceManager cpu(cpuPlatformId(), 1, 3);
+        TestSupport::StubDeviceManager metal(Platform::metalPlatformId());
+        Host host;
+        ASSERT_TRUE(host.registerComputeDeviceManager(&cpu).isSuccess());
+        ASSERT_TRUE(host.registerComputeDeviceManager(&metal).isSuccess());
+        const auto builder = [](const Types::UUID& platform, bool* destroyed) {
+            return SharedPtr<Transform::ITransformInstanceBuilder>(
+                new TestSupport::StubInstanceBuilder(platform, nullptr, [destroyed] { *destroyed = true; }));
+        };
+        ASSERT_TRUE(host.registerTransformFactory(shared, cpuPlatformId(), &StubTransformFactory::create,
+                                                  builder(cpuPlatformId(), &sharedBuilderDestroyed))
+                        .isSuccess());
+        ASSERT_TRUE(host.registerTransformFactory(other, cpuPlatformId(), &StubTransformFactory::create,
+                                                  builder(cpuPlatformId(), &otherBuilderDestroyed))
+                        .isSuccess());
+        const std::string before = registries(host);
+
+        setenv(TestSupport::kThrowVariable, refusal, 1);
+        EXPECT_EQ(host.loadPluginFiles(paths, 1).getCode(), *refusal ? TestSupport::kThrownCode : 9);
+        unsetenv(TestSupport::kThrowVariable);
+
+        EXPECT_EQ(registries(host), before);
+        EXPECT_FALSE(sharedBuilderDestroyed);
+        EXPECT_FALSE(otherBuilderDestroyed);
+        EXPECT_EQ(host.getComputeDeviceManager().getDeviceCount(cpuPlatformId()), 3u) << "the same CPU manager";
+        EXPECT_EQ(host.getTransformId(0), shared) << "in its place";
+        EXPECT_EQ(host.getPluginPath(cudaPlatformId()), nullptr);
+        EXPECT_FALSE(stillLoaded(module));
+        ASSERT_TRUE(host.unregisterTransformFactory(shared, cpuPlatformId()).isSuccess());
+        ASSERT_TRUE(host.unregisterTransformFactory(other, cpuPlatformId()).isSuccess());
+    }
 }
 
 TEST(PluginLoading, ModulesServeTheirPlatformsAndUnloadInLoadOrder)

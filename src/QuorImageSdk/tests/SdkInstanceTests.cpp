@@ -227,6 +227,25 @@ TEST(SdkInstance, PathFormLoadsTheModulesAndShutDownUnloadsThem)
     EXPECT_EQ(folder.trace().back(), "unknown_platform uninitialize");
 }
 
+// A module that unregisters the CPU platform while it registers and then refuses leaves the CPU
+// platform up after a bring-up that counts, and the shut-down takes it down.
+TEST(SdkInstance, AModuleThatRemovesTheCpuPlatformAndRefusesLeavesItUp)
+{
+    TestSupport::PluginFixtureFolder folder;
+    const std::string module = folder.add("removes_then_refuses", "libremoves.9.0.1.so");
+    const char* paths[] = {module.c_str()};
+
+    EXPECT_EQ(initialize(paths, 1, {}).getCode(), 9);
+    auto& manager = getComputeDeviceManager();
+    ASSERT_EQ(manager.getPlatformCount(), 1u);
+    EXPECT_EQ(manager.getPlatformId(0), cpuPlatformId());
+    EXPECT_EQ(manager.getDeviceCount(cpuPlatformId()), 1u);
+    ASSERT_TRUE(getGlobalResources());
+    EXPECT_NE(getGlobalResources()->getCpuCommandQueueProvider(), nullptr);
+    uninitialize();
+    EXPECT_EQ(manager.getPlatformCount(), 0u);
+}
+
 TEST(SdkInstance, FailedBringUpIsUndoneSoTheNextOneStartsAfresh)
 {
     // A CPU manager already in place makes the SDK's own registration fail, which fails the bring-up.

@@ -1,12 +1,22 @@
 #pragma once
 
 #include "QuorImageSdk/Plugin/PluginEntryPoints.h"
+#include "QuorImageSdk/Plugin/detail/AggregatedDeviceManager.h"
 #include "QuorImageSdk/Plugin/detail/DynamicModule.h"
+#include "QuorImageSdk/Transform/ITransformInstanceBuilder.h"
 #include "QuorImageSdk/Types/UUID.h"
 
 #include <memory>
+#include <vector>
 
 namespace QuorImageSdk::Plugin {
+
+// One transform factory's builder that a module registered for a platform.
+struct RegisteredBuilder {
+    Types::UUID transformId;
+    Types::UUID platformId;
+    const Transform::ITransformInstanceBuilder* builder;
+};
 
 // The host's record of one accepted module.
 struct LoadedPlugin {
@@ -17,6 +27,10 @@ struct LoadedPlugin {
     PluginUninitializeFunction uninitialize = nullptr;
     PluginRegisterFunction registerPlugin = nullptr;
     PluginUnregisterFunction unregisterPlugin = nullptr;
+    // What its register added to the registries, which the host withdraws itself when its
+    // unregister throws.
+    std::vector<DeviceManagerEntry> managers;
+    std::vector<RegisteredBuilder> builders;
 };
 
 } // namespace QuorImageSdk::Plugin

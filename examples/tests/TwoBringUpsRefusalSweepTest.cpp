@@ -1,0 +1,229 @@
+// Two bring-ups of the SDK with the CUDA platform in one process, each followed by its shut-down,
+// with each allocation of the process refused in turn, one per child process, counted on every
+// thread, the loader's work and the initialisers of the libraries it loads included. Each
+// bring-up's outcome is the one of a run that nothing refused (everything listed, the module's
+// eleven transforms among it), a refusal with nothing left of what it did (the module refused with
+// the CPU platform up, or a shortage with nothing up), or the one window where a refusal cannot be
+// answered: a library's static initialiser that throws inside the loader, which ends the process
+// (README, "Plug-in modules"). A module the loader left half-loaded is never taken for loaded. Each
+// shut-down leaves nothing. This program replaces the C library's allocation functions, which
+// AddressSanitizer and ThreadSanitizer own: it runs in the release build.
+#include "../road/MemoryShortage.h"
+#include "AllocationRefusal.h"
+#include "ChildProcess.h"
+#include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/QuorImageSdkInstance.h"
+#include "SweepSupport.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using QuorImageSdk::Result;
+using RoadTest::ChildOutcome;
+
+// A child's exit status: its outcomes were wrong (its report says how), or it ended inside the
+// loader by an exception that no caller can catch there.
+constexpr int kWrong = 1;
+constexpr int kWindow = 12;
+
+// Set while this thread is inside dlopen.
+thread_local bool t_inLoader = false;
+// The report descriptor of this child, for the terminate handler.
+int g_report = -1;
+
+using Dlopen = void* (*)(const char*, int);
+// Resolved before any child starts, so that no child's refusal meets the lookup.
+const Dlopen g_nextDlopen = reinterpret_cast<Dlopen>(dlsym(RTLD_NEXT, "dlopen"));
+
+[[noreturn]] void onTerminate()
+{
+    if (t_inLoader) {
+        constexpr char kLine[] = "an exception ended the process inside the loader";
+        [[maybe_unused]] const ssize_t written = write(g_report, kLine, sizeof kLine - 1);
+        _exit(kWindow);
+    }
+    std::abort();
+}
+
+} // namespace
+
+// The program's own dlopen calls (the SDK's, statically linked, among them) come here: the loader
+// runs as it would, and whether the thread is inside it is known.
+extern "C" void* dlopen(const char* file, int mode)
+{
+    const bool outer = std::exchange(t_inLoader, true);
+    void* handle = g_nextDlopen(file, mode);
+    t_inLoader = outer;
+    return handle;
+}
+
+namespace {
+
+// What the SDK lists: its platforms with their device counts, its transforms and whether each makes
+// a factory. Empty when nothing is registered. Its own allocations are not counted.
+std::string listing()
+{
+    const RoadTest::UncountedAllocations uncounted;
+    std::ostringstream out;
+    QuorImageSdk::Platform::IComputeDeviceManager& manager = QuorImageSdk::getComputeDeviceManager();
+    for (size_t p = 0; p < manager.getPlatformCount(); ++p) {
+        const QuorImageSdk::Types::UUID platform = manager.getPlatformId(p);
+        out << "platform " << platform << ": " << manager.getDeviceCount(platform) << " device(s)\n";
+    }
+    QuorImageSdk::Plugin::Host& host = QuorImageSdk::getHost();
+    for (size_t t = 0; t < host.getTransformCount(); ++t) {
+        const QuorImageSdk::Types::UUID transform = host.getTransformId(t);
+        out << "transform " << transform << (host.createFactory(transform) ? "" : " without a factory") << '\n';
+    }
+    return out.str();
+}
+
+// What the reference run lists after a bring-up, and with the CPU platform alone.
+struct Listings {
+    std::string whole;
+    std::string cpuAlone;
+};
+
+struct Wrong {
+    std::string what;
+};
+
+Result bringUp()
+{
+    const QuorImageSdk::Types::UUID platforms[] = {QuorImageSdk::Platform::cudaPlatformId()};
+    return QuorImageSdk::initialize(platforms, 1, {}, QIS_PLUGIN_FOLDER);
+}
+
+// One bring-up and its shut-down, judged; `which` names it in a report.
+void bringUpAndDown(const Listings& expected, const std::string& which)
+{
+    const Result result = bringUp();
+    const std::string listed = listing();
+    const auto failed = [&](const std::string& how) {
+        return Wrong{"the " + which + " bring-up " + how + " (" + std::to_string(result.getCode()) + " " +
+                     result.getMessage() + ") and lists:\n" + listed};
+    };
+    if (result.isSuccess()) {
+        if (listed != expected.whole)
+            throw failed("succeeded");
+    } else if (Road::isMemoryShortage(result)) {
+        if (!listed.empty())
+            throw failed("met a shortage");
+    } else if (listed != expected.cpuAlone) {
+        throw failed("refused the module");
+    }
+    QuorImageSdk::uninitialize();
+    if (!listing().empty())
+        throw Wrong{"after the " + which + " shut-down the SDK lists:\n" + listing()};
+}
+
+// In the child: the `refused`-th allocation refused (0: none, for the reference run, which tells
+// the allocations and what the SDK lists).
+int childRun(long refused, const Listings& expected, int report)
+{
+    g_report = report;
+    std::set_terminate(onTerminate);
+    try {
+        if (refused == 0) {
+            RoadTest::armAllocationRefusal(0);
+            const Result result = bringUp();
+            const std::string whole = listing();
+            QuorImageSdk::uninitialize();
+            const Result again = bringUp();
+            QuorImageSdk::uninitialize();
+            const long allocations = RoadTest::disarmAllocationRefusal();
+            if (!result.isSuccess() || !again.isSuccess())
+                throw Wrong{std::string("a bring-up that nothing refused failed: ") + result.getMessage() + " / " +
+                            again.getMessage()};
+            const Result withoutModules = QuorImageSdk::initialize(nullptr, 0, {}, QIS_PLUGIN_FOLDER "/none");
+            const std::string cpuAlone = listing();
+            QuorImageSdk::uninitialize();
+            if (withoutModules.isSuccess())
+                throw Wrong{"a bring-up without modules succeeded"};
+            RoadTest::tell(report, std::to_string(allocations) + "\n" + whole + "--\n" + cpuAlone);
+            return 0;
+        }
+        RoadTest::armAllocationRefusal(refused);
+        bringUpAndDown(expected, "first");
+        bringUpAndDown(expected, "second");
+        RoadTest::disarmAllocationRefusal();
+        return 0;
+    } catch (const Wrong& wrong) {
+        RoadTest::tell(report, wrong.what);
+    } catch (const Result& failed) {
+        RoadTest::tell(report, std::string("a Result was thrown: ") + failed.getMessage());
+    } catch (const std::exception& failed) {
+        RoadTest::tell(report, std::string("an exception left the SDK: ") + failed.what());
+    }
+    return kWrong;
+}
+
+constexpr size_t kChildrenAtOnce = 2;
+
+TEST(TwoBringUpsRefusalSweep, EachRefusalGivesTheUnrefusedOutcomeARefusalWithNothingLeftOrTheLoaderWindow)
+{
+    if (!RoadTest::refusesAllocations())
+        GTEST_SKIP() << "the sanitizers own the allocation functions: the sweep runs in the release build";
+    // The stand-in starts a worker per usable CPU: two, so that the count does not move with the machine.
+    cpu_set_t usable;
+    ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
+    const cpu_set_t two = RoadTest::firstCpus(usable, 2);
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    ASSERT_NE(g_nextDlopen, nullptr);
+
+    const ChildOutcome reference = RoadTest::runChild([](int report) { return childRun(0, Listings{}, report); });
+    ASSERT_EQ(reference.status, 0) << RoadTest::describe(reference);
+    const size_t endOfCount = reference.report.find('\n');
+    const size_t apart = reference.report.find("--\n");
+    ASSERT_NE(apart, std::string::npos) << reference.report;
+    const long allocations = std::stol(reference.report.substr(0, endOfCount));
+    const Listings expected{reference.report.substr(endOfCount + 1, apart - endOfCount - 1),
+                            reference.report.substr(apart + 3)};
+    size_t transforms = 0;
+    for (size_t at = 0; (at = expected.whole.find("\ntransform ", at)) != std::string::npos; ++at)
+        ++transforms;
+    ASSERT_EQ(transforms, 11u) << expected.whole;
+    ASSERT_NE(expected.cpuAlone.find("platform "), std::string::npos) << "the CPU platform is not listed";
+
+    std::cout << "each of " << allocations << " allocations of two bring-ups refused in turn\n";
+    std::map<std::string, std::vector<std::string>> wrong;
+    std::string windows;
+    std::deque<std::pair<long, RoadTest::RunningChild>> running;
+    const auto finish = [&] {
+        const ChildOutcome outcome = RoadTest::finishChild(running.front().second);
+        if (WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == kWindow) {
+            windows += " " + std::to_string(running.front().first);
+        } else if (outcome.status != 0) {
+            wrong["two bring-ups"].push_back("allocation " + std::to_string(running.front().first) + ": " +
+                                             RoadTest::describe(outcome));
+        }
+        running.pop_front();
+    };
+    for (long refused = 1; refused <= allocations; ++refused) {
+        running.emplace_back(refused,
+                             RoadTest::startChild([&](int report) { return childRun(refused, expected, report); }));
+        if (running.size() == kChildrenAtOnce)
+            finish();
+    }
+    while (!running.empty())
+        finish();
+    std::cout << "the refusals that met the loader's window:" << (windows.empty() ? " none" : windows) << '\n';
+    RoadTest::reportWrongRefusals("", wrong);
+}
+
+} // namespace
