@@ -65,7 +65,8 @@ public:
     explicit OpenedClip(const std::filesystem::path& folder);
 
     // Throws a Result that names the file for an unreadable or malformed file, for a metadata file
-    // larger than kLargestMetadataFile, for a frame "pitch" smaller than a stored row of the
+    // larger than kLargestMetadataFile or one that does not hold to the schema of its root element
+    // (naming the member and what the schema allows, SchemaCheck.h), for a frame "pitch" smaller than a stored row of the
     // descriptor's width, for a frame of the descriptor's "storedHeight" rows of the frame's "pitch"
     // bytes larger than kLargestFrameBytes (before reading it), and for a RAW frame file of another
     // size. No file is read further than one byte past the most it may hold. Rows padded to a longer
