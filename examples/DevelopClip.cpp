@@ -512,6 +512,8 @@ void printFailure(const std::exception_ptr& failure)
         std::rethrow_exception(failure);
     } catch (const Result& thrown) {
         std::cerr << "develop_clip: " << thrown << '\n';
+    } catch (const std::bad_alloc&) {
+        std::cerr << "develop_clip: not enough memory\n";
     } catch (const std::exception& thrown) {
         std::cerr << "develop_clip: " << thrown.what() << '\n';
     }
@@ -573,8 +575,8 @@ int main(int argc, char** argv)
             break;
         }
         return output.finish(developClip(options));
-    } catch (const std::bad_alloc& failure) {
-        std::cerr << "develop_clip: " << failure.what() << '\n';
+    } catch (const std::bad_alloc&) {
+        std::cerr << "develop_clip: not enough memory\n";
         return output.finish(1);
     }
 }

@@ -153,8 +153,14 @@ void InputFile::readUpTo(std::vector<uint8_t>& bytes, uint64_t limit)
             held += static_cast<size_t>(std::max<ssize_t>(got, 0));
         }
     } catch (const std::bad_alloc&) {
-        throw Result(QuorImageSdk::ResultCodeUnknownError,
-                     (m_path.string() + " is too large to hold in memory").c_str());
+        // Room for the file's bytes beyond the first read's is room its size asks for; the first
+        // read's (4 KiB at most, whatever the file) is a plain shortage, as an interface reports one.
+        if (held > 0) {
+            throw Result(QuorImageSdk::ResultCodeUnknownError,
+                         (m_path.string() + " is too large to hold in memory").c_str());
+        }
+        const Result shortage = Result::outOfMemory();
+        throw Result(shortage.getCode(), (m_path.string() + ": " + shortage.getMessage()).c_str());
     }
     bytes.resize(held);
 }

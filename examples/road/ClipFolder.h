@@ -29,7 +29,8 @@ inline constexpr uint64_t kLargestFrameBytes = uint64_t{16384} * 16384 * 2;
 // A file read from its start and never further than asked, so that a file far larger than its
 // reader expects (a sparse file, a link to /dev/zero) is refused without being read. Throws a
 // Result that names the file and says why it cannot be read (no such file, a folder, too large to
-// hold in memory).
+// hold in memory, or memory too short for even its first bytes: the interfaces' shortage,
+// "std::exception 'std::bad_alloc' occurred").
 class InputFile {
 public:
     explicit InputFile(const std::filesystem::path& path);
