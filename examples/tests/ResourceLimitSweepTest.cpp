@@ -212,6 +212,35 @@ TEST_F(ResourceLimitSweep, AddressSpace)
     sweep(Limit{RLIMIT_AS, 0, false}, 40 * kMiB, 8 * kMiB, 0, 4096 * kMiB);
 }
 
+// The lowest address-space limits, in steps of 1 MiB up to those of the sweep above: from the first at
+// which develop_clip runs its own code (below it the loader refuses to start it, or the C++ runtime
+// ends it), each run ends with 1 and a line of the README's table, the module or a library it is
+// linked with that could not be mapped among them, or develops the clip.
+TEST_F(ResourceLimitSweep, LowestAddressSpaceLimits)
+{
+    constexpr rlim_t kMiB = 1024 * 1024;
+    const std::vector<std::regex> table = RoadTest::readmeShortageLines(QIS_EXAMPLES_README, kTableMarker);
+    ASSERT_FALSE(table.empty()) << "no table of shortage lines in " << QIS_EXAMPLES_README;
+    std::set<std::string> met;
+    bool ranItsCode = false;
+    for (rlim_t limit = 4 * kMiB; limit <= 40 * kMiB; limit += kMiB) {
+        const Outcome outcome = develop(Limit{RLIMIT_AS, limit, false});
+        ranItsCode = ranItsCode || outcome.code() == 1;
+        if (!ranItsCode || outcome.code() == 0)
+            continue;
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        ASSERT_FALSE(outcome.signalled()) << outcome.describe();
+        EXPECT_EQ(outcome.code(), 1) << outcome.describe();
+        const std::string line = lastLine(outcome.errors);
+        met.insert(line);
+        EXPECT_TRUE(RoadTest::isOneOf(table, line)) << "a line that the README's table of shortages lacks: " << line;
+    }
+    std::printf("the lines met below 40 MiB:\n");
+    for (const std::string& line : met)
+        std::printf("  %s\n", line.c_str());
+    EXPECT_TRUE(ranItsCode) << "develop_clip ran its own code under no limit up to 40 MiB";
+}
+
 // make_synthetic_clip under limits of its address space, from where it runs its first line up to
 // where it writes the clip: a run that cannot have the memory ends with 1 and a line naming the clip,
 // its folder and why, never by a signal or with the text of an exception.
