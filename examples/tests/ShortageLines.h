@@ -46,8 +46,8 @@ inline std::vector<std::regex> readmeShortageLines(const std::string& readme, co
             std::string pattern = std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
             pattern = std::regex_replace(pattern, std::regex(R"(\\\.\\\.\\\.)"), ".*");
             pattern = std::regex_replace(pattern, std::regex(R"(\bN\b)"), "[0-9]+");
-            pattern = std::regex_replace(pattern, std::regex(R"(\b(CLIP_FOLDER|FOLDER|FILE|LIBRARY|STAGE)\b)"),
-                                         "[^ ]+");
+            pattern =
+                std::regex_replace(pattern, std::regex(R"(\b(CLIP_FOLDER|FOLDER|FILE|LIBRARY|STAGE)\b)"), "[^ ]+");
             lines.emplace_back(pattern);
             open = lastColumn.find('`', close + 1);
         }
