@@ -273,16 +273,22 @@ foreach(case "16384;32;displayWidth;16392;16392 x 32" "64;16384;displayHeight;16
   expect_failed("[^\n]*/large is a clip of a ${size} picture, larger than the 16384 samples a side of the pictures this host develops"
                 "${HOST}" "${WORK}/large" "${WORK}/wrong.png")
 endforeach()
-# So is a clip whose picture has no sample, a side of 0.
-foreach(case "displayWidth;0 x 96" "displayHeight;160 x 0")
-  list(GET case 0 side)
-  list(GET case 1 size)
+# So is a clip whose picture has no sample, a side of 0, and a frame's value outside its schema type
+# (an exposure index of 0): the line names the file, the member and what the schema allows, and
+# nothing is developed.
+foreach(case "descriptor.xml;displayWidth;INVALID_VALUE;1" "descriptor.xml;displayHeight;INVALID_VALUE;1"
+             "frame.xml;exposureIndex;INVALID_VALUE;1" "frame.xml;ndFilterIndex;INVALID_FORMAT;0")
+  list(GET case 0 file)
+  list(GET case 1 member)
+  list(GET case 2 code)
+  list(GET case 3 least)
   file(REMOVE_RECURSE "${WORK}/empty")
   file(COPY "${WORK}/clip/" DESTINATION "${WORK}/empty")
-  file(READ "${WORK}/empty/descriptor.xml" descriptor)
-  string(REGEX REPLACE "<${side}>[0-9]+" "<${side}>0" descriptor "${descriptor}")
-  file(WRITE "${WORK}/empty/descriptor.xml" "${descriptor}")
-  expect_failed("[^\n]*/empty is a clip of a ${size} picture, which has no sample to develop"
+  file(READ "${WORK}/empty/${file}" metadata)
+  math(EXPR outside "${least} - 1")
+  string(REGEX REPLACE "<${member}>[0-9]+" "<${member}>${outside}" metadata "${metadata}")
+  file(WRITE "${WORK}/empty/${file}" "${metadata}")
+  expect_failed("${code}: [^\n]*/empty/${file}: Property '${member}' [^\n]*\\. ${member} takes a value from ${least} to 4294967295\\."
                 "${HOST}" "${WORK}/empty" "${WORK}/wrong.png")
 endforeach()
 # Whatever its length, a file longer than the largest frame of its size is refused: one byte past
@@ -368,7 +374,9 @@ if(NOT status EQUAL 1 OR NOT errors MATCHES "cannot write [^\n]*/no-such-folder/
 endif()
 # A clip folder that does not exist is named as such, and so is one that is a file.
 file(WRITE "${WORK}/a-file" "")
-foreach(case "no-such-clip|does not exist" "a-file|is not a folder")
+file(CREATE_LINK "no-such-folder" "${WORK}/dangling-clip" SYMBOLIC)
+foreach(case "no-such-clip|does not exist" "a-file|is not a folder"
+             "dangling-clip|is a symbolic link to no-such-folder, which does not exist")
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 name)
   list(GET case 1 reason)

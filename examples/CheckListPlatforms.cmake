@@ -37,10 +37,11 @@ if(NOT status EQUAL 2 OR NOT errors MATCHES "^list_platforms: PLUGIN_FOLDER is a
   message(FATAL_ERROR "list_platforms with an empty folder gave ${status}:\n${output}\n${errors}")
 endif()
 # `--` ends the options: a folder after it is a folder, even --help. That one is missing, which a
-# line of its own says once, beside the loader's line for each module file.
+# line of its own on standard error says once, beside the loader's line for each module file; standard
+# output gets nothing.
 execute_process(COMMAND "${PROGRAM}" -- --help OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
 string(REGEX MATCHALL "plug-in folder --help:" missing "${errors}")
-if(NOT status EQUAL 1 OR NOT output MATCHES "^Plug-in folder: --help\n"
+if(NOT status EQUAL 1 OR NOT output STREQUAL ""
    OR NOT errors MATCHES "(^|\n)list_platforms: plug-in folder --help: No such file or directory\n"
    OR NOT missing STREQUAL "plug-in folder --help:")
   message(FATAL_ERROR "list_platforms -- --help gave ${status}:\n${output}\n${errors}")

@@ -401,17 +401,13 @@ void warnOfMarkedOutside(const std::string& folder, const Road::Clip& clip)
 }
 
 // Refuses, naming the clip and its size, a clip whose picture (the display rectangle, which the road
-// develops) has no sample or a side longer than this host develops. The stored frame around it is
-// bounded by its bytes as it is read (kLargestFrameBytes), and only the picture and its overscan are
-// developed.
+// develops) has a side longer than this host develops (a side of 0 is outside the schema, which the
+// clip's reading refuses). The stored frame around it is bounded by its bytes as it is read
+// (kLargestFrameBytes), and only the picture and its overscan are developed.
 void refuseClipSize(const std::string& folder, const QuorImageSdk::Metadata::IMetaElement& descriptor)
 {
     const auto width = descriptor.getRequiredPropertyAs<uint32_t>("displayWidth");
     const auto height = descriptor.getRequiredPropertyAs<uint32_t>("displayHeight");
-    if (width == 0 || height == 0) {
-        throw std::runtime_error(folder + " is a clip of a " + std::to_string(width) + " x " + std::to_string(height) +
-                                 " picture, which has no sample to develop");
-    }
     if (width > kLargestSide || height > kLargestSide) {
         throw std::runtime_error(folder + " is a clip of a " + std::to_string(width) + " x " + std::to_string(height) +
                                  " picture, larger than the " + std::to_string(kLargestSide) +
@@ -516,6 +512,8 @@ void printFailure(const std::exception_ptr& failure)
         std::rethrow_exception(failure);
     } catch (const Result& thrown) {
         std::cerr << "develop_clip: " << thrown << '\n';
+    } catch (const std::bad_alloc&) {
+        std::cerr << "develop_clip: not enough memory\n";
     } catch (const std::exception& thrown) {
         std::cerr << "develop_clip: " << thrown.what() << '\n';
     }
@@ -577,8 +575,8 @@ int main(int argc, char** argv)
             break;
         }
         return output.finish(developClip(options));
-    } catch (const std::bad_alloc& failure) {
-        std::cerr << "develop_clip: " << failure.what() << '\n';
+    } catch (const std::bad_alloc&) {
+        std::cerr << "develop_clip: not enough memory\n";
         return output.finish(1);
     }
 }

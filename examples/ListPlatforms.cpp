@@ -174,10 +174,12 @@ int listPlatforms(const char* folder)
     bool shortage = false;
     std::optional<Result> refused; // a bring-up that failed, said once the SDK is down
     try {
-        std::cout << "Plug-in folder: " << folder << '\n';
-        // The loader names each module file it cannot open; a folder that is not there is said once.
+        // The loader names each module file it cannot open; a folder that is not there is said once,
+        // as the error it is: standard output gets the folder's name only when there is a folder.
         std::error_code missing;
-        if (!std::filesystem::is_directory(folder, missing)) {
+        if (std::filesystem::is_directory(folder, missing)) {
+            std::cout << "Plug-in folder: " << folder << '\n';
+        } else {
             const std::string reason = (missing ? missing : std::make_error_code(std::errc::not_a_directory)).message();
             std::cerr << "list_platforms: plug-in folder " + std::string(folder) + ": " + reason + '\n';
         }

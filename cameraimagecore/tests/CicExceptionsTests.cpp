@@ -1,12 +1,14 @@
 #include "CapturedCicLog.h"
 
 #include "error/cicExceptions.h"
+#include "quor/cicInlineGuard.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -36,6 +38,8 @@ TEST(ExecuteGuarded, TurnsEveryOutcomeIntoItsCodeAndLogLine)
          [] { throw CicSignal(ErrorCodeIllegalValue, kCoreLocation, std::string("value %d %s out of range")); }, 3,
          R"(quor/cicCameraImageCore\.cpp:994 ERROR: value %d %s out of range)"},
         {"std::invalid_argument gives 27 and logs nothing", [] { throw std::invalid_argument("bad"); }, 27, nullptr},
+        {"a shortage of memory gives its own code, told from a fault", [] { throw std::bad_alloc(); }, 35,
+         "error/cicExceptions\\.cpp:[0-9]+ ERROR: not enough memory"},
         {"another standard exception gives 999 at the executor's location",
          [] { throw std::runtime_error("disk on fire"); }, 999,
          "error/cicExceptions\\.cpp:[0-9]+ ERROR: unexpected error from standard library: disk on fire"},
@@ -51,6 +55,20 @@ TEST(ExecuteGuarded, TurnsEveryOutcomeIntoItsCodeAndLogLine)
         } else {
             EXPECT_THAT(log.lines(), IsEmpty());
         }
+    }
+}
+
+// The guard of the methods that catch inline tells a shortage from a fault with either set of
+// clauses: its own code and "not enough memory" at the caller's location.
+TEST(RunInlineGuard, AShortageOfMemoryGivesItsOwnCodeWithEitherClauses)
+{
+    for (const InlineCatch clauses : {InlineCatch::SignalsOnly, InlineCatch::SignalsAndStandard}) {
+        TestSupport::CapturedCicLog log;
+        EXPECT_EQ(runInlineGuard(clauses, kCoreLocation, kCoreLocation, []() -> int { throw std::bad_alloc(); }),
+                  ErrorCodeOutOfMemory);
+        EXPECT_THAT(log.lines(), ElementsAre(R"(quor/cicCameraImageCore.cpp:994 ERROR: not enough memory)"));
+        EXPECT_EQ(runInlineGuard(clauses, kCoreLocation, kCoreLocation, []() -> int { throw std::runtime_error("x"); }),
+                  ErrorCodeUnexpectedError);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ClipFolder.h"
 
+#include "SchemaCheck.h"
+
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
 
@@ -42,6 +44,9 @@ QuorImageSdk::SharedPtr<IMetaElement> readXml(InputFile& file, const std::filesy
     if (!read.isSuccess()) {
         throw Result(read.getCode(), (path.string() + ": " + read.getMessage()).c_str());
     }
+    // A value outside its type (an exposure index of 0, which the schema's positive integer excludes)
+    // is refused here, naming the file, rather than by the image core as a failed call.
+    checkAgainstSchema(*element, path);
     return element;
 }
 
@@ -148,8 +153,14 @@ void InputFile::readUpTo(std::vector<uint8_t>& bytes, uint64_t limit)
             held += static_cast<size_t>(std::max<ssize_t>(got, 0));
         }
     } catch (const std::bad_alloc&) {
-        throw Result(QuorImageSdk::ResultCodeUnknownError,
-                     (m_path.string() + " is too large to hold in memory").c_str());
+        // Room for the file's bytes beyond the first read's is room its size asks for; the first
+        // read's (4 KiB at most, whatever the file) is a plain shortage, as an interface reports one.
+        if (held > 0) {
+            throw Result(QuorImageSdk::ResultCodeUnknownError,
+                         (m_path.string() + " is too large to hold in memory").c_str());
+        }
+        const Result shortage = Result::outOfMemory();
+        throw Result(shortage.getCode(), (m_path.string() + ": " + shortage.getMessage()).c_str());
     }
     bytes.resize(held);
 }
@@ -214,7 +225,8 @@ Clip OpenedClip::read()
     std::string pitch;
     if (!clip.frame->getPropertyAs("pitch", pitch) || pitch.empty() ||
         pitch.find_first_not_of("0123456789") != std::string::npos || pitch.size() > 9) {
-        throw Result(QuorImageSdk::ResultCodeInvalidFormat, "The frame metadata has no valid \"pitch\".");
+        throw Result(QuorImageSdk::ResultCodeInvalidFormat,
+                     ((m_folder / kFrameFile).string() + ": the frame metadata has no valid \"pitch\".").c_str());
     }
     const auto rowPitch = static_cast<uint32_t>(std::stoul(pitch));
     // The pitch is the distance from one stored row's start to the next: a shorter one overlaps the
@@ -232,12 +244,6 @@ Clip OpenedClip::read()
     // file is another frame's, whose rows would come out as stripes.
     const std::filesystem::path rawPath = m_folder / kRawFrameFile;
     const uint64_t rows = clip.descriptor->getRequiredPropertyAs<uint32_t>("storedHeight");
-    if (rows == 0) {
-        // No frame file can make up for a descriptor without rows: that is the descriptor's fault.
-        throw Result(
-            QuorImageSdk::ResultCodeInvalidFormat,
-            ((m_folder / kDescriptorFile).string() + ": its \"storedHeight\" of 0 leaves the frame no rows").c_str());
-    }
     const uint64_t frameBytes = rows * rowPitch;
     if (frameBytes > kLargestFrameBytes) {
         throw Result(QuorImageSdk::ResultCodeInvalidFormat,

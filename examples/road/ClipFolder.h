@@ -29,7 +29,8 @@ inline constexpr uint64_t kLargestFrameBytes = uint64_t{16384} * 16384 * 2;
 // A file read from its start and never further than asked, so that a file far larger than its
 // reader expects (a sparse file, a link to /dev/zero) is refused without being read. Throws a
 // Result that names the file and says why it cannot be read (no such file, a folder, too large to
-// hold in memory).
+// hold in memory, or memory too short for even its first bytes: the interfaces' shortage,
+// "std::exception 'std::bad_alloc' occurred").
 class InputFile {
 public:
     explicit InputFile(const std::filesystem::path& path);
@@ -65,7 +66,8 @@ public:
     explicit OpenedClip(const std::filesystem::path& folder);
 
     // Throws a Result that names the file for an unreadable or malformed file, for a metadata file
-    // larger than kLargestMetadataFile, for a frame "pitch" smaller than a stored row of the
+    // larger than kLargestMetadataFile or one that does not hold to the schema of its root element
+    // (naming the member and what the schema allows, SchemaCheck.h), for a frame "pitch" smaller than a stored row of the
     // descriptor's width, for a frame of the descriptor's "storedHeight" rows of the frame's "pitch"
     // bytes larger than kLargestFrameBytes (before reading it), and for a RAW frame file of another
     // size. No file is read further than one byte past the most it may hold. Rows padded to a longer

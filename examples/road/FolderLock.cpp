@@ -25,6 +25,13 @@ constexpr std::chrono::milliseconds kRetryPeriod{10};
 // locked for the system's `error`.
 [[noreturn]] void failToLock(int base, const char* name, const std::filesystem::path& folder, int error)
 {
+    struct stat entry {};
+    if (error == ENOENT && ::fstatat(base, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
+        std::error_code unread;
+        const std::filesystem::path target = std::filesystem::read_symlink(folder, unread);
+        throw std::runtime_error("clip folder " + folder.string() + " is a symbolic link to " +
+                                 (unread ? std::string("a path") : target.string()) + ", which does not exist");
+    }
     if (error == ENOENT) {
         throw std::runtime_error("clip folder " + folder.string() + " does not exist");
     }

@@ -59,7 +59,10 @@ NewFolders::NewFolders(const std::filesystem::path& folder)
                 if (error == ENOENT && ::fstatat(m_nearest, name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
                     break;
                 }
-                fail("open", error == ENOENT ? ENOTDIR : error); // ENOENT: a link that leads nowhere
+                if (error == ENOENT && S_ISLNK(entry.st_mode)) {
+                    failAtDanglingLink();
+                }
+                fail("open", error);
             }
             ::close(m_nearest);
             m_nearest = next;
@@ -232,6 +235,19 @@ void NewFolders::removeEmpty(std::vector<MadeFolder>& made) const
         ::close(folder->parent);
     }
     made.clear();
+}
+
+void NewFolders::failAtDanglingLink() const
+{
+    std::filesystem::path link = m_absolute ? "/" : "";
+    for (size_t part = 0; part <= m_existing; ++part) {
+        link /= m_parts[part];
+    }
+    std::error_code unread;
+    const std::filesystem::path target = std::filesystem::read_symlink(link, unread);
+    throw std::runtime_error("cannot open the folder " + m_folder.string() + ": " + link.string() +
+                             " is a symbolic link to " + (unread ? std::string("a path") : target.string()) +
+                             ", which does not exist");
 }
 
 void NewFolders::fail(const char* action, int error) const

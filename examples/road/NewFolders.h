@@ -52,6 +52,8 @@ private:
     int openFolders(std::vector<MadeFolder>& made, std::vector<WalkedFolder>& walked, int& parent) const;
     void removeEmpty(std::vector<MadeFolder>& made) const;
     [[noreturn]] void fail(const char* action, int error) const;
+    // Throws for the folder whose part m_parts[m_existing] is a symbolic link that leads nowhere.
+    [[noreturn]] void failAtDanglingLink() const;
 
     std::filesystem::path m_folder;
     std::vector<std::string> m_parts; // the names of its path, after the first ("/" or ".")

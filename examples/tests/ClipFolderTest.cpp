@@ -236,14 +236,105 @@ TEST_F(ClipFolderTest, APitchShorterThanAStoredRowIsRefusedWithBothSizes)
     }
 }
 
-// Rows padded to a longer pitch read as the packed frame: each stored row, without what pads it,
-// one after another, with the pitch of a stored row.
-// A descriptor without rows is blamed for it, whatever the frame file holds.
+// A descriptor without rows is blamed for it, whatever the frame file holds: its schema's positive
+// integer excludes 0.
 TEST_F(ClipFolderTest, ADescriptorWithoutRowsIsRefusedNamingIt)
 {
     setProperty("descriptor.xml", "storedHeight", 136, 0);
-    EXPECT_EQ(refusal(), (folder / "descriptor.xml").string() + ": its \"storedHeight\" of 0 leaves the frame no rows");
+    EXPECT_EQ(refusal(), (folder / "descriptor.xml").string() +
+                             ": Property 'storedHeight' does not match its constraints in the parent "
+                             "'quorRawPictureTrackDescriptor'. Value must be in [1, 4294967295] range. storedHeight "
+                             "takes a value from 1 to 4294967295.");
 }
+
+// Each member of the clip's metadata that its schema bounds, given each value just outside its
+// type (and one of another sign or past 32 bits), is refused naming the file, the member and what
+// the schema allows, as the schema texts give them; the values at the bounds are read.
+TEST_F(ClipFolderTest, AValueOutsideItsSchemaTypeIsRefusedWithTheFileTheMemberAndWhatItAllows)
+{
+    struct Case {
+        const char* file;
+        const char* member;
+        const char* written; // the fixture's value
+        std::vector<std::string> outside;
+        std::vector<std::string> atTheBounds;
+        const char* allowed;
+    };
+    const Case cases[] = {
+        {"frame.xml",
+         "exposureIndex",
+         "800",
+         {"0", "-1", "4294967296"},
+         {"1", "4294967295"},
+         "a value from 1 to 4294967295"},
+        {"frame.xml", "ndFilterIndex", "0", {"-1", "4294967296"}, {"0"}, "a value from 0 to 4294967295"},
+        {"frame.xml",
+         "colorTemperature",
+         "5600",
+         {"1999", "11001", "-5600"},
+         {"2000", "11000"},
+         "a value from 2000 to 11000"},
+        {"frame.xml",
+         "whiteBalanceTint",
+         "0.000000",
+         {"-16.01", "16.01", "1e9"},
+         {"-16", "16"},
+         "a value from -16.000000 to 16.000000"},
+        {"descriptor.xml", "displayWidth", "160", {"0", "-160"}, {}, "a value from 1 to 4294967295"},
+        {"descriptor.xml", "displayXOffset", "24", {"-1"}, {}, "a value from 0 to 4294967295"},
+        {"descriptor.xml",
+         "colorFilterArrayLayout",
+         "rggb",
+         {"xyz", "RGGB", ""},
+         {"none", "bggr"},
+         "one of 'none', 'grbg', 'gbrg', 'bggr', 'rggb'"},
+        {"userPixelMask.xml", "xPos", "", {"-1"}, {"0"}, "a value from 0 to 4294967295"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        std::getline(std::ifstream(fs::path(QIS_CLIP_FOLDER "/gen3") / c.file), text, '\0');
+        // The member's first occurrence, whatever its value in the fixture when `written` is empty.
+        const std::string open = std::string("<") + c.member + ">";
+        const size_t start = text.find(open + c.written);
+        ASSERT_NE(start, std::string::npos) << c.file << " has no " << c.member;
+        const size_t end = text.find('<', start + open.size());
+        const auto written = [&](const std::string& value) {
+            std::string changed = text;
+            changed.replace(start + open.size(), end - start - open.size(), value);
+            std::ofstream(folder / c.file, std::ios::trunc) << changed;
+        };
+        for (const std::string& value : c.outside) {
+            SCOPED_TRACE(std::string(c.file) + " " + c.member + " " + value);
+            written(value);
+            const std::string message = refusal();
+            EXPECT_EQ(message.rfind((folder / c.file).string() + ": Property '" + c.member + "' ", 0), 0u) << message;
+            EXPECT_TRUE(message.ends_with(std::string(". ") + c.member + " takes " + c.allowed + ".")) << message;
+        }
+        for (const std::string& value : c.atTheBounds) {
+            SCOPED_TRACE(std::string(c.file) + " " + c.member + " " + value);
+            written(value);
+            EXPECT_EQ(refusal(), "");
+        }
+        fs::copy_file(fs::path(QIS_CLIP_FOLDER "/gen3") / c.file, folder / c.file,
+                      fs::copy_options::overwrite_existing);
+    }
+}
+
+// A pitch that is no whole number is refused naming the capture set.
+TEST_F(ClipFolderTest, APitchThatIsNoNumberIsRefusedNamingTheFile)
+{
+    for (const char* pitch : {"abc", "-312", "1234567890", "31 2"}) {
+        SCOPED_TRACE(pitch);
+        std::string text;
+        std::getline(std::ifstream(fs::path(QIS_CLIP_FOLDER "/gen3") / "frame.xml"), text, '\0');
+        text.replace(text.find("<pitch>312<"), 11, std::string("<pitch>") + pitch + "<");
+        std::ofstream(folder / "frame.xml", std::ios::trunc) << text;
+        EXPECT_EQ(refusal(), (folder / "frame.xml").string() + ": the frame metadata has no valid \"pitch\".");
+    }
+}
+
+// Rows padded to a longer pitch read as the packed frame: each stored row, without what pads it,
+// one after another, with the pitch of a stored row.
 
 TEST_F(ClipFolderTest, RowsPaddedToALongerPitchReadAsThePackedFrame)
 {

@@ -208,6 +208,8 @@ TEST_F(NewFoldersTest, ASignalWhileTheCommitWaitsForTheLockEndsTheProcessWithNot
     EXPECT_TRUE(fs::is_empty(folder / "clip"));
 }
 
+// A folder of the path that is a file, or a symbolic link that leads nowhere (named with the folder
+// it would lead to), and a name longer than the folder allows.
 TEST_F(NewFoldersTest, AFolderThatCannotBeMadeIsRefusedAtOnce)
 {
     std::ofstream(folder / "file") << "a file";
@@ -215,10 +217,13 @@ TEST_F(NewFoldersTest, AFolderThatCannotBeMadeIsRefusedAtOnce)
     const struct {
         fs::path path;
         const char* failed;
-    } cases[] = {{folder / "file" / "clip", "cannot open the folder %: Not a directory"},
-                 {folder / "file", "cannot open the folder %: Not a directory"},
-                 {folder / "dangling" / "clip", "cannot open the folder %: Not a directory"},
-                 {folder / "new" / std::string(256, 'n') / "clip", "cannot make the folder %: File name too long"}};
+    } cases[] = {
+        {folder / "file" / "clip", "cannot open the folder %: Not a directory"},
+        {folder / "file", "cannot open the folder %: Not a directory"},
+        {folder / "dangling" / "clip", "cannot open the folder %: @ is a symbolic link to nowhere, which does "
+                                       "not exist"},
+        {folder / "dangling", "cannot open the folder %: @ is a symbolic link to nowhere, which does not exist"},
+        {folder / "new" / std::string(256, 'n') / "clip", "cannot make the folder %: File name too long"}};
     for (const auto& refused : cases) {
         try {
             const Road::NewFolders clip(refused.path);
@@ -226,6 +231,9 @@ TEST_F(NewFoldersTest, AFolderThatCannotBeMadeIsRefusedAtOnce)
         } catch (const std::runtime_error& failure) {
             std::string expected = refused.failed;
             expected.replace(expected.find('%'), 1, refused.path.string());
+            if (const size_t link = expected.find('@'); link != std::string::npos) {
+                expected.replace(link, 1, (folder / "dangling").string());
+            }
             EXPECT_EQ(std::string(failure.what()), expected);
         }
     }

@@ -7,9 +7,11 @@
 // clips of both generations) with each of its allocations refused in turn. Each run ends with exit 0
 // and what a run that nothing refused gives (the listing, the picture, the clip's files byte for
 // byte), or with exit 1 and the program's line,
-// whole, last on standard error; never by a signal. The preload replaces the C library's allocation
+// whole, last on standard error (for develop_clip, one of examples/README.md's table of shortages);
+// never by a signal. The preload replaces the C library's allocation
 // functions, which the sanitizers own: the sweep runs in the release build.
 #include "ChildProcess.h"
+#include "ShortageLines.h"
 #include "SweepSupport.h"
 #include "TemporaryFolder.h"
 
@@ -225,7 +227,13 @@ TEST_F(ProgramRefusalSweep, DevelopClipWritesThePictureOrEndsWithALine)
         const std::vector<long> chosen = refusals(allocations, kEachUpTo, kStrideAfter);
         std::cout << "develop_clip, " << generation << ": " << chosen.size() << " of " << allocations
                   << " allocations refused, each of the first " << kEachUpTo << '\n';
-        const auto ownLine = [](const std::string& line) { return line.starts_with("develop_clip: "); };
+        // The README's table of shortages says what the line is.
+        const std::vector<std::regex> table =
+            RoadTest::readmeShortageLines(QIS_EXAMPLES_README, "The line is the last on standard error");
+        ASSERT_FALSE(table.empty()) << "no table of shortage lines in " << QIS_EXAMPLES_README;
+        const auto ownLine = [&](const std::string& line) {
+            return RoadTest::isOneOf(table, line.substr(0, line.size() - 1));
+        };
         sweep("develop_clip " + generation, chosen, runOf, [&](const ProgramRun& run, int status) {
             const std::string errors = RoadTest::readFile(run.errors);
             std::string problem = wrongEnd(errors, status, "develop_clip: ", ownLine);

@@ -5,7 +5,8 @@
 // writes. Each limit rises from where nothing can run until several runs in a row succeed, so the
 // sweep covers every point of failure on a machine with any number of CPUs. make_synthetic_clip
 // and list_platforms under address-space limits end with their work done or with 1 and a line of
-// their own.
+// their own. Each line that develop_clip ends with under a limit is one of examples/README.md's table.
+#include "ShortageLines.h"
 #include "SweepSupport.h"
 #include "TemporaryFolder.h"
 
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +39,8 @@ constexpr uid_t kNobody = 65534;
 // A child's exit status when it could not set up its run (drop to kNobody, set the limit, reach the
 // program and its files as kNobody).
 constexpr int kNotArranged = 125;
+// The line before the README's table of the lines met under limits.
+constexpr const char* kTableMarker = "The line is the last on standard error";
 // Successes in a row that end a sweep.
 constexpr int kSuccessesToEnd = 3;
 // The CPUs the programs run on at most: the stand-in starts a worker per usable CPU, so the limits
@@ -48,6 +52,14 @@ struct Limit {
     rlim_t value = 0;
     bool unprivileged = false;
 };
+
+// The last line of a program's standard error, without its end.
+std::string lastLine(const std::string& errors)
+{
+    const std::string text = !errors.empty() && errors.back() == '\n' ? errors.substr(0, errors.size() - 1) : errors;
+    const size_t start = text.rfind('\n');
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
 
 struct Outcome {
     int status = 0; // the wait status
@@ -143,10 +155,14 @@ protected:
     }
 
     // Raises the limit from `first` by `step`, at least to `least`, until kSuccessesToEnd runs in a
-    // row succeed (or past `last`); every run fails with exit status 1 or writes the reference
-    // picture.
+    // row succeed (or past `last`); every run fails with exit status 1 and a last line of the README's
+    // table, or writes the reference picture.
     void sweep(Limit limit, rlim_t first, rlim_t step, rlim_t least, rlim_t last)
     {
+        const std::vector<std::regex> table = RoadTest::readmeShortageLines(QIS_EXAMPLES_README, kTableMarker);
+        ASSERT_FALSE(table.empty()) << "no table of shortage lines in " << QIS_EXAMPLES_README;
+        std::set<std::string> met;
+        std::set<std::string> unlisted;
         int successes = 0;
         int runs = 0;
         int failures = 0;
@@ -164,10 +180,20 @@ protected:
                 ++failures;
                 EXPECT_EQ(outcome.code(), 1) << outcome.describe();
                 EXPECT_FALSE(fs::exists(m_output / "developed.png"));
+                const std::string line = lastLine(outcome.errors);
+                met.insert(line);
+                if (!RoadTest::isOneOf(table, line))
+                    unlisted.insert(line);
             }
         }
-        std::printf("%d runs up to a limit of %llu: %d failed, the others wrote the picture\n", runs,
+        std::printf("%d runs up to a limit of %llu: %d failed, the others wrote the picture; the lines met:\n", runs,
                     static_cast<unsigned long long>(limit.value - step), failures);
+        for (const std::string& line : met)
+            std::printf("  %s\n", line.c_str());
+        std::string listed;
+        for (const std::string& line : unlisted)
+            listed += "\n  " + line;
+        EXPECT_TRUE(unlisted.empty()) << "lines that the README's table of shortages lacks:" << listed;
         EXPECT_GE(successes, kSuccessesToEnd) << "no limit up to " << last << " let the clip develop";
     }
 
@@ -184,6 +210,35 @@ TEST_F(ResourceLimitSweep, AddressSpace)
     // From where the program cannot even load up to where it develops the clip.
     constexpr rlim_t kMiB = 1024 * 1024;
     sweep(Limit{RLIMIT_AS, 0, false}, 40 * kMiB, 8 * kMiB, 0, 4096 * kMiB);
+}
+
+// The lowest address-space limits, in steps of 1 MiB up to those of the sweep above: from the first at
+// which develop_clip runs its own code (below it the loader refuses to start it, or the C++ runtime
+// ends it), each run ends with 1 and a line of the README's table, the module or a library it is
+// linked with that could not be mapped among them, or develops the clip.
+TEST_F(ResourceLimitSweep, LowestAddressSpaceLimits)
+{
+    constexpr rlim_t kMiB = 1024 * 1024;
+    const std::vector<std::regex> table = RoadTest::readmeShortageLines(QIS_EXAMPLES_README, kTableMarker);
+    ASSERT_FALSE(table.empty()) << "no table of shortage lines in " << QIS_EXAMPLES_README;
+    std::set<std::string> met;
+    bool ranItsCode = false;
+    for (rlim_t limit = 4 * kMiB; limit <= 40 * kMiB; limit += kMiB) {
+        const Outcome outcome = develop(Limit{RLIMIT_AS, limit, false});
+        ranItsCode = ranItsCode || outcome.code() == 1;
+        if (!ranItsCode || outcome.code() == 0)
+            continue;
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        ASSERT_FALSE(outcome.signalled()) << outcome.describe();
+        EXPECT_EQ(outcome.code(), 1) << outcome.describe();
+        const std::string line = lastLine(outcome.errors);
+        met.insert(line);
+        EXPECT_TRUE(RoadTest::isOneOf(table, line)) << "a line that the README's table of shortages lacks: " << line;
+    }
+    std::printf("the lines met below 40 MiB:\n");
+    for (const std::string& line : met)
+        std::printf("  %s\n", line.c_str());
+    EXPECT_TRUE(ranItsCode) << "develop_clip ran its own code under no limit up to 40 MiB";
 }
 
 // make_synthetic_clip under limits of its address space, from where it runs its first line up to

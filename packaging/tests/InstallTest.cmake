@@ -11,7 +11,9 @@
 #     decoder's files arrive;
 #  4. builds and runs, against the prefix alone, a C program that finds the decoder through
 #     pkg-config and decodes a frame made by the tests' encoder, and a CMake host that finds the SDK
-#     and the decoder with find_package and lists the platforms of the installed plug-in folder.
+#     and the decoder with find_package and lists the platforms of the installed plug-in folder; and
+#     develop_clip built from a copy of its sources with the README's CMake lines as written, which
+#     develops a clip with the installed module.
 # The Debian packages test reuses BUILD_DIR.
 include("${CMAKE_CURRENT_LIST_DIR}/InstallTestSupport.cmake")
 
@@ -155,3 +157,41 @@ run_output(listing "${CMAKE_COMMAND}" -E env CUDACPU_DEVICE_COUNT=2 "${consumers
 expect_text("${listing}" "Plug-in folder: ${prefix}/${libdir}/quorimagesdk/plugins\n" "the CMake host")
 expect_match("${listing}" "\n  CUDA \\([0-9a-f-]+\\): 2 device\\(s\\)\n" "the CMake host")
 message(STATUS "the CMake host lists:\n${listing}")
+
+# The README's host: develop_clip built from a copy of its sources with the README's CMake lines as
+# written (its cmake block after the paragraph that introduces the CMake host), then run on a clip.
+file(READ "${SOURCE_DIR}/README.md" readme)
+string(FIND "${readme}" "A CMake host finds the SDK and the decoder with `find_package`" intro)
+string(SUBSTRING "${readme}" ${intro} -1 readme)
+string(FIND "${readme}" "```cmake\n" block_start)
+string(SUBSTRING "${readme}" ${block_start} -1 readme)
+string(LENGTH "```cmake\n" fence)
+string(SUBSTRING "${readme}" ${fence} -1 readme)
+string(FIND "${readme}" "```" block_end)
+if(intro EQUAL -1 OR block_start EQUAL -1 OR block_end EQUAL -1)
+  message(FATAL_ERROR "the README gives no CMake lines for the host")
+endif()
+string(SUBSTRING "${readme}" 0 ${block_end} host_lines)
+set(readme_host "${consumers}/readme-host")
+file(MAKE_DIRECTORY "${readme_host}")
+file(COPY "${SOURCE_DIR}/examples/road" DESTINATION "${readme_host}")
+foreach(file DevelopClip.cpp DruFrameBound.h HelpOption.h StandardOutput.cpp StandardOutput.h WholeNumber.h)
+  file(COPY "${SOURCE_DIR}/examples/${file}" DESTINATION "${readme_host}")
+endforeach()
+file(WRITE "${readme_host}/CMakeLists.txt"
+     "cmake_minimum_required(VERSION 3.25)\nproject(ReadmeHost LANGUAGES C CXX)\n${host_lines}")
+run("${CMAKE_COMMAND}" -S "${readme_host}" -B "${readme_host}/build" -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release
+    "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}")
+run("${CMAKE_COMMAND}" --build "${readme_host}/build")
+run("${build}/examples/make_synthetic_clip" "${consumers}/clip" gen3 64 32)
+run_output(developed "${readme_host}/build/develop_clip" "${consumers}/clip" "${consumers}/developed.png")
+if(NOT EXISTS "${consumers}/developed.png")
+  message(FATAL_ERROR "the README's host wrote no picture with the installed module:\n${developed}")
+endif()
+# The package names the module file that is installed.
+get_filename_component(module_file "${plugin}" NAME)
+file(STRINGS "${prefix}/${libdir}/cmake/QuorImageSdk/QuorImageSdkConfig.cmake" module_line
+     REGEX "^set\\(QuorImageSdk_CUDA_MODULE_FILE ")
+if(NOT module_line STREQUAL "set(QuorImageSdk_CUDA_MODULE_FILE \"${module_file}\")")
+  message(FATAL_ERROR "the package's QuorImageSdk_CUDA_MODULE_FILE is not ${module_file}: ${module_line}")
+endif()

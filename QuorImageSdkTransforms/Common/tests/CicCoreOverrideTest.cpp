@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 
 namespace QuorImageSdkTransforms::Common {
 namespace {
@@ -53,6 +54,15 @@ TEST(CicCoreOverride, TheBridgeAdoptsTheTestCoreWhileTheOverrideLives)
     manager.init(*clip, false);
     EXPECT_EQ(dynamic_cast<FailingSignalCore*>(manager.getCameraImageCore()), nullptr);
     EXPECT_EQ(thrownFailure([] { checkCoreResult(0, "step"); }), Failure{});
+}
+
+// A core call that ran short of memory is the shortage the interfaces report as one, not a fault of
+// the core with its code; every other failure keeps its code.
+TEST(CicCoreResult, AShortageIsThrownAsOneAndAFaultWithItsCode)
+{
+    EXPECT_THROW(checkCoreResult(camera_image_core::ErrorCodeOutOfMemory, "loadTexture"), std::bad_alloc);
+    EXPECT_EQ(thrownFailure([] { checkCoreResult(camera_image_core::ErrorCodeUnexpectedError, "loadTexture"); }),
+              (Failure{1, "loadTexture Camera image core error code: 999"}));
 }
 
 } // namespace

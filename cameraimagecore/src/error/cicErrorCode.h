@@ -30,6 +30,7 @@ enum ErrorCode : int {
     ErrorCodeUnsupportedFilterbank = 31,
     ErrorCodeUnsupportedDatasetContent = 33,
     ErrorCodeInternalError = 34,
+    ErrorCodeOutOfMemory = 35,      // std::bad_alloc caught by an executor: memory ran short, the input may be sound
     ErrorCodeUnexpectedError = 999, // standard-library or foreign exception, or a failure without a code of its own
 };
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <stdexcept>
 
 namespace camera_image_core {
@@ -88,6 +89,9 @@ int executeGuarded(const std::function<void()>& body) noexcept
         return signal.getCode();
     } catch (const std::invalid_argument&) {
         return ErrorCodeUnsupportedSizeOrType;
+    } catch (const std::bad_alloc&) {
+        logError(CIC_LOCATION, "not enough memory");
+        return ErrorCodeOutOfMemory;
     } catch (const std::exception& exception) {
         logError(CIC_LOCATION, "unexpected error from standard library: %s", exception.what());
         return ErrorCodeUnexpectedError;

@@ -57,8 +57,9 @@ void logSignal(const CicSignal& signal);
 
 // Runs the body of a public image-core method and turns every exception into the returned code:
 // 0 when the body returns; a CicSignal's code after logging its location and message; 27 for
-// std::invalid_argument (not logged); 999 after logging any other standard exception or
-// "unknown error" for anything else.
+// std::invalid_argument (not logged); 35 (ErrorCodeOutOfMemory) after logging "not enough memory"
+// for std::bad_alloc, so that a caller tells a shortage from a fault; 999 after logging any other
+// standard exception or "unknown error" for anything else.
 int executeGuarded(const std::function<void()>& body) noexcept;
 
 } // namespace camera_image_core

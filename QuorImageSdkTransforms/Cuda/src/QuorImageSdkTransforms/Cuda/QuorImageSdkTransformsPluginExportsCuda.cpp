@@ -10,6 +10,8 @@
 #include "QuorImageSdkTransforms/Cuda/PluginTransforms.h"
 #include "QuorImageSdkTransforms/Cuda/TransformPlatformToolsCuda.h"
 
+#include <new>
+
 using QuorImageSdk::Plugin::API::IQuorImageSdkPluginHost;
 using QuorImageSdkTransforms::Cuda::PluginRegistrar;
 
@@ -17,6 +19,20 @@ namespace {
 
 // Its destruction, at exit (the module stays mapped), frees the manager still registered.
 PluginRegistrar g_registrar(QuorImageSdkTransforms::Cuda::pluginTransforms());
+
+// Tells the host's logger, without the module's prefix (the module's own logging may not be set up),
+// that the module refuses for want of memory: the host's line for the refusal does not say why. The
+// text is a literal, so that saying it takes no memory of the module's.
+void logShortage(IQuorImageSdkPluginHost* host) noexcept
+{
+    try {
+        if (const auto logger = host->getLogger()) {
+            logger->log(static_cast<int32_t>(QuorImageSdk::LogLevel::Warning),
+                        "Not enough memory to register the CUDA platform", __FILE__, __LINE__);
+        }
+    } catch (...) {
+    }
+}
 
 } // namespace
 
@@ -32,7 +48,9 @@ void quorimagesdkplugin_initialize() {}
 void quorimagesdkplugin_uninitialize() {}
 
 // 0 once registered, -1 when CUDA cannot be used or the registration failed (what it had
-// registered then is taken back and the failure logged). Nothing is thrown to the host.
+// registered then is taken back and the failure logged). A registration that ran short of memory
+// says so to the host's logger before it refuses, since the host reports every refusal alike.
+// Nothing is thrown to the host.
 int32_t quorimagesdkplugin_register(IQuorImageSdkPluginHost* host)
 {
     try {
@@ -48,6 +66,9 @@ int32_t quorimagesdkplugin_register(IQuorImageSdkPluginHost* host)
         }
         g_registrar.registerWith(host);
         return 0;
+    } catch (const std::bad_alloc&) {
+        logShortage(host);
+        return -1;
     } catch (...) {
         return -1;
     }
