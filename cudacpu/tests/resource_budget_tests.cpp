@@ -179,14 +179,15 @@ TEST(ResourceBudget, HostThreadsWithStreamsOfTheirOwnStayWithinTheBudget)
     });
 }
 
-// The stacks are a budget of all devices together: tables of 4 and of 64 devices (4 and 8 under
+// The stacks are a budget of all devices together: tables of 4 and of 64 devices (4 alone under
 // ThreadSanitizer) whose rooms are all full of 1024-thread blocks waiting after a barrier stay within kMaxResidentThreads stacks,
 // the blocks that fit in it all wait at once, the others wait for their stacks, and every block
 // runs to its end.
 TEST(ResourceBudget, FullRoomsOfManyDevicesShareOneStackBudget)
 {
-    // ThreadSanitizer takes about a second over each thousand fibers: it runs the smaller tables.
-    for (const int devices : kPatternScale == 1 ? std::vector<int>{4, 64} : std::vector<int>{4, 8}) {
+    // ThreadSanitizer takes seconds over each thousand fibres: it runs the smallest table, whose rooms
+    // already pass its stacks' total.
+    for (const int devices : kPatternScale == 1 ? std::vector<int>{4, 64} : std::vector<int>{4}) {
         SCOPED_TRACE(devices);
         inChild([devices] {
             cudacpu::testing::setDeviceCount(devices);
