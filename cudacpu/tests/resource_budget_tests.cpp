@@ -179,15 +179,19 @@ TEST(ResourceBudget, HostThreadsWithStreamsOfTheirOwnStayWithinTheBudget)
     });
 }
 
-// The stacks are a budget of all devices together: tables of 4 and of 64 devices (4 alone under
-// ThreadSanitizer) whose rooms are all full of 1024-thread blocks waiting after a barrier stay within kMaxResidentThreads stacks,
-// the blocks that fit in it all wait at once, the others wait for their stacks, and every block
-// runs to its end.
+// The stacks are a budget of all devices together: tables of 4 and of 64 devices (4 alone in the
+// sanitizer builds) whose rooms are all full of 1024-thread blocks waiting after a barrier stay
+// within kMaxResidentThreads stacks, the blocks that fit in it all wait at once, the others wait for
+// their stacks, and every block runs to its end.
 TEST(ResourceBudget, FullRoomsOfManyDevicesShareOneStackBudget)
 {
-    // ThreadSanitizer takes seconds over each thousand fibres: it runs the smallest table, whose rooms
-    // already pass its stacks' total.
-    for (const int devices : kPatternScale == 1 ? std::vector<int>{4, 64} : std::vector<int>{4}) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers take seconds over each thousand fibres: they run the four-device table alone.
+    const std::vector<int> tables{4};
+#else
+    const std::vector<int> tables{4, 64};
+#endif
+    for (const int devices : tables) {
         SCOPED_TRACE(devices);
         inChild([devices] {
             cudacpu::testing::setDeviceCount(devices);
