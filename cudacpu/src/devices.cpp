@@ -1,7 +1,6 @@
 // The device table (sized at start-up by CUDACPU_DEVICE_COUNT, replaceable by the test hooks) and
 // the device functions of the runtime API.
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 
 #include "api_guard.h"
 #include "devices.h"
+#include "environment_numbers.h"
 #include "streams.h"
 #include "worker_pool.h"
 
@@ -22,17 +22,14 @@ std::mutex g_deviceMutex;
 testing::DeviceSpec defaultDeviceOf(int ordinal, unsigned devices);
 
 // The number of default devices the runtime starts with: CUDACPU_DEVICE_COUNT when it holds a
-// decimal number from 0 to kMaxDevices, else one. It is how a test reaches the stand-in linked
-// hidden into a loaded module, whose test hooks it cannot call (0: a machine without a device).
+// decimal number from 0 to kMaxDevices (digits alone), else one. It is how a test reaches the
+// stand-in linked hidden into a loaded module, whose test hooks it cannot call (0: a machine
+// without a device).
 std::size_t startupDeviceCount()
 {
     const char* text = std::getenv("CUDACPU_DEVICE_COUNT");
-    if (text == nullptr || *text == '\0')
-        return 1;
-    char* end = nullptr;
-    errno = 0;
-    const long count = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || count < 0 || count > kMaxDevices)
+    std::uint64_t count = 1;
+    if (text != nullptr && !readDecimal(text, kMaxDevices, count))
         return 1;
     return static_cast<std::size_t>(count);
 }

@@ -140,7 +140,8 @@ void startTrimmer(SharedPool& pool)
 
 std::size_t residentThreads()
 {
-    return std::size_t{heldResidentBlocks()} * kThreadsPerMultiprocessor / kBlocksPerMultiprocessor;
+    const std::size_t rooms = std::size_t{heldResidentBlocks()} * kThreadsPerMultiprocessor / kBlocksPerMultiprocessor;
+    return std::min<std::size_t>(rooms, kMaxResidentThreads);
 }
 
 FiberStack mapFiberStack(unsigned stagger)

@@ -33,8 +33,8 @@ void unmapFiberStack(const FiberStack& stack);
 bool inGuardPage(const FiberStack& stack, const void* address);
 
 // The threads of the resident blocks the devices report room for (multiProcessorCount x
-// maxThreadsPerMultiProcessor each, over the rooms the workers hold): the most stacks the shared
-// pool maps.
+// maxThreadsPerMultiProcessor each, over the rooms the workers hold), at most kMaxResidentThreads
+// over all devices: the most stacks the shared pool maps.
 std::size_t residentThreads();
 
 // The shared pool.

@@ -1,4 +1,8 @@
 // Allocation and release of device memory, pinned host memory and arrays.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -25,6 +29,27 @@ void releaseAligned(const void* p)
     ::operator delete (const_cast<void*>(p), std::align_val_t{kAllocationAlignment});
 }
 
+// Device allocations of this size or more give their pages back to the system when freed, as a
+// device's memory does not count against the host: the heap would otherwise keep a freed frame
+// buffer resident until it is allocated again.
+constexpr std::size_t kReturnedAllocationBytes = std::size_t{1} << 20;
+
+// Releases device memory of `size` bytes at `p`. From kReturnedAllocationBytes up, the whole pages
+// inside it are dropped first, while the allocation is still the runtime's: the allocator keeps
+// the addresses, and the system the pages.
+void releaseDevice(const void* p, std::size_t size)
+{
+    if (size >= kReturnedAllocationBytes) {
+        static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
+        const auto end = (reinterpret_cast<std::uintptr_t>(p) + size) / page * page;
+        // Best effort: memory the system will not drop (locked pages) is released all the same.
+        if (end > begin)
+            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    }
+    releaseAligned(p);
+}
+
 // Device memory for `size` bytes on the current device, within the device's capacity.
 cudaError_t allocateDevice(void** out, std::size_t size, AllocationKind kind)
 {
@@ -43,7 +68,7 @@ cudaError_t allocateDevice(void** out, std::size_t size, AllocationKind kind)
     std::memset(p, 0xFF, size);
 #endif
     if (!trackAllocation({static_cast<unsigned char*>(p), size, kind, device, 0})) {
-        releaseAligned(p);
+        releaseDevice(p, size);
         return cudaErrorMemoryAllocation;
     }
     *out = p;
@@ -141,7 +166,7 @@ cudaError_t cudaFree(void* devPtr)
         synchronizeDevice(a->device);
         if (!untrackAllocation(devPtr, AllocationKind::Device))
             return cudaErrorInvalidValue;
-        releaseAligned(devPtr);
+        releaseDevice(devPtr, a->size);
         return cudaSuccess;
     });
 }
@@ -244,7 +269,7 @@ cudaError_t cudaMalloc3DArray(cudaArray_t* array, const cudaChannelFormatDesc* d
             arrays().insert(a.get());
         } catch (const std::bad_alloc&) {
             untrackAllocation(data, AllocationKind::Array);
-            releaseAligned(data);
+            releaseDevice(data, bytes);
             return cudaErrorMemoryAllocation;
         }
         *array = a.release();
@@ -289,7 +314,7 @@ cudaError_t cudaFreeArray(cudaArray_t array)
         std::unique_ptr<cudaArray> owned(array);
         synchronizeAllDevices();
         untrackAllocation(owned->data, AllocationKind::Array);
-        releaseAligned(owned->data);
+        releaseDevice(owned->data, owned->sliceBytes() * owned->slices());
         return cudaSuccess;
     });
 }

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
 
 #include "cudacpu/testing.h"
+#include "environment_numbers.h"
 
 namespace cudacpu::detail {
 namespace {
@@ -24,11 +24,8 @@ ThreadOrder startupThreadOrder()
         return {ThreadOrderKind::Reverse, 0};
     constexpr char kShuffle[] = "shuffle:";
     if (std::strncmp(text, kShuffle, sizeof kShuffle - 1) == 0) {
-        const char* digits = text + sizeof kShuffle - 1;
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long long seed = std::strtoull(digits, &end, 10);
-        if (*digits >= '0' && *digits <= '9' && errno == 0 && *end == '\0')
+        std::uint64_t seed = 0;
+        if (readDecimal(text + sizeof kShuffle - 1, UINT64_MAX, seed))
             return {ThreadOrderKind::Shuffle, seed};
     }
     std::fprintf(stderr,

@@ -255,17 +255,19 @@ unsigned usableCpus()
     return cpus;
 }
 
+// The largest device table, one multiprocessor each, leaves the copy workers theirs.
+static_assert(kMaxDevices * kBlocksPerMultiprocessor + kCopyWorkers <= kMaxWorkerThreads);
+
 unsigned multiprocessorsPerDevice(unsigned devices)
 {
-    const unsigned cpus = std::min(usableCpus(), kMaxMultiprocessors);
-    const unsigned fit = (kMaxWorkerThreads - kCopyWorkers) / (std::max(devices, 1u) * kBlocksPerMultiprocessor);
-    return std::max(1u, std::min(cpus, fit));
+    const unsigned share = kMaxMultiprocessors / std::max(devices, 1u);
+    return std::max(1u, std::min(usableCpus(), share));
 }
 
 unsigned workersWanted()
 {
-    return static_cast<unsigned>(
-        std::min<std::uint64_t>(kMaxWorkerThreads, residentBlocksOfAllDevices() + kCopyWorkers));
+    constexpr unsigned kRoomWorkers = kMaxWorkerThreads - kCopyWorkers;
+    return static_cast<unsigned>(std::min<std::uint64_t>(kRoomWorkers, residentBlocksOfAllDevices())) + kCopyWorkers;
 }
 
 bool startWorkers(unsigned wanted)

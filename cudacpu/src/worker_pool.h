@@ -69,8 +69,8 @@ void postJob(std::shared_ptr<PoolJob> job);
 // fails at once; a later one asks for them again.
 bool startWorkers(unsigned wanted);
 
-// The workers the device table asks for: a worker for each block of every device's reported room,
-// and kCopyWorkers beside them, at most kMaxWorkerThreads.
+// The workers the device table asks for: a worker for each block of every device's reported room
+// (at most kMaxWorkerThreads - kCopyWorkers), and kCopyWorkers beside them, whatever the table.
 unsigned workersWanted();
 
 // The CPUs the calling thread may run on (its affinity mask, as a CPU set or a container limits
@@ -78,8 +78,7 @@ unsigned workersWanted();
 unsigned usableCpus();
 
 // The multiprocessors each of `devices` default devices reports: one per CPU usable when first
-// asked, up to kMaxMultiprocessors, or fewer where the devices' rooms and the copy workers would
-// outgrow kMaxWorkerThreads (at least one).
+// asked, up to its share of the kMaxMultiprocessors that all devices share (at least one).
 unsigned multiprocessorsPerDevice(unsigned devices);
 
 // The blocks of all devices' rooms that the workers started hold: what the fiber stacks are

@@ -5,6 +5,8 @@
 // of one more stream within that room runs to its end instead of waiting for them.
 #include <algorithm>
 #include <atomic>
+#include <numeric>
+#include <utility>
 #include <vector>
 
 #include "gpu_test_support.h"
@@ -134,6 +136,60 @@ TEST_F(ResidentRoom, ADevicesRoomLeavesAnotherDevicesBlocksAWorker)
         ASSERT_CUDA_OK(cudaStreamSynchronize(s));
     for (cudaStream_t s : spinning)
         ASSERT_CUDA_OK(cudaStreamDestroy(s));
+}
+
+// Copies have workers beside the rooms of every device table the stand-in allows, the largest
+// included: with each device's room full of blocks that spin until the host sees a copy on another
+// stream end, that copy runs.
+TEST_F(ResidentRoom, ACopyRunsBesideEveryDevicesFullRoom)
+{
+    constexpr int kSpinnerBlock = 32;
+    constexpr std::size_t kCopyInts = (std::size_t{1} << 20) / sizeof(int);
+    for (const int devices : {2, 63, 64}) {
+        SCOPED_TRACE(devices);
+        cudacpu::testing::setDeviceCount(devices);
+        ASSERT_CUDA_OK(cudaSetDevice(devices - 1));
+        std::vector<int> values(kCopyInts);
+        std::iota(values.begin(), values.end(), devices);
+        DeviceBuffer<int> from(values);
+        DeviceBuffer<int> to(kCopyInts);
+        HostFlag flag;
+        PassedCount passed;
+        ASSERT_TRUE(passed.device());
+        std::vector<std::pair<int, cudaStream_t>> spinning;
+        for (int d = 0; d < devices; ++d) {
+            ASSERT_CUDA_OK(cudaSetDevice(d));
+            cudaDeviceProp p{};
+            ASSERT_CUDA_OK(cudaGetDeviceProperties(&p, d));
+            for (int b = residentBlocks(p, kSpinnerBlock); b > 0; --b) {
+                cudaStream_t s;
+                ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&s, cudaStreamNonBlocking));
+                ASSERT_CUDA_OK(testkernels::spinAfterBarrier(flag.device(), passed.device(), kSpinnerBlock, s));
+                spinning.emplace_back(d, s);
+            }
+        }
+        const int rooms = static_cast<int>(spinning.size());
+        EXPECT_TRUE(TestSupport::eventually([&] { return passed.load() == rooms; }))
+            << passed.load() << " of the rooms' " << rooms << " blocks passed their barrier";
+
+        ASSERT_CUDA_OK(cudaSetDevice(devices - 1));
+        cudaStream_t copying;
+        ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&copying, cudaStreamNonBlocking));
+        ASSERT_CUDA_OK(
+            cudaMemcpyAsync(to.get(), from.get(), kCopyInts * sizeof(int), cudaMemcpyDeviceToDevice, copying));
+        ASSERT_CUDA_OK(cudaStreamSynchronize(copying));
+        EXPECT_FALSE(flag.expired()) << "the copy waited for the spinning rooms";
+        flag.release();
+        ASSERT_CUDA_OK(cudaStreamDestroy(copying));
+        for (const auto& [d, s] : spinning) {
+            ASSERT_CUDA_OK(cudaSetDevice(d));
+            ASSERT_CUDA_OK(cudaStreamSynchronize(s));
+            ASSERT_CUDA_OK(cudaStreamDestroy(s));
+        }
+        ASSERT_CUDA_OK(cudaSetDevice(devices - 1));
+        EXPECT_EQ(values, to.download());
+        ASSERT_CUDA_OK(cudaSetDevice(0));
+    }
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 // took are gone. Each pattern runs in a process of its own, which no earlier test has grown.
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "budget_bounds.h"
@@ -174,6 +177,65 @@ TEST(ResourceBudget, HostThreadsWithStreamsOfTheirOwnStayWithinTheBudget)
         expectAtMost("mappings at most", peak.mappings, mappingBound(base, residentThreads(), threads));
         expectSettled(base, kBlock);
     });
+}
+
+// The stacks are a budget of all devices together: tables of 4 and of 64 devices (4 alone in the
+// sanitizer builds) whose rooms are all full of 1024-thread blocks waiting after a barrier stay
+// within kMaxResidentThreads stacks, the blocks that fit in it all wait at once, the others wait for
+// their stacks, and every block runs to its end.
+TEST(ResourceBudget, FullRoomsOfManyDevicesShareOneStackBudget)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers take seconds over each thousand fibres: they run the four-device table alone.
+    const std::vector<int> tables{4};
+#else
+    const std::vector<int> tables{4, 64};
+#endif
+    for (const int devices : tables) {
+        SCOPED_TRACE(devices);
+        inChild([devices] {
+            cudacpu::testing::setDeviceCount(devices);
+            const std::size_t base = TestSupport::mappings();
+            ProcessPeak sampled;
+            TestSupport::HostFlag flag;
+            int* passedHost = nullptr;
+            int* passed = nullptr;
+            ASSERT_CUDA_OK(cudaHostAlloc(&passedHost, sizeof(int), cudaHostAllocMapped));
+            ASSERT_CUDA_OK(cudaHostGetDevicePointer(reinterpret_cast<void**>(&passed), passedHost, 0));
+            *passedHost = 0;
+            const auto passedCount = [&] { return std::atomic_ref<int>(*passedHost).load(); };
+            std::vector<std::pair<int, cudaStream_t>> streams;
+            for (int d = 0; d < devices; ++d) {
+                ASSERT_CUDA_OK(cudaSetDevice(d));
+                cudaDeviceProp p{};
+                ASSERT_CUDA_OK(cudaGetDeviceProperties(&p, d));
+                for (int b = 0; b < p.multiProcessorCount * p.maxBlocksPerMultiProcessor; ++b) {
+                    cudaStream_t s;
+                    ASSERT_CUDA_OK(cudaStreamCreateWithFlags(&s, cudaStreamNonBlocking));
+                    ASSERT_CUDA_OK(testkernels::spinAfterBarrier(flag.device(), passed, kBlock, s));
+                    streams.emplace_back(d, s);
+                }
+            }
+            const int blocks = static_cast<int>(streams.size());
+            // Each block's first thread runs on its worker's own stack; the others share the budget.
+            const int atOnce = std::min<int>(blocks, cudacpu::kMaxResidentThreads / (kBlock - 1));
+            if (!eventually([&] { return passedCount() >= atOnce; }))
+                ADD_FAILURE() << passedCount() << " of " << atOnce << " blocks passed their barrier at once";
+            flag.release();
+            for (const auto& [d, s] : streams) {
+                ASSERT_CUDA_OK(cudaSetDevice(d));
+                ASSERT_CUDA_OK(cudaStreamSynchronize(s));
+                ASSERT_CUDA_OK(cudaStreamDestroy(s));
+            }
+            sampled.stop();
+            EXPECT_EQ(blocks, passedCount());
+            EXPECT_FALSE(flag.expired());
+            ASSERT_CUDA_OK(cudaFreeHost(passedHost));
+            expectAtMost("threads at most", sampled.threads(), threadBound());
+            expectAtMost("mappings at most", sampled.mappings(),
+                         mappingBound(base, cudacpu::kMaxResidentThreads, threadBound()));
+        });
+    }
 }
 
 } // namespace

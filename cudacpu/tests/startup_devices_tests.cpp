@@ -44,8 +44,11 @@ TEST(StartupDeviceTable, CountComesFromTheEnvironmentAndBadValuesKeepOneDevice)
         const char* value; // nullptr: unset
         int exitCode;
     };
-    for (const Row& row : {Row{nullptr, 1}, Row{"3", 3}, Row{"0", kNoDevice}, Row{"64", 64}, Row{"65", 1}, Row{"-1", 1},
-                           Row{"two", 1}, Row{"2x", 1}, Row{"", 1}}) {
+    // Digits alone: any space, sign or other character around them is refused as a malformed value.
+    for (const Row& row :
+         {Row{nullptr, 1}, Row{"3", 3}, Row{"0", kNoDevice}, Row{"64", 64}, Row{"064", 64}, Row{"65", 1}, Row{"-1", 1},
+          Row{"two", 1}, Row{"2x", 1}, Row{"", 1}, Row{" 2", 1}, Row{"2 ", 1}, Row{"\t2", 1}, Row{"2\n", 1},
+          Row{"+2", 1}, Row{"-0", 1}, Row{"0x2", 1}, Row{"18446744073709551618", 1}}) {
         SCOPED_TRACE(row.value ? row.value : "(unset)");
         if (row.value)
             setenv("CUDACPU_DEVICE_COUNT", row.value, 1);

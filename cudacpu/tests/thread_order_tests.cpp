@@ -189,7 +189,8 @@ TEST(StartupThreadOrder, OrderComesFromTheEnvironmentAndBadValuesAreRefusedWithA
     for (const Row& row :
          {Row{nullptr, 0, false}, Row{"", 0, false}, Row{"forward", 0, false}, Row{"reverse", 7, false},
           Row{"shuffle:42", firstShuffled, false}, Row{"Reverse", 0, true}, Row{"shuffle:", 0, true},
-          Row{"shuffle:-1", 0, true}, Row{"shuffle:4x", 0, true}, Row{"shuffle:99999999999999999999", 0, true}}) {
+          Row{"shuffle:-1", 0, true}, Row{"shuffle:4x", 0, true}, Row{"shuffle:99999999999999999999", 0, true},
+          Row{"shuffle: 42", 0, true}, Row{"shuffle:42 ", 0, true}}) {
         SCOPED_TRACE(row.value ? row.value : "(unset)");
         if (row.value)
             setenv("CUDACPU_THREAD_ORDER", row.value, 1);

@@ -29,35 +29,38 @@ namespace cudacpu {
 inline constexpr std::size_t kThreadStackSize = 512 * 1024;
 
 // The stand-in's budget: what it takes from the process stays below one bound whatever the host
-// does (any CPU count, any number of host threads, streams held idle, busy or waiting, streams made
-// and destroyed for ever).
-// - Resident room: each device reports one multiprocessor per usable CPU, at most
-//   kMaxMultiprocessors (fewer, at least one, where the devices of the table would otherwise hold
-//   more than kMaxWorkerThreads - kCopyWorkers blocks), each with room for
+// does (any CPU count, any number of devices or host threads, streams held idle, busy or waiting,
+// streams made and destroyed for ever). Its bounds are totals over all the devices.
+// - Resident room: the devices share kMaxMultiprocessors multiprocessors: each reports one per
+//   usable CPU, at most its share of kMaxMultiprocessors (at least one, so that a table of more
+//   devices than kMaxMultiprocessors holds one each), each with room for
 //   kBlocksPerMultiprocessor blocks (maxBlocksPerMultiProcessor) of up to
 //   kThreadsPerMultiprocessor threads. That many resident blocks of each device
 //   (multiProcessorCount x maxBlocksPerMultiProcessor) all run at once, each on a worker of its
 //   own, whatever their threads do (wait at barriers, spin waiting for other blocks) and whatever
 //   the other devices run: blocks that wait for each other within that room, in one launch or in
 //   any streams, never wait for other blocks to finish. Blocks beyond it wait for room, as on a
-//   full device.
+//   full device. The one exception is a table of more devices than kMaxMultiprocessors, whose
+//   rooms together hold more threads than there are stacks (below): there a block whose threads
+//   wait at a barrier may wait for the stacks that blocks of other devices give back.
 // - Stacks: every GPU thread of a resident block has kThreadStackSize bytes. The stand-in maps at
 //   most one stack per thread the devices' rooms hold (multiProcessorCount x
-//   maxThreadsPerMultiProcessor each), plus two for each worker; each stack is two mappings (the
-//   stack and its guard page). A moment after the last block that waited at a barrier ends, the
-//   stacks beyond those the largest block launched needs are unmapped and the pages of the others
-//   given back. A launch maps those its blocks need before it returns; blocks running at once that
-//   need more map them or, where the system refuses, wait for stacks other blocks give back, so no
-//   block fails for a stack.
-// - Threads: kMaxWorkerThreads + 1 at most, however many streams the host holds: a worker for
-//   each block of every device's room and kCopyWorkers beside them (at most kMaxWorkerThreads), so
-//   that copies and fills go on while the rooms are full; one that trims the stacks. A stream
-//   holds no thread, whether idle, busy, waiting for an event or for room, or destroyed with work
-//   queued: the thread that completes what its next operation follows (the host thread that
-//   queues it on an idle stream, the worker that completes the operation before it) starts it. A
-//   launch's blocks and a copy's or fill's pieces run on the workers, an event's record at once.
-//   So no call that returns at once on a GPU (making or destroying a stream or an event, a launch,
-//   an asynchronous copy or fill) waits for work, and no stream's work waits for another's.
+//   maxThreadsPerMultiProcessor each) and at most kMaxResidentThreads in all, plus two for each
+//   worker; each stack is two mappings (the stack and its guard page). A moment after the last
+//   block that waited at a barrier ends, the stacks beyond those the largest block launched needs
+//   are unmapped and the pages of the others given back. A launch maps those its blocks need
+//   before it returns; blocks running at once that need more map them or, where the budget or the
+//   system refuses, wait for stacks other blocks give back, so no block fails for a stack.
+// - Threads: kMaxWorkerThreads + 1 at most, however many streams and devices the host holds: a
+//   worker for each block of every device's room (at most kMaxWorkerThreads - kCopyWorkers, which
+//   the largest device table's rooms fit) and kCopyWorkers beside them, so that copies and fills
+//   go on while the rooms are full; one that trims the stacks. A stream holds no thread, whether
+//   idle, busy, waiting for an event or for room, or destroyed with work queued: the thread that
+//   completes what its next operation follows (the host thread that queues it on an idle stream,
+//   the worker that completes the operation before it) starts it. A launch's blocks and a copy's
+//   or fill's pieces run on the workers, an event's record at once. So no call that returns at
+//   once on a GPU (making or destroying a stream or an event, a launch, an asynchronous copy or
+//   fill) waits for work, and no stream's work waits for another's.
 // Memory or a thread the system refuses fails the call that asked for it (cudaErrorMemoryAllocation
 // or cudaErrorLaunchOutOfResources) and is asked for again by the next.
 #if defined(__SANITIZE_THREAD__)
@@ -68,8 +71,10 @@ inline constexpr unsigned kMaxMultiprocessors = 16;
 #endif
 inline constexpr unsigned kBlocksPerMultiprocessor = 1;
 inline constexpr unsigned kThreadsPerMultiprocessor = 1024;
-inline constexpr unsigned kMaxWorkerThreads = 64;
+inline constexpr unsigned kMaxResidentThreads = kMaxMultiprocessors * kThreadsPerMultiprocessor;
 inline constexpr unsigned kCopyWorkers = 2;
+// Room workers for the largest device table (64 devices of one multiprocessor), and the copy workers.
+inline constexpr unsigned kMaxWorkerThreads = 64 * kBlocksPerMultiprocessor + kCopyWorkers;
 static_assert(kMaxMultiprocessors * kBlocksPerMultiprocessor + kCopyWorkers <= kMaxWorkerThreads,
               "every resident block runs on a worker of its own, and copies have workers beside them");
 } // namespace cudacpu
