@@ -25,8 +25,10 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace QuorImageSdk::Metadata {
@@ -102,15 +104,17 @@ public:
     }
 
     // A tree of root, every schema item of it filled with a value of its category, with shapes
-    // drawn in turn: large arrays, many blobs, many short names, a deep chain. refusal is the start
-    // of the writer's refusal the tree must meet; empty when it must be written.
-    SharedPtr<IMetaElement> tree(const char* root, std::string& refusal)
+    // drawn in turn: large arrays, many blobs, many short names, a deep chain. In a largest tree
+    // every count is the most of its scale. refusal is the start of the writer's refusal the tree
+    // must meet; empty when it must be written.
+    SharedPtr<IMetaElement> tree(const char* root, bool largest, std::string& refusal)
     {
         refusal.clear();
         m_refusal = &refusal;
+        m_largest = largest;
         SharedPtr<IMetaElement> element = createMetaElement(root);
         fill(*element, *Reflect::findMetaDescriptor(root), 1);
-        switch (pick(4)) {
+        switch (largest ? 0 : pick(4)) {
         case 0:
             addShortNames(*element);
             break;
@@ -129,6 +133,9 @@ private:
     // A count from 0 to most, spread over its orders of magnitude.
     size_t count(size_t most)
     {
+        if (m_largest) {
+            return most;
+        }
         const double magnitude = std::uniform_real_distribution<double>(0.0, std::log10(double(most) + 1))(m_random);
         return std::min(most, static_cast<size_t>(std::pow(10.0, magnitude)) - (chance(0.1) ? 1 : 0));
     }
@@ -145,7 +152,8 @@ private:
         for (size_t i = 0; i < descriptor.getSubDescriptorCount(); ++i) {
             const IMetaDescriptor& member = *descriptor.getSubDescriptor(i);
             if (member.getTypeCategory() == PropertyTypeCategoryElement) {
-                for (size_t n = level < 5 ? pick(3) : 0; n > 0; --n) {
+                // Each sub element once in a largest tree, so that its size stays that of its items.
+                for (size_t n = level >= 5 ? 0 : m_largest ? 1 : pick(3); n > 0; --n) {
                     fill(*element.addSubElement(member.getName()), member, level + 1);
                 }
             } else if (chance(0.9)) {
@@ -190,8 +198,14 @@ private:
         return TestSupport::makeBlob(data);
     }
 
+public:
+    // The categories of the values made so far.
+    const std::set<int>& categories() const { return m_categories; }
+
+private:
     SharedPtr<IPropertyValue> value(int category)
     {
+        m_categories.insert(category);
         switch (category) {
         case PropertyTypeCategoryInt:
             if (chance(0.02)) {
@@ -303,7 +317,22 @@ private:
     std::mt19937_64 m_random;
     Scale m_scale;
     std::string* m_refusal = nullptr;
+    bool m_largest = false;
+    std::set<int> m_categories;
 };
+
+// The categories of the properties a schema item and its members hold.
+void addCategoriesOf(const IMetaDescriptor& descriptor, std::set<int>& categories, size_t level)
+{
+    for (size_t i = 0; i < descriptor.getSubDescriptorCount(); ++i) {
+        const IMetaDescriptor& member = *descriptor.getSubDescriptor(i);
+        if (member.getTypeCategory() != PropertyTypeCategoryElement) {
+            categories.insert(member.getTypeCategory());
+        } else if (level < 5) {
+            addCategoriesOf(member, categories, level + 1);
+        }
+    }
+}
 
 // The same tag, properties and sub elements (by tag and place among those of the tag), each
 // property read back as its schema item's category and equal, floats as their six-decimal text.
@@ -338,14 +367,18 @@ void expectReadBack(const IMetaElement& written, const IMetaElement& read, const
             EXPECT_TRUE(*back == *value) << name << ": " << propertyValueToString(*back, false).c_str();
         }
     }
+    // The read sub elements of each tag in their order, found in one pass.
+    std::unordered_map<std::string, std::vector<const IMetaElement*>> readByTag;
+    for (size_t i = 0; i < read.getSubElementCount(); ++i) {
+        readByTag[read.getSubElement(i)->getTag()].push_back(read.getSubElement(i));
+    }
+    std::unordered_map<std::string, size_t> seen; // written sub elements of each tag so far
     for (size_t i = 0; i < written.getSubElementCount(); ++i) {
         const IMetaElement& sub = *written.getSubElement(i);
-        size_t nth = 0;
-        for (size_t j = 0; j < i; ++j) {
-            nth += std::strcmp(written.getSubElement(j)->getTag(), sub.getTag()) == 0 ? 1 : 0;
-        }
-        const IMetaElement* other = read.getSubElement(sub.getTag(), nth);
-        ASSERT_NE(other, nullptr) << sub.getTag();
+        const size_t nth = seen[sub.getTag()]++;
+        const std::vector<const IMetaElement*>& ofTag = readByTag[sub.getTag()];
+        ASSERT_LT(nth, ofTag.size()) << sub.getTag();
+        const IMetaElement* other = ofTag[nth];
         expectReadBack(sub, *other, descriptor ? descriptor->findSubDescriptor(sub.getTag()) : nullptr);
     }
 }
@@ -370,7 +403,8 @@ void checkGeneratedTrees(const Scale& scale)
         ASSERT_NE(Reflect::findMetaDescriptor(root), nullptr) << root;
         SCOPED_TRACE(std::string("tree ") + std::to_string(i) + " of " + root + ", seed " + std::to_string(seed));
         std::string refusal;
-        const SharedPtr<IMetaElement> tree = generator.tree(root, refusal);
+        // Each root once with the largest shapes, then at random.
+        const SharedPtr<IMetaElement> tree = generator.tree(root, static_cast<size_t>(i) < std::size(roots), refusal);
         std::string written;
         std::string thrown;
         try {
@@ -388,6 +422,12 @@ void checkGeneratedTrees(const Scale& scale)
         ASSERT_TRUE(read.isSuccess()) << written.size() << " bytes: " << read.getMessage();
         expectReadBack(*tree, *back, Reflect::findMetaDescriptor(root));
     }
+    std::set<int> schemaCategories;
+    for (const char* root : roots) {
+        addCategoriesOf(*Reflect::findMetaDescriptor(root), schemaCategories, 1);
+    }
+    EXPECT_EQ(generator.categories(), schemaCategories) << "every category of the schemas' items was generated";
+    EXPECT_GE(schemaCategories.size(), 8u) << "the walk of the schemas reached their typed items";
 }
 
 SharedPtr<IMetaElement> lookWithSlope(const std::vector<float>& values)
@@ -433,7 +473,6 @@ TEST(MetadataXmlRoundTrip, TablesBlobsAndShortMembersAreReadBackWhateverTheirCou
         {"10,000 INF", lookWithSlope(std::vector<float>(10000, kInf))},
         {"a log table, its first 30 % -INF", lookWithSlope(logTable)},
         {"3,345 one-byte blobs", descriptorWithBlobs(3345, 1)},
-        {"100,000 one-byte blobs", descriptorWithBlobs(100000, 1)},
         {"27,010 seven-byte blobs", descriptorWithBlobs(27010, 7)},
         {"10,623 properties of the shortest names", shortNames},
     };
@@ -530,7 +569,7 @@ TEST(MetadataXmlRoundTrip, GeneratedTreesReadBackOrAreRefusedByTheWriter)
 // names by the ten thousand (the release tree).
 TEST(MetadataXmlRoundTripLarge, GeneratedTreesReadBackOrAreRefusedByTheWriter)
 {
-    checkGeneratedTrees({40, 500000, 200000, 20000});
+    checkGeneratedTrees({44, 500000, 200000, 20000});
 }
 
 // A document of about bytes bytes: start, then piece(0), piece(1) ... while they fit, then end.
