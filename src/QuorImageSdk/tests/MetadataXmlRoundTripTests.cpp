@@ -583,6 +583,16 @@ std::string documentOf(size_t bytes, const std::string& start, const std::functi
     return document + end;
 }
 
+std::string repeated(const std::string& piece, size_t count)
+{
+    std::string text;
+    text.reserve(piece.size() * count);
+    for (size_t i = 0; i < count; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
 // The memory reading takes stays within 80 times the document's size and 1 MiB for every shape,
 // from 1 KB to 100 MB, read or refused: the peak of what the reader holds, as the allocator counts
 // it (each block's usable size and 32 more), printed against the bound.
@@ -634,6 +644,8 @@ TEST(MetadataXmlReaderMemoryLarge, PeaksStayWithinTheBoundFrom1KbTo100Mb)
     } cases[] = {
         {"one-byte blobs", blobs(1000, 1)},
         {"one-byte blobs", blobs(10000000, 1)},
+        {"2^17 + 1 one-byte blobs, one past a power of two",
+         raw + "<tbccForwardDataSets>" + repeated("0a ", 131072) + "0a</tbccForwardDataSets>\n" + rawEnd},
         {"two-byte blobs", blobs(3000000, 2)},
         {"eight-byte blobs", blobs(20000000, 8)},
         {"properties of the shortest names as written", documentOf(

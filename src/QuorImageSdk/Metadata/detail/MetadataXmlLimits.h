@@ -44,8 +44,9 @@ inline constexpr size_t kXmlTextByteCharge = 8;
 // and 16 bytes at the most while the array is read (4 in the value, 12 in the growing list of
 // numbers it is made from).
 inline constexpr size_t kXmlFloatArrayTextByteCharge = 8;
-// Each blob of a BlobArray text beyond its text: its handle, its shared vector and a block of up
-// to 24 bytes, and its place in the array while the array grows, 208 bytes.
+// Each blob of a BlobArray text beyond its text: its handle (56 bytes as the allocator counts it),
+// its shared vector (72), a block of up to 24 bytes (56) and its place in the array (8), which is
+// made at its size: 192 bytes, and the one blob being read.
 inline constexpr size_t kXmlBlobCharge = 208;
 
 // The memory a document's reading may still take: kXmlReadingBytesPerByte for each of its bytes
