@@ -53,13 +53,14 @@ if(last_errors MATCHES "warning")
 endif()
 
 # A mask that marks pixels beyond the frame develops all the same, with a line that says how many
-# and names the first.
+# and names the first; a column as far as its schema type goes (4294967295) is one of them.
 file(READ "${WORK}/sized/userPixelMask.xml" mask)
 string(REPLACE "</userPixelMask>" "<pixelCoordinate><xPos>112</xPos><yPos>3</yPos></pixelCoordinate>
-<pixelCoordinate><xPos>5</xPos><yPos>4000</yPos></pixelCoordinate></userPixelMask>" mask "${mask}")
+<pixelCoordinate><xPos>5</xPos><yPos>4000</yPos></pixelCoordinate>
+<pixelCoordinate><xPos>4294967295</xPos><yPos>1</yPos></pixelCoordinate></userPixelMask>" mask "${mask}")
 file(WRITE "${WORK}/sized/userPixelMask.xml" "${mask}")
 run_checked("${HOST}" "${WORK}/sized" "${WORK}/marked.png")
-string(FIND "${last_errors}" "develop_clip: warning: 2 of the 4 pixels that ${WORK}/sized/userPixelMask.xml marks lie \
+string(FIND "${last_errors}" "develop_clip: warning: 3 of the 5 pixels that ${WORK}/sized/userPixelMask.xml marks lie \
 outside the 112 x 72 frame and are left uncorrected; the first at (112, 3)\n" said)
 if(said EQUAL -1)
   message(FATAL_ERROR "the pixels marked beyond the frame were not named:\n${last_errors}")
@@ -253,7 +254,7 @@ string(REPEAT "<a/>" 100001 pieces)
 string(REPLACE "</quorRawFrameCaptureSet>" "${pieces}</quorRawFrameCaptureSet>" frame "${frame}")
 file(WRITE "${WORK}/marked-up/frame.xml" "${frame}")
 expect_failed("INVALID_FORMAT: [^\n]*/marked-up/frame\\.xml: Failed to parse XML string\\. Reading the document would \
-take more than 32 times its [0-9]+ bytes in memory: it holds too many members \\(sub elements and properties\\) for its \
+take more than 80 times its [0-9]+ bytes in memory: it holds too many members \\(sub elements and properties\\) for its \
 size\\."
               "${HOST}" "${WORK}/marked-up" "${WORK}/wrong.png")
 # A clip whose picture is wider or taller than the host develops is refused before the road runs,
@@ -273,6 +274,15 @@ foreach(case "16384;32;displayWidth;16392;16392 x 32" "64;16384;displayHeight;16
   expect_failed("[^\n]*/large is a clip of a ${size} picture, larger than the 16384 samples a side of the pictures this host develops"
                 "${HOST}" "${WORK}/large" "${WORK}/wrong.png")
 endforeach()
+# So is a clip whose picture is as wide as the width's schema type goes, 4294967295 samples.
+file(REMOVE_RECURSE "${WORK}/widest")
+file(COPY "${WORK}/clip/" DESTINATION "${WORK}/widest")
+file(READ "${WORK}/widest/descriptor.xml" descriptor)
+string(REGEX REPLACE "<displayWidth>[0-9]+" "<displayWidth>4294967295" descriptor "${descriptor}")
+file(WRITE "${WORK}/widest/descriptor.xml" "${descriptor}")
+expect_failed("[^\n]*/widest is a clip of a 4294967295 x 96 picture, larger than the 16384 samples a side of the pictures \
+this host develops"
+              "${HOST}" "${WORK}/widest" "${WORK}/wrong.png")
 # So is a clip whose picture has no sample, a side of 0, and a frame's value outside its schema type
 # (an exposure index of 0): the line names the file, the member and what the schema allows, and
 # nothing is developed.

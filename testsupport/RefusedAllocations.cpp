@@ -1,5 +1,9 @@
 #include "RefusedAllocations.h"
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -11,6 +15,33 @@ thread_local bool t_counting = false;
 thread_local size_t t_made = 0;
 thread_local size_t t_bytes = 0;
 thread_local size_t t_refused = 0;
+// The bytes the calling thread holds, counted from the start of counting, and their peak.
+thread_local int64_t t_held = 0;
+thread_local int64_t t_peak = 0;
+
+// What the allocator counts for a block: its usable size and its own share.
+int64_t heldBytes(void* block) noexcept
+{
+    constexpr int64_t kAllocatorShare = 32;
+    return static_cast<int64_t>(malloc_usable_size(block)) + kAllocatorShare;
+}
+
+void* counted(void* block) noexcept
+{
+    if (t_counting && block) {
+        t_held += heldBytes(block);
+        t_peak = std::max(t_peak, t_held);
+    }
+    return block;
+}
+
+void release(void* block) noexcept
+{
+    if (t_counting && block) {
+        t_held -= heldBytes(block);
+    }
+    std::free(block);
+}
 
 bool refuseThis(size_t size) noexcept
 {
@@ -31,9 +62,9 @@ void* allocate(size_t size, size_t alignment) noexcept
     }
     size = size == 0 ? 1 : size;
     if (alignment <= alignof(std::max_align_t)) {
-        return std::malloc(size);
+        return counted(std::malloc(size));
     }
-    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    return counted(std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment));
 }
 
 void* allocateOrThrow(size_t size, size_t alignment)
@@ -52,7 +83,11 @@ public:
         , m_made(t_made)
         , m_bytes(t_bytes)
         , m_refused(t_refused)
+        , m_held(t_held)
+        , m_peak(t_peak)
     {
+        t_held = 0;
+        t_peak = 0;
         t_counting = true;
         t_made = 0;
         t_bytes = 0;
@@ -64,18 +99,23 @@ public:
         t_made = m_made;
         t_bytes = m_bytes;
         t_refused = m_refused;
+        t_held = m_held;
+        t_peak = m_peak;
     }
     CountingScope(const CountingScope&) = delete;
     CountingScope& operator=(const CountingScope&) = delete;
 
     size_t made() const noexcept { return t_made; }
     size_t bytes() const noexcept { return t_bytes; }
+    size_t peak() const noexcept { return static_cast<size_t>(t_peak); }
 
 private:
     bool m_counting;
     size_t m_made;
     size_t m_bytes;
     size_t m_refused;
+    int64_t m_held;
+    int64_t m_peak;
 };
 
 } // namespace
@@ -86,7 +126,7 @@ Allocations countAllocations(const std::function<void()>& body)
 {
     const CountingScope scope(0);
     body();
-    return {scope.made(), scope.bytes()};
+    return {scope.made(), scope.bytes(), scope.peak()};
 }
 
 bool runWithAllocationRefused(size_t nth, const std::function<void()>& body)
@@ -137,50 +177,50 @@ void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* block) noexcept
 {
-    std::free(block);
+    release(block);
 }
 void operator delete[](void* block) noexcept
 {
-    std::free(block);
+    release(block);
 }
 void operator delete(void* block, size_t) noexcept
 {
-    std::free(block);
+    release(block);
 }
 void operator delete[](void* block, size_t) noexcept
 {
-    std::free(block);
+    release(block);
 }
 void operator delete(void* block, std::align_val_t) noexcept
 {
-    std::free(block);
+    release(block);
 }
 void operator delete[](void* block, std::align_val_t) noexcept
 {
-    std::free(block);
+    release(block);
 }
 void operator delete(void* block, size_t, std::align_val_t) noexcept
 {
-    std::free(block);
+    release(block);
 }
 void operator delete[](void* block, size_t, std::align_val_t) noexcept
 {
-    std::free(block);
+    release(block);
 }
 void operator delete(void* block, const std::nothrow_t&) noexcept
 {
-    std::free(block);
+    release(block);
 }
 void operator delete[](void* block, const std::nothrow_t&) noexcept
 {
-    std::free(block);
+    release(block);
 }
 void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept
 {
-    std::free(block);
+    release(block);
 }
 void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept
 {
-    std::free(block);
+    release(block);
 }
 #pragma GCC diagnostic pop

@@ -9,10 +9,14 @@
 // thread outside the calls below, are never refused or counted. Memory comes from malloc.
 namespace TestSupport {
 
-// What the calling thread allocates while body runs: how many blocks, and their bytes in all.
+// What the calling thread allocates while body runs: how many blocks, and their bytes in all; and
+// the peak of what it holds, as the allocator counts it: the most bytes (each block's usable size
+// and 32 more for the allocator's own) of the blocks it allocated in body and had not freed, less
+// those of older blocks it freed in body, at any moment of body.
 struct Allocations {
     size_t count = 0;
     size_t bytes = 0;
+    size_t peak = 0;
 };
 Allocations countAllocations(const std::function<void()>& body);
 

@@ -495,11 +495,12 @@ TEST_F(ClipFolderTest, AFileTooLargeForTheMemoryIsNamed)
 // Each piece of markup of a metadata file costs the XML parser a node and the reader perhaps a meta
 // element, and each blob of a BlobArray text a blob of its own, far more than their bytes (a capture
 // set of 500,000 empty unknown elements, 2 MB, took 160 MB more than the plain clip to read, 0.8 GB
-// to develop). Each file of a clip with 500,000 of them in turn (empty elements, texts of distinct
-// names, comments between texts, blobs; 1.5 to 10 MB) is refused naming the file and what it holds
-// too many of for its size, and a user pixel mask of 50,000 or 100,000 pixels as the writer writes
-// it (4.6 and 9.3 MB), which a bound of 100,000 pieces of markup refused, is read. Reading each takes
-// no more memory than the plain clip's but for 32 times the file's size.
+// to develop). Each file of a clip with 500,000 of them in turn (empty elements, words of half a
+// byte; 1 to 2 MB) is refused naming the file and what it holds too many of for its size, and what
+// pays for itself is read: texts of distinct names, comments between texts, one-byte blobs, and a
+// user pixel mask of 50,000 or 100,000 pixels as the writer writes it (4.6 and 9.3 MB), which a
+// bound of 100,000 pieces of markup refused. Reading each takes no more memory than the plain clip's
+// but for 80 times the file's size.
 TEST_F(ClipFolderTest, MetadataIsReadOrRefusedAtTheCostOfItsBytes)
 {
     struct Case {
@@ -517,14 +518,14 @@ TEST_F(ClipFolderTest, MetadataIsReadOrRefusedAtTheCostOfItsBytes)
     };
     const Case cases[] = {
         {"frame.xml", "</quorRawFrameCaptureSet>", 500000, [](size_t) { return "<a/>"; }, "", "",
-         "pieces of markup and texts"},
-        {"descriptor.xml", "</quorRawPictureTrackDescriptor>", 500000,
-         [](size_t i) { return "<p" + std::to_string(i) + ">x</p" + std::to_string(i) + ">"; }, "", "",
          "members (sub elements and properties)"},
-        {"userPixelMask.xml", "</userPixelMask>", 500000, [](size_t) { return "<!---->x"; }, "", "",
-         "pieces of markup and texts"},
-        {"descriptor.xml", "</quorRawPictureTrackDescriptor>", 500000, [](size_t) { return "00 "; },
+        {"descriptor.xml", "</quorRawPictureTrackDescriptor>", 500000, [](size_t) { return "0 "; },
          "<tbccForwardDataSets>", "00</tbccForwardDataSets>", "blobs in its BlobArray texts"},
+        {"descriptor.xml", "</quorRawPictureTrackDescriptor>", 500000,
+         [](size_t i) { return "<p" + std::to_string(i) + ">x</p" + std::to_string(i) + ">"; }, "", "", ""},
+        {"userPixelMask.xml", "</userPixelMask>", 500000, [](size_t) { return "<!---->x"; }, "", "", ""},
+        {"descriptor.xml", "</quorRawPictureTrackDescriptor>", 500000, [](size_t) { return "00 "; },
+         "<tbccForwardDataSets>", "00</tbccForwardDataSets>", ""},
         {"userPixelMask.xml", "</userPixelMask>", 50000, pixel, "", "", ""},
         {"userPixelMask.xml", "</userPixelMask>", 100000, pixel, "", "", ""},
     };
@@ -548,10 +549,10 @@ TEST_F(ClipFolderTest, MetadataIsReadOrRefusedAtTheCostOfItsBytes)
                                ? std::string()
                                : path.string() +
                                      ": Failed to parse XML string. Reading the document would take "
-                                     "more than 32 times its " +
+                                     "more than 80 times its " +
                                      std::to_string(text.size()) + " bytes in memory: it holds too many " + c.refusal +
                                      " for its size.");
-        EXPECT_LE(growth - plainGrowth, static_cast<long>(32 * text.size() / 1024))
+        EXPECT_LE(growth - plainGrowth, static_cast<long>(80 * text.size() / 1024))
             << "KiB beyond the plain clip's " << plainGrowth << " KiB, for a file of " << text.size() << " bytes";
         fs::copy_file(fs::path(QIS_CLIP_FOLDER "/gen3") / c.file, path, fs::copy_options::overwrite_existing);
     }

@@ -28,8 +28,13 @@ namespace QuorImageSdk::Metadata {
 // Writing takes time linear in the tree's size, whatever its shape. The document returned is
 // always whole: a shortage of memory is thrown as Result::outOfMemory() (code 1 "std::exception
 // 'std::bad_alloc' occurred"), never as std::bad_alloc, and nothing is written.
-// A tree that no document the reader reads back can hold is refused by a thrown Result, and
-// nothing is written: ResultCodeInvalidValue "Cannot write metadata XML: '<name>' is no XML
+// What the writer writes, the reader reads back: the same tree, floats as their six-decimal text,
+// whatever its counts of members, blobs and numbers (the reader's bound below is one that every
+// document the writer writes meets). A tree that no document the reader reads back can hold is
+// refused by a thrown Result, and nothing is written: ResultCodeInvalidArgument "Cannot write
+// metadata XML: no built-in schema defines the root element '<tag>', so it would not read back."
+// for a root of a tag that no built-in schema defines (after the name checks below),
+// ResultCodeInvalidValue "Cannot write metadata XML: '<name>' is no XML
 // element name." for a tag or property name that is no XML 1.0 name (see isXmlElementName),
 // ResultCodeInvalidValue "Cannot write metadata XML: '<name>' holds a colon, which XML namespaces
 // reserve for prefixes." for a tag or property name with a colon, which namespace-aware parsers
@@ -52,8 +57,8 @@ namespace QuorImageSdk::Metadata {
 // other than tab, line feed and carriage return, U+FFFE, U+FFFF or bytes that are no UTF-8, and
 // ResultCodeInvalidArgument "Cannot write metadata XML: element '<name>' lies <n> levels deep,
 // more than the 98 levels XML is read to." for an element or property element below level 98
-// (the root is level 1). No count of members, markup or blobs is refused: every tree the reader
-// reads is written (see metaElementFromXml for what its document may cost to read).
+// (the root is level 1), where the reader refuses it too. No count of members, markup or blobs is
+// refused: every tree the reader reads is written.
 Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 
 // Reads a document of exactly length bytes into a new tree in result. The root's tag must be
@@ -64,25 +69,29 @@ Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 // so does a "&#" that starts no character reference to what XML carries, such as "&#1;",
 // "&#xFFFE;" or "&#65", a DOCTYPE with an internal subset or with a ">" in a quoted literal, and
 // an element after the root element's end (see checkXmlBeforeParsing).
-// Reading takes memory in proportion to the document, whatever its shape: at most 32 times its
-// length and 1 MiB (counted as the bytes asked of the allocator and 32 more a block). What the
-// parser and the tree make of the document is charged before it is made (see XmlReadingBudget:
-// each piece of markup and text the parser makes a node of, each member, each byte of a member's
-// name and text, each blob of a BlobArray text, each number a FloatArray text may hold), and a
-// document whose charges pass that bound fails (ResultCodeInvalidFormat "Failed to parse XML
-// string. Reading the document would take more than 32 times its <n> bytes in memory: it holds too
-// many <what> for its size.", what being "pieces of markup and texts" before the parser runs,
-// "members (sub elements and properties)", "blobs in its BlobArray texts" or "numbers in its
-// FloatArray texts" while the tree is made). No count is capped otherwise: members of some 25
-// bytes each or more (a user pixel mask takes some 60 bytes a pixel at the least, written without
-// blanks), blobs of 8 bytes or more and floats written as the writer writes them are read whatever
-// their count, and fewer shorter ones within the 1 MiB. An element name that is no XML name, or a
-// text with a character XML cannot carry or bytes that are no UTF-8, fails too
+// The document is its length bytes: a zero byte after the first fails
+// (ResultCodeInvalidFormat "Failed to parse XML string. The document holds a zero byte at byte
+// <n>, which XML cannot carry."), and so does an empty-element tag below level 98 ("... XML
+// element '<name>' at byte <n> lies <d> levels deep, more than the 98 levels XML is read to."),
+// which the writer could not write back. Names quoted in failure messages are cut to their first
+// 64 bytes.
+// Reading takes memory in proportion to the document, whatever its shape: at most 80 times its
+// length and 1 MiB at its peak (counted as the bytes the allocator holds for it and 32 more a
+// block). What the parser and the tree make of the document is charged before it is made (see
+// XmlReadingBudget: each piece of markup and text the parser makes a node of, each member, each
+// byte of a member's name and text, each blob of a BlobArray text, each byte of a FloatArray
+// text), and a document whose charges pass that bound fails (ResultCodeInvalidFormat "Failed to
+// parse XML string. Reading the document would take more than 80 times its <n> bytes in memory:
+// it holds too many <what> for its size.", what being "pieces of markup and texts" before the
+// parser runs, "members (sub elements and properties)", "blobs in its BlobArray texts" or
+// "numbers in its FloatArray texts" while the tree is made). The figure is the one every document
+// the writer writes and every document the schemas allow, in any text form XML allows, meets: the
+// costliest of them, a BlobArray of one-byte blobs (3 bytes of text for some 200 bytes of memory),
+// takes some 67 times its size. No count is capped otherwise. An element name that is no XML name,
+// or a text with a character XML cannot carry or bytes that are no UTF-8, fails too
 // (ResultCodeInvalidFormat), so that the writer writes every tree that is read, but for names
-// with a colon (they are read as written, and the writer refuses them). The document written of a
-// tree read reads back but where the tree's members or blobs were read only thanks to bytes the
-// written document does not carry (comments, blanks, declarations): the written document of many
-// short blobs, say, may pass its bound where one padded with comments did not. result is left as
+// with a colon (they are read as written, and the writer refuses them); the document written of a
+// tree read reads back, as every document the writer writes does. result is left as
 // it was when the text does not parse; after that it holds whatever was read before a failure.
 Result metaElementFromXml(const char* text, size_t length, SharedPtr<IMetaElement>& result);
 

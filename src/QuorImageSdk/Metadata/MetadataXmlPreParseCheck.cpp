@@ -227,7 +227,15 @@ public:
         }
         if (text[markupEnd - 2] != '/') {
             ++m_depth;
-        } else if (m_depth == 0) {
+            return;
+        }
+        if (m_depth + 1 > kMaxXmlElementDepth) {
+            throwUnreadable("XML element '" + quotedName(text, markupStart) + "' at byte " +
+                            std::to_string(markupStart) + " lies " + std::to_string(m_depth + 1) +
+                            " levels deep, more than the " + std::to_string(kMaxXmlElementDepth) +
+                            " levels XML is read to.");
+        }
+        if (m_depth == 0) {
             m_rootEnded = true;
         }
     }
@@ -243,7 +251,14 @@ void checkXmlBeforeParsing(std::string_view text, XmlReadingBudget& budget)
 {
     // The parser's copy of the document, with a zero byte after it.
     budget.charge(text.size() + 1, "pieces of markup and texts");
-    text = text.substr(0, std::min(text.size(), text.find('\0')));
+    const size_t zero = text.find('\0');
+    if (zero == 0) {
+        // The parser's empty document.
+        return;
+    }
+    if (zero != std::string_view::npos) {
+        throwUnreadable("The document holds a zero byte at byte " + std::to_string(zero) + ", which XML cannot carry.");
+    }
     ElementNesting nesting;
     NodeCharges nodes(budget);
     size_t pos = 0;

@@ -28,6 +28,15 @@ Result failure(int32_t code, const std::string& message)
     return Result(code, message.c_str());
 }
 
+// How much of a name a failure message quotes, as the checks before parsing quote them.
+constexpr size_t kQuotedNameLimit = 64;
+
+// A name as a failure message quotes it: its first 64 bytes.
+std::string quoted(const char* name)
+{
+    return std::string(name, strnlen(name, kQuotedNameLimit));
+}
+
 // What a refusal of the tree's members says the document holds too many of.
 constexpr std::string_view kMembers = "members (sub elements and properties)";
 
@@ -63,11 +72,10 @@ void checkCarriedByXml(const char* name, const std::optional<std::string>& text)
 {
     if (!isXmlElementName(name)) {
         throw failure(ResultCodeInvalidFormat,
-                      "Failed to parse XML string. '" + std::string(name) + "' is no XML element name.");
+                      "Failed to parse XML string. '" + quoted(name) + "' is no XML element name.");
     }
     if (const size_t pos = text ? findNonXmlCharacter(*text) : std::string_view::npos; pos != std::string_view::npos) {
-        throw failure(ResultCodeInvalidFormat, "Failed to parse XML string. The text of XML element '" +
-                                                   std::string(name) +
+        throw failure(ResultCodeInvalidFormat, "Failed to parse XML string. The text of XML element '" + quoted(name) +
                                                    "' holds a character that XML cannot carry, or bytes that are "
                                                    "no UTF-8, at byte " +
                                                    std::to_string(pos) + ".");
@@ -79,28 +87,10 @@ size_t wordsOf(std::string_view text)
 {
     size_t count = 0;
     bool inWord = false;
-    for (const char c : text.substr(0, text.find('\0'))) {
+    for (const char c : text) {
         const bool blank = c == ' ' || (c >= '\t' && c <= '\r');
         count += !blank && !inWord ? 1 : 0;
         inWord = !blank;
-    }
-    return count;
-}
-
-// The most floats a FloatArray text may hold: the parser reads numbers that need not be separated
-// ("1-2" is two, and so are "1.5.5" and "1inf"), so besides each word's first character, a sign
-// that follows no exponent mark, a point, or the first letter of "nan" or "inf" may start one.
-size_t mostFloatsOf(std::string_view text)
-{
-    size_t count = 0;
-    char previous = ' ';
-    for (const char c : text.substr(0, text.find('\0'))) {
-        const bool blank = c == ' ' || (c >= '\t' && c <= '\r');
-        const bool previousBlank = previous == ' ' || (previous >= '\t' && previous <= '\r');
-        const bool sign = (c == '+' || c == '-') && previous != 'e' && previous != 'E';
-        const bool mayStart = sign || c == '.' || c == 'n' || c == 'N' || c == 'i' || c == 'I';
-        count += !blank && (previousBlank || mayStart) ? 1 : 0;
-        previous = c;
     }
     return count;
 }
@@ -112,7 +102,7 @@ SharedPtr<IPropertyValue> propertyValue(const char* name, const std::optional<st
         budget.charge(wordsOf(*text) * kXmlBlobCharge, "blobs in its BlobArray texts");
     }
     if (text && category == PropertyTypeCategoryFloatArray) {
-        budget.charge(mostFloatsOf(*text) * kXmlFloatCharge, "numbers in its FloatArray texts");
+        budget.charge(text->size() * kXmlFloatArrayTextByteCharge, "numbers in its FloatArray texts");
     }
     if (text) {
         return parsePropertyValueOfCategory(category, text->size(), text->c_str());
@@ -121,7 +111,7 @@ SharedPtr<IPropertyValue> propertyValue(const char* name, const std::optional<st
         return makePropertyValue("");
     }
     throw failure(ResultCodeInvalidFormat,
-                  "XML element '" + std::string(name) + "' must have text value as it should be a property element.");
+                  "XML element '" + quoted(name) + "' must have text value as it should be a property element.");
 }
 
 Result readChildren(const XMLElement& parent, const IMetaDescriptor* descriptor, IMetaElement& target,
@@ -138,7 +128,7 @@ Result readChildren(const XMLElement& parent, const IMetaDescriptor* descriptor,
             continue;
         }
         if (member && text) {
-            return failure(ResultCodeInvalidFormat, "XML element '" + std::string(name) +
+            return failure(ResultCodeInvalidFormat, "XML element '" + quoted(name) +
                                                         "' must not have text value as it should be a meta element.");
         }
         if (!member && text) {
@@ -172,7 +162,7 @@ Result readDocument(const char* text, size_t length, SharedPtr<IMetaElement>& re
     }
     const IMetaDescriptor* descriptor = Reflect::findMetaDescriptor(root->Name());
     if (!descriptor) {
-        return failure(ResultCodeInvalidArgument, "Unknown XML root element '" + std::string(root->Name()) + "'.");
+        return failure(ResultCodeInvalidArgument, "Unknown XML root element '" + quoted(root->Name()) + "'.");
     }
     result = createMetaElement(root->Name());
     return readChildren(*root, descriptor, *result, budget);

@@ -357,9 +357,12 @@ Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate)
         writer.writeDeclaration();
         const IMetaDescriptor* descriptor = nullptr;
         std::string_view targetNamespace;
+        checkElement(root.getTag(), 0);
         if (!Reflect::findMetaDescriptor(root.getTag(), descriptor, targetNamespace)) {
-            descriptor = nullptr;
-            targetNamespace = {};
+            // The reader reads only documents whose root a built-in schema defines.
+            throwUnwritable(ResultCodeInvalidArgument, "no built-in schema defines the root element '" +
+                                                           std::string(root.getTag()) +
+                                                           "', so it would not read back.");
         }
         writer.writeElement(root, descriptor, targetNamespace, 0);
         return Types::SdkString(std::string_view(writer.text()));

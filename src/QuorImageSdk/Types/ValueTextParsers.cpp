@@ -237,14 +237,30 @@ bool parseBlobArrayText(size_t length, const char* text, BlobArray& value)
         return true;
     }
     const std::string_view chars = terminatedText(length, text);
-    BlobArray parsed;
-    size_t pos = 0;
-    for (;;) {
+    // The words, each a blob, are counted first so that the array is made at its size: an array
+    // grown blob by blob would copy every blob's handle each time it grows, and hold both copies
+    // at once.
+    size_t count = 0;
+    for (size_t pos = 0; pos < chars.size();) {
         while (pos < chars.size() && isTextBlank(chars[pos])) {
             ++pos;
         }
         if (pos == chars.size()) {
             return false;
+        }
+        ++count;
+        while (pos < chars.size() && !isTextBlank(chars[pos])) {
+            ++pos;
+        }
+    }
+    if (count == 0) {
+        return false;
+    }
+    BlobArray parsed(count);
+    size_t pos = 0;
+    for (size_t i = 0; i < count; ++i) {
+        while (isTextBlank(chars[pos])) {
+            ++pos;
         }
         const size_t wordStart = pos;
         while (pos < chars.size() && !isTextBlank(chars[pos])) {
@@ -254,12 +270,12 @@ bool parseBlobArrayText(size_t length, const char* text, BlobArray& value)
         if (!parseBlobText(pos - wordStart, chars.data() + wordStart, blob)) {
             return false;
         }
-        parsed.push_back(blob);
-        if (pos == chars.size()) {
-            value = parsed;
-            return true;
-        }
+        // The array made above owns its blobs, which are no const objects: each is given its
+        // value in place, sharing the parsed blob's bytes.
+        const_cast<Blob&>(parsed.begin()[i]) = blob;
     }
+    value = parsed;
+    return true;
 }
 
 bool parseFloatText(size_t length, const char* text, float& value)

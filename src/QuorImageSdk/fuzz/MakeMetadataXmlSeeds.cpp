@@ -1,10 +1,13 @@
 // Writes the seed corpus of the metadata XML target: the documents of the tests' complete trees,
-// documents with a DOCTYPE, without and with an internal subset, one with a name that holds a
-// colon, which reads but is not written back, and recipes of trees whose values no text carries
+// trees of many short blobs and of a table of NaN, whose documents cost the reader the most for
+// their size, documents with a DOCTYPE, without and with an internal subset, one with a name that
+// holds a colon, which reads but is not written back, one of an empty-element tag below the deepest
+// level the reader reads, and recipes of trees whose values no text carries
 // (see MetadataTreeRecipe.h).
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +17,10 @@
 
 #include "SeedCorpus.h"
 
+#include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
+#include "QuorImageSdk/Types/BlobArray.h"
 
 namespace {
 
@@ -85,6 +90,29 @@ std::string bytesOf(T value)
     return bytes;
 }
 
+// A descriptor of 4,000 one-byte blobs.
+QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> shortBlobs()
+{
+    auto descriptor = TestSupport::makeRawPictureTrackDescriptor(false);
+    QuorImageSdk::Types::BlobArray blobs;
+    for (size_t i = 0; i < 4000; ++i) {
+        blobs.push_back(TestSupport::makeBlob({static_cast<uint8_t>(i)}));
+    }
+    descriptor->setPropertyAs("imageProcessingModelParametersDataArray", blobs);
+    return descriptor;
+}
+
+// A look whose slope is a table of 12,000 NaN.
+QuorImageSdk::SharedPtr<QuorImageSdk::Metadata::IMetaElement> nanTable()
+{
+    auto look = QuorImageSdk::Metadata::createMetaElement("lookDescriptor");
+    look->addSubElement("operatorList")
+        ->addSubElement("cdl")
+        ->addSubElement("SOPNode")
+        ->setPropertyAs("Slope", TestSupport::makeFloats(12000, std::numeric_limits<float>::quiet_NaN()));
+    return look;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -102,6 +130,8 @@ int main(int argc, char** argv)
         makeCoreFrameCaptureSet(false),
         makeMinimalUncompressedPictureTrackDescriptor(),
         makeLookDescriptor({"cdl", "matrix"}),
+        shortBlobs(),
+        nanTable(),
     };
     std::vector<Types::SdkString> documents;
     for (const SharedPtr<IMetaElement>& tree : trees) {
@@ -117,6 +147,16 @@ int main(int argc, char** argv)
                        "</cameraKey></quorRawFrameCaptureSet>\">]><quorRawFrameCaptureSet><cameraKey>real</cameraKey>"
                        "</quorRawFrameCaptureSet>");
     texts.emplace_back("<quorRawFrameCaptureSet><p:q>1</p:q></quorRawFrameCaptureSet>");
+    std::string tooDeep = "<quorRawFrameCaptureSet>";
+    for (int level = 2; level < 99; ++level) {
+        tooDeep += "<a>";
+    }
+    tooDeep += "<b/>";
+    for (int level = 2; level < 99; ++level) {
+        tooDeep += "</a>";
+    }
+    tooDeep += "</quorRawFrameCaptureSet>";
+    texts.emplace_back(tooDeep);
 
     const auto exposureIndex = [](PropertyTypeCategory category, const std::string& value) {
         return RecipeWriter("quorRawFrameCaptureSet").property("exposureIndex", category, value).bytes();

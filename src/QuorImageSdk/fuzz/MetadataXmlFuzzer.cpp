@@ -2,9 +2,10 @@
 // interface (see MetadataTreeRecipe.h); every input is both. A document that reads is validated
 // against its built-in schema and written back, which must not be refused: the reader takes no
 // name, text or depth that the writer refuses, but for names with a colon, which it takes as
-// written and the writer refuses. A written document may be refused for holding more than its
-// bytes pay for in the reader's memory, and is then not read back. A tree of a recipe is written or refused with a thrown Result
-// of the writer ("Cannot write metadata XML: ..."), the same written in full or abbreviated.
+// written and the writer refuses. A written document is always read back, whatever it holds: no
+// refusal of the reader, for its memory or anything else, is taken. A tree of a recipe is written
+// or refused with a thrown Result of the writer ("Cannot write metadata XML: ..."), the same
+// written in full or abbreviated.
 // A written document must read again into the same content: members may move into schema
 // order, each property reads back as the reader types its item (the schema's category, String
 // for a member the schema does not know) with the same text, floats rounding to their
@@ -35,17 +36,11 @@ std::string toXml(const IMetaElement& root, bool abbreviate)
     return std::string(text.c_str(), text.size());
 }
 
-// The tree of a written document; none when the document holds more than its bytes pay for in
-// the reader's memory (a tree read from a document padded with comments, or built with many short
-// blobs, may be written so). Any other failure stops the run.
+// The tree of a written document. Any failure to read it stops the run.
 SharedPtr<IMetaElement> readBack(const std::string& text)
 {
     SharedPtr<IMetaElement> tree;
-    const Result read = metaElementFromXml(text.data(), text.size(), tree);
-    if (std::string_view(read.getMessage())
-            .starts_with("Failed to parse XML string. Reading the document would take more than "))
-        return {};
-    if (!read.isSuccess() || !tree)
+    if (!metaElementFromXml(text.data(), text.size(), tree).isSuccess() || !tree)
         __builtin_trap();
     return tree;
 }
@@ -165,14 +160,12 @@ void checkRoundTrip(const IMetaElement& tree, bool refusalAllowed)
         return;
     }
     const SharedPtr<IMetaElement> reread = readBack(written);
-    if (!reread)
-        return;
     if (!sameContent(tree, *reread, Reflect::findMetaDescriptor(tree.getTag())))
         __builtin_trap();
 
     const std::string rewritten = toXml(*reread, false);
     const SharedPtr<IMetaElement> again = readBack(rewritten);
-    if (rewritten != written || !again)
+    if (rewritten != written)
         __builtin_trap();
     if (computeMetaElementHash(*again) != computeMetaElementHash(*reread))
         __builtin_trap();

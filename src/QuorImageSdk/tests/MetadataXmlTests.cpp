@@ -171,19 +171,20 @@ TEST(MetadataXmlWriter, MembersFollowTheSchemasSequenceIncludingChoices)
     }
 }
 
-TEST(MetadataXmlWriter, UnknownRootKeepsTheElementsOrderWithoutNamespace)
+// The reader reads only documents whose root a built-in schema defines, so the writer refuses a
+// tree of any other root, in full and abbreviated, and writes nothing.
+TEST(MetadataXmlWriter, TreeWhoseRootNoSchemaDefinesIsRefused)
 {
     SharedPtr<IMetaElement> root = createMetaElement("ownRoot");
     root->addSubElement("second");
-    root->setPropertyAs("b", 2);
     root->setPropertyAs("a", 1);
-    EXPECT_EQ(toXml(*root), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                            "<ownRoot>\n"
-                            "    <b>2</b>\n"
-                            "    <a>1</a>\n"
-                            "    <second>\n"
-                            "    </second>\n"
-                            "</ownRoot>\n");
+    const Failure refusal{5, "Cannot write metadata XML: no built-in schema defines the root element 'ownRoot', so "
+                             "it would not read back."};
+    for (const bool abbreviate : {false, true}) {
+        EXPECT_EQ(thrownFailure([&] { metaElementToXml(*root, abbreviate); }), refusal);
+    }
+    SharedPtr<IMetaElement> result;
+    EXPECT_STREQ(fromXml("<ownRoot><a>1</a></ownRoot>", result).getMessage(), "Unknown XML root element 'ownRoot'.");
 }
 
 // Each repeated sub element is written where the writer meets it, not looked for again from the
@@ -639,11 +640,12 @@ struct ReaderFailure {
     const char* behaviour;
     std::string text;
     int code;
-    const char* message;
+    std::string message;
 };
 
 TEST(MetadataXmlReader, Failures)
 {
+    using namespace std::string_literals;
     const std::vector<ReaderFailure> cases{
         {"empty text", "", 6, "Failed to parse XML string. XML parsing error: XML_ERROR_EMPTY_DOCUMENT."},
         {"mismatched end tag", "<a><b></a>", 6,
@@ -680,13 +682,32 @@ TEST(MetadataXmlReader, Failures)
          "<quorRawFrameCaptureSet><cameraKey><![CDATA[ab\xff]]></cameraKey></quorRawFrameCaptureSet>", 6,
          "Failed to parse XML string. The text of XML element 'cameraKey' holds a character that XML cannot carry, or "
          "bytes that are no UTF-8, at byte 2."},
+        // Names are quoted up to their first 64 bytes, however long they are.
+        {"root of no built-in schema with a 16 MiB name", "<" + std::string(size_t{1} << 24, 'r') + "/>", 5,
+         "Unknown XML root element '" + std::string(64, 'r') + "'."},
+        {"long element name with a no-break space",
+         "<quorRawFrameCaptureSet><a\xc2\xa0" + std::string(100, 'b') + "/></quorRawFrameCaptureSet>", 6,
+         "Failed to parse XML string. 'a\xc2\xa0" + std::string(61, 'b') + "' is no XML element name."},
+        {"text with a control character in an element of a long name",
+         "<quorRawFrameCaptureSet><" + std::string(100, 'f') + ">\x01</" + std::string(100, 'f') +
+             "></quorRawFrameCaptureSet>",
+         6,
+         "Failed to parse XML string. The text of XML element '" + std::string(64, 'f') +
+             "' holds a character that XML cannot carry, or bytes that are no UTF-8, at byte 0."},
+        // The document is its length bytes: a zero byte, which XML cannot carry, does not end it.
+        {"zero byte after the root", "<quorRawFrameCaptureSet/>\0<junk"s, 6,
+         "Failed to parse XML string. The document holds a zero byte at byte 25, which XML cannot carry."},
+        {"zero byte in a text", "<quorRawFrameCaptureSet><foo>a\0b</foo></quorRawFrameCaptureSet>"s, 6,
+         "Failed to parse XML string. The document holds a zero byte at byte 30, which XML cannot carry."},
+        {"zero byte first", "\0<quorRawFrameCaptureSet/>"s, 6,
+         "Failed to parse XML string. XML parsing error: XML_ERROR_EMPTY_DOCUMENT."},
     };
     for (const ReaderFailure& c : cases) {
         SCOPED_TRACE(c.behaviour);
         SharedPtr<IMetaElement> result;
         const Result status = fromXml(c.text, result);
         EXPECT_EQ(status.getCode(), c.code);
-        EXPECT_STREQ(status.getMessage(), c.message);
+        EXPECT_EQ(status.getMessage(), c.message);
     }
 }
 
@@ -1086,23 +1107,22 @@ struct DocumentCase {
     std::string refusal; // empty when the document reads
 };
 
-// What reading a document may cost: 32 times its bytes and 1 MiB, counted as the bytes asked of
-// the allocator and 32 more for each block.
+// What reading a document may cost: 80 times its bytes and 1 MiB, counted as the bytes the
+// allocator holds for the reader at its peak and 32 more for each block.
 size_t readingBound(size_t documentBytes)
 {
-    return 32 * documentBytes + (size_t{1} << 20);
+    return 80 * documentBytes + (size_t{1} << 20);
 }
 
 size_t readingCost(const std::string& document, Result& status)
 {
     SharedPtr<IMetaElement> result;
-    const Allocations made = countAllocations([&] { status = fromXml(document, result); });
-    return made.bytes + 32 * made.count;
+    return countAllocations([&] { status = fromXml(document, result); }).peak;
 }
 
 std::string memoryRefusal(size_t documentBytes, const std::string& what)
 {
-    return "Failed to parse XML string. Reading the document would take more than 32 times its " +
+    return "Failed to parse XML string. Reading the document would take more than 80 times its " +
            std::to_string(documentBytes) + " bytes in memory: it holds too many " + what + " for its size.";
 }
 
@@ -1146,6 +1166,8 @@ const std::vector<ContentShape>& contentShapes()
         {"a pixel mask as written", "userPixelMask", "", pixel("\n    "), ""},
         {"blobs of one byte", "quorRawPictureTrackDescriptor", "<tbccForwardDataSets>", [](size_t) { return "0a "; },
          "0a</tbccForwardDataSets>"},
+        {"words of half a byte", "quorRawPictureTrackDescriptor", "<tbccForwardDataSets>", [](size_t) { return "0 "; },
+         "0a</tbccForwardDataSets>"},
         {"blobs of eight bytes", "quorRawPictureTrackDescriptor", "<imageProcessingModelParametersDataArray>",
          [](size_t) { return "0011223344556677 "; }, "00</imageProcessingModelParametersDataArray>"},
         {"floats", "lookDescriptor", "<operatorList><cdl><SOPNode><Slope>", [](size_t) { return "1 "; },
@@ -1174,9 +1196,9 @@ std::string generatedDocument(const std::vector<std::pair<const ContentShape*, s
 
 // Reading takes memory in proportion to the document whatever its shape, whether it is read or
 // refused: documents of seeded random mixes of the shapes (elements, attributes, comments, texts,
-// masks, blobs, arrays), a few pieces to some ten thousands of each, cost at most 32 times their
+// masks, blobs, arrays), a few pieces to some ten thousands of each, cost at most 80 times their
 // bytes and 1 MiB, counted by the allocator, as documents read and as documents refused.
-TEST(MetadataXmlReaderMemory, EveryShapeCostsAtMost32TimesItsBytes)
+TEST(MetadataXmlReaderMemory, EveryShapeCostsAtMost80TimesItsBytes)
 {
     ASSERT_NE(Reflect::findMetaDescriptor("lookDescriptor"), nullptr) << "the schemas are read before counting";
     const std::vector<ContentShape>& shapes = contentShapes();
@@ -1216,9 +1238,10 @@ TEST(MetadataXmlReaderMemory, EveryShapeCostsAtMost32TimesItsBytes)
 }
 
 // No count of pieces, members or blobs is capped but by what their bytes pay for: what a document
-// holds too many of for its size is refused, naming it, at the stage where it is charged (the
-// parser's nodes before the parser runs, members and blobs as the tree is made), and a larger
-// count of the same content at more bytes a piece is read.
+// holds too many of for its size is refused, naming it, at the stage where it is charged (members
+// and blobs as the tree is made, before a BlobArray text is parsed), and a larger count of the same
+// content at more bytes a piece is read. Every document the writer writes pays for itself: comments,
+// attributes, one-byte blobs and floats in their shortest form are read whatever their count.
 TEST(MetadataXmlReaderMemory, DocumentsAreRefusedForWhatTheirBytesDoNotPayFor)
 {
     struct Case {
@@ -1227,12 +1250,13 @@ TEST(MetadataXmlReaderMemory, DocumentsAreRefusedForWhatTheirBytesDoNotPayFor)
         const char* refusal; // what the document holds too many of; none when it reads
     };
     const Case cases[] = {
-        {"comments between texts", 200000, "pieces of markup and texts"},
-        {"texts between elements", 50000, "pieces of markup and texts"},
+        {"texts between elements", 50000, "members (sub elements and properties)"},
         {"empty unknown elements", 50000, "members (sub elements and properties)"},
-        {"attributes", 50000, "members (sub elements and properties)"},
-        {"blobs of one byte", 20000, "blobs in its BlobArray texts"},
-        {"floats", 100000, "numbers in its FloatArray texts"},
+        {"words of half a byte", 100000, "blobs in its BlobArray texts"},
+        {"comments between texts", 200000, nullptr},
+        {"attributes", 50000, nullptr},
+        {"blobs of one byte", 20000, nullptr},
+        {"floats", 100000, nullptr},
         {"blobs of eight bytes", 150000, nullptr},
         {"a pixel mask without blanks", 40000, nullptr},
         {"long texts", 5000, nullptr},
@@ -1581,6 +1605,22 @@ TEST(MetadataXml, TheDeepestReadableTreeIsWrittenAndOneDeeperIsRefused)
     EXPECT_STREQ(fromXml(tooDeep + "</quorRawFrameCaptureSet>", result).getMessage(),
                  "Failed to parse XML string. XML parsing error: XML_ELEMENT_DEPTH_EXCEEDED.")
         << "a document one level deeper is refused by the reader";
+
+    // The parser takes an empty-element tag one level deeper, which the writer, writing start and
+    // end tags, could not write back: the reader refuses it too.
+    const std::string emptyTooDeep = "<quorRawFrameCaptureSet>" + nestedStartTags(97) + "<b/>";
+    std::string closing;
+    for (int level = 0; level < 97; ++level) {
+        closing += "</a>";
+    }
+    EXPECT_STREQ(fromXml(emptyTooDeep + closing + "</quorRawFrameCaptureSet>", result).getMessage(),
+                 ("Failed to parse XML string. XML element 'b' at byte " + std::to_string(emptyTooDeep.size() - 4) +
+                  " lies 99 levels deep, more than the 98 levels XML is read to.")
+                     .c_str());
+    const std::string emptyDeepest = "<quorRawFrameCaptureSet>" + nestedStartTags(96) + "<b/>";
+    const SharedPtr<IMetaElement> deepest = read(emptyDeepest + closing.substr(4) + "</quorRawFrameCaptureSet>");
+    ASSERT_TRUE(deepest);
+    EXPECT_EQ(computeMetaElementHash(*read(toXml(*deepest))), computeMetaElementHash(*deepest));
 
     EXPECT_EQ(thrownFailure([] { toXml(*chainOfLevels(98, true)); }),
               (Failure{5, "Cannot write metadata XML: element 'p' lies 99 levels deep, more than the 98 levels XML is "
