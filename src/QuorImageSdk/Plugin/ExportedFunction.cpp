@@ -16,8 +16,7 @@ void refuseUnlessFunction(const DynamicModule& module, const char* name, void* a
 {
     Dl_info info{};
     void* entry = nullptr;
-    if (dladdr1(address, &info, &entry, RTLD_DL_SYMENT) == 0 || !entry ||
-        info.dli_saddr != address) {
+    if (dladdr1(address, &info, &entry, RTLD_DL_SYMENT) == 0 || !entry || info.dli_saddr != address) {
         throw moduleLoadFailure(module.getPath(),
                                 std::string("the loader cannot tell what its export '") + name + "' is");
     }
@@ -25,8 +24,8 @@ void refuseUnlessFunction(const DynamicModule& module, const char* name, void* a
     // The type is the low four bits of st_info in both ELF classes.
     if (const unsigned type = symbol->st_info & 0xf; type != STT_FUNC) {
         throw moduleLoadFailure(module.getPath(), std::string("its export '") + name +
-                                                      "' is not a function (ELF symbol type " +
-                                                      std::to_string(type) + ")");
+                                                      "' is not a function (ELF symbol type " + std::to_string(type) +
+                                                      ")");
     }
 }
 
