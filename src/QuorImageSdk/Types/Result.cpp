@@ -37,6 +37,16 @@ const char* resultCodeName(int32_t code) noexcept
     return index < std::size(kCodeNames) ? kCodeNames[index] : "UNKNOWN_ERROR_CODE";
 }
 
+// Names Result's record for the reserve below.
+class ShortageReserve {
+public:
+    using Record = Result::Record;
+};
+
+namespace {
+
+using Record = ShortageReserve::Record;
+
 // The records of out-of-memory Results, built ahead on the heap with their message, so that a
 // shortage is reported without memory. Each is an ordinary heap record: whoever ends up holding it,
 // on this side of the plug-in interface or the other, deletes it as any other. Taking one is a
@@ -46,133 +56,127 @@ const char* resultCodeName(int32_t code) noexcept
 // It is spent only when that many shortages are held at once, or were handed to the other side,
 // with memory refused at every try since: outOfMemory then asks the heap, and when the heap refuses
 // too, there is no Result to give that the receiver could own, so the process ends with a line
-// rather than report success or hand out a record that must not be deleted.
-class ShortageReserve {
-public:
-    using Record = Result::Record;
+// rather than report success or hand out a record that must not be deleted. Everything here has
+// internal linkage, so that each copy of the SDK's code (the host's, each module's) keeps its own.
+constexpr long kReserveSize = 128;
+std::atomic<Record*> g_reserve[kReserveSize] = {};
+// Places of the reserve without a record.
+std::atomic<long> g_emptyPlaces = 0;
+// Set as this library is unloaded: records are no longer kept.
+std::atomic<bool> g_reserveReleased = false;
 
-    static const char* message() noexcept
-    {
-        // std::bad_alloc's text is a literal: the message is built once, without memory.
-        static char text[64] = {};
-        static const bool built = [] {
-            std::snprintf(text, sizeof text, "std::exception '%s' occurred", std::bad_alloc().what());
-            return true;
-        }();
-        static_cast<void>(built);
-        return text;
-    }
+const char* shortageMessage() noexcept
+{
+    // std::bad_alloc's text is a literal: the message is built once, without memory.
+    static char text[64] = {};
+    static const bool built = [] {
+        std::snprintf(text, sizeof text, "std::exception '%s' occurred", std::bad_alloc().what());
+        return true;
+    }();
+    static_cast<void>(built);
+    return text;
+}
 
-    static bool isShortage(const Record& record) noexcept
-    {
-        return record.code == ResultCodeUnknownError && record.message == message();
-    }
+bool isShortage(const Record& record) noexcept
+{
+    return record.code == ResultCodeUnknownError && record.message == shortageMessage();
+}
 
-    // A shortage record from the reserve, or null when it is spent.
-    static Record* take() noexcept
-    {
-        fillOnce();
-        for (std::atomic<Record*>& place : places) {
-            if (Record* record = place.exchange(nullptr, std::memory_order_acquire)) {
-                if (emptyPlaces.fetch_add(1, std::memory_order_relaxed) + 1 >= kSize / 2) {
-                    topUp();
-                }
-                return record;
-            }
-        }
+// A new shortage record from the heap; null when it refuses.
+Record* makeShortage() noexcept
+{
+    try {
+        return new Record{ResultCodeUnknownError, shortageMessage()};
+    } catch (...) {
         return nullptr;
     }
+}
 
-    // Keeps a shortage record of this library's for the next shortage; false when there is no room.
-    static bool giveBack(Record* record) noexcept
-    {
-        if (released.load(std::memory_order_acquire)) {
-            return false;
-        }
-        for (std::atomic<Record*>& place : places) {
-            Record* empty = nullptr;
-            if (place.compare_exchange_strong(empty, record, std::memory_order_release, std::memory_order_relaxed)) {
-                emptyPlaces.fetch_sub(1, std::memory_order_relaxed);
-                return true;
-            }
-        }
+// Keeps a shortage record of this library's for the next shortage; false when there is no room.
+bool giveBack(Record* record) noexcept
+{
+    if (g_reserveReleased.load(std::memory_order_acquire)) {
         return false;
     }
-
-    // Builds records for the empty places, as long as memory allows.
-    static void topUp() noexcept
-    {
-        // Each empty place is tried once: a single refusal leaves the others to be filled.
-        for (long tries = emptyPlaces.load(std::memory_order_relaxed); tries > 0 && !released.load(); --tries) {
-            Record* record = make();
-            if (!record) {
-                continue;
-            }
-            if (!giveBack(record)) {
-                delete record;
-                return;
-            }
-        }
-    }
-
-    // A new shortage record from the heap; null when it refuses.
-    static Record* make() noexcept
-    {
-        try {
-            return new Record{ResultCodeUnknownError, message()};
-        } catch (...) {
-            return nullptr;
-        }
-    }
-
-    // Fills the reserve when it is first needed (at the latest when this library is loaded).
-    static void fillOnce() noexcept
-    {
-        static const bool filled = [] {
-            emptyPlaces.store(kSize, std::memory_order_relaxed);
-            topUp();
+    for (std::atomic<Record*>& place : g_reserve) {
+        Record* empty = nullptr;
+        if (place.compare_exchange_strong(empty, record, std::memory_order_release, std::memory_order_relaxed)) {
+            g_emptyPlaces.fetch_sub(1, std::memory_order_relaxed);
             return true;
-        }();
-        static_cast<void>(filled);
-    }
-
-    // Deletes the records kept, as this library is unloaded or the process ends; records taken
-    // later come from the heap.
-    static void release() noexcept
-    {
-        released.store(true, std::memory_order_release);
-        for (std::atomic<Record*>& place : places) {
-            delete place.exchange(nullptr, std::memory_order_acquire);
         }
     }
+    return false;
+}
 
-private:
-    static constexpr long kSize = 128;
-    static inline std::atomic<Record*> places[kSize] = {};
-    // Places of the reserve without a record.
-    static inline std::atomic<long> emptyPlaces = 0;
-    static inline std::atomic<bool> released = false;
-};
+// Builds records for the empty places as long as memory allows, each empty place tried once: a
+// single refusal leaves the others to be filled.
+void topUp() noexcept
+{
+    for (long tries = g_emptyPlaces.load(std::memory_order_relaxed); tries > 0 && !g_reserveReleased.load(); --tries) {
+        Record* record = makeShortage();
+        if (!record) {
+            continue;
+        }
+        if (!giveBack(record)) {
+            delete record;
+            return;
+        }
+    }
+}
 
-namespace {
+// Fills the reserve when it is first needed (at the latest when this library is loaded).
+void fillOnce() noexcept
+{
+    static const bool filled = [] {
+        g_emptyPlaces.store(kReserveSize, std::memory_order_relaxed);
+        topUp();
+        return true;
+    }();
+    static_cast<void>(filled);
+}
+
+// A shortage record from the reserve, or null when it is spent.
+Record* takeShortage() noexcept
+{
+    fillOnce();
+    for (std::atomic<Record*>& place : g_reserve) {
+        if (Record* record = place.exchange(nullptr, std::memory_order_acquire)) {
+            if (g_emptyPlaces.fetch_add(1, std::memory_order_relaxed) + 1 >= kReserveSize / 2) {
+                topUp();
+            }
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+// Deletes the records kept, as this library is unloaded or the process ends; records taken later
+// come from the heap.
+void releaseReserve() noexcept
+{
+    g_reserveReleased.store(true, std::memory_order_release);
+    for (std::atomic<Record*>& place : g_reserve) {
+        delete place.exchange(nullptr, std::memory_order_acquire);
+    }
+}
 
 // Fills the reserve as this library is loaded and empties it as it is unloaded.
 struct ReserveLifetime {
-    ReserveLifetime() noexcept { ShortageReserve::fillOnce(); }
-    ~ReserveLifetime() { ShortageReserve::release(); }
+    ReserveLifetime() noexcept { fillOnce(); }
+    ~ReserveLifetime() { releaseReserve(); }
     ReserveLifetime(const ReserveLifetime&) = delete;
     ReserveLifetime& operator=(const ReserveLifetime&) = delete;
 } g_reserveLifetime;
 
 // A copy of a record: a shortage record comes from the reserve, so that it needs no memory.
-ShortageReserve::Record* copyRecord(const ShortageReserve::Record& other)
+Record* copyRecord(const Record& other)
 {
-    if (ShortageReserve::isShortage(other)) {
-        if (ShortageReserve::Record* record = ShortageReserve::take()) {
+    if (isShortage(other)) {
+        if (Record* record = takeShortage()) {
             return record;
         }
     }
-    return new ShortageReserve::Record(other);
+    return new Record(other);
 }
 
 } // namespace
@@ -180,7 +184,7 @@ ShortageReserve::Record* copyRecord(const ShortageReserve::Record& other)
 Result::Result(int32_t code, const char* message)
     : m_record(new Record{code, orEmpty(message)})
 {
-    ShortageReserve::topUp();
+    topUp();
 }
 
 Result::Result(const char* message)
@@ -195,15 +199,15 @@ Result::Result(int32_t code, const char* message, const char* file, int32_t line
     text.imbue(std::locale::classic());
     text << "Error '" << orEmpty(message) << "' occurred in file '" << orEmpty(file) << "', line " << line << ".";
     m_record = new Record{code, text.str()};
-    ShortageReserve::topUp();
+    topUp();
 }
 
 Result Result::outOfMemory() noexcept
 {
     Result result;
-    result.m_record = ShortageReserve::take();
+    result.m_record = takeShortage();
     if (!result.m_record) {
-        result.m_record = ShortageReserve::make();
+        result.m_record = makeShortage();
     }
     if (!result.m_record) {
         static const char kSpent[] = "QuorImageSdk: out of memory, and the reserve of shortage results is spent\n";
@@ -216,7 +220,7 @@ Result Result::outOfMemory() noexcept
 
 const char* Result::outOfMemoryMessage() noexcept
 {
-    return ShortageReserve::message();
+    return shortageMessage();
 }
 
 Result::Result(const Result& other)
@@ -236,7 +240,7 @@ Result& Result::operator=(const Result& other)
             m_record->code = other.m_record->code;
             return *this;
         } catch (const std::bad_alloc&) {
-            if (!ShortageReserve::isShortage(*other.m_record)) {
+            if (!isShortage(*other.m_record)) {
                 throw;
             }
         }
@@ -248,7 +252,7 @@ Result& Result::operator=(const Result& other)
 
 Result::~Result()
 {
-    if (m_record && !(ShortageReserve::isShortage(*m_record) && ShortageReserve::giveBack(m_record))) {
+    if (m_record && !(isShortage(*m_record) && giveBack(m_record))) {
         delete m_record;
     }
 }

@@ -66,6 +66,7 @@ private:
         int32_t code;
         std::string message;
     };
+    // Result.cpp keeps shortage records ready under this name.
     friend class ShortageReserve;
 
     Record* m_record = nullptr;
