@@ -173,6 +173,7 @@ int listPlatforms(const char* folder)
     ConsoleLogger logger;
     bool shortage = false;
     std::optional<Result> refused; // a bring-up that failed, said once the SDK is down
+    std::string firstFailure;      // and the first module's failure, as the log says it
     try {
         // The loader names each module file it cannot open; a folder that is not there is said once,
         // as the error it is: standard output gets the folder's name only when there is a folder.
@@ -189,6 +190,7 @@ int listPlatforms(const char* folder)
             printTransforms(getHost());
         } else {
             refused = loading;
+            firstFailure = getHost().firstLoadingFailure();
         }
     } catch (const std::bad_alloc&) {
         shortage = true;
@@ -207,7 +209,8 @@ int listPlatforms(const char* folder)
     }
     if (refused) {
         // No module was loaded; the log says why each was refused.
-        std::cerr << "list_platforms: no plug-in module was loaded (" << *refused << ")\n";
+        std::cerr << "list_platforms: no plug-in module was loaded (" << *refused << " First failure: " << firstFailure
+                  << ")\n";
         return 1;
     }
     return 0;

@@ -24,7 +24,8 @@ if [ ! -f "$stored" ]; then
   exit 1
 fi
 status=0
-abidiff "$stored" "$library" || status=$?
+# --harmless: an enumerator added, which abidiff leaves out by default, changes values that cross too.
+abidiff --harmless "$stored" "$library" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "check-plugin-abi: abidiff exited with $status; $fix" >&2
   exit 1

@@ -37,12 +37,12 @@ abidw --no-corpus-path --no-comp-dir-path --no-show-locs --no-elf-needed --type-
   "$library"
 
 if [ -f "$stored" ]; then
-  if abidiff "$stored" "$written" >/dev/null; then
+  if abidiff --harmless "$stored" "$written" >/dev/null; then
     echo "update-plugin-abi: the layout is the one stored for version $version"
     exit 0
   fi
   if ! $same_version; then
-    abidiff "$stored" "$written" || true
+    abidiff --harmless "$stored" "$written" || true
     echo "update-plugin-abi: the layout differs from the one stored for version $version: raise" \
       "kPluginInterfaceVersion, or pass --same-version for a change that the stored layout's builds read the same" >&2
     exit 1

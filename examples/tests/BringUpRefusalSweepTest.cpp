@@ -148,9 +148,8 @@ int childRun(Call refusing, long refused, const Listings& expected, int report)
             return 0;
         }
         if (refusing == Initialize) {
-            const std::string refusedModule = std::string("No platforms could be loaded. See log for details. First "
-                                                          "failure: Couldn't load '") +
-                                              kModulePath + "' dynamic plugin: ";
+            // The loading's message alone; the host keeps why the module was refused.
+            const std::string refusedModule = std::string("Couldn't load '") + kModulePath + "' dynamic plugin: ";
             if (result.isSuccess()) {
                 if (listing() != expected.whole)
                     throw Wrong{"initialize succeeded and lists:\n" + listing()};
@@ -160,7 +159,8 @@ int childRun(Call refusing, long refused, const Listings& expected, int report)
                     throw Wrong{"initialize failed with a shortage and lists:\n" + listing()};
             } else {
                 if (result.getCode() != QuorImageSdk::ResultCodeInvalidState ||
-                    std::string(result.getMessage()).rfind(refusedModule, 0) != 0)
+                    std::string(result.getMessage()) != "No platforms could be loaded. See log for details." ||
+                    QuorImageSdk::getHost().firstLoadingFailure().rfind(refusedModule, 0) != 0)
                     throw Wrong{"initialize failed with another Result than a shortage or the module's refusal: " +
                                 std::to_string(result.getCode()) + " " + result.getMessage() + loggedLines(log)};
                 if (listing() != expected.withoutModules)

@@ -157,6 +157,9 @@ run_output(listing "${CMAKE_COMMAND}" -E env CUDACPU_DEVICE_COUNT=2 "${consumers
 expect_text("${listing}" "Plug-in folder: ${prefix}/${libdir}/quorimagesdk/plugins\n" "the CMake host")
 expect_match("${listing}" "\n  CUDA \\([0-9a-f-]+\\): 2 device\\(s\\)\n" "the CMake host")
 message(STATUS "the CMake host lists:\n${listing}")
+# The module of the four entry points alone loads as the CPU platform's and registers its factory.
+run_output(listing "${consumers}/host/list_platforms" "${consumers}/host/four-entry-point-plugins")
+expect_match("${listing}" "\nRegistered transform factories: 1\n" "the four-entry-point module")
 
 # The README's host: develop_clip built from a copy of its sources with the README's CMake lines as
 # written (its cmake block after the paragraph that introduces the CMake host), then run on a clip.

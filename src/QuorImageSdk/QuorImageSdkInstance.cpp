@@ -129,17 +129,6 @@ void tearDown(InstanceState& state)
     state.logger.reset();
 }
 
-// A loading failure as initialize returns it: its code, and its message followed by the first
-// failure, so that a host without a log still learns why.
-Result withFirstFailure(const Result& loading, const std::string& firstFailure)
-{
-    if (firstFailure.empty()) {
-        return loading;
-    }
-    const std::string message = std::string(loading.getMessage()) + " First failure: " + firstFailure;
-    return Result(loading.getCode(), message.c_str());
-}
-
 // Brings the SDK up. A failure of its own steps (the logger, the CPU platform, the resources), or a
 // shortage of memory anywhere, is returned after everything that the bring-up did is undone, so
 // that the next initialize starts afresh. A module that could not be loaded fails nothing else: the
@@ -165,12 +154,8 @@ Result bringUp(SharedPtr<ILogger> logger, const LoadModules& loadModules)
         resources->build();
         state->resources = std::move(resources);
         const Result loading = loadModules(state->host);
-        if (loading.isSuccess() || isOutOfMemory(loading)) {
-            return loading;
-        }
-        Result reported = withFirstFailure(loading, state->host.firstLoadingFailure());
-        modulesTried = true;
-        return reported;
+        modulesTried = !loading.isSuccess() && !isOutOfMemory(loading);
+        return loading;
     });
     if (!result.isSuccess() && (!modulesTried || isOutOfMemory(result))) {
         if (state) {

@@ -30,10 +30,10 @@ namespace QuorImageSdk {
 //   accepted whole or not at all (one that refuses, or whose registration the SDK refuses, leaves
 //   nothing registered), and the Result is the loading's failure: code and message say what could
 //   not be loaded ("Some requested platforms could not be loaded. See log for details." when a
-//   platform was listed, "No platforms could be loaded. See log for details." when none of a null
-//   list's loaded), the message followed by " First failure: " and the first failure as the log says
-//   it. The CPU platform, the resources and the modules that loaded stay up, and the bring-up
-//   counts: balance it with uninitialize.
+//   platform was listed, "No platforms could be loaded. See log for details." when none of a null list's loaded),
+//   exactly; the log and getHost().firstLoadingFailure() say why. The CPU
+//   platform, the resources and the modules that loaded stay up, and the bring-up counts: balance
+//   it with uninitialize.
 // - The CPU platform is the SDK's own, always up after a bring-up that counts. Listing
 //   cpuPlatformId() asks for the CPU platform's plug-in modules (cpufmatransforms, then
 //   cputransforms), which this SDK does not build: alone it gives code 8 "Some requested platforms
@@ -51,7 +51,7 @@ Result initialize(const Types::UUID* platforms, size_t platformCount, SharedPtr<
                   const char* pluginFolder);
 // The same, loading the modules at the given file paths; a failure to load one of them is
 // "Some requested plugins could not be loaded. See log for details." (code 1 "No plugins could be
-// loaded. See log for details." without a path), with the first failure after it as above.
+// loaded. See log for details." without a path), exactly as above.
 Result initialize(const char* const* pluginPaths, size_t pathCount, SharedPtr<ILogger> logger);
 // Unregisters everything that the bring-up registered, the modules' platforms and transforms too.
 void uninitialize();

@@ -2,6 +2,7 @@
 
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Plugin/detail/AggregatedDeviceManager.h"
+#include "QuorImageSdk/Plugin/detail/ExportedFunction.h"
 #include "QuorImageSdk/Plugin/detail/InterfaceVersionCheck.h"
 #include "QuorImageSdk/Plugin/detail/LoadedPlugin.h"
 #include "QuorImageSdk/Plugin/detail/MetaTransformInstanceBuilder.h"
@@ -24,7 +25,7 @@ namespace {
 template <typename Function>
 Function entryPoint(const DynamicModule& module, const char* name)
 {
-    return reinterpret_cast<Function>(module.getSymbol(name));
+    return reinterpret_cast<Function>(exportedFunction(module, name));
 }
 
 // A copy of the registries as they were before a module's entry points ran. A refusing module's

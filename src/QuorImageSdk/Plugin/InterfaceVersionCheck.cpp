@@ -1,33 +1,24 @@
 #include "QuorImageSdk/Plugin/detail/InterfaceVersionCheck.h"
 
 #include "QuorImageSdk/Plugin/PluginEntryPoints.h"
+#include "QuorImageSdk/Plugin/detail/ExportedFunction.h"
 
 #include <string>
 
 namespace QuorImageSdk::Plugin {
 
-namespace {
-
-// The refusal's text after what the module reported.
-std::string hostVersionText()
-{
-    return "; this host takes version " + std::to_string(kPluginInterfaceVersion);
-}
-
-} // namespace
-
 void refuseOtherInterfaceVersion(const DynamicModule& module)
 {
     const auto version =
-        reinterpret_cast<PluginInterfaceVersionFunction>(module.findSymbol(kPluginInterfaceVersionSymbol));
+        reinterpret_cast<PluginInterfaceVersionFunction>(findExportedFunction(module, kPluginInterfaceVersionSymbol));
     if (!version) {
-        throw moduleLoadFailure(module.getPath(),
-                                "it reports no plug-in interface version (a build older than version " +
-                                    std::to_string(kPluginInterfaceVersion) + ")" + hostVersionText());
+        // A module of the four entry points alone: the layout of version 1.
+        return;
     }
     if (const uint32_t reported = version(); reported != kPluginInterfaceVersion) {
         throw moduleLoadFailure(module.getPath(), "it was built for plug-in interface version " +
-                                                      std::to_string(reported) + hostVersionText());
+                                                      std::to_string(reported) + "; this host takes version " +
+                                                      std::to_string(kPluginInterfaceVersion));
     }
 }
 

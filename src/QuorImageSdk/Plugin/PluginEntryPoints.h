@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
-// The functions that every plug-in module exports under these unmangled names. The host first
-// asks the module's interface version and refuses a module of another version, or one without the
-// export, before it calls anything else of it. It then calls initialize and register when it
-// loads the module (register returns 0 to accept, any other value refuses), and unregister and
-// uninitialize when it unloads it.
+// The functions that a plug-in module exports under these unmangled names: initialize,
+// uninitialize, register and unregister, which every module exports, and the interface version,
+// which a module may add. The host refuses a module whose version export names another layout
+// than this build's, or is no function, before it calls anything else of it; a module without the
+// version export is taken for version 1. It then calls initialize and register when it loads the
+// module (register returns 0 to accept, any other value refuses), and unregister and uninitialize
+// when it unloads it.
 extern "C" {
 __attribute__((visibility("default"))) uint32_t quorimagesdkplugin_interface_version();
 __attribute__((visibility("default"))) void quorimagesdkplugin_initialize();
@@ -22,13 +24,19 @@ quorimagesdkplugin_unregister(QuorImageSdk::Plugin::API::IQuorImageSdkPluginHost
 namespace QuorImageSdk::Plugin {
 
 // The binary layout of everything that crosses between host and module: these entry points, the
-// interfaces' virtual operations in their order, and the types they pass (Result and its heap
-// record, SharedPtr, UUID, the value types), each of which both sides compile from their own copy
-// of these headers. A change to any of them that an older build would read otherwise raises this
-// number, together with the stored description of the layout that the test command compares the
-// build with (src/QuorImageSdk/tests/abi/). Version 1 is the layout of the builds before the
-// version export, which report none: their Result record has no room for the shared shortage text.
-inline constexpr uint32_t kPluginInterfaceVersion = 2;
+// interfaces' virtual operations in their order, the values of the enums they pass, and the types
+// they pass (Result and its heap record, SharedPtr, UUID, the value types), each of which both
+// sides compile from their own copy of these headers. Two layouts have existed:
+// - 1: the four entry points, with a Result that is one pointer to a heap record {int32_t code;
+//   std::string message;} which its owner deletes and which is copied deep. The builds before the
+//   version export had it, and a module of the four entry points alone is taken for it. This build
+//   is of layout 1 again.
+// - 2: layout 1 with a third member in Result's record that shared one never-deleted shortage record
+//   between the sides, which a side of layout 1 deletes. A module reporting 2 is refused.
+// A change that an older build would read otherwise takes a new number, together with the stored
+// description of the layout that the test command compares the build with
+// (src/QuorImageSdk/tests/abi/).
+inline constexpr uint32_t kPluginInterfaceVersion = 1;
 
 using PluginInterfaceVersionFunction = uint32_t (*)();
 using PluginInitializeFunction = void (*)();

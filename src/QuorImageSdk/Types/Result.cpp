@@ -1,7 +1,10 @@
 #include "QuorImageSdk/Types/Result.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <locale>
 #include <new>
 #include <ostream>
@@ -34,9 +37,154 @@ const char* resultCodeName(int32_t code) noexcept
     return index < std::size(kCodeNames) ? kCodeNames[index] : "UNKNOWN_ERROR_CODE";
 }
 
+// Names Result's record for the reserve below.
+class ShortageReserve {
+public:
+    using Record = Result::Record;
+};
+
+namespace {
+
+using Record = ShortageReserve::Record;
+
+// The records of out-of-memory Results, built ahead on the heap with their message, so that a
+// shortage is reported without memory. Each is an ordinary heap record: whoever ends up holding it,
+// on this side of the plug-in interface or the other, deletes it as any other. Taking one is a
+// lock-free exchange. The reserve is filled when this library is loaded, topped up whenever a
+// failure's record is made the ordinary way and, once it is half spent, by outOfMemory itself; a
+// shortage record that a Result of this library lets go of goes back to it when there is room.
+// It is spent only when that many shortages are held at once, or were handed to the other side,
+// with memory refused at every try since: outOfMemory then asks the heap, and when the heap refuses
+// too, there is no Result to give that the receiver could own, so the process ends with a line
+// rather than report success or hand out a record that must not be deleted. Everything here has
+// internal linkage, so that each copy of the SDK's code (the host's, each module's) keeps its own.
+constexpr long kReserveSize = 128;
+std::atomic<Record*> g_reserve[kReserveSize] = {};
+// Places of the reserve without a record.
+std::atomic<long> g_emptyPlaces = 0;
+// Set as this library is unloaded: records are no longer kept.
+std::atomic<bool> g_reserveReleased = false;
+
+const char* shortageMessage() noexcept
+{
+    // std::bad_alloc's text is a literal: the message is built once, without memory.
+    static char text[64] = {};
+    static const bool built = [] {
+        std::snprintf(text, sizeof text, "std::exception '%s' occurred", std::bad_alloc().what());
+        return true;
+    }();
+    static_cast<void>(built);
+    return text;
+}
+
+bool isShortage(const Record& record) noexcept
+{
+    return record.code == ResultCodeUnknownError && record.message == shortageMessage();
+}
+
+// A new shortage record from the heap; null when it refuses.
+Record* makeShortage() noexcept
+{
+    try {
+        return new Record{ResultCodeUnknownError, shortageMessage()};
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Keeps a shortage record of this library's for the next shortage; false when there is no room.
+bool giveBack(Record* record) noexcept
+{
+    if (g_reserveReleased.load(std::memory_order_acquire)) {
+        return false;
+    }
+    for (std::atomic<Record*>& place : g_reserve) {
+        Record* empty = nullptr;
+        if (place.compare_exchange_strong(empty, record, std::memory_order_release, std::memory_order_relaxed)) {
+            g_emptyPlaces.fetch_sub(1, std::memory_order_relaxed);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Builds records for the empty places as long as memory allows, each empty place tried once: a
+// single refusal leaves the others to be filled.
+void topUp() noexcept
+{
+    for (long tries = g_emptyPlaces.load(std::memory_order_relaxed); tries > 0 && !g_reserveReleased.load(); --tries) {
+        Record* record = makeShortage();
+        if (!record) {
+            continue;
+        }
+        if (!giveBack(record)) {
+            delete record;
+            return;
+        }
+    }
+}
+
+// Fills the reserve when it is first needed (at the latest when this library is loaded).
+void fillOnce() noexcept
+{
+    static const bool filled = [] {
+        g_emptyPlaces.store(kReserveSize, std::memory_order_relaxed);
+        topUp();
+        return true;
+    }();
+    static_cast<void>(filled);
+}
+
+// A shortage record from the reserve, or null when it is spent.
+Record* takeShortage() noexcept
+{
+    fillOnce();
+    for (std::atomic<Record*>& place : g_reserve) {
+        if (Record* record = place.exchange(nullptr, std::memory_order_acquire)) {
+            if (g_emptyPlaces.fetch_add(1, std::memory_order_relaxed) + 1 >= kReserveSize / 2) {
+                topUp();
+            }
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+// Deletes the records kept, as this library is unloaded or the process ends; records taken later
+// come from the heap.
+void releaseReserve() noexcept
+{
+    g_reserveReleased.store(true, std::memory_order_release);
+    for (std::atomic<Record*>& place : g_reserve) {
+        delete place.exchange(nullptr, std::memory_order_acquire);
+    }
+}
+
+// Fills the reserve as this library is loaded and empties it as it is unloaded.
+struct ReserveLifetime {
+    ReserveLifetime() noexcept { fillOnce(); }
+    ~ReserveLifetime() { releaseReserve(); }
+    ReserveLifetime(const ReserveLifetime&) = delete;
+    ReserveLifetime& operator=(const ReserveLifetime&) = delete;
+} g_reserveLifetime;
+
+// A copy of a record: a shortage record comes from the reserve, so that it needs no memory.
+Record* copyRecord(const Record& other)
+{
+    if (isShortage(other)) {
+        if (Record* record = takeShortage()) {
+            return record;
+        }
+    }
+    return new Record(other);
+}
+
+} // namespace
+
 Result::Result(int32_t code, const char* message)
     : m_record(new Record{code, orEmpty(message)})
 {
+    topUp();
 }
 
 Result::Result(const char* message)
@@ -51,25 +199,32 @@ Result::Result(int32_t code, const char* message, const char* file, int32_t line
     text.imbue(std::locale::classic());
     text << "Error '" << orEmpty(message) << "' occurred in file '" << orEmpty(file) << "', line " << line << ".";
     m_record = new Record{code, text.str()};
+    topUp();
 }
 
 Result Result::outOfMemory() noexcept
 {
-    // Its text is built once, without memory: std::bad_alloc's own text is a literal.
-    static Record record{ResultCodeUnknownError, {}, nullptr};
-    static char text[64] = {};
-    static const bool built = [] {
-        const char* const what = std::bad_alloc().what();
-        std::snprintf(text, sizeof text, "std::exception '%s' occurred", what);
-        record.fixedMessage = text;
-        return true;
-    }();
-    static_cast<void>(built);
-    return Result(&record);
+    Result result;
+    result.m_record = takeShortage();
+    if (!result.m_record) {
+        result.m_record = makeShortage();
+    }
+    if (!result.m_record) {
+        static const char kSpent[] = "QuorImageSdk: out of memory, and the reserve of shortage results is spent\n";
+        const ssize_t written = write(STDERR_FILENO, kSpent, sizeof kSpent - 1);
+        static_cast<void>(written);
+        std::abort();
+    }
+    return result;
+}
+
+const char* Result::outOfMemoryMessage() noexcept
+{
+    return shortageMessage();
 }
 
 Result::Result(const Result& other)
-    : m_record(owns(other.m_record) ? new Record(*other.m_record) : other.m_record)
+    : m_record(other.m_record ? copyRecord(*other.m_record) : nullptr)
 {
 }
 
@@ -78,10 +233,17 @@ Result& Result::operator=(const Result& other)
     if (this == &other) {
         return *this;
     }
-    if (owns(m_record) && owns(other.m_record)) {
-        m_record->code = other.m_record->code;
-        m_record->message = other.m_record->message;
-        return *this;
+    if (m_record && other.m_record) {
+        try {
+            // The message first: when it cannot be copied, the Result is left as it was.
+            m_record->message = other.m_record->message;
+            m_record->code = other.m_record->code;
+            return *this;
+        } catch (const std::bad_alloc&) {
+            if (!isShortage(*other.m_record)) {
+                throw;
+            }
+        }
     }
     Result copy(other);
     std::swap(m_record, copy.m_record);
@@ -90,7 +252,7 @@ Result& Result::operator=(const Result& other)
 
 Result::~Result()
 {
-    if (owns(m_record)) {
+    if (m_record && !(isShortage(*m_record) && giveBack(m_record))) {
         delete m_record;
     }
 }
@@ -107,10 +269,7 @@ const char* Result::getCodeName() const noexcept
 
 const char* Result::getMessage() const noexcept
 {
-    if (!m_record) {
-        return "";
-    }
-    return m_record->fixedMessage ? m_record->fixedMessage : m_record->message.c_str();
+    return m_record ? m_record->message.c_str() : "";
 }
 
 bool Result::isSuccess() const noexcept
@@ -123,7 +282,7 @@ bool operator==(const Result& a, const Result& b) noexcept
     if (!a.m_record || !b.m_record) {
         return !a.m_record && !b.m_record;
     }
-    return a.m_record->code == b.m_record->code && std::strcmp(a.getMessage(), b.getMessage()) == 0;
+    return a.m_record->code == b.m_record->code && a.m_record->message == b.m_record->message;
 }
 
 std::ostream& operator<<(std::ostream& stream, const Result& result)

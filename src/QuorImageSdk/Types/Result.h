@@ -27,10 +27,10 @@ enum ResultCode : int32_t {
 
 // The status of every interface operation and the exception type thrown inside the SDK.
 // An empty Result (no record) is a success and costs no allocation; a failure owns a heap
-// record with a code and a message. Copies are deep, except of the out-of-memory Result, which
-// shares one record that is never freed, so that a shortage can be reported without memory.
-// Making or copying a failure throws std::bad_alloc when memory is short (failedResult of
-// ResultBoundary.h gives the out-of-memory Result instead).
+// record with a code and a message, which its destructor deletes. Copies are deep. The record is
+// plain heap memory in every case, so that the other side of the plug-in interface may copy and
+// delete any Result it receives. Making or copying a failure throws std::bad_alloc when memory is
+// short, except for the out-of-memory Result (see outOfMemory).
 class QUORIMAGESDK_SHARED_TYPE Result {
 public:
     Result() noexcept = default;
@@ -44,8 +44,13 @@ public:
 
     static Result success() noexcept { return Result(); }
     // Code 1 "std::exception '<std::bad_alloc's text>' occurred": what an interface reports for a
-    // shortage of memory. Needs no allocation.
+    // shortage of memory. Its record, like the record of a copy of it, is taken from a reserve of
+    // records built ahead on the heap, without allocating; the reserve is topped up when memory
+    // allows (see Result.cpp). The process ends with a line on standard error only when the reserve
+    // is spent and the heap refuses a record too.
     static Result outOfMemory() noexcept;
+    // The message of outOfMemory(), for comparisons; it needs no Result.
+    static const char* outOfMemoryMessage() noexcept;
 
     int32_t getCode() const noexcept;
     const char* getCodeName() const noexcept;
@@ -56,19 +61,13 @@ public:
     friend bool operator!=(const Result& a, const Result& b) noexcept { return !(a == b); }
 
 private:
+    // The layout that crosses the plug-in interface: the code, then the message.
     struct Record {
         int32_t code;
         std::string message;
-        // Set on the out-of-memory record alone, whose text it is (its message stays empty).
-        const char* fixedMessage = nullptr;
     };
-
-    // Takes over a record, or shares the out-of-memory one.
-    explicit Result(Record* record) noexcept
-        : m_record(record)
-    {
-    }
-    static bool owns(const Record* record) noexcept { return record && !record->fixedMessage; }
+    // Result.cpp keeps shortage records ready under this name.
+    friend class ShortageReserve;
 
     Record* m_record = nullptr;
 };

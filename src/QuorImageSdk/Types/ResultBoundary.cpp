@@ -45,7 +45,7 @@ Result resultFromCurrentException() noexcept
 bool isOutOfMemory(const Result& result) noexcept
 {
     return result.getCode() == ResultCodeUnknownError &&
-           std::strcmp(result.getMessage(), Result::outOfMemory().getMessage()) == 0;
+           std::strcmp(result.getMessage(), Result::outOfMemoryMessage()) == 0;
 }
 
 Result failedResult(int32_t code, const char* message) noexcept

@@ -120,18 +120,20 @@ TEST(PluginLoading, TheLoadedFileNamedAgainIsRefusedAsAlreadyLoaded)
     host.unloadPlugins();
 }
 
-TEST(PluginLoading, ModuleOfAnotherInterfaceVersionIsRefusedUncalledAndTheNextOneLoaded)
+TEST(PluginLoading, ModuleOfAnotherInterfaceVersionOrADataExportIsRefusedUncalledAndTheNextOneLoaded)
 {
     // A module built for another layout of the types that cross the interface would misread
-    // them: it is asked its version and nothing else.
+    // them: it is asked its version and nothing else. An export that is a data object is never
+    // called: the call would jump into data.
     const std::string takes = "; this host takes version " + std::to_string(kPluginInterfaceVersion);
     const struct {
         const char* fixture;
         std::string reason;
     } cases[] = {
-        {"interface_version_1", "it was built for plug-in interface version 1" + takes},
-        {"unversioned", "it reports no plug-in interface version (a build older than version " +
-                            std::to_string(kPluginInterfaceVersion) + ")" + takes},
+        {"interface_version_2", "it was built for plug-in interface version 2" + takes},
+        {"data_interface_version",
+         "its export 'quorimagesdkplugin_interface_version' is not a function (ELF symbol type 1)"},
+        {"data_register", "its export 'quorimagesdkplugin_register' is not a function (ELF symbol type 1)"},
     };
     const Types::UUID cpu[] = {cpuPlatformId()};
     for (const auto& c : cases) {
@@ -166,6 +168,23 @@ TEST(PluginLoading, ModuleOfAnotherInterfaceVersionIsRefusedUncalledAndTheNextOn
             host.unloadPlugins();
         }
     }
+}
+
+TEST(PluginLoading, ModuleOfTheFourEntryPointsAloneLoadsAndRegisters)
+{
+    // Without the version export a module is of the four entry points' layout, which is this one.
+    const Types::UUID cpu[] = {cpuPlatformId()};
+    PluginFixtureFolder folder;
+    const std::string module = folder.addAsModule("unversioned", "cpufmatransforms");
+    CapturingLogger logger;
+    Host host;
+    EXPECT_TRUE(host.loadPlugins(cpu, 1, folder.path().c_str()).isSuccess());
+    EXPECT_EQ(folder.trace(), (Lines{"unversioned initialize", "unversioned register"}));
+    EXPECT_EQ(host.getTransformCount(), 1u);
+    EXPECT_EQ(host.getPluginPath(cpuPlatformId()), module);
+    host.unloadPlugins();
+    EXPECT_EQ(folder.trace(), (Lines{"unversioned initialize", "unversioned register", "unversioned unregister",
+                                     "unversioned builder-destroyed", "unversioned uninitialize"}));
 }
 
 TEST(PluginLoading, ModuleFileThatIsNotRegularIsRefusedAndTheNextOneTried)

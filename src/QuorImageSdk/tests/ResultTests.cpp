@@ -6,11 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cstring>
+#include <iostream>
+#include <memory>
 #include <new>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace QuorImageSdk {
 namespace {
@@ -157,6 +163,123 @@ TEST(Result, OutOfMemoryNeedsNoAllocation)
     EXPECT_FALSE(isOutOfMemory(Result(1, "std::exception 'vector' occurred")));
     copy = Result(5, "owned again");
     EXPECT_EQ(copy, Result(5, "owned again"));
+}
+
+// The record as a module of the four entry points' layout compiles it from its own headers.
+struct OtherSideRecord {
+    int32_t code;
+    std::string message;
+};
+
+// What a Result of the other side does with a failure it received: reads the record through its
+// own layout and deletes it as its owner; the Result is left empty. Nothing else owns the record,
+// whatever made it, a shortage included.
+void handOver(Result& result, int32_t code, const std::string& message)
+{
+    static_assert(sizeof(Result) == sizeof(OtherSideRecord*));
+    OtherSideRecord* record = nullptr;
+    std::memcpy(&record, static_cast<const void*>(&result), sizeof record);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->code, code);
+    EXPECT_EQ(record->message, message);
+    delete record;
+    OtherSideRecord* const none = nullptr;
+    std::memcpy(static_cast<void*>(&result), &none, sizeof none);
+}
+
+// Random sequences of making, copying, assigning and handing over failures, shortages among them,
+// each sequence with one allocation refused (or none), against a model of what each Result holds:
+// every failure is a record of the four entry points' layout that the receiver deletes; a shortage
+// is made and copied whatever is refused; an operation that meets the refusal throws and leaves its
+// Result as it was.
+TEST(Result, EveryFailureIsARecordTheReceiverDeletesUnderAnyRefusal)
+{
+    const unsigned seed = std::random_device()();
+    std::cout << "seed " << seed << '\n';
+    std::mt19937 random(seed);
+    using Model = std::optional<std::pair<int32_t, std::string>>;
+    const Model shortage = std::make_pair(1, std::string("std::exception 'std::bad_alloc' occurred"));
+    const std::string longText(40, 'x');
+    for (int sequence = 0; sequence < 200; ++sequence) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", sequence " + std::to_string(sequence));
+        constexpr size_t kSlots = 4;
+        std::vector<Result> results(kSlots);
+        std::vector<Model> model(kSlots);
+        const size_t refused = random() % 12;
+        const auto steps = [&] {
+            for (int step = 0; step < 24; ++step) {
+                const size_t at = random() % kSlots;
+                const size_t from = random() % kSlots;
+                const unsigned kind = random() % 5;
+                const int32_t code = static_cast<int32_t>(random() % 13);
+                const char* const text = random() % 2 ? longText.c_str() : "short";
+                // What the slot is to hold; the model's own allocations may meet the refusal too,
+                // which skips the step.
+                Model next;
+                try {
+                    next = kind == 0   ? Model(std::make_pair(code, std::string(text)))
+                           : kind == 1 ? shortage
+                           : kind == 2 ? model[from]
+                           : kind == 3 ? model[at]
+                                       : Model();
+                } catch (const std::bad_alloc&) {
+                    continue;
+                }
+                const bool shortageMade = kind == 1 || ((kind == 2 || kind == 3) && model[from] == shortage);
+                try {
+                    switch (kind) {
+                    case 0:
+                        results[at] = Result(code, text);
+                        break;
+                    case 1:
+                        results[at] = Result::outOfMemory();
+                        break;
+                    case 2:
+                        results[at] = results[from];
+                        break;
+                    case 3: {
+                        const Result copy(results[from]);
+                        ASSERT_EQ(copy, results[from]);
+                        break;
+                    }
+                    default:
+                        if (model[at]) {
+                            handOver(results[at], model[at]->first, model[at]->second);
+                        }
+                        break;
+                    }
+                    model[at] = std::move(next);
+                } catch (const std::bad_alloc&) {
+                    EXPECT_FALSE(shortageMade) << "a shortage could not be made or copied";
+                }
+                for (size_t i = 0; i < kSlots; ++i) {
+                    ASSERT_EQ(results[i].getCode(), model[i] ? model[i]->first : 0) << "slot " << i;
+                    ASSERT_STREQ(results[i].getMessage(), model[i] ? model[i]->second.c_str() : "") << "slot " << i;
+                }
+            }
+        };
+        if (refused == 0) {
+            steps();
+        } else {
+            TestSupport::runWithAllocationRefused(refused, steps);
+        }
+        for (size_t i = 0; i < kSlots; ++i) {
+            if (model[i]) {
+                handOver(results[i], model[i]->first, model[i]->second);
+            }
+        }
+    }
+}
+
+// More shortages handed to the other side than any reserve could hold ahead: each is a record of
+// its own, made without memory while memory is short.
+TEST(Result, ShortagesHandedOverOutnumberAnyReserve)
+{
+    for (int i = 0; i < 1000; ++i) {
+        Result shortage;
+        TestSupport::runWithAllocationRefused(1, [&] { shortage = Result::outOfMemory(); });
+        handOver(shortage, 1, "std::exception 'std::bad_alloc' occurred");
+    }
 }
 
 // Whichever allocation of the mapping is refused (the Result's record, its text, a copy of a thrown

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,8 +85,9 @@ std::vector<Types::UUID> listedPlatforms()
 }
 
 // A bring-up whose requested modules do not all load keeps what did load up, with the CPU platform
-// and the resources, and returns the loading's code with its message followed by the first failure;
-// it counts as one bring-up, nests, and the caller's uninitialize takes it down.
+// and the resources, and returns the loading's code and exactly its message; the host keeps the first
+// failure as the log says it. It counts as one bring-up, nests, and the caller's uninitialize takes
+// it down.
 TEST(SdkInstance, ModulesThatDoNotLoadLeaveTheRestUpWithTheLoadingFailure)
 {
     const Types::UUID unknown(TestSupport::kUnknownPlatformId);
@@ -163,8 +165,13 @@ TEST(SdkInstance, ModulesThatDoNotLoadLeaveTheRestUpWithTheLoadingFailure)
         const Result result = initialize(c.platforms.empty() ? nullptr : c.platforms.data(), c.platforms.size(),
                                          std::move(given), folder.path().c_str());
         EXPECT_EQ(result.getCode(), c.code);
-        // The loader's own text ends the message of a file it cannot open.
-        EXPECT_EQ(std::string(result.getMessage()).substr(0, message.size()), message);
+        // The message is the loading's alone; the first failure follows it in the table, and the
+        // loader's own text ends that of a file it cannot open.
+        const size_t split = message.find(" First failure: ");
+        EXPECT_EQ(result.getMessage(), message.substr(0, split));
+        const std::string firstFailure =
+            split == std::string::npos ? "" : message.substr(split + std::strlen(" First failure: "));
+        EXPECT_EQ(getHost().firstLoadingFailure().substr(0, firstFailure.size()), firstFailure);
         EXPECT_EQ(listedPlatforms(), c.listed);
         EXPECT_EQ(getHost().getTransformCount(), c.transforms);
         EXPECT_EQ(getComputeDeviceManager().getDeviceCount(cpuPlatformId()), 1u);

@@ -264,11 +264,12 @@ TEST(PluginModule, CudaWithTheCpuPlatformKeepsTheModuleUpWithTheLoadingFailure)
     LoadedModule module(logger, {cudaPlatformId(), QuorImageSdk::Platform::cpuPlatformId()});
     const Result& loading = module.result();
     const std::string cpuModule = moduleFolder() + "/libcpufmatransforms.9.0.1.so";
-    const std::string expected = "Some requested platforms could not be loaded. See log for details. First failure: "
-                                 "Couldn't load '" +
-                                 cpuModule + "' dynamic plugin: Error while loading plugin (" + cpuModule + "): ";
+    const std::string firstFailure =
+        "Couldn't load '" + cpuModule + "' dynamic plugin: Error while loading plugin (" + cpuModule + "): ";
     EXPECT_EQ(loading.getCode(), 8);
-    EXPECT_EQ(std::string(loading.getMessage()).rfind(expected, 0), 0u) << loading.getMessage();
+    EXPECT_STREQ(loading.getMessage(), "Some requested platforms could not be loaded. See log for details.");
+    EXPECT_EQ(QuorImageSdk::getHost().firstLoadingFailure().rfind(firstFailure, 0), 0u)
+        << QuorImageSdk::getHost().firstLoadingFailure();
     QuorImageSdk::Platform::IComputeDeviceManager& manager = QuorImageSdk::getComputeDeviceManager();
     EXPECT_EQ(manager.getDeviceCount(cudaPlatformId()), 1u);
     EXPECT_EQ(manager.getDeviceCount(QuorImageSdk::Platform::cpuPlatformId()), 1u);
