@@ -510,7 +510,8 @@ TEST_F(ClipFolderTest, MetadataIsReadOrRefusedAtTheCostOfItsBytes)
         std::function<std::string(size_t)> piece;
         std::string start; // of the pieces, and their end
         std::string end;
-        std::string refusal; // what the file holds too many of; empty when it reads
+        std::string refusal;    // what the file holds too many of; empty when it reads
+        std::string schemaLine; // for a file that reads, what its schema then says of it, if anything
     };
     const auto pixel = [](size_t i) {
         return "    <pixelCoordinate>\n        <xPos>" + std::to_string(4 * (i / 136)) + "</xPos>\n        <yPos>" +
@@ -525,7 +526,10 @@ TEST_F(ClipFolderTest, MetadataIsReadOrRefusedAtTheCostOfItsBytes)
          [](size_t i) { return "<p" + std::to_string(i) + ">x</p" + std::to_string(i) + ">"; }, "", "", ""},
         {"userPixelMask.xml", "</userPixelMask>", 500000, [](size_t) { return "<!---->x"; }, "", "", ""},
         {"descriptor.xml", "</quorRawPictureTrackDescriptor>", 500000, [](size_t) { return "00 "; },
-         "<tbccForwardDataSets>", "00</tbccForwardDataSets>", ""},
+         "<tbccForwardDataSets>", "00</tbccForwardDataSets>", "",
+         "Property 'tbccForwardDataSets' does not match its constraints in the parent "
+         "'quorRawPictureTrackDescriptor'. Value length must be in [1, 16] range, while actual length is '500001'. "
+         "tbccForwardDataSets takes a length from 1 to 16."},
         {"userPixelMask.xml", "</userPixelMask>", 50000, pixel, "", "", ""},
         {"userPixelMask.xml", "</userPixelMask>", 100000, pixel, "", "", ""},
     };
@@ -545,13 +549,14 @@ TEST_F(ClipFolderTest, MetadataIsReadOrRefusedAtTheCostOfItsBytes)
         text.insert(text.find(c.rootEnd), pieces);
         std::ofstream(path, std::ios::trunc) << text;
         const auto [refusal, growth] = refusalAndGrowthKib();
-        EXPECT_EQ(refusal, c.refusal.empty()
-                               ? std::string()
-                               : path.string() +
-                                     ": Failed to parse XML string. Reading the document would take "
-                                     "more than 80 times its " +
-                                     std::to_string(text.size()) + " bytes in memory: it holds too many " + c.refusal +
-                                     " for its size.");
+        const std::string budgetRefusal = path.string() +
+                                          ": Failed to parse XML string. Reading the document would take "
+                                          "more than 80 times its " +
+                                          std::to_string(text.size()) + " bytes in memory: it holds too many " +
+                                          c.refusal + " for its size.";
+        EXPECT_EQ(refusal, !c.refusal.empty()     ? budgetRefusal
+                           : c.schemaLine.empty() ? std::string()
+                                                  : path.string() + ": " + c.schemaLine);
         EXPECT_LE(growth - plainGrowth, static_cast<long>(80 * text.size() / 1024))
             << "KiB beyond the plain clip's " << plainGrowth << " KiB, for a file of " << text.size() << " bytes";
         fs::copy_file(fs::path(QIS_CLIP_FOLDER "/gen3") / c.file, path, fs::copy_options::overwrite_existing);
