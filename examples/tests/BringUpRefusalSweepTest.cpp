@@ -15,6 +15,7 @@
 #include "ChildProcess.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "SweepSupport.h"
+#include "WrongOutcome.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -39,9 +40,6 @@ constexpr const char* kModulePath = QIS_PLUGIN_FOLDER "/" QIS_CUDA_MODULE_FILE;
 // The call whose allocations a child refuses.
 enum Call { Initialize, Uninitialize, kCalls };
 const char* const kCallNames[kCalls] = {"initialize", "uninitialize"};
-
-// A child's exit status when its outcome is wrong; its report says how.
-constexpr int kWrong = 1;
 
 // Keeps the SDK's log lines, as a host's logger does: its allocations are counted too.
 class KeptLog final : public QuorImageSdk::ILogger {
@@ -69,10 +67,7 @@ std::string listing()
     return out.str();
 }
 
-// A refusal's outcome that no host may see.
-struct Wrong {
-    std::string what;
-};
+using Wrong = RoadTest::WrongOutcome;
 
 // The lines logged, for a report.
 std::string loggedLines(const KeptLog& log)
@@ -185,14 +180,9 @@ int childRun(Call refusing, long refused, const Listings& expected, int report)
         bringUpWhole(log, expected.whole, "after it");
         QuorImageSdk::uninitialize();
         return 0;
-    } catch (const Wrong& wrong) {
-        RoadTest::tell(report, wrong.what);
-    } catch (const Result& failed) {
-        RoadTest::tell(report, std::string("a Result was thrown: ") + failed.getMessage());
-    } catch (const std::exception& failed) {
-        RoadTest::tell(report, std::string("an exception left the SDK: ") + failed.what());
+    } catch (...) {
+        return RoadTest::reportWrongOutcome(report);
     }
-    return kWrong;
 }
 
 // Children running at once.

@@ -14,6 +14,7 @@
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "SweepSupport.h"
+#include "WrongOutcome.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -36,9 +37,8 @@ namespace {
 using QuorImageSdk::Result;
 using RoadTest::ChildOutcome;
 
-// A child's exit status: its outcomes were wrong (its report says how), or it ended inside the
-// loader by an exception that no caller can catch there.
-constexpr int kWrong = 1;
+// A child's exit status when it ended inside the loader by an exception that no caller can catch
+// there (one whose outcome was wrong exits with RoadTest::kWrongOutcome).
 constexpr int kWindow = 12;
 
 // Set while this thread is inside dlopen.
@@ -99,9 +99,7 @@ struct Listings {
     std::string cpuAlone;
 };
 
-struct Wrong {
-    std::string what;
-};
+using Wrong = RoadTest::WrongOutcome;
 
 Result bringUp()
 {
@@ -163,14 +161,9 @@ int childRun(long refused, const Listings& expected, int report)
         bringUpAndDown(expected, "second");
         RoadTest::disarmAllocationRefusal();
         return 0;
-    } catch (const Wrong& wrong) {
-        RoadTest::tell(report, wrong.what);
-    } catch (const Result& failed) {
-        RoadTest::tell(report, std::string("a Result was thrown: ") + failed.getMessage());
-    } catch (const std::exception& failed) {
-        RoadTest::tell(report, std::string("an exception left the SDK: ") + failed.what());
+    } catch (...) {
+        return RoadTest::reportWrongOutcome(report);
     }
-    return kWrong;
 }
 
 constexpr size_t kChildrenAtOnce = 2;
