@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config dpkg-dev binutils
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   protobuf-compiler libprotobuf-dev
   libjsoncpp-dev libtinyxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
