@@ -406,8 +406,10 @@ void warnOfMarkedOutside(const std::string& folder, const Road::Clip& clip)
 // (kLargestFrameBytes), and only the picture and its overscan are developed.
 void refuseClipSize(const std::string& folder, const QuorImageSdk::Metadata::IMetaElement& descriptor)
 {
-    const auto width = descriptor.getRequiredPropertyAs<uint32_t>("displayWidth");
-    const auto height = descriptor.getRequiredPropertyAs<uint32_t>("displayHeight");
+    // Read whole: a side read from XML is a signed 64-bit number, which reads as uint32_t only
+    // up to 2147483647, and the schema lets it go to 4294967295.
+    const auto width = descriptor.getRequiredPropertyAs<uint64_t>("displayWidth");
+    const auto height = descriptor.getRequiredPropertyAs<uint64_t>("displayHeight");
     if (width > kLargestSide || height > kLargestSide) {
         throw std::runtime_error(folder + " is a clip of a " + std::to_string(width) + " x " + std::to_string(height) +
                                  " picture, larger than the " + std::to_string(kLargestSide) +

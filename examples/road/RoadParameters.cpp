@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace Road {
@@ -49,7 +50,23 @@ MetaElementPtr imageInputParameters(const InputRequirements& requirements)
 MetaElementPtr userDeadPixelParameters(const QuorImageSdk::Metadata::IMetaElement& pixelMask)
 {
     MetaElementPtr parameters = QuorImageSdk::Metadata::createMetaElement("UserDeadPixelParameters");
-    parameters->addSubElement(pixelMask.clone("userPixelMask"));
+    const MetaElementPtr mask = pixelMask.clone("userPixelMask");
+    // The transform reads a position as an unsigned 32-bit number. A mask read from XML holds it
+    // as a signed 64-bit one, which reads so only up to 2147483647: a position beyond is read
+    // here whole and handed over as the unsigned 32-bit number it is, as far as 4294967295. A
+    // position that is missing or out of that range is left as it is, for the transform to refuse.
+    for (size_t i = 0; i < mask->getSubElementCount(); ++i) {
+        QuorImageSdk::Metadata::IMetaElement& pixel = *mask->getSubElement(i);
+        for (const char* key : {"xPos", "yPos"}) {
+            uint32_t asRead = 0;
+            uint64_t position = 0;
+            if (!pixel.getPropertyAs(key, asRead) && pixel.getPropertyAs(key, position) &&
+                position <= std::numeric_limits<uint32_t>::max()) {
+                pixel.setPropertyAs(key, static_cast<uint32_t>(position));
+            }
+        }
+    }
+    parameters->addSubElement(mask);
     return parameters;
 }
 

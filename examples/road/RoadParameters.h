@@ -22,7 +22,8 @@ struct InputRequirements {
 InputRequirements readInputRequirements();
 
 MetaElementPtr imageInputParameters(const InputRequirements& requirements);
-// UserDeadPixel parameters holding a copy of a "userPixelMask" element.
+// UserDeadPixel parameters holding a copy of a "userPixelMask" element, its positions (xPos,
+// yPos) from 0 to 4294967295 held as unsigned 32-bit numbers, as the transform reads them.
 MetaElementPtr userDeadPixelParameters(const QuorImageSdk::Metadata::IMetaElement& pixelMask);
 MetaElementPtr afaScalerParameters(uint32_t outputWidth, uint32_t outputHeight);
 MetaElementPtr bufferConversionParameters(const char* targetPixelFormat);

@@ -1,6 +1,7 @@
 // The pixels of a user pixel mask beyond a clip's stored frame, which the host names since
 // UserDeadPixel leaves them out without a word.
 #include "../road/MarkedPixels.h"
+#include "../road/RoadParameters.h"
 
 #include "QuorImageSdk/Metadata/MetaElement.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
@@ -59,6 +60,25 @@ TEST(MarkedPixels, ThoseBeyondTheStoredFrameAreCountedAndTheFirstNamed)
         if (c.count > 0) {
             EXPECT_EQ((std::pair{outside.firstX, outside.firstY}), c.first) << c.name;
         }
+    }
+}
+
+// The mask the road hands UserDeadPixel holds every position a mask read from XML may hold, 0 to
+// 4294967295, as the transform reads it: an unsigned 32-bit number.
+TEST(MarkedPixels, EveryPositionOfTheSchemaReachesUserDeadPixelAsAnUnsigned32BitNumber)
+{
+    const std::vector<std::pair<uint32_t, uint32_t>> pixels = {
+        {0, 1}, {2147483647u, 2147483648u}, {3000000000u, 0xFFFFFFFFu}, {0xFFFFFFFFu, 7}};
+    const SharedPtr<IMetaElement> parameters = Road::userDeadPixelParameters(*mask(pixels));
+    const IMetaElement* handed = parameters->getSubElement("userPixelMask", 0);
+    ASSERT_NE(handed, nullptr);
+    ASSERT_EQ(handed->getSubElementCount(), pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        SCOPED_TRACE(i);
+        const IMetaElement& pixel = *handed->getSubElement(i);
+        EXPECT_STREQ(pixel.getTag(), "pixelCoordinate");
+        EXPECT_EQ(pixel.getRequiredPropertyAs<uint32_t>("xPos"), pixels[i].first);
+        EXPECT_EQ(pixel.getRequiredPropertyAs<uint32_t>("yPos"), pixels[i].second);
     }
 }
 

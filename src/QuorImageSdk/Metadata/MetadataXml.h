@@ -28,13 +28,16 @@ namespace QuorImageSdk::Metadata {
 // Writing takes time linear in the tree's size, whatever its shape. The document returned is
 // always whole: a shortage of memory is thrown as Result::outOfMemory() (code 1 "std::exception
 // 'std::bad_alloc' occurred"), never as std::bad_alloc, and nothing is written.
-// What the writer writes, the reader reads back: the same tree, floats as their six-decimal text,
-// whatever its counts of members, blobs and numbers (the reader's bound below is one that every
-// document the writer writes meets). A tree that no document the reader reads back can hold is
-// refused by a thrown Result, and nothing is written: ResultCodeInvalidArgument "Cannot write
-// metadata XML: no built-in schema defines the root element '<tag>', so it would not read back."
-// for a root of a tag that no built-in schema defines (after the name checks below),
-// ResultCodeInvalidValue "Cannot write metadata XML: '<name>' is no XML
+// A root whose tag no built-in schema defines is written without the xmlns attribute, all its
+// members in the element's own order, properties before sub elements; no schema types its texts,
+// so only its names and its depth are checked (below). The reader refuses that document
+// (ResultCodeInvalidArgument "Unknown XML root element '<tag>'."): it is the one kind of document
+// the writer writes that its reader refuses. Of every other root, what the writer writes, the
+// reader reads back: the same tree, floats as their six-decimal text, whatever its counts of
+// members, blobs and numbers (the reader's bound below is one that every document the writer
+// writes meets). A tree that no document the reader reads back can hold is refused by a thrown
+// Result, and nothing is written (names and texts are quoted up to their first 64 bytes, cut on a
+// character boundary): ResultCodeInvalidValue "Cannot write metadata XML: '<name>' is no XML
 // element name." for a tag or property name that is no XML 1.0 name (see isXmlElementName),
 // ResultCodeInvalidValue "Cannot write metadata XML: '<name>' holds a colon, which XML namespaces
 // reserve for prefixes." for a tag or property name with a colon, which namespace-aware parsers
@@ -58,7 +61,8 @@ namespace QuorImageSdk::Metadata {
 // ResultCodeInvalidArgument "Cannot write metadata XML: element '<name>' lies <n> levels deep,
 // more than the 98 levels XML is read to." for an element or property element below level 98
 // (the root is level 1), where the reader refuses it too. No count of members, markup or blobs is
-// refused: every tree the reader reads is written.
+// refused: every tree the reader reads is written, and whatever its root, the writer refuses a
+// tree only as said here.
 Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 
 // Reads a document of exactly length bytes into a new tree in result. The root's tag must be
@@ -73,8 +77,9 @@ Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 // (ResultCodeInvalidFormat "Failed to parse XML string. The document holds a zero byte at byte
 // <n>, which XML cannot carry."), and so does an empty-element tag below level 98 ("... XML
 // element '<name>' at byte <n> lies <d> levels deep, more than the 98 levels XML is read to."),
-// which the writer could not write back. Names quoted in failure messages are cut to their first
-// 64 bytes.
+// which the writer could not write back ("</x/>" is an empty-element tag as "<x/>" is: the parser
+// reads it so). Names quoted in failure messages are cut to their first 64 bytes, on a character
+// boundary.
 // Reading takes memory in proportion to the document, whatever its shape: at most 80 times its
 // length and 1 MiB at its peak (counted as the bytes the allocator holds for it and 32 more a
 // block). What the parser and the tree make of the document is charged before it is made (see
@@ -85,13 +90,17 @@ Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate);
 // it holds too many <what> for its size.", what being "pieces of markup and texts" before the
 // parser runs, "members (sub elements and properties)", "blobs in its BlobArray texts" or
 // "numbers in its FloatArray texts" while the tree is made). The figure is the one every document
-// the writer writes and every document the schemas allow, in any text form XML allows, meets: the
-// costliest of them, a BlobArray of one-byte blobs (3 bytes of text for some 200 bytes of memory),
+// the writer writes and every document the schemas allow, in any text form XML allows, meets
+// (not that each is read: the value parsers take one form of each value, so "800 " with a trailing
+// blank or a Bool written "1" is refused as a value text, and an empty Blob element for want of a
+// text): the costliest of them, a BlobArray of one-byte blobs (3 bytes of text for some 200 bytes of memory),
 // takes some 67 times its size. No count is capped otherwise. An element name that is no XML name,
-// or a text with a character XML cannot carry or bytes that are no UTF-8, fails too
-// (ResultCodeInvalidFormat), so that the writer writes every tree that is read, but for names
-// with a colon (they are read as written, and the writer refuses them); the document written of a
-// tree read reads back, as every document the writer writes does. result is left as
+// or a text that becomes a value (an element's text before its first child element) with a
+// character XML cannot carry or bytes that are no UTF-8, fails too (ResultCodeInvalidFormat), so
+// that the writer writes every tree that is read, but for names with a colon (they are read as
+// written, and the writer refuses them); the document written of a tree read reads back. Texts
+// that become no part of the tree (an element's text after its first child element, the root's
+// own text, text outside the root) are passed over unchecked. result is left as
 // it was when the text does not parse; after that it holds whatever was read before a failure.
 Result metaElementFromXml(const char* text, size_t length, SharedPtr<IMetaElement>& result);
 

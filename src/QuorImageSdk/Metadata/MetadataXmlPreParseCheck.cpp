@@ -11,9 +11,6 @@ namespace QuorImageSdk::Metadata {
 
 namespace {
 
-// How much of an element's name a failure message quotes.
-constexpr size_t kQuotedNameLimit = 64;
-
 // Markup that the parser reads up to a closing text without looking at what lies between.
 struct PassedOverMarkup {
     std::string_view start;
@@ -40,18 +37,35 @@ bool endsName(char c)
     throw Result(ResultCodeInvalidFormat, ("Failed to parse XML string. " + message).c_str());
 }
 
-// The name of the element whose start or end tag starts at tagStart, up to its first 64 bytes.
+// The white space the parser passes over inside a tag, as the C library's isspace finds it.
+bool isParserBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Where the name, or the "/" of an end tag, of the tag that starts at tagStart begins: the parser
+// passes over white space after the "<".
+size_t tagBodyStart(std::string_view text, size_t tagStart)
+{
+    size_t pos = tagStart + 1;
+    while (pos < text.size() && isParserBlank(text[pos])) {
+        ++pos;
+    }
+    return pos;
+}
+
+// The name of the element whose start or end tag starts at tagStart, as failure messages quote it.
 std::string quotedName(std::string_view text, size_t tagStart)
 {
-    size_t nameStart = tagStart + 1;
+    size_t nameStart = tagBodyStart(text, tagStart);
     if (nameStart < text.size() && text[nameStart] == '/') {
         ++nameStart;
     }
     size_t nameEnd = nameStart;
-    while (nameEnd < text.size() && nameEnd - nameStart < kQuotedNameLimit && !endsName(text[nameEnd])) {
+    while (nameEnd < text.size() && nameEnd - nameStart <= kQuotedXmlBytes && !endsName(text[nameEnd])) {
         ++nameEnd;
     }
-    return std::string(text.substr(nameStart, nameEnd - nameStart));
+    return quotedXmlName(text.substr(nameStart, nameEnd - nameStart));
 }
 
 [[noreturn]] void throwTooManyAttributes(std::string_view text, size_t tagStart)
@@ -204,8 +218,11 @@ size_t passMarkup(std::string_view text, size_t markupStart, NodeCharges& nodes)
     return end == std::string_view::npos ? end : end + markup->end.size();
 }
 
-// Follows the nesting of the elements through their tags, to refuse an element that starts
-// after the root element has ended: the parser would read it as a second root.
+// Follows the nesting of the elements through their tags, as the parser reads them, to refuse an
+// element that starts after the root element has ended (the parser would read it as a second
+// root) and an empty element deeper than the writer writes. A tag that starts "</" (white space
+// may stand between the two) is an end tag, unless it ends "/>" after its name: the parser reads
+// "</x/>" as the empty element x, as it reads "<x/>".
 class ElementNesting {
 public:
     // Takes the markup text[markupStart, markupEnd), which may be a tag.
@@ -215,7 +232,10 @@ public:
         if (kind == '?' || kind == '!') {
             return;
         }
-        if (kind == '/') {
+        const size_t bodyStart = tagBodyStart(text, markupStart);
+        const bool endTagStart = bodyStart < markupEnd && text[bodyStart] == '/';
+        const bool empty = markupEnd - 2 > bodyStart && text[markupEnd - 2] == '/';
+        if (endTagStart && !empty) {
             if (m_depth > 0 && --m_depth == 0) {
                 m_rootEnded = true;
             }
@@ -225,7 +245,7 @@ public:
             throwUnreadable("XML element '" + quotedName(text, markupStart) + "' at byte " +
                             std::to_string(markupStart) + " follows the end of the root element.");
         }
-        if (text[markupEnd - 2] != '/') {
+        if (!empty) {
             ++m_depth;
             return;
         }

@@ -28,15 +28,6 @@ Result failure(int32_t code, const std::string& message)
     return Result(code, message.c_str());
 }
 
-// How much of a name a failure message quotes, as the checks before parsing quote them.
-constexpr size_t kQuotedNameLimit = 64;
-
-// A name as a failure message quotes it: its first 64 bytes.
-std::string quoted(const char* name)
-{
-    return std::string(name, strnlen(name, kQuotedNameLimit));
-}
-
 // What a refusal of the tree's members says the document holds too many of.
 constexpr std::string_view kMembers = "members (sub elements and properties)";
 
@@ -72,10 +63,11 @@ void checkCarriedByXml(const char* name, const std::optional<std::string>& text)
 {
     if (!isXmlElementName(name)) {
         throw failure(ResultCodeInvalidFormat,
-                      "Failed to parse XML string. '" + quoted(name) + "' is no XML element name.");
+                      "Failed to parse XML string. '" + quotedXmlName(name) + "' is no XML element name.");
     }
     if (const size_t pos = text ? findNonXmlCharacter(*text) : std::string_view::npos; pos != std::string_view::npos) {
-        throw failure(ResultCodeInvalidFormat, "Failed to parse XML string. The text of XML element '" + quoted(name) +
+        throw failure(ResultCodeInvalidFormat, "Failed to parse XML string. The text of XML element '" +
+                                                   quotedXmlName(name) +
                                                    "' holds a character that XML cannot carry, or bytes that are "
                                                    "no UTF-8, at byte " +
                                                    std::to_string(pos) + ".");
@@ -111,7 +103,7 @@ SharedPtr<IPropertyValue> propertyValue(const char* name, const std::optional<st
         return makePropertyValue("");
     }
     throw failure(ResultCodeInvalidFormat,
-                  "XML element '" + quoted(name) + "' must have text value as it should be a property element.");
+                  "XML element '" + quotedXmlName(name) + "' must have text value as it should be a property element.");
 }
 
 Result readChildren(const XMLElement& parent, const IMetaDescriptor* descriptor, IMetaElement& target,
@@ -128,7 +120,7 @@ Result readChildren(const XMLElement& parent, const IMetaDescriptor* descriptor,
             continue;
         }
         if (member && text) {
-            return failure(ResultCodeInvalidFormat, "XML element '" + quoted(name) +
+            return failure(ResultCodeInvalidFormat, "XML element '" + quotedXmlName(name) +
                                                         "' must not have text value as it should be a meta element.");
         }
         if (!member && text) {
@@ -162,7 +154,7 @@ Result readDocument(const char* text, size_t length, SharedPtr<IMetaElement>& re
     }
     const IMetaDescriptor* descriptor = Reflect::findMetaDescriptor(root->Name());
     if (!descriptor) {
-        return failure(ResultCodeInvalidArgument, "Unknown XML root element '" + quoted(root->Name()) + "'.");
+        return failure(ResultCodeInvalidArgument, "Unknown XML root element '" + quotedXmlName(root->Name()) + "'.");
     }
     result = createMetaElement(root->Name());
     return readChildren(*root, descriptor, *result, budget);

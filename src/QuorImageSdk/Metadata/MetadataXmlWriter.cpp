@@ -41,16 +41,16 @@ constexpr size_t kIndentStep = 4;
 void checkElement(const char* name, size_t indent)
 {
     if (!isXmlElementName(name)) {
-        throwUnwritable(ResultCodeInvalidValue, "'" + std::string(name) + "' is no XML element name.");
+        throwUnwritable(ResultCodeInvalidValue, "'" + quotedXmlName(name) + "' is no XML element name.");
     }
     if (std::string_view(name).find(':') != std::string_view::npos) {
         throwUnwritable(ResultCodeInvalidValue,
-                        "'" + std::string(name) + "' holds a colon, which XML namespaces reserve for prefixes.");
+                        "'" + quotedXmlName(name) + "' holds a colon, which XML namespaces reserve for prefixes.");
     }
     const size_t depth = indent / kIndentStep + 1;
     if (depth > kMaxXmlElementDepth) {
-        throwUnwritable(ResultCodeInvalidArgument, "element '" + std::string(name) + "' lies " + std::to_string(depth) +
-                                                       " levels deep, more than the " +
+        throwUnwritable(ResultCodeInvalidArgument, "element '" + quotedXmlName(name) + "' lies " +
+                                                       std::to_string(depth) + " levels deep, more than the " +
                                                        std::to_string(kMaxXmlElementDepth) + " levels XML is read to.");
     }
 }
@@ -64,18 +64,19 @@ void checkMemberForm(const IMetaElement& element, const char* name, const IMetaD
     if (!member || (member->getTypeCategory() == PropertyTypeCategoryElement) != isProperty) {
         return;
     }
-    throwUnwritable(ResultCodeInvalidValue, std::string(isProperty ? "property '" : "sub element '") + name + "' of '" +
-                                                element.getTag() + "' is " +
-                                                (isProperty ? "a sub element" : "a property") +
+    throwUnwritable(ResultCodeInvalidValue, std::string(isProperty ? "property '" : "sub element '") +
+                                                quotedXmlName(name) + "' of '" + quotedXmlName(element.getTag()) +
+                                                "' is " + (isProperty ? "a sub element" : "a property") +
                                                 " in its schema, so it would not read back.");
 }
 
-// A value text as a refusal quotes it: at most its first 64 bytes.
+// A value text as a refusal quotes it: at most its first 64 bytes, cut as names are, and "..."
+// when it is longer.
 std::string quotedText(const Types::SdkString& text)
 {
-    constexpr size_t kQuotedTextLimit = 64;
     const std::string_view chars(text.c_str(), text.size());
-    return "'" + std::string(chars.substr(0, kQuotedTextLimit)) + (chars.size() > kQuotedTextLimit ? "...'" : "'");
+    return "'" + std::string(leadingCharacters(chars, kQuotedXmlBytes)) +
+           (chars.size() > kQuotedXmlBytes ? "...'" : "'");
 }
 
 // The refusal of a property whose full text does not parse back into its value, or parses back
@@ -134,7 +135,9 @@ void checkValueReadsBack(const IMetaElement& element, const char* name, const IM
     if (category == PropertyTypeCategoryElement || category == PropertyTypeCategoryString) {
         return;
     }
-    const auto property = [&] { return "property '" + std::string(name) + "' of '" + element.getTag() + "'"; };
+    const auto property = [&] {
+        return "property '" + quotedXmlName(name) + "' of '" + quotedXmlName(element.getTag()) + "'";
+    };
     if (value.getTypeCategory() != category) {
         throwUnwritable(ResultCodeInvalidValue, property() + " holds a value of type " + value.getTypeName() +
                                                     ", where its schema gives " + propertyTypeCategoryName(category) +
@@ -283,7 +286,7 @@ private:
         const Types::SdkString text = propertyValueToString(value, m_abbreviate);
         const std::string_view chars(text.c_str(), text.size());
         if (const size_t pos = findNonXmlCharacter(chars); pos != std::string_view::npos) {
-            throwUnwritable(ResultCodeInvalidValue, "the text of property '" + std::string(name) +
+            throwUnwritable(ResultCodeInvalidValue, "the text of property '" + quotedXmlName(name) +
                                                         "' holds a character that XML cannot carry, or bytes that "
                                                         "are no UTF-8, at byte " +
                                                         std::to_string(pos) + ".");
@@ -357,13 +360,9 @@ Types::SdkString metaElementToXml(const IMetaElement& root, bool abbreviate)
         writer.writeDeclaration();
         const IMetaDescriptor* descriptor = nullptr;
         std::string_view targetNamespace;
-        checkElement(root.getTag(), 0);
-        if (!Reflect::findMetaDescriptor(root.getTag(), descriptor, targetNamespace)) {
-            // The reader reads only documents whose root a built-in schema defines.
-            throwUnwritable(ResultCodeInvalidArgument, "no built-in schema defines the root element '" +
-                                                           std::string(root.getTag()) +
-                                                           "', so it would not read back.");
-        }
+        // A root that no built-in schema defines is written without a namespace, its members in
+        // its own order; the reader refuses such a document.
+        Reflect::findMetaDescriptor(root.getTag(), descriptor, targetNamespace);
         writer.writeElement(root, descriptor, targetNamespace, 0);
         return Types::SdkString(std::string_view(writer.text()));
     } catch (const Result&) {

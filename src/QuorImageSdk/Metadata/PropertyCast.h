@@ -27,16 +27,18 @@ T initialCastValue()
 }
 
 // Whether an integer of type Source converts to the integer type Target. A signed value must
-// lie in the target's range: a value that the metadata holds as a signed 64-bit number, as the
-// reader holds every whole number of a document, converts to any unsigned target that holds it
-// (an unsignedInt of 4294967295 to unsigned int). An unsigned value must lie in the range of the
-// unsigned integer as wide as the target, so uint32_t converts to int whatever its value and
-// keeps its low 32 bits.
+// lie in the range of the signed integer as wide as the target (and not be negative for an
+// unsigned target), so int64_t converts to unsigned int from 0 to 2147483647 and to unsigned
+// short from 0 to 32767; an unsigned value must lie in the range of the unsigned integer as wide
+// as the target, so uint32_t converts to int whatever its value and keeps its low 32 bits.
 template <typename Target, typename Source>
 constexpr bool integerConverts(Source value) noexcept
 {
     if constexpr (std::is_signed_v<Source>) {
-        return std::in_range<Target>(value);
+        if (!std::in_range<std::make_signed_t<Target>>(value)) {
+            return false;
+        }
+        return std::is_signed_v<Target> || value >= 0;
     } else {
         return std::in_range<std::make_unsigned_t<Target>>(value);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace QuorImageSdk::Metadata {
@@ -128,6 +129,31 @@ bool isXmlElementName(std::string_view name)
         pos += decoded.length;
     }
     return true;
+}
+
+std::string_view leadingCharacters(std::string_view text, size_t limit)
+{
+    if (text.size() <= limit) {
+        return text;
+    }
+    // A UTF-8 character has at most three continuation bytes (10xxxxxx) after its first.
+    constexpr size_t kMostContinuationBytes = 3;
+    size_t cut = limit;
+    while (cut > 0 && limit - cut < kMostContinuationBytes && (static_cast<uint8_t>(text[cut]) & 0xc0) == 0x80) {
+        --cut;
+    }
+    return text.substr(0, cut);
+}
+
+std::string quotedXmlName(std::string_view name)
+{
+    return std::string(leadingCharacters(name, kQuotedXmlBytes));
+}
+
+std::string quotedXmlName(const char* name)
+{
+    // One byte past the quoted ones tells whether the cut falls inside a character.
+    return quotedXmlName(std::string_view(name, strnlen(name, kQuotedXmlBytes + 1)));
 }
 
 } // namespace QuorImageSdk::Metadata

@@ -1,8 +1,8 @@
 // Writes the seed corpus of the metadata XML target: the documents of the tests' complete trees,
 // trees of many short blobs and of a table of NaN, whose documents cost the reader the most for
 // their size, documents with a DOCTYPE, without and with an internal subset, one with a name that
-// holds a colon, which reads but is not written back, one of an empty-element tag below the deepest
-// level the reader reads, and recipes of trees whose values no text carries
+// holds a colon, which reads but is not written back, ones of an empty-element tag (written "<b/>"
+// and "</b/>") below the deepest level the reader reads, one of a root no schema defines, and recipes of trees whose values no text carries
 // (see MetadataTreeRecipe.h).
 #include <cstdint>
 #include <cstring>
@@ -157,6 +157,15 @@ int main(int argc, char** argv)
     }
     tooDeep += "</quorRawFrameCaptureSet>";
     texts.emplace_back(tooDeep);
+    // The same depth with the empty element written "</b/>", which the parser reads as "<b/>", and
+    // one at the root's level followed by a member.
+    const size_t emptyTag = tooDeep.find("<b/>");
+    const std::string tooDeepWithSlash = tooDeep.substr(0, emptyTag) + "</b/>" + tooDeep.substr(emptyTag + 4);
+    texts.emplace_back(tooDeepWithSlash);
+    texts.emplace_back("<quorRawFrameCaptureSet></a/><b>1</b></quorRawFrameCaptureSet>");
+    // A document of a root no schema defines, as the writer writes one.
+    texts.emplace_back("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fooRoot>\n    <a>1</a>\n    <b>\n    </b>\n"
+                       "</fooRoot>\n");
 
     const auto exposureIndex = [](PropertyTypeCategory category, const std::string& value) {
         return RecipeWriter("quorRawFrameCaptureSet").property("exposureIndex", category, value).bytes();

@@ -6,6 +6,8 @@
 // refusal of the reader, for its memory or anything else, is taken. A tree of a recipe is written
 // or refused with a thrown Result of the writer ("Cannot write metadata XML: ..."), the same
 // written in full or abbreviated.
+// Every tree the writer writes is written under a root that no schema defines as well, and the
+// reader refuses that document for its root.
 // A written document must read again into the same content: members may move into schema
 // order, each property reads back as the reader types its item (the schema's category, String
 // for a member the schema does not know) with the same text, floats rounding to their
@@ -149,6 +151,21 @@ Result refusalOf(const IMetaElement& tree, std::string& written)
     return refusal;
 }
 
+// The members of a tree that the writer writes, under a root that no schema defines: the writer
+// writes them too (no schema types their texts), and the reader refuses the document for its root
+// alone, leaving its result empty.
+void checkUnknownRoot(const IMetaElement& tree)
+{
+    std::string written;
+    if (!refusalOf(*tree.clone("fooRoot"), written).isSuccess())
+        __builtin_trap();
+    SharedPtr<IMetaElement> read;
+    const Result refusal = metaElementFromXml(written.data(), written.size(), read);
+    if (refusal.getCode() != ResultCodeInvalidArgument ||
+        std::string_view(refusal.getMessage()) != "Unknown XML root element 'fooRoot'." || read)
+        __builtin_trap();
+}
+
 // Writes tree, reads it back and writes it again; refusalAllowed tells whether the writer may
 // refuse it.
 void checkRoundTrip(const IMetaElement& tree, bool refusalAllowed)
@@ -159,6 +176,7 @@ void checkRoundTrip(const IMetaElement& tree, bool refusalAllowed)
             __builtin_trap();
         return;
     }
+    checkUnknownRoot(tree);
     const SharedPtr<IMetaElement> reread = readBack(written);
     if (!sameContent(tree, *reread, Reflect::findMetaDescriptor(tree.getTag())))
         __builtin_trap();

@@ -171,20 +171,34 @@ TEST(MetadataXmlWriter, MembersFollowTheSchemasSequenceIncludingChoices)
     }
 }
 
-// The reader reads only documents whose root a built-in schema defines, so the writer refuses a
-// tree of any other root, in full and abbreviated, and writes nothing.
-TEST(MetadataXmlWriter, TreeWhoseRootNoSchemaDefinesIsRefused)
+// A root that no schema defines is written without the xmlns attribute, its members in its own
+// order, properties first, in full and abbreviated; the reader refuses that document.
+TEST(MetadataXmlWriter, RootThatNoSchemaDefinesIsWrittenWithoutNamespaceAndItsDocumentRefused)
 {
-    SharedPtr<IMetaElement> root = createMetaElement("ownRoot");
-    root->addSubElement("second");
+    SharedPtr<IMetaElement> root = createMetaElement("fooRoot");
+    root->addSubElement("second")->setPropertyAs("c", 2);
+    root->setPropertyAs("b", "x");
+    root->addSubElement("first");
     root->setPropertyAs("a", 1);
-    const Failure refusal{5, "Cannot write metadata XML: no built-in schema defines the root element 'ownRoot', so "
-                             "it would not read back."};
+    const std::string expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<fooRoot>\n"
+                                 "    <b>x</b>\n"
+                                 "    <a>1</a>\n"
+                                 "    <second>\n"
+                                 "        <c>2</c>\n"
+                                 "    </second>\n"
+                                 "    <first>\n"
+                                 "    </first>\n"
+                                 "</fooRoot>\n";
     for (const bool abbreviate : {false, true}) {
-        EXPECT_EQ(thrownFailure([&] { metaElementToXml(*root, abbreviate); }), refusal);
+        const Types::SdkString text = metaElementToXml(*root, abbreviate);
+        EXPECT_EQ(std::string(text.c_str(), text.size()), expected);
     }
     SharedPtr<IMetaElement> result;
-    EXPECT_STREQ(fromXml("<ownRoot><a>1</a></ownRoot>", result).getMessage(), "Unknown XML root element 'ownRoot'.");
+    const Result read = fromXml(expected, result);
+    EXPECT_EQ(read.getCode(), 5);
+    EXPECT_STREQ(read.getMessage(), "Unknown XML root element 'fooRoot'.");
+    EXPECT_FALSE(result);
 }
 
 // Each repeated sub element is written where the writer meets it, not looked for again from the
@@ -685,6 +699,18 @@ TEST(MetadataXmlReader, Failures)
         // Names are quoted up to their first 64 bytes, however long they are.
         {"root of no built-in schema with a 16 MiB name", "<" + std::string(size_t{1} << 24, 'r') + "/>", 5,
          "Unknown XML root element '" + std::string(64, 'r') + "'."},
+        // The cut falls on a character boundary: a name's 64th byte that starts a character of
+        // two bytes is left out with it.
+        {"root of no built-in schema, a character across its 64th byte",
+         "<" + std::string(63, 'r') + "\xc3\xa9" + std::string(10, 'r') + "/>", 5,
+         "Unknown XML root element '" + std::string(63, 'r') + "'."},
+        {"root of no built-in schema, a character of four bytes ending on its 64th",
+         "<" + std::string(60, 'r') + "\xf0\x90\x80\x80" + std::string(10, 'r') + "/>", 5,
+         "Unknown XML root element '" + std::string(60, 'r') + "\xf0\x90\x80\x80'."},
+        {"element after the root, a character across its name's 64th byte",
+         "<quorRawFrameCaptureSet/><" + std::string(62, 'x') + "\xe2\x82\xac/>", 6,
+         "Failed to parse XML string. XML element '" + std::string(62, 'x') +
+             "' at byte 25 follows the end of the root element."},
         {"long element name with a no-break space",
          "<quorRawFrameCaptureSet><a\xc2\xa0" + std::string(100, 'b') + "/></quorRawFrameCaptureSet>", 6,
          "Failed to parse XML string. 'a\xc2\xa0" + std::string(61, 'b') + "' is no XML element name."},
@@ -1568,6 +1594,96 @@ TEST(MetadataXml, NamesThatAreNoElementNamesAreRefused)
             ASSERT_TRUE(back);
             expectSameContent(*frame, *back);
         }
+    }
+}
+
+// The reader nests elements as the parser does: a tag that ends "/>" after its name is an empty
+// element whether it starts "<" or "</" (white space may follow the "<"), and any other tag that
+// starts "</" ends an element. So "</b/>" at level 98 reads and is written back, at level 99 it is
+// refused for its depth, and "</a/>" ends no element.
+TEST(MetadataXmlReader, TagsAreNestedAsTheParserNestsThem)
+{
+    for (const std::string emptyTag : {"<b/>", "</b/>", "< /b/>", "<b />"}) {
+        SCOPED_TRACE(emptyTag);
+        for (const int level : {98, 99}) {
+            SCOPED_TRACE(level);
+            const std::string start = "<quorRawFrameCaptureSet>" + nestedStartTags(level - 2);
+            std::string document = start + emptyTag;
+            for (int i = 0; i < level - 2; ++i) {
+                document += "</a>";
+            }
+            document += "</quorRawFrameCaptureSet>";
+            SharedPtr<IMetaElement> tree;
+            const Result status = fromXml(document, tree);
+            if (level == 99) {
+                EXPECT_EQ(status.getCode(), 6);
+                EXPECT_EQ(status.getMessage(), "Failed to parse XML string. XML element 'b' at byte " +
+                                                   std::to_string(start.size()) +
+                                                   " lies 99 levels deep, more than the 98 levels XML is read to.");
+                continue;
+            }
+            ASSERT_TRUE(status.isSuccess()) << status.getMessage();
+            const IMetaElement* bottom = tree.get();
+            for (int i = 1; i < level - 1; ++i) {
+                bottom = bottom->getSubElement("a", 0);
+                ASSERT_NE(bottom, nullptr);
+            }
+            EXPECT_NE(bottom->getSubElement("b", 0), nullptr);
+            const SharedPtr<IMetaElement> back = read(toXml(*tree));
+            ASSERT_TRUE(back);
+            EXPECT_EQ(computeMetaElementHash(*back), computeMetaElementHash(*tree));
+        }
+    }
+    struct Case {
+        const char* behaviour;
+        std::string document;
+        std::string refusal; // empty when the document reads
+    };
+    const Case cases[] = {
+        {"an empty element written </a/> among the root's members",
+         "<quorRawFrameCaptureSet></a/><b>1</b></quorRawFrameCaptureSet>", ""},
+        {"an end tag with a blank after its <", "<quorRawFrameCaptureSet><a>1< /a><b/>< /quorRawFrameCaptureSet>", ""},
+        {"an element after a root written <r/>", "<quorRawFrameCaptureSet/></x/>",
+         "Failed to parse XML string. XML element 'x' at byte 25 follows the end of the root element."},
+        {"an element after a root ended by an end tag with a blank",
+         "<quorRawFrameCaptureSet>< /quorRawFrameCaptureSet><x/>",
+         "Failed to parse XML string. XML element 'x' at byte 50 follows the end of the root element."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        SharedPtr<IMetaElement> tree;
+        const Result status = fromXml(c.document, tree);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(status.getMessage(), c.refusal);
+            continue;
+        }
+        ASSERT_TRUE(status.isSuccess()) << status.getMessage();
+        EXPECT_EQ(tree->getSubElementCount(), 1u);
+        EXPECT_EQ(tree->getPropertyCount(), 1u);
+    }
+}
+
+// The writer quotes a name as the reader does, up to its first 64 bytes cut on a character
+// boundary, however long the name.
+TEST(MetadataXmlWriter, NamesAreQuotedAsTheReaderQuotesThem)
+{
+    const std::string megabyte(size_t{1} << 20, 'c');
+    const struct {
+        const char* behaviour;
+        std::string name;
+        std::string quoted;
+        std::string reason;
+    } cases[] = {
+        {"a 1 MiB name with a blank", "a b" + megabyte, "a b" + std::string(61, 'c'), "is no XML element name."},
+        {"a colon past a character across the 64th byte", std::string(63, 'x') + "\xc3\xa9:" + megabyte,
+         std::string(63, 'x'), "holds a colon, which XML namespaces reserve for prefixes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        SharedPtr<IMetaElement> frame = createMetaElement("quorRawFrameCaptureSet");
+        frame->setPropertyAs(c.name, "x");
+        EXPECT_EQ(thrownFailure([&] { toXml(*frame); }),
+                  (Failure{7, "Cannot write metadata XML: '" + c.quoted + "' " + c.reason}));
     }
 }
 

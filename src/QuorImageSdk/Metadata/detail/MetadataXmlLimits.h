@@ -65,9 +65,12 @@ private:
     size_t m_left;
 };
 
-// Checks the document's text before the parser reads it, in one pass, as the parser reads it: tags are found as the parser finds them (the declaration, comments,
-// CDATA sections and other "<!" markup are passed over), every quoted value inside a tag is
-// counted as an attribute, and the nesting of elements is followed. Charges budget the parser's
+// Checks the document's text before the parser reads it, in one pass, as the parser reads it:
+// tags are found as the parser finds them (the declaration, comments, CDATA sections and other
+// "<!" markup are passed over), every quoted value inside a tag is counted as an attribute, and
+// the nesting of elements is followed as the parser nests them (a tag that ends "/>" after its
+// name is an empty element, "</x/>" as well as "<x/>"; one that starts "</" otherwise is an end
+// tag, white space allowed after the "<"). Charges budget the parser's
 // copy of the document and kXmlParserNodeCharge for each piece of markup and each text holding
 // more than white space, before the parser has made a node (what = "pieces of markup and texts").
 // Throws ResultCodeInvalidFormat
@@ -75,7 +78,7 @@ private:
 //   carry." for a zero byte after the first (the parser would end the document there and drop
 //   what follows; a document that starts with one is the parser's empty document);
 // - "Failed to parse XML string. XML element '<name>' carries more than 32 attributes." (the
-//   name quoted up to its first 64 bytes) when a tag carries more than kMaxXmlAttributesPerTag
+//   name quoted up to its first 64 bytes, cut on a character boundary: quotedXmlName) when a tag carries more than kMaxXmlAttributesPerTag
 //   attributes;
 // - "Failed to parse XML string. The character reference at byte <n> is no reference to a
 //   character that XML carries." when a "&#" that the parser decodes, in a text or a quoted

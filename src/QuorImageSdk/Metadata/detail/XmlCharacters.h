@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace QuorImageSdk::Metadata {
@@ -22,5 +23,17 @@ size_t findNonXmlCharacter(std::string_view text);
 // a NameChar (those, digits, ".", "-", U+00B7, the combining marks U+0300 to U+036F and
 // U+203F to U+2040).
 bool isXmlElementName(std::string_view name);
+
+// How many bytes of a name or a text a failure message of the metadata XML reader or writer quotes.
+inline constexpr size_t kQuotedXmlBytes = 64;
+
+// The longest start of text of at most limit bytes that does not end inside a UTF-8 character:
+// a cut that falls on one of its continuation bytes moves back to the character's first byte.
+std::string_view leadingCharacters(std::string_view text, size_t limit);
+
+// A name as a failure message quotes it: its first kQuotedXmlBytes bytes, cut on a character
+// boundary (leadingCharacters). Only that much of a zero-terminated name is looked at.
+std::string quotedXmlName(std::string_view name);
+std::string quotedXmlName(const char* name);
 
 } // namespace QuorImageSdk::Metadata
