@@ -30,9 +30,8 @@ void refuseRepeatedChildren(const tinyxml2::XMLElement& element, const IMetaDesc
         if (!member->isMultiple()) {
             if (std::find(given.begin(), given.end(), member) != given.end()) {
                 throw QuorImageSdk::Result(QuorImageSdk::ResultCodeInvalidFormat,
-                                           (path.string() + ": " + member->getName() +
-                                            " is given more than once in " + element.Name() +
-                                            ", whose schema allows it once.")
+                                           (path.string() + ": " + member->getName() + " is given more than once in " +
+                                            element.Name() + ", whose schema allows it once.")
                                                .c_str());
             }
             given.push_back(member);

@@ -97,7 +97,8 @@ TEST_F(MetadataCostTest, AMetadataFileAtItsCapDevelopsInThePlainClipsMemoryAndIt
         {"descriptor.xml", [](size_t) { return "<abc/>"; }, true},
         {"userPixelMask.xml",
          [](size_t i) {
-             return "<pixelCoordinate><xPos>" + std::to_string(30 + i % 100) + "</xPos><yPos>30</yPos></pixelCoordinate>";
+             return "<pixelCoordinate><xPos>" + std::to_string(30 + i % 100) +
+                    "</xPos><yPos>30</yPos></pixelCoordinate>";
          },
          false},
     };
