@@ -1,9 +1,13 @@
 #include "ClipFolder.h"
 
+#include "DeclaredMembers.h"
+#include "MemoryShortage.h"
+#include "RepeatedMembers.h"
 #include "SchemaCheck.h"
 
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
+#include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,10 +29,28 @@ constexpr const char* kFrameFile = "frame.xml";
 constexpr const char* kPixelMaskFile = "userPixelMask.xml";
 constexpr const char* kRawFrameFile = "frame.raw";
 
+// The root element each metadata file holds.
+constexpr const char* kDescriptorRoot = "quorRawPictureTrackDescriptor";
+constexpr const char* kFrameRoot = "quorRawFrameCaptureSet";
+constexpr const char* kPixelMaskRoot = "userPixelMask";
+
 using QuorImageSdk::Result;
 using QuorImageSdk::Metadata::IMetaElement;
 
-QuorImageSdk::SharedPtr<IMetaElement> readXml(InputFile& file, const std::filesystem::path& path)
+// A shortage of memory met while a metadata file is checked or copied, naming the file, as the
+// interfaces report one.
+Result shortageIn(const std::filesystem::path& path)
+{
+    const Result shortage = Result::outOfMemory();
+    return Result(shortage.getCode(), (path.string() + ": " + shortage.getMessage()).c_str());
+}
+
+// Reads the metadata file `path`, which must hold the root element `root`: the file's role in the
+// clip. Refuses, naming the file, one larger than a metadata file may be, one that the SDK's reader
+// refuses, one that holds another root (what it holds and what belongs there), one that gives a
+// member its schema allows once more than once (RepeatedMembers.h), and one that does not hold to its
+// schema (SchemaCheck.h).
+QuorImageSdk::SharedPtr<IMetaElement> readXml(InputFile& file, const std::filesystem::path& path, const char* root)
 {
     std::vector<uint8_t> text;
     file.readUpTo(text, kLargestMetadataFile);
@@ -44,10 +66,37 @@ QuorImageSdk::SharedPtr<IMetaElement> readXml(InputFile& file, const std::filesy
     if (!read.isSuccess()) {
         throw Result(read.getCode(), (path.string() + ": " + read.getMessage()).c_str());
     }
+    if (std::strcmp(element->getTag(), root) != 0) {
+        throw Result(
+            QuorImageSdk::ResultCodeInvalidFormat,
+            (path.string() + " holds a " + element->getTag() + ", where the clip's " + root + " belongs").c_str());
+    }
+    try {
+        refuseRepeatedMembers(text, path);
+    } catch (const std::bad_alloc&) {
+        throw shortageIn(path);
+    }
     // A value outside its type (an exposure index of 0, which the schema's positive integer excludes)
     // is refused here, naming the file, rather than by the image core as a failed call.
     checkAgainstSchema(*element, path);
     return element;
+}
+
+// What the road's transforms read of a metadata file read by readXml: the members its schema
+// declares, in a tree of their own, so that what its wildcard admits costs the clip its reading
+// alone, not a copy in each stage and frame that copies the metadata.
+QuorImageSdk::SharedPtr<IMetaElement> declaredOnly(const IMetaElement& element, const std::filesystem::path& path)
+{
+    try {
+        return declaredMembers(element, *QuorImageSdk::Metadata::Reflect::findMetaDescriptor(element.getTag()));
+    } catch (const std::bad_alloc&) {
+        throw shortageIn(path);
+    } catch (const Result& failure) {
+        if (isMemoryShortage(failure)) {
+            throw shortageIn(path);
+        }
+        throw;
+    }
 }
 
 // Bytes of a stored row of the descriptor's width: 16 bits a sample when unpacked, else those of
@@ -218,28 +267,33 @@ void OpenedClip::refuseReplaced() const
 Clip OpenedClip::read()
 {
     Clip clip;
-    clip.descriptor = readXml(m_descriptor, m_folder / kDescriptorFile);
-    clip.frame = readXml(m_frame, m_folder / kFrameFile);
-    // The schema of the capture set leaves "pitch" (bytes per stored row) untyped, so it reads
-    // back as text; the transforms read it as an unsigned 32-bit value.
+    const std::filesystem::path descriptorPath = m_folder / kDescriptorFile;
+    clip.descriptor = declaredOnly(*readXml(m_descriptor, descriptorPath, kDescriptorRoot), descriptorPath);
+    const std::filesystem::path framePath = m_folder / kFrameFile;
+    QuorImageSdk::SharedPtr<IMetaElement> frame = readXml(m_frame, framePath, kFrameRoot);
+    // The schema of the capture set leaves "pitch" (bytes per stored row) undeclared, so it reads
+    // back as text; the transforms read it as an unsigned 32-bit value, the one given below.
     std::string pitch;
-    if (!clip.frame->getPropertyAs("pitch", pitch) || pitch.empty() ||
+    if (!frame->getPropertyAs("pitch", pitch) || pitch.empty() ||
         pitch.find_first_not_of("0123456789") != std::string::npos || pitch.size() > 9) {
         throw Result(QuorImageSdk::ResultCodeInvalidFormat,
-                     ((m_folder / kFrameFile).string() + ": the frame metadata has no valid \"pitch\".").c_str());
+                     (framePath.string() + ": the frame metadata has no valid \"pitch\".").c_str());
     }
+    clip.frame = declaredOnly(*frame, framePath);
+    frame.reset();
     const auto rowPitch = static_cast<uint32_t>(std::stoul(pitch));
     // The pitch is the distance from one stored row's start to the next: a shorter one overlaps the
     // rows (and one of 0 leaves no frame at all).
     const uint64_t rowBytes = storedRowBytes(*clip.descriptor);
     if (rowPitch < rowBytes) {
         throw Result(QuorImageSdk::ResultCodeInvalidFormat,
-                     ((m_folder / kFrameFile).string() + ": its \"pitch\" of " + std::to_string(rowPitch) +
+                     (framePath.string() + ": its \"pitch\" of " + std::to_string(rowPitch) +
                       " bytes is smaller than a stored row of the descriptor's width, " + std::to_string(rowBytes) +
                       " bytes")
                          .c_str());
     }
-    clip.pixelMask = readXml(m_pixelMask, m_folder / kPixelMaskFile);
+    const std::filesystem::path pixelMaskPath = m_folder / kPixelMaskFile;
+    clip.pixelMask = declaredOnly(*readXml(m_pixelMask, pixelMaskPath, kPixelMaskRoot), pixelMaskPath);
     // The frame file holds the descriptor's rows, each at the pitch from the one before: a larger
     // file is another frame's, whose rows would come out as stripes.
     const std::filesystem::path rawPath = m_folder / kRawFrameFile;

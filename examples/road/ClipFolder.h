@@ -1,5 +1,7 @@
 // A clip folder written by make_synthetic_clip: the picture track descriptor, the frame's
-// capture set, the user-marked pixels and the packed RAW frame.
+// capture set, the user-marked pixels and the packed RAW frame. The metadata trees hold the members
+// their schemas declare, what the road's transforms read (and the capture set the frame's "pitch"):
+// what a schema admits only through its wildcard is read and checked, and left out.
 #pragma once
 
 #include "QuorImageSdk/Metadata/IMetaElement.h"
@@ -66,8 +68,11 @@ public:
     explicit OpenedClip(const std::filesystem::path& folder);
 
     // Throws a Result that names the file for an unreadable or malformed file, for a metadata file
-    // larger than kLargestMetadataFile or one that does not hold to the schema of its root element
-    // (naming the member and what the schema allows, SchemaCheck.h), for a frame "pitch" smaller than a stored row of the
+    // larger than kLargestMetadataFile, one whose root element is not that of its role (a
+    // quorRawPictureTrackDescriptor, a quorRawFrameCaptureSet, a userPixelMask: the line names what it
+    // holds and what belongs there), one that gives a member its schema allows once more than once
+    // (RepeatedMembers.h) or one that does not hold to the schema of its root element (naming the
+    // member and what the schema allows, SchemaCheck.h), for a frame "pitch" smaller than a stored row of the
     // descriptor's width, for a frame of the descriptor's "storedHeight" rows of the frame's "pitch"
     // bytes larger than kLargestFrameBytes (before reading it), and for a RAW frame file of another
     // size. No file is read further than one byte past the most it may hold. Rows padded to a longer

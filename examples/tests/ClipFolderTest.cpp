@@ -3,6 +3,7 @@
 // what is wrong with it, and a file far larger than it may be is refused without being read whole.
 #include "../road/ClipFolder.h"
 #include "ChildProcess.h"
+#include "QuorImageSdk/Metadata/MetadataXml.h"
 #include "QuorImageSdk/Types/Result.h"
 
 #include "TemporaryFolder.h"
@@ -21,11 +22,13 @@
 #include <fstream>
 #include <functional>
 #include <new>
+#include <set>
 #include <string>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -317,6 +320,149 @@ TEST_F(ClipFolderTest, AValueOutsideItsSchemaTypeIsRefusedWithTheFileTheMemberAn
         }
         fs::copy_file(fs::path(QIS_CLIP_FOLDER "/gen3") / c.file, folder / c.file,
                       fs::copy_options::overwrite_existing);
+    }
+}
+
+// Each metadata file holds the root element of its role: one holding another root that the reader
+// knows, whatever else it holds, is refused naming the file, what it holds and what belongs there,
+// before anything it gives is used (a capture set as the mask, the descriptor and the capture set
+// swapped, a QUORCORE capture set where the RAW one belongs).
+TEST_F(ClipFolderTest, AMetadataFileInAnotherRoleIsRefusedNamingWhatItHoldsAndWhatBelongsThere)
+{
+    const std::pair<std::string, std::string> roles[] = {{"descriptor.xml", "quorRawPictureTrackDescriptor"},
+                                                         {"frame.xml", "quorRawFrameCaptureSet"},
+                                                         {"userPixelMask.xml", "userPixelMask"}};
+    const std::string otherRoots[] = {"quorCorePictureTrackDescriptor", "quorCoreFrameCaptureSet",
+                                      "quorRawDecoderParameters", "colorSpace"};
+    const auto refusedAs = [&](const std::string& file, const std::string& holds, const std::string& belongs) {
+        return (folder / file).string() + " holds a " + holds + ", where the clip's " + belongs + " belongs";
+    };
+    for (const auto& [file, belongs] : roles) {
+        std::vector<std::string> held(std::begin(otherRoots), std::end(otherRoots));
+        for (const auto& [other, root] : roles) {
+            if (other != file) {
+                held.push_back(root);
+            }
+        }
+        for (const std::string& root : held) {
+            SCOPED_TRACE(file + " holding " + root);
+            std::ofstream(folder / file, std::ios::trunc) << "<" << root << "/>";
+            EXPECT_EQ(refusal(), refusedAs(file, root, belongs));
+        }
+        fs::copy_file(fs::path(QIS_CLIP_FOLDER "/gen3") / file, folder / file, fs::copy_options::overwrite_existing);
+    }
+    // The fixture's own documents, whole: a capture set as the mask, and the two swapped (the
+    // descriptor, read first, is named).
+    const fs::path plain = QIS_CLIP_FOLDER "/gen3";
+    fs::copy_file(plain / "frame.xml", folder / "userPixelMask.xml", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(refusal(), refusedAs("userPixelMask.xml", "quorRawFrameCaptureSet", "userPixelMask"));
+    fs::copy_file(plain / "userPixelMask.xml", folder / "userPixelMask.xml", fs::copy_options::overwrite_existing);
+    fs::copy_file(plain / "frame.xml", folder / "descriptor.xml", fs::copy_options::overwrite_existing);
+    fs::copy_file(plain / "descriptor.xml", folder / "frame.xml", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(refusal(), refusedAs("descriptor.xml", "quorRawFrameCaptureSet", "quorRawPictureTrackDescriptor"));
+}
+
+// Each member of the fixture's metadata files given twice (its copy right after it, as a whole
+// element) is refused naming the file, the member and the element it stands in, where its schema
+// allows it once, which the metadata tree alone cannot tell for a property: it keeps the last value
+// given. A pixel given twice (the mask lists any number) and the capture set's pitch (which the
+// schema admits through its wildcard, any number of times) read.
+TEST_F(ClipFolderTest, AMemberGivenTwiceIsRefusedWhereItsSchemaAllowsItOnce)
+{
+    const std::set<std::string> repeatable = {"pixelCoordinate", "pitch"};
+    for (const char* file : {"descriptor.xml", "frame.xml", "userPixelMask.xml"}) {
+        std::vector<std::string> lines;
+        std::ifstream plain(fs::path(QIS_CLIP_FOLDER "/gen3") / file);
+        for (std::string line; std::getline(plain, line);) {
+            lines.push_back(line);
+        }
+        // The writer puts each property on a line and each start and end tag of an element on a
+        // line of its own; the open elements, innermost last.
+        std::vector<std::pair<std::string, size_t>> open;
+        for (size_t first = 1; first < lines.size(); ++first) {
+            const std::string& line = lines[first];
+            const size_t start = line.find('<');
+            const size_t nameEnd = line.find_first_of(" >", start);
+            if (line[start + 1] == '/') {
+                open.pop_back();
+                continue;
+            }
+            const std::string name = line.substr(start + 1, nameEnd - start - 1);
+            size_t last = first;
+            if (line.find("</") == std::string::npos) {
+                open.emplace_back(name, first);
+                // An element: its members, up to its end tag at its own indentation.
+                const std::string end = line.substr(0, start) + "</" + name + ">";
+                while (lines[last] != end && last + 1 < lines.size()) {
+                    ++last;
+                }
+                if (open.size() == 1) {
+                    continue; // the root
+                }
+            }
+            SCOPED_TRACE(std::string(file) + ", " + name + " given twice");
+            std::string text;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                text += lines[i] + "\n";
+                if (i == last) {
+                    for (size_t j = first; j <= last; ++j) {
+                        text += lines[j] + "\n";
+                    }
+                }
+            }
+            std::ofstream(folder / file, std::ios::trunc) << text;
+            const std::string parent = open[open.size() - (last == first ? 1 : 2)].first;
+            EXPECT_EQ(refusal(), repeatable.count(name)
+                                     ? std::string()
+                                     : (folder / file).string() + ": " + name + " is given more than once in " +
+                                           parent + ", whose schema allows it once.");
+        }
+        fs::copy_file(fs::path(QIS_CLIP_FOLDER "/gen3") / file, folder / file, fs::copy_options::overwrite_existing);
+    }
+}
+
+// A capture set giving colorTemperature twice, 5600 then 2000, is refused rather than developed
+// with the second value.
+TEST_F(ClipFolderTest, AColorTemperatureGivenTwiceIsRefused)
+{
+    std::string text;
+    std::getline(std::ifstream(fs::path(QIS_CLIP_FOLDER "/gen3") / "frame.xml"), text, '\0');
+    const std::string given = "<colorTemperature>5600</colorTemperature>";
+    ASSERT_NE(text.find(given), std::string::npos) << text;
+    text.insert(text.find(given) + given.size(), "<colorTemperature>2000</colorTemperature>");
+    std::ofstream(folder / "frame.xml", std::ios::trunc) << text;
+    EXPECT_EQ(refusal(), (folder / "frame.xml").string() +
+                             ": colorTemperature is given more than once in quorRawFrameCaptureSet, whose schema "
+                             "allows it once.");
+}
+
+// What the wildcards of the descriptor's and the capture set's schemas admit (empty elements,
+// texts of names no schema declares, elements holding such members, a name given twice) is read,
+// and left out of the clip that the road develops: the clip reads as the plain one, member for
+// member, but for the capture set's pitch, which the road gives itself.
+TEST_F(ClipFolderTest, MembersTheWildcardsAdmitAreReadAndLeftOut)
+{
+    const auto written = [](const Road::Clip& clip) {
+        std::vector<std::string> documents;
+        for (const auto* tree : {&clip.descriptor, &clip.frame, &clip.pixelMask}) {
+            const QuorImageSdk::Types::SdkString text = QuorImageSdk::Metadata::metaElementToXml(**tree, false);
+            documents.emplace_back(text.c_str(), text.size());
+        }
+        return documents;
+    };
+    const std::vector<std::string> plain = written(Road::readClip(folder));
+    const std::string admitted = "<abc/><cameraKey>1</cameraKey><cameraKey>2</cameraKey><lens><focus>3</focus>"
+                                 "<iris/></lens><abc/>";
+    for (const auto& [file, rootEnd] :
+         {std::pair<std::string, std::string>{"descriptor.xml", "</quorRawPictureTrackDescriptor>"},
+          {"frame.xml", "</quorRawFrameCaptureSet>"}}) {
+        SCOPED_TRACE(file);
+        std::string text;
+        std::getline(std::ifstream(fs::path(QIS_CLIP_FOLDER "/gen3") / file), text, '\0');
+        text.insert(text.find(rootEnd), admitted);
+        std::ofstream(folder / file, std::ios::trunc) << text;
+        EXPECT_EQ(written(Road::readClip(folder)), plain);
+        fs::copy_file(fs::path(QIS_CLIP_FOLDER "/gen3") / file, folder / file, fs::copy_options::overwrite_existing);
     }
 }
 
