@@ -8,11 +8,13 @@
 // with the module refused whole and the CPU platform up until the uninitialize that balances it; one
 // that met it in the SDK's own steps returns the out-of-memory Result and leaves nothing; and an
 // uninitialize leaves nothing. A second initialize then lists everything. No exception may leave
-// either call. This program replaces the C library's allocation functions, which AddressSanitizer and
-// ThreadSanitizer own: it runs in the release build.
+// either call: a host whose module cannot be loaded calls initialize with no try around it, and each
+// of its allocations refused in turn ends no child by a signal. This program replaces the C library's
+// allocation functions, which AddressSanitizer and ThreadSanitizer own: it runs in the release build.
 #include "../road/MemoryShortage.h"
 #include "AllocationRefusal.h"
 #include "ChildProcess.h"
+#include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "SweepSupport.h"
 #include "WrongOutcome.h"
@@ -223,6 +225,98 @@ TEST(BringUpRefusalSweep, EachRefusalLeavesEverythingOrNothingAndTheNextBringUpL
             running.emplace_back(refused, RoadTest::startChild([&](int report) {
                                      return childRun(static_cast<Call>(call), refused, expected, report);
                                  }));
+            if (running.size() == kChildrenAtOnce)
+                finish();
+        }
+        while (!running.empty())
+            finish();
+    }
+    RoadTest::reportWrongRefusals("", wrong);
+}
+
+// A host as the README shows it whose module cannot be loaded: by a path that does not exist, or
+// as the CUDA platform's from a folder without it.
+enum FailingForm { MissingPath, FolderWithoutModule, kFailingForms };
+const char* const kFailingFormNames[kFailingForms] = {"a module path that does not exist",
+                                                      "the CUDA platform from a folder without its module"};
+
+Result failingBringUp(FailingForm form, QuorImageSdk::SharedPtr<QuorImageSdk::ILogger> logger)
+{
+    if (form == MissingPath) {
+        const char* paths[] = {QIS_PLUGIN_FOLDER "/no-such-module.9.0.1.so"};
+        return QuorImageSdk::initialize(paths, 1, std::move(logger));
+    }
+    const QuorImageSdk::Types::UUID platforms[] = {QuorImageSdk::Platform::cudaPlatformId()};
+    return QuorImageSdk::initialize(platforms, 1, std::move(logger), QIS_PLUGIN_FOLDER "/no-such-folder");
+}
+
+// The message of the loading's failure; its code is the failed attempt's (8, or 1 for an attempt that
+// met the shortage).
+std::string loadingFailure(FailingForm form)
+{
+    return form == MissingPath ? "Some requested plugins could not be loaded. See log for details."
+                               : "Some requested platforms could not be loaded. See log for details.";
+}
+
+// In the child: the `refused`-th allocation of initialize refused (0: none, for the reference run,
+// which tells the allocations and what the SDK lists), with no try around the call.
+int failingChildRun(FailingForm form, long refused, const std::string& cpuAlone, int report)
+{
+    KeptLog log;
+    QuorImageSdk::SharedPtr<QuorImageSdk::ILogger> logger(&log);
+    RoadTest::armAllocationRefusal(refused);
+    const Result result = failingBringUp(form, std::move(logger));
+    const long allocations = RoadTest::disarmAllocationRefusal();
+    try {
+        const std::string listed = listing();
+        if (refused == 0) {
+            if (result.getCode() != QuorImageSdk::ResultCodeInvalidState || result.getMessage() != loadingFailure(form))
+                throw Wrong{std::string("a bring-up that nothing refused gave ") + result.getMessage()};
+            RoadTest::tell(report, std::to_string(allocations) + "\n" + listed);
+        } else if (Road::isMemoryShortage(result)) {
+            if (!listed.empty())
+                throw Wrong{"initialize failed with a shortage and lists:\n" + listed};
+        } else if (result.getMessage() != loadingFailure(form) || listed != cpuAlone) {
+            throw Wrong{"initialize gave " + std::to_string(result.getCode()) + " " + result.getMessage() +
+                        " and lists:\n" + listed + loggedLines(log)};
+        }
+        QuorImageSdk::uninitialize();
+        if (!listing().empty())
+            throw Wrong{"after uninitialize the SDK lists:\n" + listing()};
+        return 0;
+    } catch (...) {
+        return RoadTest::reportWrongOutcome(report);
+    }
+}
+
+TEST(BringUpRefusalSweep, AnInitializeThatCannotLoadItsModuleLetsNoExceptionOutUnderEachRefusal)
+{
+    if (!RoadTest::refusesAllocations())
+        GTEST_SKIP() << "the sanitizers own the allocation functions: the sweep runs in the release build";
+    std::map<std::string, std::vector<std::string>> wrong; // by form, what was wrong
+    for (int form = 0; form < kFailingForms; ++form) {
+        const auto run = [form](long refused, const std::string& cpuAlone) {
+            return
+                [=](int report) { return failingChildRun(static_cast<FailingForm>(form), refused, cpuAlone, report); };
+        };
+        const ChildOutcome reference = RoadTest::runChild(run(0, ""));
+        ASSERT_EQ(reference.status, 0) << RoadTest::describe(reference);
+        const size_t endOfCount = reference.report.find('\n');
+        ASSERT_NE(endOfCount, std::string::npos) << reference.report;
+        const long allocations = std::stol(reference.report.substr(0, endOfCount));
+        const std::string cpuAlone = reference.report.substr(endOfCount + 1);
+        ASSERT_NE(cpuAlone.find("platform "), std::string::npos) << "the CPU platform is not listed";
+        std::cout << kFailingFormNames[form] << ": each of " << allocations << " allocations refused in turn\n";
+        std::deque<std::pair<long, RoadTest::RunningChild>> running;
+        const auto finish = [&] {
+            const ChildOutcome outcome = RoadTest::finishChild(running.front().second);
+            if (outcome.status != 0)
+                wrong[kFailingFormNames[form]].push_back("allocation " + std::to_string(running.front().first) + ": " +
+                                                         RoadTest::describe(outcome));
+            running.pop_front();
+        };
+        for (long refused = 1; refused <= allocations; ++refused) {
+            running.emplace_back(refused, RoadTest::startChild(run(refused, cpuAlone)));
             if (running.size() == kChildrenAtOnce)
                 finish();
         }

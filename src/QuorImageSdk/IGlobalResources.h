@@ -16,7 +16,8 @@ public:
 
     virtual Platform::IMemoryAllocator* getCpuMemoryAllocator() = 0;
     // The allocator of page-locked host memory for the queue's platform; failures are thrown.
-    // Safe to call from several threads.
+    // Safe to call from several threads, and beside the host's loading or unloading of modules
+    // (Plugin/Host.h), which it waits for.
     virtual Platform::IMemoryAllocator* getPinnedHostMemoryAllocator(Platform::ICommandQueueProvider& queue) = 0;
     // Null when the queue made at bring-up was not a CPU queue.
     virtual Platform::Cpu::ICpuCommandQueueProvider* getCpuCommandQueueProvider() = 0;

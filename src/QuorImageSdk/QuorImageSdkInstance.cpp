@@ -133,7 +133,8 @@ void tearDown(InstanceState& state)
 // shortage of memory anywhere, is returned after everything that the bring-up did is undone, so
 // that the next initialize starts afresh. A module that could not be loaded fails nothing else: the
 // loading's Result is returned with the CPU platform, the resources and the modules that loaded up,
-// and the bring-up counts.
+// and the bring-up counts. Returning a failure copies its record: a copy that memory refuses is a
+// shortage too.
 template <typename LoadModules>
 Result bringUp(SharedPtr<ILogger> logger, const LoadModules& loadModules)
 {
@@ -153,17 +154,28 @@ Result bringUp(SharedPtr<ILogger> logger, const LoadModules& loadModules)
         auto resources = std::make_shared<GlobalResources>();
         resources->build();
         state->resources = std::move(resources);
-        const Result loading = loadModules(state->host);
+        Result loading = loadModules(state->host);
         modulesTried = !loading.isSuccess() && !isOutOfMemory(loading);
         return loading;
     });
-    if (!result.isSuccess() && (!modulesTried || isOutOfMemory(result))) {
+    const auto undo = [&] {
         if (state) {
             tearDown(*state);
         }
         --g_initCount;
+    };
+    const bool counts = result.isSuccess() || (modulesTried && !isOutOfMemory(result));
+    if (!counts) {
+        undo();
     }
-    return result;
+    try {
+        return result;
+    } catch (const std::bad_alloc&) {
+        if (counts) {
+            undo();
+        }
+        return Result::outOfMemory();
+    }
 }
 
 } // namespace

@@ -34,21 +34,25 @@ void AggregatedDeviceManager::destroy()
 
 size_t AggregatedDeviceManager::getPlatformCount() const
 {
+    const std::shared_lock reading(m_change);
     return m_entries.size();
 }
 
 const Types::UUID& AggregatedDeviceManager::getPlatformId(size_t index) const
 {
+    const std::shared_lock reading(m_change);
     return index < m_entries.size() ? m_entries[index].platform : zeroId();
 }
 
 bool AggregatedDeviceManager::supportsPlatform(const Types::UUID& platform) const
 {
+    const std::shared_lock reading(m_change);
     return find(platform) != nullptr;
 }
 
 size_t AggregatedDeviceManager::getDeviceCount(const Types::UUID& platform) const
 {
+    const std::shared_lock reading(m_change);
     const DeviceManagerEntry* entry = find(platform);
     return entry ? entry->manager->getDeviceCount(platform) : 0;
 }
@@ -56,6 +60,7 @@ size_t AggregatedDeviceManager::getDeviceCount(const Types::UUID& platform) cons
 Result AggregatedDeviceManager::createDevice(const Types::UUID& platform, size_t index,
                                              SharedPtr<Platform::IComputeDevice>& device)
 {
+    const std::shared_lock reading(m_change);
     const DeviceManagerEntry* entry = find(platform);
     return entry ? entry->manager->createDevice(platform, index, device) : noManagerFor(platform);
 }
@@ -64,6 +69,7 @@ Result AggregatedDeviceManager::createDeviceFromExternalContext(const Types::UUI
                                                                 size_t further,
                                                                 SharedPtr<Platform::IComputeDevice>& device)
 {
+    const std::shared_lock reading(m_change);
     const DeviceManagerEntry* entry = find(platform);
     return entry ? entry->manager->createDeviceFromExternalContext(platform, context, further, device)
                  : noManagerFor(platform);
@@ -71,6 +77,7 @@ Result AggregatedDeviceManager::createDeviceFromExternalContext(const Types::UUI
 
 Result AggregatedDeviceManager::getDeviceInfo(const Types::UUID& platform, size_t index, Platform::DeviceInfo& info)
 {
+    const std::shared_lock reading(m_change);
     const DeviceManagerEntry* entry = find(platform);
     return entry ? entry->manager->getDeviceInfo(platform, index, info) : noManagerFor(platform);
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -21,6 +22,16 @@ const char* loaderError() noexcept
 {
     const char* text = dlerror();
     return text ? text : "";
+}
+
+// A copy of the loader's pending error text; none when memory is short.
+std::optional<std::string> copyOfLoaderError() noexcept
+{
+    try {
+        return std::string(loaderError());
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 
 // Whether the loader may be given the file at path. Opening a FIFO or a device would block or read
@@ -131,21 +142,21 @@ Result DynamicModule::load()
             return examination;
         }
     }
-    // Once a failed load has left a library half-loaded, a later load may "succeed" on a module or a
-    // dependency whose initialisers never ran: every later load is refused.
-    if (const char* halfLoaded = halfLoadedObject()) {
+    // Once a failed load has left its module half-loaded, a later load may "succeed" on a module whose
+    // initialisers never ran: every later load is refused.
+    if (const char* halfLoaded = halfLoadedModule()) {
         return moduleLoadFailure(m_impl->path, std::string("an earlier load failed part-way and left '") + halfLoaded +
                                                    "' in the process with its initialisers never run; no plugin can "
                                                    "be loaded safely in this process any more");
     }
-    const size_t objectsBefore = loadedObjectCount();
     dlerror();
     m_impl->handle = dlopen(m_impl->path.c_str(), RTLD_LAZY);
     if (!m_impl->handle) {
-        // The error text first: finding what the failure left takes no memory and sets no error.
-        const char* error = loaderError();
-        noteObjectsLeftByFailedLoad(objectsBefore);
-        return moduleLoadFailure(m_impl->path, error);
+        // The error text is copied first: the loader's next call, which asks what the failure left,
+        // frees it.
+        const std::optional<std::string> error = copyOfLoaderError();
+        noteModuleLeftByFailedLoad(m_impl->path.c_str());
+        return error ? moduleLoadFailure(m_impl->path, *error) : Result::outOfMemory();
     }
     return Result::success();
 }

@@ -1,56 +1,55 @@
 #include "QuorImageSdk/Plugin/detail/HalfLoadedObjects.h"
 
-#include <link.h>
+#include <dlfcn.h>
+#include <limits.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace QuorImageSdk::Plugin {
 
 namespace {
 
-std::atomic<const char*> g_halfLoaded{nullptr};
+// The noted path is written once, by the thread that moves the state from None to Writing.
+enum NoteState : int { None, Writing, Noted };
 
-// Walks the loaded objects in load order and keeps the name of the one at `wanted`.
-struct ObjectWalk {
-    size_t count = 0;
-    size_t wanted = 0;
-    const char* name = nullptr;
-};
+std::atomic<int> g_state{None};
+// A path the loader could open is shorter than PATH_MAX.
+char g_path[PATH_MAX];
 
-int visitObject(dl_phdr_info* info, size_t, void* data) noexcept
+// Whether the loader holds an object under path, without loading one. An object it holds is found
+// by its name alone, without allocating.
+bool loaderHolds(const char* path) noexcept
 {
-    auto* walk = static_cast<ObjectWalk*>(data);
-    if (walk->count++ == walk->wanted) {
-        walk->name = info->dlpi_name;
+    void* handle = dlopen(path, RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle) {
+        return false;
     }
-    return 0;
+    dlclose(handle);
+    return true;
 }
 
 } // namespace
 
-size_t loadedObjectCount() noexcept
+void noteModuleLeftByFailedLoad(const char* path) noexcept
 {
-    ObjectWalk walk;
-    walk.wanted = static_cast<size_t>(-1);
-    dl_iterate_phdr(visitObject, &walk);
-    return walk.count;
-}
-
-void noteObjectsLeftByFailedLoad(size_t countBefore) noexcept
-{
-    ObjectWalk walk;
-    walk.wanted = countBefore;
-    dl_iterate_phdr(visitObject, &walk);
-    if (walk.count <= countBefore || g_halfLoaded.load() != nullptr) {
+    if (g_state.load(std::memory_order_acquire) != None || !loaderHolds(path)) {
         return;
     }
-    // The loader keeps an object's name for as long as the object, here the rest of the process.
-    g_halfLoaded.store(walk.name && *walk.name ? walk.name : "an unnamed object");
+    int expected = None;
+    if (!g_state.compare_exchange_strong(expected, Writing, std::memory_order_acq_rel)) {
+        return;
+    }
+    const size_t length = std::min(std::strlen(path), sizeof g_path - 1);
+    std::memcpy(g_path, path, length);
+    g_path[length] = '\0';
+    g_state.store(Noted, std::memory_order_release);
 }
 
-const char* halfLoadedObject() noexcept
+const char* halfLoadedModule() noexcept
 {
-    return g_halfLoaded.load();
+    return g_state.load(std::memory_order_acquire) == Noted ? g_path : nullptr;
 }
 
 } // namespace QuorImageSdk::Plugin

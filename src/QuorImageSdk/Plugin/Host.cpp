@@ -290,6 +290,7 @@ Result Host::loadPlugins(const Types::UUID* platforms, size_t platformCount, con
 {
     m_impl->firstLoadingFailure.clear();
     return guardInterfaceCall([&] {
+        const auto change = m_impl->deviceManagers.holdForChange();
         const std::vector<ModuleTableRow>& table = moduleTable();
         std::vector<ModuleTableRow> work;
         size_t requested = 0;
@@ -352,6 +353,7 @@ Result Host::loadPluginFiles(const char* const* pluginPaths, size_t pathCount)
             [] { return Result(ResultCodeUnknownError, "No plugins could be loaded. See log for details."); });
     }
     return guardInterfaceCall([&] {
+        const auto change = m_impl->deviceManagers.holdForChange();
         int32_t lastFailureCode = ResultCodeUnknownError;
         size_t loaded = 0;
         for (size_t i = 0; i < pathCount; ++i) {
@@ -383,6 +385,7 @@ const std::string& Host::firstLoadingFailure() const
 // closed; what either entry point throws is logged, and the module is closed all the same.
 void Host::unloadPlugins()
 {
+    const auto change = m_impl->deviceManagers.holdForChange();
     for (LoadedPlugin& plugin : m_impl->loadedPlugins) {
         if (const Result failure = callModule([&] { plugin.unregisterPlugin(this); }); !failure.isSuccess()) {
             m_impl->withdraw(plugin);

@@ -11,7 +11,11 @@ namespace QuorImageSdk::Plugin {
 
 // The host side of the plug-in protocol: loads plug-in modules, keeps the compute-device
 // managers and transform factories they register, and creates factories for its callers.
-// Takes no lock: no operation may run while another changes a registry or the loaded modules.
+// The operations of getComputeDeviceManager() may run on other threads beside loadPlugins,
+// loadPluginFiles and unloadPlugins, which hold them back until they are done: they see the
+// platforms as they were before or as the loading or unloading left them (an identifier that
+// getPlatformId returns stays valid until the next one). No other operation may run while another
+// changes a registry or the loaded modules.
 class Host final : public API::IQuorImageSdkPluginHost, public Transform::ITransformRegistry {
 public:
     Host();

@@ -187,6 +187,24 @@ TEST(PluginLoading, ModuleOfTheFourEntryPointsAloneLoadsAndRegisters)
                                      "unversioned builder-destroyed", "unversioned uninitialize"}));
 }
 
+TEST(PluginLoading, ModuleWhoseRegisterIsAnIndirectFunctionLoadsAndRegisters)
+{
+    // The loader hands out the implementation that the export's resolver picks, which no exported
+    // symbol names: it is a function all the same.
+    PluginFixtureFolder folder;
+    const std::string module = folder.add("ifunc_register", "libifunc.9.0.1.so");
+    CapturingLogger logger;
+    Host host;
+    const char* paths[] = {module.c_str()};
+    EXPECT_TRUE(host.loadPluginFiles(paths, 1).isSuccess()) << host.firstLoadingFailure();
+    EXPECT_EQ(host.getTransformCount(), 1u);
+    EXPECT_EQ(host.getPluginPath(cpuPlatformId()), module);
+    host.unloadPlugins();
+    EXPECT_EQ(folder.trace(),
+              (Lines{"ifunc_register initialize", "ifunc_register register", "ifunc_register unregister",
+                     "ifunc_register builder-destroyed", "ifunc_register uninitialize"}));
+}
+
 TEST(PluginLoading, ModuleFileThatIsNotRegularIsRefusedAndTheNextOneTried)
 {
     // The loader would wait forever for a writer of a FIFO.

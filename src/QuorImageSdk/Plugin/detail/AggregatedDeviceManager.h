@@ -2,6 +2,8 @@
 
 #include "QuorImageSdk/Platform/IComputeDeviceManager.h"
 
+#include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 namespace QuorImageSdk::Plugin {
@@ -14,7 +16,10 @@ struct DeviceManagerEntry {
 
 // The device manager of the whole SDK: lists every registered platform and routes each device
 // request to the manager that registered the platform. Only the Host changes its entries; it
-// lives inside the Host and cannot be destroyed through the interface.
+// lives inside the Host and cannot be destroyed through the interface. Its interface operations may
+// run on other threads while the Host loads or unloads modules: the Host holds them back for the
+// whole of such an operation (holdForChange), so that they see the entries as they were before it
+// or as it left them, and never a manager of a module that is refused or closed meanwhile.
 class AggregatedDeviceManager final : public Platform::IComputeDeviceManager {
 public:
     AggregatedDeviceManager() = default;
@@ -40,9 +45,14 @@ public:
     const std::vector<DeviceManagerEntry>& entries() const noexcept { return m_entries; }
     // The entry of the platform, or null.
     const DeviceManagerEntry* find(const Types::UUID& platform) const noexcept;
+    // Holds the interface operations back until the lock is let go. The entries are changed only by
+    // the thread that holds it, or while no interface operation runs.
+    std::unique_lock<std::shared_mutex> holdForChange() { return std::unique_lock(m_change); }
 
 private:
     std::vector<DeviceManagerEntry> m_entries;
+    // Shared by the interface operations for their whole call, the forwarded one included.
+    mutable std::shared_mutex m_change;
 };
 
 } // namespace QuorImageSdk::Plugin

@@ -25,7 +25,7 @@ public:
     Result examine();
     // Opens the library lazily binding its symbols, after examine when that has not succeeded
     // yet, with its failures; ResultCodeInvalidState with the loader's error text when it cannot
-    // be opened, and without calling the loader once a failed load has left a library half-loaded
+    // be opened, and without calling the loader once a failed load has left its module half-loaded
     // in the process (HalfLoadedObjects.h). A second call on an open library does nothing.
     Result load();
     // The address of an exported symbol, never null: throws ResultCodeInvalidFormat when the symbol is missing
