@@ -49,7 +49,8 @@ TEST(TransformParametersXml, EveryTransformsParameterElementIsWrittenAndItsDocum
         for (const bool abbreviate : {false, true}) {
             std::string document;
             ASSERT_NO_THROW({
-                const QuorImageSdk::Types::SdkString xml = QuorImageSdk::Metadata::metaElementToXml(*parameters, abbreviate);
+                const QuorImageSdk::Types::SdkString xml =
+                    QuorImageSdk::Metadata::metaElementToXml(*parameters, abbreviate);
                 document.assign(xml.c_str(), xml.size());
             });
             EXPECT_EQ(document, expected);

@@ -325,6 +325,45 @@ TEST(PluginLoading, RefusedAndIncompleteModulesAreNotKept)
     EXPECT_EQ(folder.trace().size(), 2u) << "no unregister or uninitialize for refused modules";
 }
 
+// A logger that asks the host's device manager about its platforms on every line: the host calls it
+// on the loading thread, in the middle of a load, where the manager's operations of other threads
+// wait; this one reaches them without waiting for itself.
+TEST(PluginLoading, ALoggerCalledWhileAModuleLoadsAsksTheDeviceManager)
+{
+    class AskingLogger final : public ILogger {
+    public:
+        explicit AskingLogger(Host& host)
+            : m_host(host)
+        {
+            setLogger(this);
+        }
+        ~AskingLogger() { setLogger(nullptr); }
+        void destroy() override {}
+        void log(int32_t, const char*, const char*, int32_t) override
+        {
+            Platform::IComputeDeviceManager& manager = m_host.getComputeDeviceManager();
+            SharedPtr<Platform::IComputeDevice> device;
+            answers.push_back(std::to_string(manager.getPlatformCount()) + " " +
+                              std::to_string(manager.createDevice(cudaPlatformId(), 0, device).getCode()));
+        }
+        std::vector<std::string> answers;
+
+    private:
+        Host& m_host;
+    };
+
+    PluginFixtureFolder folder;
+    const std::string refusing = folder.add("refusing", "librefusing.9.0.1.so");
+    Host host;
+    AskingLogger logger(host);
+    const char* paths[] = {refusing.c_str()};
+    EXPECT_FALSE(host.loadPluginFiles(paths, 1).isSuccess());
+    host.unloadPlugins();
+    // The refusal's line, asked in the middle of the load: a host of no platform, so no manager for
+    // CUDA's (ResultCodeInvalidState).
+    EXPECT_EQ(logger.answers, std::vector<std::string>{"0 8"});
+}
+
 TEST(PluginLoading, NullAndEmptyPathsAreRefusedBeforeTheLoader)
 {
     // The loader takes an empty path for the host program itself.
