@@ -163,7 +163,9 @@ cudaError_t cudaFree(void* devPtr)
         auto a = findAllocation(devPtr);
         if (!a || a->base != devPtr || a->kind != AllocationKind::Device)
             return cudaErrorInvalidValue;
-        synchronizeDevice(a->device);
+        // Work of any device may use the memory (a copy queued on another device's stream), so
+        // the free waits for every device, as the frees of pinned memory and arrays do.
+        synchronizeAllDevices();
         if (!untrackAllocation(devPtr, AllocationKind::Device))
             return cudaErrorInvalidValue;
         releaseDevice(devPtr, a->size);
