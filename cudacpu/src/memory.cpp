@@ -11,6 +11,7 @@
 
 #include "api_guard.h"
 #include "arrays.h"
+#include "checked_sizes.h"
 #include "devices.h"
 #include "memory_registry.h"
 #include "streams.h"
@@ -261,7 +262,12 @@ cudaError_t cudaMalloc3DArray(cudaArray_t* array, const cudaChannelFormatDesc* d
         constexpr std::size_t kMaxDim = std::size_t{1} << 20;
         if (a->width > kMaxDim || a->rows() > kMaxDim || a->slices() > kMaxDim)
             return cudaErrorInvalidValue;
-        std::size_t bytes = a->sliceBytes() * a->slices();
+        // Sides within the limit may still ask for more bytes than size_t holds: too large an allocation.
+        std::size_t bytes = 0;
+        if (!multiplySize(a->elementSize, a->width, bytes) || !multiplySize(bytes, a->rows(), bytes) ||
+            !multiplySize(bytes, a->slices(), bytes)) {
+            return cudaErrorMemoryAllocation;
+        }
         void* data = nullptr;
         if (cudaError_t e = allocateDevice(&data, bytes, AllocationKind::Array); e != cudaSuccess)
             return e;

@@ -132,8 +132,8 @@ TEST_F(CrossDeviceFree, AFreeWaitsForAnotherDevicesCopyOfItsMemory)
             if (row.copiesFromFreed) {
                 std::vector<unsigned char> copied(bytes);
                 ASSERT_CUDA_OK(cudaMemcpy(copied.data(), other, bytes, cudaMemcpyDefault));
-                const auto wrong = std::count_if(copied.begin(), copied.end(),
-                                                 [fill](unsigned char b) { return b != fill; });
+                const auto wrong =
+                    std::count_if(copied.begin(), copied.end(), [fill](unsigned char b) { return b != fill; });
                 EXPECT_EQ(0, wrong) << "bytes of " << bytes << " that the copy read after the free";
             }
             EXPECT_CUDA_OK(cudaStreamDestroy(stream));
