@@ -134,8 +134,9 @@ const std::vector<Row>& rows()
          }},
         {"a 3D copy whose source slice (pitch x ysize) wraps", cudaErrorInvalidValue,
          [](const Objects& o) {
-             const auto p = pointerToPointer(make_cudaPitchedPtr(o.device, std::size_t{1} << 32, 16, std::size_t{1} << 32),
-                                             make_cudaPitchedPtr(o.device + 512, 512, 16, 4), make_cudaExtent(16, 1, 2));
+             const auto p =
+                 pointerToPointer(make_cudaPitchedPtr(o.device, std::size_t{1} << 32, 16, std::size_t{1} << 32),
+                                  make_cudaPitchedPtr(o.device + 512, 512, 16, 4), make_cudaExtent(16, 1, 2));
              return cudaMemcpy3D(&p);
          }},
         {"a 3D copy whose slices' span wraps", cudaErrorInvalidValue,
