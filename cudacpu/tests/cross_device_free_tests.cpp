@@ -1,6 +1,5 @@
 // A free waits for every device's work that may use the memory: a copy queued on device 1's stream
 // that reads or writes device 0's memory runs to its end before that memory is freed.
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -132,9 +131,8 @@ TEST_F(CrossDeviceFree, AFreeWaitsForAnotherDevicesCopyOfItsMemory)
             if (row.copiesFromFreed) {
                 std::vector<unsigned char> copied(bytes);
                 ASSERT_CUDA_OK(cudaMemcpy(copied.data(), other, bytes, cudaMemcpyDefault));
-                const auto wrong =
-                    std::count_if(copied.begin(), copied.end(), [fill](unsigned char b) { return b != fill; });
-                EXPECT_EQ(0, wrong) << "bytes of " << bytes << " that the copy read after the free";
+                const std::vector<unsigned char> expected(bytes, static_cast<unsigned char>(fill));
+                EXPECT_EQ(0, std::memcmp(expected.data(), copied.data(), bytes)) << "the copy read memory freed";
             }
             EXPECT_CUDA_OK(cudaStreamDestroy(stream));
             EXPECT_CUDA_OK(row.intoPinned ? cudaFreeHost(other) : cudaFree(other));
