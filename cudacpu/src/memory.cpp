@@ -76,6 +76,24 @@ cudaError_t allocateDevice(void** out, std::size_t size, AllocationKind kind)
     return cudaSuccess;
 }
 
+// Whether the sides of an array of `extent` lie within the texture limits the device reports for
+// its kind (the same properties cudaGetDeviceProperties and cudaDeviceGetAttribute give): a 1D array
+// (height and depth 0) within maxTexture1D, a 2D one (depth 0) within maxTexture2D, a 3D one within
+// maxTexture3D. The kinds other flags make (layered, cubemap, surface) are refused before, as is a
+// side of 0 where the kind has one.
+bool withinTextureLimits(const cudaDeviceProp& p, cudaExtent extent)
+{
+    const auto within = [](std::size_t side, int limit) {
+        return limit > 0 && side <= static_cast<std::size_t>(limit);
+    };
+    if (extent.height == 0 && extent.depth == 0)
+        return within(extent.width, p.maxTexture1D);
+    if (extent.depth == 0)
+        return within(extent.width, p.maxTexture2D[0]) && within(extent.height, p.maxTexture2D[1]);
+    return within(extent.width, p.maxTexture3D[0]) && within(extent.height, p.maxTexture3D[1]) &&
+           within(extent.depth, p.maxTexture3D[2]);
+}
+
 std::mutex g_arrayMutex;
 std::set<const cudaArray*>& arrays()
 {
@@ -257,12 +275,15 @@ cudaError_t cudaMalloc3DArray(cudaArray_t* array, const cudaChannelFormatDesc* d
             return cudaErrorInvalidChannelDescriptor;
         if (extent.width == 0 || (extent.height == 0 && extent.depth != 0))
             return cudaErrorInvalidValue;
+        cudacpu::testing::DeviceSpec spec;
+        if (!deviceSpec(currentDevice(), spec))
+            return cudaErrorInvalidDevice;
+        if (!withinTextureLimits(spec.properties, extent))
+            return cudaErrorInvalidValue;
         auto a = std::make_unique<cudaArray>(cudaArray{*desc, extent.width, extent.height, extent.depth,
                                                        static_cast<std::size_t>(channels * channelBytes), nullptr});
-        constexpr std::size_t kMaxDim = std::size_t{1} << 20;
-        if (a->width > kMaxDim || a->rows() > kMaxDim || a->slices() > kMaxDim)
-            return cudaErrorInvalidValue;
-        // Sides within the limit may still ask for more bytes than size_t holds: too large an allocation.
+        // Sides within a device's limits may still ask for more bytes than size_t holds: too large an
+        // allocation.
         std::size_t bytes = 0;
         if (!multiplySize(a->elementSize, a->width, bytes) || !multiplySize(bytes, a->rows(), bytes) ||
             !multiplySize(bytes, a->slices(), bytes)) {

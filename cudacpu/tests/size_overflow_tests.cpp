@@ -79,16 +79,17 @@ cudaError_t allocateArray(const cudaChannelFormatDesc& desc, cudaExtent extent)
 const std::vector<Row>& rows()
 {
     static const std::vector<Row> table{
-        // Allocations: too large, whether or not the product wraps.
-        {"a 2^20 x 2^20 x 2^20 float4 array (2^64 bytes)", cudaErrorMemoryAllocation,
+        // Arrays whose sides pass the device's texture limits, whether or not their bytes wrap, are
+        // refused for their sides; pitched allocations too large.
+        {"a 2^20 x 2^20 x 2^20 float4 array (2^64 bytes)", cudaErrorInvalidValue,
          [](const Objects&) {
              return allocateArray(cudaCreateChannelDesc<float4>(), make_cudaExtent(kMaxSide, kMaxSide, kMaxSide));
          }},
-        {"a 2^20 x 2^20 x 2^10 float4 array (2^54 bytes)", cudaErrorMemoryAllocation,
+        {"a 2^20 x 2^20 x 2^10 float4 array (2^54 bytes)", cudaErrorInvalidValue,
          [](const Objects&) {
              return allocateArray(cudaCreateChannelDesc<float4>(), make_cudaExtent(kMaxSide, kMaxSide, 1024));
          }},
-        {"a 2^20 x 2^20 float4 2D array", cudaErrorMemoryAllocation,
+        {"a 2^20 x 2^20 float4 2D array", cudaErrorInvalidValue,
          [](const Objects&) {
              const cudaChannelFormatDesc desc = cudaCreateChannelDesc<float4>();
              cudaArray_t array = nullptr;
@@ -205,6 +206,19 @@ TEST_F(SizeOverflow, SizesPastSizeMaxAreRefused)
     EXPECT_CUDA_OK(cudaFreeArray(o.plane));
     EXPECT_CUDA_OK(cudaFreeHost(o.host));
     EXPECT_CUDA_OK(cudaFree(o.device));
+}
+
+// On a device whose limits let its sides through, an array whose bytes pass SIZE_MAX is too large
+// an allocation, not a wrapped small one.
+TEST_F(SizeOverflow, AnArrayWithinTheLimitsWhoseBytesWrapIsTooLarge)
+{
+    cudacpu::testing::DeviceSpec wide = cudacpu::testing::defaultDevice(0);
+    wide.properties.maxTexture3D[0] = wide.properties.maxTexture3D[1] = wide.properties.maxTexture3D[2] = INT32_MAX;
+    cudacpu::testing::setDevices({wide});
+    const std::size_t side = std::size_t{1} << 21; // 2^63 float4 texels: 2^67 bytes
+    EXPECT_EQ(cudaErrorMemoryAllocation,
+              allocateArray(cudaCreateChannelDesc<float4>(), make_cudaExtent(side, side, side)));
+    EXPECT_EQ(0u, cudacpu::testing::liveAllocations(0));
 }
 
 } // namespace
