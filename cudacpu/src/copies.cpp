@@ -10,6 +10,7 @@
 
 #include "api_guard.h"
 #include "arrays.h"
+#include "checked_sizes.h"
 #include "devices.h"
 #include "memory_registry.h"
 #include "resource_faults.h"
@@ -30,9 +31,22 @@ struct Box {
     std::size_t width, height, depth;
 };
 
-std::size_t spanBytes(const Surface& s, const Box& b)
+// The bytes from the box's first byte on `s` to its last; nullopt when they do not fit in size_t.
+std::optional<std::size_t> spanBytes(const Surface& s, const Box& b)
 {
-    return (b.depth - 1) * s.slice + (b.height - 1) * s.pitch + b.width;
+    std::size_t slices = 0, rows = 0, span = 0;
+    if (!multiplySize(b.depth - 1, s.slice, slices) || !multiplySize(b.height - 1, s.pitch, rows) ||
+        !addSize(slices, rows, span) || !addSize(span, b.width, span)) {
+        return std::nullopt;
+    }
+    return span;
+}
+
+// Whether each slice of `s` holds the box's rows.
+bool slicesHoldRows(const Surface& s, const Box& b)
+{
+    std::size_t rows = 0;
+    return multiplySize(s.pitch, b.height, rows) && s.slice >= rows;
 }
 
 bool validKind(cudaMemcpyKind kind)
@@ -125,10 +139,11 @@ private:
         return (rows + perPiece - 1) / perPiece;
     }
 
+    // Of a box checked when the copy was queued, whose spans fit.
     static bool overlap(const Surface& a, const Surface& b, const Box& box)
     {
-        const auto* aEnd = a.base + spanBytes(a, box);
-        const auto* bEnd = b.base + spanBytes(b, box);
+        const auto* aEnd = a.base + *spanBytes(a, box);
+        const auto* bEnd = b.base + *spanBytes(b, box);
         return a.base < bEnd && b.base < aEnd;
     }
 
@@ -172,12 +187,17 @@ cudaError_t enqueueCopy(Surface dst, Surface src, Box box, cudaMemcpyKind kind, 
         return cudaSuccess;
     // A row wider than either pitch is refused even when there is only one row.
     if (dst.pitch < box.width || src.pitch < box.width ||
-        (box.depth > 1 && (dst.slice < dst.pitch * box.height || src.slice < src.pitch * box.height))) {
+        (box.depth > 1 && (!slicesHoldRows(dst, box) || !slicesHoldRows(src, box)))) {
         return cudaErrorInvalidPitchValue;
     }
-    if (cudaError_t e = checkSpan(dst.base, spanBytes(dst, box), dst.device); e != cudaSuccess)
+    // A box whose span does not fit in size_t lies within no allocation.
+    const std::optional<std::size_t> dstSpan = spanBytes(dst, box);
+    const std::optional<std::size_t> srcSpan = spanBytes(src, box);
+    if (!dstSpan || !srcSpan)
+        return cudaErrorInvalidValue;
+    if (cudaError_t e = checkSpan(dst.base, *dstSpan, dst.device); e != cudaSuccess)
         return e;
-    if (cudaError_t e = checkSpan(src.base, spanBytes(src, box), src.device); e != cudaSuccess)
+    if (cudaError_t e = checkSpan(src.base, *srcSpan, src.device); e != cudaSuccess)
         return e;
     auto s = resolveStream(stream);
     if (!s)
@@ -239,21 +259,33 @@ cudaError_t copy3D(const cudaMemcpy3DParms* p, cudaStream_t stream, bool async)
     const std::size_t element = sa ? sa->elementSize : (da ? da->elementSize : 1);
     if (sa && da && sa->elementSize != da->elementSize)
         return cudaErrorInvalidValue;
-    Box box{p->extent.width * element, p->extent.height, p->extent.depth};
+    // Extents and positions whose bytes do not fit in size_t describe no memory.
+    std::size_t widthBytes = 0;
+    if (!multiplySize(p->extent.width, element, widthBytes))
+        return cudaErrorInvalidValue;
+    Box box{widthBytes, p->extent.height, p->extent.depth};
     if (box.width == 0 || box.height == 0 || box.depth == 0)
         return validKind(p->kind) ? cudaSuccess : cudaErrorInvalidMemcpyDirection;
 
     auto side = [&](const cudaArray* a, cudaArray_t handle, const cudaPitchedPtr& ptr, const cudaPos& pos, bool device,
                     Surface& out) -> cudaError_t {
-        if (a)
-            return arraySurface(handle, pos.x * a->elementSize, pos.y, pos.z, box, out);
+        if (a) {
+            std::size_t xBytes = 0;
+            if (!multiplySize(pos.x, a->elementSize, xBytes))
+                return cudaErrorInvalidValue;
+            return arraySurface(handle, xBytes, pos.y, pos.z, box, out);
+        }
         if (pos.x > ptr.pitch || box.width > ptr.pitch - pos.x)
             return cudaErrorInvalidValue;
         if (box.depth > 1 && (pos.y > ptr.ysize || box.height > ptr.ysize - pos.y))
             return cudaErrorInvalidValue;
-        std::size_t slice = ptr.pitch * ptr.ysize;
-        out = Surface{static_cast<unsigned char*>(ptr.ptr) + pos.z * slice + pos.y * ptr.pitch + pos.x, ptr.pitch,
-                      slice, device};
+        std::size_t slice = 0, slices = 0, rows = 0, offset = 0;
+        if (!multiplySize(ptr.pitch, ptr.ysize, slice) || !multiplySize(pos.z, slice, slices) ||
+            !multiplySize(pos.y, ptr.pitch, rows) || !addSize(slices, rows, offset) ||
+            !addSize(offset, pos.x, offset)) {
+            return cudaErrorInvalidValue;
+        }
+        out = Surface{static_cast<unsigned char*>(ptr.ptr) + offset, ptr.pitch, slice, device};
         return cudaSuccess;
     };
     Surface dst{}, src{};
@@ -274,7 +306,12 @@ cudaError_t enqueueFill(void* devPtr, std::size_t pitch, int value, std::size_t 
         return cudaSuccess;
     if (height > 1 && pitch < width)
         return cudaErrorInvalidPitchValue;
-    if (cudaError_t e = checkSpan(devPtr, (height - 1) * pitch + width, true); e != cudaSuccess)
+    // A span that does not fit in size_t lies within no allocation.
+    const std::optional<std::size_t> span =
+        spanBytes(Surface{static_cast<unsigned char*>(devPtr), pitch, 0, true}, Box{width, height, 1});
+    if (!span)
+        return cudaErrorInvalidValue;
+    if (cudaError_t e = checkSpan(devPtr, *span, true); e != cudaSuccess)
         return e;
     auto s = resolveStream(stream);
     if (!s)

@@ -265,6 +265,24 @@ cudaError_t cudaDeviceGetAttribute(int* value, cudaDeviceAttr attr, int device)
         case cudaDevAttrCanMapHostMemory:
             *value = p.canMapHostMemory;
             break;
+        case cudaDevAttrMaxTexture1DWidth:
+            *value = p.maxTexture1D;
+            break;
+        case cudaDevAttrMaxTexture2DWidth:
+            *value = p.maxTexture2D[0];
+            break;
+        case cudaDevAttrMaxTexture2DHeight:
+            *value = p.maxTexture2D[1];
+            break;
+        case cudaDevAttrMaxTexture3DWidth:
+            *value = p.maxTexture3D[0];
+            break;
+        case cudaDevAttrMaxTexture3DHeight:
+            *value = p.maxTexture3D[1];
+            break;
+        case cudaDevAttrMaxTexture3DDepth:
+            *value = p.maxTexture3D[2];
+            break;
         case cudaDevAttrConcurrentKernels:
             *value = p.concurrentKernels;
             break;

@@ -215,13 +215,6 @@ cudaError_t launchKernel(const void* func, dim3 grid, dim3 block, std::size_t sh
 
 using namespace cudacpu::detail;
 
-// A kernel given only as an address carries no parameter types, so the CPU build cannot call it:
-// launch code passes the kernel itself, which selects the typed form.
-cudaError_t cudaLaunchKernel(const void*, dim3, dim3, void**, size_t, cudaStream_t)
-{
-    return guarded("cudaLaunchKernel", Context::Required, [] { return cudaErrorInvalidDeviceFunction; });
-}
-
 cudaError_t cudaFuncSetAttribute(const void* func, cudaFuncAttribute attr, int value)
 {
     return guarded("cudaFuncSetAttribute", Context::Required, [&] {

@@ -11,6 +11,7 @@
 
 #include "api_guard.h"
 #include "arrays.h"
+#include "checked_sizes.h"
 #include "devices.h"
 #include "memory_registry.h"
 #include "streams.h"
@@ -73,6 +74,24 @@ cudaError_t allocateDevice(void** out, std::size_t size, AllocationKind kind)
     }
     *out = p;
     return cudaSuccess;
+}
+
+// Whether the sides of an array of `extent` lie within the texture limits the device reports for
+// its kind (the same properties cudaGetDeviceProperties and cudaDeviceGetAttribute give): a 1D array
+// (height and depth 0) within maxTexture1D, a 2D one (depth 0) within maxTexture2D, a 3D one within
+// maxTexture3D. The kinds other flags make (layered, cubemap, surface) are refused before, as is a
+// side of 0 where the kind has one.
+bool withinTextureLimits(const cudaDeviceProp& p, cudaExtent extent)
+{
+    const auto within = [](std::size_t side, int limit) {
+        return limit > 0 && side <= static_cast<std::size_t>(limit);
+    };
+    if (extent.height == 0 && extent.depth == 0)
+        return within(extent.width, p.maxTexture1D);
+    if (extent.depth == 0)
+        return within(extent.width, p.maxTexture2D[0]) && within(extent.height, p.maxTexture2D[1]);
+    return within(extent.width, p.maxTexture3D[0]) && within(extent.height, p.maxTexture3D[1]) &&
+           within(extent.depth, p.maxTexture3D[2]);
 }
 
 std::mutex g_arrayMutex;
@@ -163,7 +182,9 @@ cudaError_t cudaFree(void* devPtr)
         auto a = findAllocation(devPtr);
         if (!a || a->base != devPtr || a->kind != AllocationKind::Device)
             return cudaErrorInvalidValue;
-        synchronizeDevice(a->device);
+        // Work of any device may use the memory (a copy queued on another device's stream), so
+        // the free waits for every device, as the frees of pinned memory and arrays do.
+        synchronizeAllDevices();
         if (!untrackAllocation(devPtr, AllocationKind::Device))
             return cudaErrorInvalidValue;
         releaseDevice(devPtr, a->size);
@@ -254,12 +275,20 @@ cudaError_t cudaMalloc3DArray(cudaArray_t* array, const cudaChannelFormatDesc* d
             return cudaErrorInvalidChannelDescriptor;
         if (extent.width == 0 || (extent.height == 0 && extent.depth != 0))
             return cudaErrorInvalidValue;
+        cudacpu::testing::DeviceSpec spec;
+        if (!deviceSpec(currentDevice(), spec))
+            return cudaErrorInvalidDevice;
+        if (!withinTextureLimits(spec.properties, extent))
+            return cudaErrorInvalidValue;
         auto a = std::make_unique<cudaArray>(cudaArray{*desc, extent.width, extent.height, extent.depth,
                                                        static_cast<std::size_t>(channels * channelBytes), nullptr});
-        constexpr std::size_t kMaxDim = std::size_t{1} << 20;
-        if (a->width > kMaxDim || a->rows() > kMaxDim || a->slices() > kMaxDim)
-            return cudaErrorInvalidValue;
-        std::size_t bytes = a->sliceBytes() * a->slices();
+        // Sides within a device's limits may still ask for more bytes than size_t holds: too large an
+        // allocation.
+        std::size_t bytes = 0;
+        if (!multiplySize(a->elementSize, a->width, bytes) || !multiplySize(bytes, a->rows(), bytes) ||
+            !multiplySize(bytes, a->slices(), bytes)) {
+            return cudaErrorMemoryAllocation;
+        }
         void* data = nullptr;
         if (cudaError_t e = allocateDevice(&data, bytes, AllocationKind::Array); e != cudaSuccess)
             return e;

@@ -6,6 +6,7 @@
 
 #include "api_guard.h"
 #include "arrays.h"
+#include "checked_sizes.h"
 #include "devices.h"
 #include "memory_registry.h"
 
@@ -73,13 +74,15 @@ cudaError_t fromResource(const cudaResourceDesc& res, const cudaDeviceProp& devi
         const auto& p = res.res.pitch2D;
         if (cudaError_t e = describe(p.desc, t); e != cudaSuccess)
             return e;
-        const std::size_t rowBytes = p.width * static_cast<std::size_t>(t.channels * t.channelBytes);
-        if (p.width == 0 || p.height == 0 || p.pitchInBytes < rowBytes ||
-            misaligned(p.pitchInBytes, device.texturePitchAlignment) ||
+        // Sizes that do not fit in size_t describe no memory.
+        std::size_t rowBytes = 0, rows = 0, span = 0;
+        if (!multiplySize(p.width, static_cast<std::size_t>(t.channels * t.channelBytes), rowBytes) || p.width == 0 ||
+            p.height == 0 || p.pitchInBytes < rowBytes || misaligned(p.pitchInBytes, device.texturePitchAlignment) ||
             misaligned(p.devPtr, device.texturePitchAlignment)) {
             return cudaErrorInvalidValue;
         }
-        if (checkSpan(p.devPtr, (p.height - 1) * p.pitchInBytes + rowBytes, true) != cudaSuccess) {
+        if (!multiplySize(p.height - 1, p.pitchInBytes, rows) || !addSize(rows, rowBytes, span) ||
+            checkSpan(p.devPtr, span, true) != cudaSuccess) {
             return cudaErrorInvalidValue;
         }
         t.data = static_cast<const unsigned char*>(p.devPtr);

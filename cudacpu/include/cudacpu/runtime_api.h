@@ -92,8 +92,11 @@ cudaError_t cudaCreateTextureObject(cudaTextureObject_t* tex, const cudaResource
 cudaError_t cudaDestroyTextureObject(cudaTextureObject_t tex);
 
 // Kernels. The typed forms (kernels passed as themselves, not as void*) are in cudacpu/launch.h.
+// A launch calls its kernel on the CPU through the kernel's parameter types, which an address alone
+// does not carry: the launch of a kernel given as `const void*` does not compile, where it could
+// otherwise only fail. Pass the kernel itself.
 cudaError_t cudaLaunchKernel(const void* func, dim3 grid, dim3 block, void** args, size_t sharedMem = 0,
-                             cudaStream_t stream = 0);
+                             cudaStream_t stream = 0) = delete;
 cudaError_t cudaFuncSetAttribute(const void* func, cudaFuncAttribute attr, int value);
 cudaError_t cudaFuncGetAttributes(cudaFuncAttributes* attr, const void* func);
 
