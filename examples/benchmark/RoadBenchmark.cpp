@@ -5,9 +5,11 @@
 //     that warms up (the first frame also runs the Denoise stream's precharge);
 //   - the wall time (and the CPU time) of whole develop_clip runs that write the picture, on every
 //     CPU this process may use and on the first two of them, as `taskset -c` would restrict it;
-//   - the peak resident size of a process of its own (this program, run with --play-backwards) that
-//     plays 64 frames of a stream of 64 backwards through every stage, against its resident size
-//     before the first frame and the most that the road keeps (32 of Denoise's outputs).
+//   - the peak resident size of a process of its own (this program, run with --play-backwards, then
+//     with --play-forwards) that plays 64 frames of a stream of 64 backwards (forwards) through every
+//     stage, against its resident size before the first frame and the most that the road keeps (32 of
+//     Denoise's outputs), and its resident size once the road is destroyed, before and after
+//     malloc_trim(0).
 // Then, on a second-generation clip of 160 x 96 (whose Denoise carries its state from frame to frame)
 // with a Denoise stream of 10,000 frames, the cost of requests as an editor makes them: a step back
 // (frame k - 1 asked again after frames 0 to k in order) at k = 30, 300 and 3,000, 100 frames
@@ -17,7 +19,7 @@
 // Clips are written by make_synthetic_clip into a work folder that is removed afterwards.
 //
 // road_benchmark [--frames N] [--runs N] [--sizes WxH[,WxH...]] [--work FOLDER]
-// road_benchmark --play-backwards CLIP (the resident-size row of one clip, printed alone)
+// road_benchmark --play-backwards CLIP | --play-forwards CLIP (a resident-size row of one clip, printed alone)
 //
 // CPU time rather than wall time makes the per-stage figures comparable while other work runs on
 // the machine; the develop_clip figures take the best of --runs runs.
@@ -31,6 +33,7 @@
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -66,14 +69,15 @@ struct Options {
     int runs = 2;
     std::vector<Size> sizes = {{1024, 576}, {4096, 2160}};
     std::filesystem::path work;
-    // The clip of the resident-size row, when this process is to play it alone.
-    std::filesystem::path playBackwards;
+    // The clip of a resident-size row, when this process is to play it alone, and in which direction.
+    std::filesystem::path play;
+    bool backwards = true;
 };
 
 int usage(std::ostream& out, int status)
 {
     out << "usage: road_benchmark [--frames N] [--runs N] [--sizes WxH[,WxH...]] [--work FOLDER]\n"
-           "       road_benchmark --play-backwards CLIP\n";
+           "       road_benchmark --play-backwards CLIP | --play-forwards CLIP\n";
     return status;
 }
 
@@ -314,10 +318,11 @@ double statusMiB(const std::string& key)
     return 0.0;
 }
 
-// Plays 64 frames backwards (63 down to 0) through the road of a clip in this process, a stream of 64
-// frames, and prints the process's resident size before the first frame, its peak while playing and
-// the most the road keeps: M of Denoise's outputs.
-int playBackwards(const std::filesystem::path& folder)
+// Plays 64 frames backwards (63 down to 0) or forwards through the road of a clip in this process, a
+// stream of 64 frames, and prints the process's resident size before the first frame, its peak while
+// playing and the most the road keeps (M of Denoise's outputs), then its resident size once the road
+// is destroyed, and after malloc_trim(0) gave the C library's free memory back.
+int play(const std::filesystem::path& folder, bool backwards)
 {
     constexpr int64_t kPlayed = 2 * Road::DevelopmentRoad::kStreamStartInterval;
     const QuorImageSdk::Types::UUID platforms[] = {QuorImageSdk::Platform::cudaPlatformId()};
@@ -346,18 +351,23 @@ int playBackwards(const std::filesystem::path& folder)
             }
         };
         const double before = statusMiB("VmRSS");
-        for (int64_t position = kPlayed - 1; position >= 0; --position) {
-            road.develop(position, measure);
+        for (int64_t played = 0; played < kPlayed; ++played) {
+            road.develop(backwards ? kPlayed - 1 - played : played, measure);
         }
         const double peak = statusMiB("VmHWM");
         const double output = static_cast<double>(keptOutput) / (1024.0 * 1024.0);
         const double kept = output * static_cast<double>(Road::DevelopmentRoad::kStreamStartInterval);
-        std::cout << "  " << kPlayed << " frames backwards: resident " << std::fixed << std::setprecision(1) << before
-                  << " MiB before, peak " << peak << " MiB (" << peak - before << " MiB more, " << std::setprecision(2)
-                  << (peak - before) / kept << " x what the road keeps at most: " << std::setprecision(1) << kept
-                  << " MiB, " << Road::DevelopmentRoad::kStreamStartInterval << " outputs of " << std::setprecision(3)
-                  << output << " MiB)\n";
+        std::cout << "  " << kPlayed << (backwards ? " frames backwards" : " frames forwards ") << ": resident "
+                  << std::fixed << std::setprecision(1) << before << " MiB before, peak " << peak << " MiB ("
+                  << peak - before << " MiB more, " << std::setprecision(2) << (peak - before) / kept
+                  << " x what the road keeps at most: " << std::setprecision(1) << kept << " MiB, "
+                  << Road::DevelopmentRoad::kStreamStartInterval << " outputs of " << std::setprecision(3) << output
+                  << " MiB)\n";
     }
+    const double left = statusMiB("VmRSS");
+    malloc_trim(0);
+    std::cout << "    the road and its session destroyed: resident " << std::setprecision(1) << left << " MiB, "
+              << statusMiB("VmRSS") << " MiB after malloc_trim(0)\n";
     QuorImageSdk::uninitialize();
     return 0;
 }
@@ -406,8 +416,9 @@ int run(const Options& options)
                       << std::setw(8) << std::setprecision(3) << best.wallSeconds << " s, CPU " << std::setw(8)
                       << best.cpuSeconds << " s\n";
         }
-        runProgram({std::filesystem::read_symlink("/proc/self/exe").string(), "--play-backwards", clip.string()}, all,
-                   true);
+        for (const char* direction : {"--play-backwards", "--play-forwards"}) {
+            runProgram({std::filesystem::read_symlink("/proc/self/exe").string(), direction, clip.string()}, all, true);
+        }
     }
     const std::filesystem::path requests = work / "160x96-gen2";
     runProgram({QIS_MAKE_SYNTHETIC_CLIP, requests.string(), "gen2", "160", "96"}, all);
@@ -430,8 +441,9 @@ int main(int argc, char** argv)
         if (arg == "--help") {
             return usage(std::cout, 0);
         }
-        if (arg == "--play-backwards" && argc == 3) {
-            options.playBackwards = argv[++i];
+        if ((arg == "--play-backwards" || arg == "--play-forwards") && argc == 3) {
+            options.backwards = arg == "--play-backwards";
+            options.play = argv[++i];
             break;
         }
         if (arg == "--frames" && hasValue && parseCount(argv[i + 1], options.frames)) {
@@ -447,7 +459,7 @@ int main(int argc, char** argv)
         }
     }
     try {
-        return options.playBackwards.empty() ? run(options) : playBackwards(options.playBackwards);
+        return options.play.empty() ? run(options) : play(options.play, options.backwards);
     } catch (const Result& failure) {
         std::cerr << "road_benchmark: " << failure << '\n';
     } catch (const std::exception& failure) {

@@ -1,5 +1,6 @@
 #include "CudaSession.h"
 
+#include "MemoryShortage.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 
@@ -15,10 +16,11 @@ using QuorImageSdk::Platform::IMemoryBlock;
 using QuorImageSdk::Platform::ITaskFuture;
 using QuorImageSdk::Platform::TaskStatus;
 
+// A failure is thrown as a copy, which needs memory: without it the failure is the shortage.
 void check(const Result& result)
 {
     if (!result.isSuccess()) {
-        throw result;
+        throw shortageAsResult([&result] { return Result(result); });
     }
 }
 
@@ -29,7 +31,8 @@ void waitFor(const SharedPtr<ITaskFuture>& future)
     }
     if (future->wait() != TaskStatus::Done) {
         const Result result = future->getResult();
-        throw result.isSuccess() ? Result(QuorImageSdk::ResultCodeUnknownError, "A task did not complete.") : result;
+        check(result);
+        throw shortageAsResult([] { return Result(QuorImageSdk::ResultCodeUnknownError, "A task did not complete."); });
     }
 }
 
@@ -75,9 +78,11 @@ std::vector<uint8_t> CudaSession::download(const QuorImageSdk::Transform::IAsync
     try {
         return std::vector<uint8_t>(data, data + source->getSize());
     } catch (const std::bad_alloc&) {
-        throw Result(
-            QuorImageSdk::ResultCodeUnknownError,
-            ("The result of " + std::to_string(source->getSize()) + " bytes is too large to hold in memory").c_str());
+        throw shortageAsResult([&source] {
+            return Result(QuorImageSdk::ResultCodeUnknownError, ("The result of " + std::to_string(source->getSize()) +
+                                                                 " bytes is too large to hold in memory")
+                                                                    .c_str());
+        });
     }
 }
 

@@ -1,5 +1,9 @@
 #include "DevelopmentRoad.h"
 
+#include "MemoryShortage.h"
+
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -20,8 +24,15 @@ TransformStage& DevelopmentRoad::add(const std::string& name, const char* transf
 TransformStage& DevelopmentRoad::add(const std::string& name, const char* transformId, const MetaElementPtr& input,
                                      const MetaElementPtr& parameters, uint64_t streamLength)
 {
-    m_stages.push_back(std::make_unique<TransformStage>(name, transformId, input, parameters, streamLength));
+    auto stage = shortageAsResult(
+        [&] { return std::make_unique<TransformStage>(name, transformId, input, parameters, streamLength); });
+    // Both lists grow together or not at all: a stage without its stream record is never pushed.
+    shortageAsResult([this] {
+        m_stages.reserve(m_stages.size() + 1);
+        m_streams.reserve(m_stages.size() + 1);
+    });
     m_streams.emplace_back();
+    m_stages.push_back(std::move(stage));
     return *m_stages.back();
 }
 
@@ -57,15 +68,20 @@ void DevelopmentRoad::checkInClip(int64_t position) const
     if (position >= 0 && (frames == 0 || static_cast<uint64_t>(position) < frames)) {
         return;
     }
-    const std::string clip =
-        frames == 0 ? "whose frames start at 0" : "whose frames are 0 to " + std::to_string(frames - 1);
-    throw QuorImageSdk::Result(QuorImageSdk::ResultCodeInvalidArgument,
-                               ("Frame " + std::to_string(position) + " is not in the clip, " + clip + ".").c_str());
+    // Positions end at INT64_MAX: a longer stream's frames end there too.
+    const uint64_t last = std::min<uint64_t>(frames - 1, std::numeric_limits<int64_t>::max());
+    throw shortageAsResult([&] {
+        const std::string clip =
+            frames == 0 ? "whose frames start at 0" : "whose frames are 0 to " + std::to_string(last);
+        return QuorImageSdk::Result(
+            QuorImageSdk::ResultCodeInvalidArgument,
+            ("Frame " + std::to_string(position) + " is not in the clip, " + clip + ".").c_str());
+    });
 }
 
 std::vector<SamplePtr> DevelopmentRoad::push(int64_t position, size_t end, const StageObserver& observer)
 {
-    std::vector<SamplePtr> outputs(end);
+    std::vector<SamplePtr> outputs = shortageAsResult([end] { return std::vector<SamplePtr>(end); });
     size_t first = 0;
     for (size_t i = end; i-- > 0;) {
         auto kept = m_streams[i].kept.find(position);
@@ -138,7 +154,7 @@ void DevelopmentRoad::pushInto(size_t i, int64_t position)
     SamplePtr output = m_stages[i]->push(before.empty() ? m_source(position) : before.back(), m_session);
     // A precharge push gives no output.
     if (output) {
-        m_streams[i].kept[position] = std::move(output);
+        shortageAsResult([&] { m_streams[i].kept[position] = std::move(output); });
     }
 }
 

@@ -58,7 +58,7 @@ public:
     DevelopmentRoad(CudaSession& session, SampleSource source);
 
     // Appends a stage whose input is the last stage's output (the first stage's input is the
-    // source's); returns it.
+    // source's); returns it. A stage that cannot be made (a Result) leaves the road as it was.
     TransformStage& add(const std::string& name, const char* transformId, const MetaElementPtr& parameters,
                         uint64_t streamLength = 0);
     // Appends a first stage with an input descriptor of its own.
@@ -76,6 +76,8 @@ public:
     // Develops the frame of a display position through every stage; the outputs in stage order. A
     // frame handed on from a streaming stage's kept output starts there: the stages before it give
     // null handles and are not observed. A position outside the clip throws a Result naming it.
+    // Every failure of the road's own is a Result, Result::outOfMemory() for memory it could not have;
+    // what the source or the observer throws reaches the caller as thrown.
     std::vector<SamplePtr> develop(int64_t position, const StageObserver& observer = {});
 
     // Says that the source may now answer otherwise for positions it answered before: drops the

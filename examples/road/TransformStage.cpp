@@ -1,5 +1,6 @@
 #include "TransformStage.h"
 
+#include "MemoryShortage.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "QuorImageSdk/Transform/Sample.h"
@@ -99,12 +100,14 @@ std::vector<int64_t> TransformStage::startAt(int64_t position)
     SharedPtr<QuorImageSdk::Transform::IReferencedSamplesIterator> referenced;
     check(m_instance->getReferencedSamples(position, kBackward, referenced));
     check(m_instance->getReferencedSamples(position, kForward, referenced));
-    std::vector<int64_t> positions;
-    int64_t next = 0;
-    while (referenced && referenced->next(next)) {
-        positions.push_back(next);
-    }
-    return positions;
+    return shortageAsResult([&referenced] {
+        std::vector<int64_t> positions;
+        int64_t next = 0;
+        while (referenced && referenced->next(next)) {
+            positions.push_back(next);
+        }
+        return positions;
+    });
 }
 
 SamplePtr TransformStage::push(const SamplePtr& input, CudaSession& session)

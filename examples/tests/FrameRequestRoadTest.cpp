@@ -350,6 +350,34 @@ TEST_F(FrameRequestRoad, AFrameOutsideTheClipIsRefusedBeforeTheSourceIsAsked)
     EXPECT_EQ(text(sourced), " 39") << "the next frame in order";
 }
 
+// A stream longer than the positions, which end at INT64_MAX, names its frames up to INT64_MAX when it
+// refuses one outside the clip.
+TEST_F(FrameRequestRoad, AStreamLongerThanThePositionsNamesTheFramesThatExist)
+{
+    constexpr uint64_t kPositions = uint64_t{1} << 63;
+    const struct {
+        uint64_t frames;
+        const char* last;
+    } rows[] = {
+        {kPositions - 1, "9223372036854775806"},
+        {kPositions, "9223372036854775807"},
+        {kPositions + 1, "9223372036854775807"},
+        {std::numeric_limits<uint64_t>::max(), "9223372036854775807"},
+    };
+    const Road::Clip clip = Road::readClip(QIS_CLIP_FOLDER "/gen3-small");
+    for (const auto& row : rows) {
+        MovingRoad moving(clip, row.frames, false, std::nullopt);
+        try {
+            moving.picture(-1);
+            ADD_FAILURE() << "frame -1 developed in a stream of " << row.frames;
+        } catch (const Result& refused) {
+            EXPECT_EQ(std::string(refused.getMessage()),
+                      std::string("Frame -1 is not in the clip, whose frames are 0 to ") + row.last + ".")
+                << "a stream of " << row.frames;
+        }
+    }
+}
+
 // A stream without an end develops its last positions, up to INT64_MAX, and asked for them again, each
 // as a new road asking for that frame alone, never asking its source for a frame past INT64_MAX (nor
 // one wrapped round below it); a negative frame is refused before the source is asked.

@@ -1,0 +1,179 @@
+// Every failure of the road reaches the host as a Result, whichever allocation of the calling thread
+// a request cannot have: each allocation of a sequence of requests (a frame after its stream start's
+// precharge, one the road kept, one Denoise goes on to, one outside the clip) is refused in turn, and
+// each refused request fails with a Result and, asked again, gives the picture of a new road asking
+// for that frame alone, as does every request after it. A failure the road cannot copy for want of
+// memory is thrown as the shortage.
+#include "../road/ClipFolder.h"
+#include "../road/CudaSession.h"
+#include "../road/DevelopmentRoad.h"
+#include "../road/RoadBuilder.h"
+#include "../road/TransformStage.h"
+#include "MovingRoad.h"
+#include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/QuorImageSdkInstance.h"
+#include "RawPictures.h"
+#include "RefusedAllocations.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using QuorImageSdk::Result;
+
+constexpr uint64_t kFrames = 40;
+
+// The RAW stages over the moving, noisy frames of a clip, on a session of their own, with a source
+// whose frames' bytes are made before any request: what it needs of memory then is the SDK's, whose
+// interfaces report a shortage as a Result, so that any other exception comes from the road.
+struct PreparedSourceRoad {
+    explicit PreparedSourceRoad(const Road::Clip& clip)
+        : frame(clip.frame)
+        , road(session, [this](int64_t position) {
+            return Road::makeSample(position, frame->clone(nullptr),
+                                    session.upload(raws.at(static_cast<size_t>(position))));
+        })
+    {
+        for (int64_t position = 0; position < 8; ++position) {
+            raws.push_back(RoadTest::noisyRaw(clip, position));
+        }
+        Road::RawStageOptions raw;
+        raw.frames = kFrames;
+        Road::addRawStages(road, clip, raw);
+    }
+
+    std::vector<uint8_t> picture(const Road::SamplePtr& last)
+    {
+        const size_t pitch = last->getMetadata()->getRequiredPropertyAs<uint32_t>("pitch");
+        const size_t rowBytes = 2 * size_t{road.output()->getRequiredPropertyAs<uint32_t>("storedWidth")};
+        const size_t height = road.output()->getRequiredPropertyAs<uint32_t>("storedHeight");
+        return RoadTest::pictureRows(session.download(*last), pitch, rowBytes, height);
+    }
+
+    Road::CudaSession session;
+    Road::MetaElementPtr frame;
+    std::vector<std::vector<uint8_t>> raws;
+    Road::DevelopmentRoad road;
+};
+
+// How a request went, recorded without allocating (the record is made while allocations are counted).
+struct Attempt {
+    bool developed = false;
+    int32_t code = 0;
+    // The text of an exception that is not a Result; null when there was none.
+    const char* escaped = nullptr;
+};
+
+// Whether a request failed otherwise than a frame outside the clip does.
+bool refused(const Attempt& outcome)
+{
+    return !outcome.developed && outcome.escaped == nullptr && outcome.code != QuorImageSdk::ResultCodeInvalidArgument;
+}
+
+// Asks the road for a position; the last stage's output when it developed.
+Road::SamplePtr attempt(Road::DevelopmentRoad& road, int64_t position, Attempt& outcome)
+{
+    try {
+        Road::SamplePtr last = road.develop(position).back();
+        outcome.developed = true;
+        return last;
+    } catch (const Result& failure) {
+        outcome.code = failure.getCode();
+    } catch (const std::exception& thrown) {
+        outcome.escaped = thrown.what();
+    }
+    return {};
+}
+
+class DevelopRefusalRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QuorImageSdk::Types::UUID cuda = QuorImageSdk::Platform::cudaPlatformId();
+        if (!QuorImageSdk::initialize(&cuda, 1, {}, QIS_PLUGIN_FOLDER).isSuccess() ||
+            !QuorImageSdk::getComputeDeviceManager().supportsPlatform(cuda)) {
+            QuorImageSdk::uninitialize();
+            GTEST_SKIP() << "the CUDA platform is not supported here (no device)";
+        }
+    }
+    void TearDown() override { QuorImageSdk::uninitialize(); }
+};
+
+// Each allocation of the calling thread in a sequence of requests refused in turn, the road told
+// before each sweep run that its source changed, so that the run starts as a new road does.
+TEST_F(DevelopRefusalRoad, EachRefusedAllocationOfARequestFailsItWithAResultAndTheRoadStaysRight)
+{
+    const Road::Clip clip = Road::readClip(QIS_CLIP_FOLDER "/gen3-small");
+    // After the precharge of the start at 0, the frame the road kept on the way, Denoise going on,
+    // and a frame outside the clip.
+    constexpr std::array<int64_t, 4> kRequests = {1, 0, 3, static_cast<int64_t>(kFrames) + 5};
+    std::vector<std::vector<uint8_t>> alone;
+    for (const int64_t position : kRequests) {
+        alone.push_back(position < static_cast<int64_t>(kFrames)
+                            ? RoadTest::MovingRoad(clip, kFrames, true, std::nullopt).picture(position)
+                            : std::vector<uint8_t>());
+    }
+    PreparedSourceRoad prepared(clip);
+    size_t refusedRequests = 0;
+    for (size_t n = 1;; ++n) {
+        prepared.road.sourceChanged();
+        std::array<Attempt, kRequests.size()> first{};
+        std::array<Attempt, kRequests.size()> again{};
+        std::array<Road::SamplePtr, kRequests.size()> last{};
+        const bool reached = TestSupport::runWithAllocationRefused(n, [&] {
+            for (size_t r = 0; r < kRequests.size(); ++r) {
+                last[r] = attempt(prepared.road, kRequests[r], first[r]);
+                if (refused(first[r])) {
+                    last[r] = attempt(prepared.road, kRequests[r], again[r]);
+                }
+            }
+        });
+        if (!reached) {
+            break;
+        }
+        for (size_t r = 0; r < kRequests.size(); ++r) {
+            const std::string where = "allocation " + std::to_string(n) + " refused, request " + std::to_string(r) +
+                                      " (frame " + std::to_string(kRequests[r]) + ")";
+            ASSERT_EQ(first[r].escaped, nullptr) << where << ": an exception that is not a Result";
+            const bool inClip = !alone[r].empty();
+            const Attempt& answered = refused(first[r]) ? again[r] : first[r];
+            refusedRequests += refused(first[r]) ? 1 : 0;
+            if (inClip) {
+                ASSERT_TRUE(answered.developed) << where << ": the request asked again failed";
+                EXPECT_TRUE(prepared.picture(last[r]) == alone[r]) << where << ": not the frame asked for alone";
+            } else {
+                EXPECT_EQ(answered.code, QuorImageSdk::ResultCodeInvalidArgument) << where;
+            }
+        }
+    }
+    EXPECT_GT(refusedRequests, 0u) << "no refusal failed a request";
+}
+
+// A failure whose copy, thrown to the caller, cannot have its memory is thrown as the shortage.
+TEST(DevelopRefusal, AFailureThatCannotBeCopiedIsThrownAsTheShortage)
+{
+    const Result failure(QuorImageSdk::ResultCodeInvalidState, "a failure whose copy needs memory");
+    const char* escaped = nullptr;
+    bool shortage = false;
+    TestSupport::runWithAllocationRefused(1, [&] {
+        try {
+            Road::check(failure);
+        } catch (const Result& thrown) {
+            shortage = std::strcmp(thrown.getMessage(), Result::outOfMemoryMessage()) == 0;
+        } catch (const std::exception& thrown) {
+            escaped = thrown.what();
+        }
+    });
+    EXPECT_EQ(escaped, nullptr);
+    EXPECT_TRUE(shortage);
+}
+
+} // namespace
