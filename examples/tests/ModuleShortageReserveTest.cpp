@@ -55,10 +55,10 @@ RoadTest::ChildOutcome callWithMemoryRefused(size_t kept, int dropped)
         }
         for (int i = 0; i < dropped; ++i) {
             QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IComputeDevice> device;
-            wrong += QuorImageSdk::isOutOfMemory(
-                         manager.createDevice(QuorImageSdk::Platform::cudaPlatformId(), 0, device))
-                         ? 0
-                         : 1;
+            wrong +=
+                QuorImageSdk::isOutOfMemory(manager.createDevice(QuorImageSdk::Platform::cudaPlatformId(), 0, device))
+                    ? 0
+                    : 1;
         }
         RoadTest::disarmAllocationRefusal();
         RoadTest::tell(report, std::to_string(wrong) + " call(s) without the out-of-memory Result\n");
