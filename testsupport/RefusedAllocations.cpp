@@ -10,7 +10,8 @@
 namespace {
 
 // While counting, the calling thread's allocations are counted from 1 (with their bytes) and
-// number t_refused (0: none) is refused.
+// number t_refused (0: none; kEveryAllocation: all of them) is refused.
+constexpr size_t kEveryAllocation = SIZE_MAX;
 thread_local bool t_counting = false;
 thread_local size_t t_made = 0;
 thread_local size_t t_bytes = 0;
@@ -48,7 +49,7 @@ bool refuseThis(size_t size) noexcept
     if (!t_counting) {
         return false;
     }
-    if (++t_made == t_refused) {
+    if (++t_made == t_refused || t_refused == kEveryAllocation) {
         return true;
     }
     t_bytes += size;
@@ -134,6 +135,12 @@ bool runWithAllocationRefused(size_t nth, const std::function<void()>& body)
     const CountingScope scope(nth);
     body();
     return scope.made() >= nth;
+}
+
+void runWithEveryAllocationRefused(const std::function<void()>& body)
+{
+    const CountingScope scope(kEveryAllocation);
+    body();
 }
 
 } // namespace TestSupport

@@ -24,4 +24,7 @@ Allocations countAllocations(const std::function<void()>& body);
 // body) refused; true when body reached that allocation.
 bool runWithAllocationRefused(size_t nth, const std::function<void()>& body);
 
+// Runs body with every allocation of the calling thread refused.
+void runWithEveryAllocationRefused(const std::function<void()>& body);
+
 } // namespace TestSupport

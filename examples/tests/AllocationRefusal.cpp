@@ -17,6 +17,7 @@ std::atomic<long> g_made{0};
 std::atomic<long> g_madeOffThread{0};
 long g_refused = 0;
 bool g_refusedOffThread = false;
+bool g_refusedEvery = false;
 // The thread that armed the count.
 pthread_t g_armingThread;
 // The UncountedAllocations alive on this thread.
@@ -39,6 +40,18 @@ void armAllocationRefusal(long refused, CountedAllocations counted)
 {
     g_refused = refused;
     g_refusedOffThread = counted == CountedAllocations::OffThread;
+    g_refusedEvery = false;
+    g_made = 0;
+    g_madeOffThread = 0;
+    g_armingThread = pthread_self();
+    g_counting.store(true, std::memory_order_release);
+}
+
+void armEveryAllocationRefusal()
+{
+    g_refused = 0;
+    g_refusedOffThread = false;
+    g_refusedEvery = true;
     g_made = 0;
     g_madeOffThread = 0;
     g_armingThread = pthread_self();
@@ -93,7 +106,7 @@ bool refuseThis()
     } else if (g_refusedOffThread) {
         return false;
     }
-    if (made != g_refused)
+    if (made != g_refused && !g_refusedEvery)
         return false;
     errno = ENOMEM;
     return true;

@@ -19,6 +19,8 @@ enum class CountedAllocations {
 // Counts the allocations made from now on and refuses the `refused`-th of those `counted` (from 1;
 // 0 refuses none).
 void armAllocationRefusal(long refused, CountedAllocations counted = CountedAllocations::All);
+// Counts the allocations made from now on and refuses every one of them, on every thread.
+void armEveryAllocationRefusal();
 // Stops counting; the allocations counted since armAllocationRefusal.
 long disarmAllocationRefusal();
 // The allocations made off the arming thread between the last arming and disarming.

@@ -1093,7 +1093,8 @@ const std::vector<std::string>& sweptElsewhere()
         functionsOf("QuorImageSdkInstance.h", {"initialize", "uninitialize"}),
         functionsOf("Plugin/PluginEntryPoints.h",
                     {"quorimagesdkplugin_initialize", "quorimagesdkplugin_uninitialize", "quorimagesdkplugin_register",
-                     "quorimagesdkplugin_unregister", "quorimagesdkplugin_interface_version"}),
+                     "quorimagesdkplugin_unregister", "quorimagesdkplugin_interface_version",
+                     "quorimagesdkplugin_share_shortage_reserve"}),
         functionsOf("Plugin/Host.h", {"Host::Host", "Host::loadPlugins", "Host::unloadPlugins"}),
         // examples_road_refusal_tests: each allocation of the development of three frames.
         functionsOf("Transform/ITransformInstance.h", {"ITransformInstance::push"}),

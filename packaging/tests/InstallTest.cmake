@@ -98,7 +98,7 @@ foreach(file IN LISTS files)
 endforeach()
 run(${CXX_COMPILER} -std=c++20 -fsyntax-only -Wall -Wextra "-I${prefix}/${includedir}" "${all_headers}")
 
-# Exported symbols: the decoder's flat interface only; from the module its five entry points and
+# Exported symbols: the decoder's flat interface only; from the module its six entry points and
 # the SDK type information its version script lets out on purpose (exceptions and dynamic casts of
 # SDK types cross the module boundary).
 defined_dynamic_symbols(symbols "${prefix}/${libdir}/libdrudecoder.so.5.2.0" "")
@@ -108,7 +108,7 @@ if(symbols)
 endif()
 defined_dynamic_symbols(symbols "${prefix}/${plugin}" "--demangle")
 set(entry_points quorimagesdkplugin_interface_version quorimagesdkplugin_initialize quorimagesdkplugin_uninitialize
-                 quorimagesdkplugin_register quorimagesdkplugin_unregister)
+                 quorimagesdkplugin_register quorimagesdkplugin_unregister quorimagesdkplugin_share_shortage_reserve)
 foreach(entry IN LISTS entry_points)
   if(NOT entry IN_LIST symbols)
     message(FATAL_ERROR "the module does not export ${entry}")

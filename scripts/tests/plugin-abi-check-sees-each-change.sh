@@ -17,9 +17,12 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-flags=(-std=c++20 -g -fPIC -shared -fvisibility=hidden -fvisibility-inlines-hidden)
+# The options of the library's target (src/QuorImageSdk/tests/abi/CMakeLists.txt).
+flags=(-std=c++20 -O0 -g -fPIC -shared -fvisibility=hidden -fvisibility-inlines-hidden)
 if "$compiler" --version | grep -q clang; then
   flags+=(-fstandalone-debug)
+else
+  flags+=(-femit-class-debug-always)
 fi
 
 # Builds the library of the interface from the headers below $1/src into $1/lib.so.

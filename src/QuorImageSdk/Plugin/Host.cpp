@@ -7,6 +7,7 @@
 #include "QuorImageSdk/Plugin/detail/LoadedPlugin.h"
 #include "QuorImageSdk/Plugin/detail/MetaTransformInstanceBuilder.h"
 #include "QuorImageSdk/Plugin/detail/ModuleTable.h"
+#include "QuorImageSdk/Plugin/detail/ShortageReserveSharing.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
 #include <algorithm>
@@ -122,6 +123,9 @@ Host::Host()
 Host::~Host()
 {
     m_impl->transforms.reset();
+    for (const LoadedPlugin& plugin : m_impl->loadedPlugins) {
+        stopSharingShortageReserve(plugin.shareShortageReserve);
+    }
     m_impl->loadedPlugins.clear();
     m_impl->deviceManagers.entries().clear();
 }
@@ -394,6 +398,7 @@ void Host::unloadPlugins()
         if (const Result failure = callModule([&] { plugin.uninitialize(); }); !failure.isSuccess()) {
             logLine(LogLevel::Warning, "Plugin '", plugin.module->getPath(), "' failed to uninitialize: ", failure);
         }
+        stopSharingShortageReserve(plugin.shareShortageReserve);
         plugin.module->unload();
     }
     m_impl->loadedPlugins.clear();
@@ -411,6 +416,7 @@ Result Host::Impl::attach(const std::string& path)
         // the record still holds the module open.
         try {
             refuseOtherInterfaceVersion(*record.module);
+            record.shareShortageReserve = shareShortageReserve(*record.module);
             record.initialize = entryPoint<PluginInitializeFunction>(*record.module, kPluginInitializeSymbol);
             record.uninitialize = entryPoint<PluginUninitializeFunction>(*record.module, kPluginUninitializeSymbol);
             record.registerPlugin = entryPoint<PluginRegisterFunction>(*record.module, kPluginRegisterSymbol);
@@ -419,6 +425,7 @@ Result Host::Impl::attach(const std::string& path)
             loadedPlugins.reserve(loadedPlugins.size() + 1);
             callEntryPoints(record);
         } catch (...) {
+            stopSharingShortageReserve(record.shareShortageReserve);
             throw moduleFailure();
         }
         record.platform = lastRegisteredPlatform;

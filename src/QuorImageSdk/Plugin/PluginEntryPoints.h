@@ -5,12 +5,13 @@
 #include <cstdint>
 
 // The functions that a plug-in module exports under these unmangled names: initialize,
-// uninitialize, register and unregister, which every module exports, and the interface version,
-// which a module may add. The host refuses a module whose version export names another layout
-// than this build's, or is no function, before it calls anything else of it; a module without the
-// version export is taken for version 1. It then calls initialize and register when it loads the
-// module (register returns 0 to accept, any other value refuses), and unregister and uninitialize
-// when it unloads it.
+// uninitialize, register and unregister, which every module exports, and the interface version and
+// the shortage reserve's sharing, which a module may add. The host refuses a module whose version
+// export names another layout than this build's, or is no function, before it calls anything else
+// of it; a module without the version export is taken for version 1. It then hands a module that
+// shares its shortage reserve its own, calls initialize and register when it loads the module
+// (register returns 0 to accept, any other value refuses), and unregister and uninitialize when it
+// unloads it, and takes its reserve back before it closes the module.
 extern "C" {
 __attribute__((visibility("default"))) uint32_t quorimagesdkplugin_interface_version();
 __attribute__((visibility("default"))) void quorimagesdkplugin_initialize();
@@ -19,6 +20,14 @@ __attribute__((visibility("default"))) int32_t
 quorimagesdkplugin_register(QuorImageSdk::Plugin::API::IQuorImageSdkPluginHost* host);
 __attribute__((visibility("default"))) void
 quorimagesdkplugin_unregister(QuorImageSdk::Plugin::API::IQuorImageSdkPluginHost* host);
+// The host's reserve of shortage records (Result::outOfMemory), for the module to take its
+// shortage records from and give them back to instead of its own, so that those the host lets go
+// of come back to it: `take` gives a record or null, `keep` returns 1 when it kept the record it is
+// given and 0 when the caller is to delete it. Null functions give the module its own reserve back.
+// Returns 1 when the module took them, 0 when it refuses them because `version` is not the layout
+// it was built for (the records are the Result records of that layout).
+__attribute__((visibility("default"))) uint32_t
+quorimagesdkplugin_share_shortage_reserve(uint32_t version, void* (*take)(), int32_t (*keep)(void* record));
 }
 
 namespace QuorImageSdk::Plugin {
@@ -43,11 +52,14 @@ using PluginInitializeFunction = void (*)();
 using PluginUninitializeFunction = void (*)();
 using PluginRegisterFunction = int32_t (*)(API::IQuorImageSdkPluginHost* host);
 using PluginUnregisterFunction = void (*)(API::IQuorImageSdkPluginHost* host);
+using PluginShareShortageReserveFunction = uint32_t (*)(uint32_t version, void* (*take)(),
+                                                        int32_t (*keep)(void* record));
 
 inline constexpr const char* kPluginInterfaceVersionSymbol = "quorimagesdkplugin_interface_version";
 inline constexpr const char* kPluginInitializeSymbol = "quorimagesdkplugin_initialize";
 inline constexpr const char* kPluginUninitializeSymbol = "quorimagesdkplugin_uninitialize";
 inline constexpr const char* kPluginRegisterSymbol = "quorimagesdkplugin_register";
 inline constexpr const char* kPluginUnregisterSymbol = "quorimagesdkplugin_unregister";
+inline constexpr const char* kPluginShareShortageReserveSymbol = "quorimagesdkplugin_share_shortage_reserve";
 
 } // namespace QuorImageSdk::Plugin

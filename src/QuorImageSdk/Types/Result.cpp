@@ -1,5 +1,7 @@
 #include "QuorImageSdk/Types/Result.h"
 
+#include "QuorImageSdk/Types/detail/ShortageReserveSharing.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -51,19 +53,25 @@ using Record = ShortageReserve::Record;
 // shortage is reported without memory. Each is an ordinary heap record: whoever ends up holding it,
 // on this side of the plug-in interface or the other, deletes it as any other. Taking one is a
 // lock-free exchange. The reserve is filled when this library is loaded, topped up whenever a
-// failure's record is made the ordinary way and, once it is half spent, by outOfMemory itself; a
-// shortage record that a Result of this library lets go of goes back to it when there is room.
-// It is spent only when that many shortages are held at once, or were handed to the other side,
-// with memory refused at every try since: outOfMemory then asks the heap, and when the heap refuses
-// too, there is no Result to give that the receiver could own, so the process ends with a line
-// rather than report success or hand out a record that must not be deleted. Everything here has
-// internal linkage, so that each copy of the SDK's code (the host's, each module's) keeps its own.
+// failure's record is made the ordinary way and, once it is half spent or found spent, by
+// outOfMemory itself; a shortage record that a Result of this library lets go of goes back to it
+// when there is room. It is spent only when that many shortages are held at once with memory
+// refused at every try since: outOfMemory then asks the heap, and when the heap refuses too, there is
+// no Result to give that the receiver could own, so the process ends with a line rather than report
+// success or hand out a record that must not be deleted. Everything here has internal linkage, so
+// that each copy of the SDK's code (the host's, each module's) keeps its own; a module's copy may
+// use the host's reserve instead (useShortageReserveOf), so that the records the module hands over
+// come back to the reserve they were taken from when the host lets them go.
 constexpr long kReserveSize = 128;
 std::atomic<Record*> g_reserve[kReserveSize] = {};
 // Places of the reserve without a record.
 std::atomic<long> g_emptyPlaces = 0;
 // Set as this library is unloaded: records are no longer kept.
 std::atomic<bool> g_reserveReleased = false;
+// Another copy's reserve that this copy takes its shortage records from and gives them back to
+// while set; its own is left as it is meanwhile.
+std::atomic<ShortageRecordTake> g_sharedTake = nullptr;
+std::atomic<ShortageRecordKeep> g_sharedKeep = nullptr;
 
 const char* shortageMessage() noexcept
 {
@@ -92,7 +100,7 @@ Record* makeShortage() noexcept
     }
 }
 
-// Keeps a shortage record of this library's for the next shortage; false when there is no room.
+// Keeps a shortage record in this library's own reserve; false when there is no room.
 bool giveBack(Record* record) noexcept
 {
     if (g_reserveReleased.load(std::memory_order_acquire)) {
@@ -135,19 +143,60 @@ void fillOnce() noexcept
     static_cast<void>(filled);
 }
 
-// A shortage record from the reserve, or null when it is spent.
-Record* takeShortage() noexcept
+// A record of this library's own reserve, or null when it is spent and memory is refused.
+Record* takeOwnShortage() noexcept
 {
     fillOnce();
-    for (std::atomic<Record*>& place : g_reserve) {
-        if (Record* record = place.exchange(nullptr, std::memory_order_acquire)) {
-            if (g_emptyPlaces.fetch_add(1, std::memory_order_relaxed) + 1 >= kReserveSize / 2) {
-                topUp();
+    // A reserve found spent is topped up first, so that it fills again as soon as memory allows.
+    for (bool toppedUp = false;; toppedUp = true) {
+        for (std::atomic<Record*>& place : g_reserve) {
+            if (Record* record = place.exchange(nullptr, std::memory_order_acquire)) {
+                if (g_emptyPlaces.fetch_add(1, std::memory_order_relaxed) + 1 >= kReserveSize / 2) {
+                    topUp();
+                }
+                return record;
             }
-            return record;
         }
+        if (toppedUp) {
+            return nullptr;
+        }
+        topUp();
     }
-    return nullptr;
+}
+
+// A shortage record from the reserve in use, or null when it is spent.
+Record* takeShortage() noexcept
+{
+    if (const ShortageRecordTake take = g_sharedTake.load(std::memory_order_acquire)) {
+        return static_cast<Record*>(take());
+    }
+    return takeOwnShortage();
+}
+
+// Keeps a shortage record that a Result lets go of in the reserve in use; false when it has no room.
+bool keepShortage(Record* record) noexcept
+{
+    if (const ShortageRecordKeep keep = g_sharedKeep.load(std::memory_order_acquire)) {
+        return keep(record) != 0;
+    }
+    return giveBack(record);
+}
+
+// The record of an out-of-memory Result: from the reserve, else from the heap. When both are out,
+// no Result can be given that its receiver may delete, and the process ends with a line.
+Record* shortageRecord() noexcept
+{
+    Record* record = takeShortage();
+    if (!record) {
+        record = makeShortage();
+    }
+    if (!record) {
+        static const char kSpent[] = "QuorImageSdk: out of memory, and the reserve of shortage results is spent\n";
+        const ssize_t written = write(STDERR_FILENO, kSpent, sizeof kSpent - 1);
+        static_cast<void>(written);
+        std::abort();
+    }
+    return record;
 }
 
 // Deletes the records kept, as this library is unloaded or the process ends; records taken later
@@ -168,18 +217,36 @@ struct ReserveLifetime {
     ReserveLifetime& operator=(const ReserveLifetime&) = delete;
 } g_reserveLifetime;
 
-// A copy of a record: a shortage record comes from the reserve, so that it needs no memory.
+// A copy of a record: a shortage record is one of the reserve's, so that it needs no memory.
 Record* copyRecord(const Record& other)
 {
     if (isShortage(other)) {
-        if (Record* record = takeShortage()) {
-            return record;
-        }
+        return shortageRecord();
     }
     return new Record(other);
 }
 
 } // namespace
+
+void* takeShortageRecord() noexcept
+{
+    return takeOwnShortage();
+}
+
+int32_t keepShortageRecord(void* record) noexcept
+{
+    return giveBack(static_cast<Record*>(record)) ? 1 : 0;
+}
+
+void useShortageReserveOf(ShortageRecordTake take, ShortageRecordKeep keep) noexcept
+{
+    if (!take || !keep) {
+        take = nullptr;
+        keep = nullptr;
+    }
+    g_sharedTake.store(take, std::memory_order_release);
+    g_sharedKeep.store(keep, std::memory_order_release);
+}
 
 Result::Result(int32_t code, const char* message)
     : m_record(new Record{code, orEmpty(message)})
@@ -205,16 +272,7 @@ Result::Result(int32_t code, const char* message, const char* file, int32_t line
 Result Result::outOfMemory() noexcept
 {
     Result result;
-    result.m_record = takeShortage();
-    if (!result.m_record) {
-        result.m_record = makeShortage();
-    }
-    if (!result.m_record) {
-        static const char kSpent[] = "QuorImageSdk: out of memory, and the reserve of shortage results is spent\n";
-        const ssize_t written = write(STDERR_FILENO, kSpent, sizeof kSpent - 1);
-        static_cast<void>(written);
-        std::abort();
-    }
+    result.m_record = shortageRecord();
     return result;
 }
 
@@ -252,7 +310,7 @@ Result& Result::operator=(const Result& other)
 
 Result::~Result()
 {
-    if (m_record && !(isShortage(*m_record) && giveBack(m_record))) {
+    if (m_record && !(isShortage(*m_record) && keepShortage(m_record))) {
         delete m_record;
     }
 }

@@ -45,9 +45,11 @@ public:
     static Result success() noexcept { return Result(); }
     // Code 1 "std::exception '<std::bad_alloc's text>' occurred": what an interface reports for a
     // shortage of memory. Its record, like the record of a copy of it, is taken from a reserve of
-    // records built ahead on the heap, without allocating; the reserve is topped up when memory
-    // allows (see Result.cpp). The process ends with a line on standard error only when the reserve
-    // is spent and the heap refuses a record too.
+    // 128 records built ahead on the heap, without allocating (a module may use the host's, see
+    // Result.cpp), and goes back to it when its Result lets it go; the reserve is topped up when
+    // memory allows. Neither this nor a copy of a shortage throws: the process ends with a line on
+    // standard error only when 128 shortages taken from the reserve are held at once and the heap
+    // refuses a record too.
     static Result outOfMemory() noexcept;
     // The message of outOfMemory(), for comparisons; it needs no Result.
     static const char* outOfMemoryMessage() noexcept;

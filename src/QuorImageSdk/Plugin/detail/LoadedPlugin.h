@@ -27,6 +27,8 @@ struct LoadedPlugin {
     PluginUninitializeFunction uninitialize = nullptr;
     PluginRegisterFunction registerPlugin = nullptr;
     PluginUnregisterFunction unregisterPlugin = nullptr;
+    // The module's sharing of the host's shortage reserve; null when it keeps its own.
+    PluginShareShortageReserveFunction shareShortageReserve = nullptr;
     // What its register added to the registries, which the host withdraws itself when its
     // unregister throws.
     std::vector<DeviceManagerEntry> managers;

@@ -18,3 +18,8 @@ int32_t quorimagesdkplugin_register(QuorImageSdk::Plugin::API::IQuorImageSdkPlug
 }
 
 void quorimagesdkplugin_unregister(QuorImageSdk::Plugin::API::IQuorImageSdkPluginHost*) {}
+
+uint32_t quorimagesdkplugin_share_shortage_reserve(uint32_t, void* (*)(), int32_t (*)(void*))
+{
+    return 0;
+}

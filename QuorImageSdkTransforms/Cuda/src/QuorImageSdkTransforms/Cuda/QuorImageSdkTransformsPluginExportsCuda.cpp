@@ -1,11 +1,12 @@
 // The entry points of the plug-in module. The first tells the host the interface version the
-// module was built for; through the others the host hands the module its host interface; the
+// module was built for; the second takes the host's reserve of shortage records; through the others the host hands the module its host interface; the
 // module checks that CUDA can be used, registers its compute-device manager and transform
 // factories, and later takes them back. The module cannot be unloaded (it is linked
 // -z nodelete): a host's dlclose leaves it mapped, with the threads of its CUDA runtime, and a
 // later load finds it as it was.
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Plugin/PluginEntryPoints.h"
+#include "QuorImageSdk/Types/detail/ShortageReserveSharing.h"
 #include "QuorImageSdkTransforms/Cuda/PluginRegistrar.h"
 #include "QuorImageSdkTransforms/Cuda/PluginTransforms.h"
 #include "QuorImageSdkTransforms/Cuda/TransformPlatformToolsCuda.h"
@@ -41,6 +42,16 @@ extern "C" {
 uint32_t quorimagesdkplugin_interface_version()
 {
     return QuorImageSdk::Plugin::kPluginInterfaceVersion;
+}
+
+// The shortage records the module hands the host come from the host's reserve and go back to it.
+uint32_t quorimagesdkplugin_share_shortage_reserve(uint32_t version, void* (*take)(), int32_t (*keep)(void* record))
+{
+    if (version != QuorImageSdk::Plugin::kPluginInterfaceVersion) {
+        return 0;
+    }
+    QuorImageSdk::useShortageReserveOf(take, keep);
+    return 1;
 }
 
 void quorimagesdkplugin_initialize() {}

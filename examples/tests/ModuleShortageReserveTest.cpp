@@ -1,0 +1,82 @@
+// A host that asks the CUDA module for a device with every allocation of the process refused, and
+// lets each Result go at once or keeps a few: every call returns the out-of-memory Result, however
+// many it makes, since the records that the module hands over come back to the reserve they were
+// taken from. Each case runs in a child process, whose end would be the failure. This program
+// replaces the C library's allocation functions, which AddressSanitizer and ThreadSanitizer own: it
+// runs in the release build.
+#include "AllocationRefusal.h"
+#include "ChildProcess.h"
+#include "QuorImageSdk/Platform/IComputeDeviceManager.h"
+#include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/QuorImageSdkInstance.h"
+#include "QuorImageSdk/Types/ResultBoundary.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using QuorImageSdk::Result;
+
+// A failed call's Result, made in place (a copy would take a second record for a moment).
+struct KeptFailure {
+    explicit KeptFailure(QuorImageSdk::Platform::IComputeDeviceManager& manager)
+        : result(manager.createDevice(QuorImageSdk::Platform::cudaPlatformId(), 0, device))
+    {
+    }
+    QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IComputeDevice> device;
+    Result result;
+};
+
+// In a child: brings the SDK up with the CUDA module, then makes `dropped` failing calls that let
+// their Result go, with `kept` Results held throughout, every allocation refused. Reports the calls
+// that did not return the out-of-memory Result.
+RoadTest::ChildOutcome callWithMemoryRefused(size_t kept, int dropped)
+{
+    return RoadTest::runChild([&](int report) {
+        // The reserve's line, should the process end, goes into the report.
+        dup2(report, STDERR_FILENO);
+        if (!QuorImageSdk::initialize(nullptr, 0, {}, QIS_PLUGIN_FOLDER).isSuccess()) {
+            RoadTest::tell(report, "the SDK did not come up\n");
+            return 1;
+        }
+        QuorImageSdk::Platform::IComputeDeviceManager& manager = QuorImageSdk::getComputeDeviceManager();
+        std::vector<KeptFailure> held;
+        held.reserve(kept);
+        int wrong = 0;
+        RoadTest::armEveryAllocationRefusal();
+        for (size_t i = 0; i < kept; ++i) {
+            held.emplace_back(manager);
+            wrong += QuorImageSdk::isOutOfMemory(held.back().result) ? 0 : 1;
+        }
+        for (int i = 0; i < dropped; ++i) {
+            QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IComputeDevice> device;
+            wrong +=
+                QuorImageSdk::isOutOfMemory(manager.createDevice(QuorImageSdk::Platform::cudaPlatformId(), 0, device))
+                    ? 0
+                    : 1;
+        }
+        RoadTest::disarmAllocationRefusal();
+        RoadTest::tell(report, std::to_string(wrong) + " call(s) without the out-of-memory Result\n");
+        return wrong == 0 ? 0 : 1;
+    });
+}
+
+TEST(ModuleShortageReserve, EveryCallReturnsWhateverTheHostLetsGo)
+{
+    if (!RoadTest::refusesAllocations()) {
+        GTEST_SKIP() << "the allocation functions are the sanitizer's in this build";
+    }
+    // Each Result dropped at once; then with a hundred kept throughout, fewer than the reserve holds.
+    for (const size_t kept : {size_t{0}, size_t{100}}) {
+        const RoadTest::ChildOutcome outcome = callWithMemoryRefused(kept, 1000);
+        EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0)
+            << kept << " kept: " << RoadTest::describe(outcome);
+    }
+}
+
+} // namespace
