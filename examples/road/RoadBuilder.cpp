@@ -1,12 +1,15 @@
 #include "RoadBuilder.h"
 
+#include "MemoryShortage.h"
 #include "RoadParameters.h"
 
 #include <string>
 
 namespace Road {
 
-void addRawStages(DevelopmentRoad& road, const Clip& clip, const RawStageOptions& options)
+namespace {
+
+void appendRawStages(DevelopmentRoad& road, const Clip& clip, const RawStageOptions& options)
 {
     road.add("ImageInput", TransformIds::kImageInput, clip.descriptor, imageInputParameters(readInputRequirements()),
              0);
@@ -17,15 +20,7 @@ void addRawStages(DevelopmentRoad& road, const Clip& clip, const RawStageOptions
     road.add("PrepDebayer", TransformIds::kPrepDebayer, MetaElementPtr());
 }
 
-void checkRawInput(const MetaElementPtr& descriptor)
-{
-    if (isRegistered(TransformIds::kImageInput)) {
-        checkStageInput("ImageInput", TransformIds::kImageInput, descriptor,
-                        imageInputParameters(readInputRequirements()));
-    }
-}
-
-void addPictureStages(DevelopmentRoad& road, const PictureStageOptions& options)
+void appendPictureStages(DevelopmentRoad& road, const PictureStageOptions& options)
 {
     road.add("Debayer", TransformIds::kDebayer, MetaElementPtr());
     road.add("LuMaTaLu", TransformIds::kLuMaTaLu, MetaElementPtr());
@@ -40,6 +35,28 @@ void addPictureStages(DevelopmentRoad& road, const PictureStageOptions& options)
     road.add("LuMa3d", TransformIds::kLuMa3d, luMa3dParameters(telu4, options.curve, options.cubePoints));
     road.add("BufferConversion", TransformIds::kBufferConversion,
              bufferConversionParameters(options.targetPixelFormat));
+}
+
+} // namespace
+
+void addRawStages(DevelopmentRoad& road, const Clip& clip, const RawStageOptions& options)
+{
+    shortageAsResult([&] { appendRawStages(road, clip, options); });
+}
+
+void checkRawInput(const MetaElementPtr& descriptor)
+{
+    shortageAsResult([&] {
+        if (isRegistered(TransformIds::kImageInput)) {
+            checkStageInput("ImageInput", TransformIds::kImageInput, descriptor,
+                            imageInputParameters(readInputRequirements()));
+        }
+    });
+}
+
+void addPictureStages(DevelopmentRoad& road, const PictureStageOptions& options)
+{
+    shortageAsResult([&] { appendPictureStages(road, options); });
 }
 
 std::string transferCurveOf(const QuorImageSdk::Metadata::IMetaElement& descriptor)

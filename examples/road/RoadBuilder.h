@@ -30,6 +30,7 @@ struct PictureStageOptions {
     const char* targetPixelFormat = "rgb/ushort/interleaved";
 };
 
+// Each of the three below fails with a Result, a shortage of memory with Result::outOfMemory().
 // ImageInput takes the clip's descriptor and the overscan and alignment the later stages ask.
 void addRawStages(DevelopmentRoad& road, const Clip& clip, const RawStageOptions& options);
 // Throws the Result with which ImageInput, given what addRawStages gives it, refuses a frame of

@@ -3,7 +3,8 @@
 // precharge, one the road kept, one Denoise goes on to, one outside the clip) is refused in turn, and
 // each refused request fails with a Result and, asked again, gives the picture of a new road asking
 // for that frame alone, as does every request after it. A failure the road cannot copy for want of
-// memory is thrown as the shortage.
+// memory is thrown as the shortage. Building the road fails with a Result, whichever allocation it
+// cannot have.
 #include "../road/ClipFolder.h"
 #include "../road/CudaSession.h"
 #include "../road/DevelopmentRoad.h"
@@ -155,6 +156,44 @@ TEST_F(DevelopRefusalRoad, EachRefusedAllocationOfARequestFailsItWithAResultAndT
         }
     }
     EXPECT_GT(refusedRequests, 0u) << "no refusal failed a request";
+}
+
+// Each allocation of the calling thread made while the road's stages are appended, refused in turn:
+// the building fails with a Result, never another exception, and a road built afterwards develops
+// the frame as one built where nothing was refused.
+TEST_F(DevelopRefusalRoad, EachRefusedAllocationOfBuildingTheRoadFailsItWithAResult)
+{
+    const Road::Clip clip = Road::readClip(QIS_CLIP_FOLDER "/gen3-small");
+    const std::vector<uint8_t> unrefused = RoadTest::MovingRoad(clip, kFrames, true, std::nullopt).picture(0);
+    size_t refusals = 0;
+    for (size_t n = 1;; ++n) {
+        Road::CudaSession session;
+        Road::DevelopmentRoad road(session, [](int64_t) -> Road::SamplePtr { throw Result(1, "no frames here"); });
+        Attempt outcome;
+        const bool reached = TestSupport::runWithAllocationRefused(n, [&] {
+            try {
+                Road::checkRawInput(clip.descriptor);
+                Road::RawStageOptions raw;
+                raw.frames = kFrames;
+                Road::addRawStages(road, clip, raw);
+                outcome.developed = true;
+            } catch (const Result& failure) {
+                outcome.code = failure.getCode();
+            } catch (const std::exception& thrown) {
+                outcome.escaped = thrown.what();
+            }
+        });
+        if (!reached) {
+            break;
+        }
+        ASSERT_EQ(outcome.escaped, nullptr) << "allocation " << n << " refused: an exception that is not a Result";
+        refusals += outcome.developed ? 0 : 1;
+        if (n % 64 == 0) {
+            EXPECT_TRUE(RoadTest::MovingRoad(clip, kFrames, true, std::nullopt).picture(0) == unrefused)
+                << "allocation " << n << " refused: the next road develops another picture";
+        }
+    }
+    EXPECT_GT(refusals, 0u) << "no refusal failed the building";
 }
 
 // A failure whose copy, thrown to the caller, cannot have its memory is thrown as the shortage.
