@@ -301,6 +301,16 @@ foreach(case "descriptor.xml;displayWidth;INVALID_VALUE;1" "descriptor.xml;displ
   expect_failed("${code}: [^\n]*/empty/${file}: Property '${member}' [^\n]*\\. ${member} takes a value from ${least} to 4294967295\\."
                 "${HOST}" "${WORK}/empty" "${WORK}/wrong.png")
 endforeach()
+# A value that the schema allows and the image core does not (the gen3 clip's core takes an exposure
+# index of 160 to 6400) is refused naming the file, the member, the value and the core's range.
+file(REMOVE_RECURSE "${WORK}/dim")
+file(COPY "${WORK}/clip/" DESTINATION "${WORK}/dim")
+file(READ "${WORK}/dim/frame.xml" metadata)
+string(REGEX REPLACE "<exposureIndex>[0-9]+" "<exposureIndex>100" metadata "${metadata}")
+file(WRITE "${WORK}/dim/frame.xml" "${metadata}")
+expect_failed("INVALID_VALUE: [^\n]*/dim/frame\\.xml: Property 'exposureIndex' of the frame is 100, outside the 160 \
+to 6400 that the image core takes\\."
+              "${HOST}" "${WORK}/dim" "${WORK}/wrong.png")
 # Whatever its length, a file longer than the largest frame of its size is refused: one byte past
 # it, and a 40 x 12 frame (2069 bytes at most) with filler to 4096 bytes (the bytes read first) or
 # far past them.

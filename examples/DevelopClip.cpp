@@ -6,6 +6,7 @@
 // Loading a module runs its code: give only a plug-in folder you trust.
 
 #include "DruFrameBound.h"
+#include "FileSizeLimit.h"
 #include "HelpOption.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
@@ -415,6 +416,19 @@ void refuseClipSize(const std::string& folder, const QuorImageSdk::Metadata::IMe
     }
 }
 
+// A value of the frame's metadata that the image core refuses ("Property 'exposureIndex' of the frame
+// is 100, outside the 160 to 3200 that the image core takes.") is named with the file it came from:
+// the road's stages are given the frame's metadata under another name. Another failure passes.
+Result withFrameFile(const Result& failure, const std::string& frameFile)
+{
+    const std::string_view message = failure.getMessage();
+    if (failure.getCode() != QuorImageSdk::ResultCodeInvalidValue || !message.starts_with("Property '") ||
+        message.find("' of the frame is ") == std::string_view::npos) {
+        return failure;
+    }
+    return Result(failure.getCode(), (frameFile + ": " + std::string(message)).c_str());
+}
+
 // Opens the clip's files under a shared lock on its folder, so that a make_synthetic_clip run that
 // is naming a clip's new files is waited for rather than read half-way; the files are read once the
 // lock is released, so that one fed by a pipe never holds it. A clip with such a file is checked
@@ -536,7 +550,11 @@ int developClip(const Options& options)
             throw loading;
         }
         if (loading.isSuccess()) {
-            develop(options);
+            try {
+                develop(options);
+            } catch (const Result& failure) {
+                throw withFrameFile(failure, (std::filesystem::path(options.clip) / "frame.xml").string());
+            }
         } else {
             refusal = "develop_clip: cannot load the CUDA module from the plug-in folder " + options.plugins + ": " +
                       moduleRefusal(options.plugins, logger, loading) + '\n';
@@ -560,6 +578,7 @@ int developClip(const Options& options)
 int main(int argc, char** argv)
 {
     // The picture written to /dev/stdout goes through its own file (FileReplacement), not std::cout.
+    Examples::reportFileSizeLimit();
     Examples::StandardOutput output("develop_clip");
     try {
         Options options;

@@ -3,6 +3,7 @@
 // Exits with 1 and a line when no module could be loaded from the folder or memory runs short.
 // Loading a module runs its code: give only a folder you trust.
 
+#include "FileSizeLimit.h"
 #include "HelpOption.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
@@ -223,6 +224,7 @@ int main(int argc, char** argv)
     // The program takes one folder and no option: --help asks for the usage wherever it stands
     // before a `--`; anything else that looks like an option there, a second argument or an empty
     // folder name is refused rather than taken for a folder.
+    Examples::reportFileSizeLimit();
     Examples::StandardOutput output("list_platforms");
     try {
         if (Examples::asksForHelp(argc, argv)) {

@@ -11,6 +11,7 @@
 // follow the folder directly. The display size defaults to 160 x 96; the stored frame adds 48
 // columns and 40 rows around it, the display rectangle starting at (24, 20).
 
+#include "FileSizeLimit.h"
 #include "HelpOption.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
 #include "StandardOutput.h"
@@ -240,6 +241,7 @@ int makeSyntheticClip(int argc, char** argv, Examples::StandardOutput& output)
 
 int main(int argc, char** argv)
 {
+    Examples::reportFileSizeLimit();
     Examples::StandardOutput output("make_synthetic_clip");
     try {
         return makeSyntheticClip(argc, argv, output);

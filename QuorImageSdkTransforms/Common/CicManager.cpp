@@ -7,10 +7,14 @@
 #include "QuorImageSdkTransforms/Common/CicCoreResult.h"
 #include "calibration/cicCalibrationRecords.h"
 #include "color/cicTbccTypes.h"
+#include "error/cicErrorCode.h"
 #include "quor2Sdk/cicQuor2SDKImageCore.h"
 #include "quor3Sdk/cicQuor3SDKImageCore.h"
 
+#include <iomanip>
+#include <locale>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -44,6 +48,34 @@ constexpr unsigned kParamDetail = 7003;
 // A constructor that failed leaves its core uninitialised; every later call on it would fail
 // with a code that says nothing about the cause. A core that lacked memory is refused as the
 // shortage it met, which the interface reports as one.
+// A number as the metadata writes it: the classic form, without a fraction when it is whole.
+std::string numberText(double value)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::setprecision(17) << value;
+    return text.str();
+}
+
+// Sets the core parameter behind the frame's member `key`. A value outside the range the core checks
+// the parameter against is refused with ResultCodeInvalidValue, naming the member, the value and that
+// range as the core reports it; other failures as checkCoreResult says (`label`).
+void setFrameParameter(CameraImageCore& core, unsigned parameter, const char* key, double value, const char* label)
+{
+    const int code = core.setParam(parameter, value);
+    double min = 0.0;
+    double max = 0.0;
+    if (code == camera_image_core::ErrorCodeIllegalValue &&
+        core.getParamRange(static_cast<int>(parameter), min, max) == camera_image_core::ErrorCodeSuccess &&
+        !(value >= min && value <= max)) {
+        const std::string message = std::string("Property '") + key + "' of the frame is " + numberText(value) +
+                                    ", outside the " + numberText(min) + " to " + numberText(max) +
+                                    " that the image core takes.";
+        throw Result(QuorImageSdk::ResultCodeInvalidValue, message.c_str());
+    }
+    checkCoreResult(code, label);
+}
+
 void checkCoreInitialized(const CameraImageCore& core, const char* coreName)
 {
     if (core.lackedMemoryToConstruct()) {
@@ -314,12 +346,12 @@ void CicManager::updateFrameParameters(const IMetaElement& frame)
     const auto colorTemperature = frame.getRequiredPropertyAs<unsigned int>(metaKeyColorTemperature());
     const auto tint = frame.getRequiredPropertyAs<float>(metaKeyWhiteBalanceTint());
 
-    checkCoreResult(core.setParam(kParamExposureIndex, exposureIndex), "setParam exposureIndex");
+    setFrameParameter(core, kParamExposureIndex, metaKeyExposureIndex(), exposureIndex, "setParam exposureIndex");
     if (m_monochrome) {
         return;
     }
-    checkCoreResult(core.setParam(kParamColorTemperature, colorTemperature), "setParam CCT");
-    checkCoreResult(core.setParam(kParamTint, tint), "setParam zentaGrnMagTint");
+    setFrameParameter(core, kParamColorTemperature, metaKeyColorTemperature(), colorTemperature, "setParam CCT");
+    setFrameParameter(core, kParamTint, metaKeyWhiteBalanceTint(), tint, "setParam zentaGrnMagTint");
 }
 
 void CicManager::getCoreParamRange(std::string_view key, double& min, double& max) const
