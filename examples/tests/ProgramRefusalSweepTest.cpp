@@ -6,7 +6,7 @@
 // RoadRefusalSweepTest.cpp refuses in turn inside one process), and make_synthetic_clip (64 x 32
 // clips of both generations) with each of its allocations refused in turn. Each run ends with exit 0
 // and what a run that nothing refused gives (the listing, the picture, the clip's files byte for
-// byte), or with exit 1 and the program's line,
+// byte), or with exit 1 and the program's line (make_synthetic_clip leaving no clip folder),
 // whole, last on standard error (for develop_clip, one of examples/README.md's table of shortages);
 // never by a signal. The preload replaces the C library's allocation
 // functions, which the sanitizers own: the sweep runs in the release build.
@@ -283,6 +283,9 @@ TEST_F(ProgramRefusalSweep, MakeSyntheticClipWritesTheClipOrEndsWithALine)
                       if (RoadTest::readFile(fs::path(run.args[1]) / files[file]) != clip[file])
                           problem = std::string("exit 0 with another ") + files[file] + ":\n" + errors;
                   }
+                  // The clip's folder did not exist: a run that fails leaves none of it.
+                  if (problem.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 1 && fs::exists(run.args[1]))
+                      problem = "exit 1, and the clip folder it was making is left:\n" + errors;
                   std::error_code ignored;
                   fs::remove_all(run.args[1], ignored);
                   fs::remove(run.output, ignored);
