@@ -301,16 +301,29 @@ foreach(case "descriptor.xml;displayWidth;INVALID_VALUE;1" "descriptor.xml;displ
   expect_failed("${code}: [^\n]*/empty/${file}: Property '${member}' [^\n]*\\. ${member} takes a value from ${least} to 4294967295\\."
                 "${HOST}" "${WORK}/empty" "${WORK}/wrong.png")
 endforeach()
-# A value that the schema allows and the image core does not (the gen3 clip's core takes an exposure
-# index of 160 to 6400) is refused naming the file, the member, the value and the core's range.
-file(REMOVE_RECURSE "${WORK}/dim")
-file(COPY "${WORK}/clip/" DESTINATION "${WORK}/dim")
-file(READ "${WORK}/dim/frame.xml" metadata)
-string(REGEX REPLACE "<exposureIndex>[0-9]+" "<exposureIndex>100" metadata "${metadata}")
-file(WRITE "${WORK}/dim/frame.xml" "${metadata}")
-expect_failed("INVALID_VALUE: [^\n]*/dim/frame\\.xml: Property 'exposureIndex' of the frame is 100, outside the 160 \
-to 6400 that the image core takes\\."
-              "${HOST}" "${WORK}/dim" "${WORK}/wrong.png")
+# A value that the schema allows and the image core or the transforms do not is refused naming the
+# file, the member, the value and what is taken: the gen3 clip's core takes an exposure index of 160
+# to 6400 and ND filters 0 to 3 (an index read to the schema's end, past 2^31), reads only a texture
+# of its own format, and the transforms develop two colour spaces.
+set(core_range "that the image core takes\\.")
+set(spaces "unsupported: the transforms develop 'RUGA3/D65/Telu3' and 'RUGA4/D65/Telu4'\\.")
+foreach(case "frame.xml|<exposureIndex>[0-9]+|<exposureIndex>100|Property 'exposureIndex' of the frame is 100, outside the 160 to 6400 ${core_range}"
+             "frame.xml|<ndFilterIndex>[0-9]+|<ndFilterIndex>4|Property 'ndFilterIndex' of the frame is 4, outside the 0 to 3 ${core_range}"
+             "frame.xml|<ndFilterIndex>[0-9]+|<ndFilterIndex>2147483648|Property 'ndFilterIndex' of the frame is 2147483648, outside the 0 to 3 ${core_range}"
+             "descriptor.xml|<primaries>[A-Z0-9]+|<primaries>Rec.709|Property 'colorSpace' of the picture track descriptor is 'Rec\\.709/D65/Telu4', ${spaces}"
+             "descriptor.xml|<textureData>3251|<textureData>3351|Property 'textureData' of the picture track descriptor, a blob of [0-9]+ bytes, is no texture that the image core reads \\(image core error code 8\\)\\.")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 file)
+  list(GET case 1 pattern)
+  list(GET case 2 replacement)
+  list(GET case 3 line)
+  file(REMOVE_RECURSE "${WORK}/dim")
+  file(COPY "${WORK}/clip/" DESTINATION "${WORK}/dim")
+  file(READ "${WORK}/dim/${file}" metadata)
+  string(REGEX REPLACE "${pattern}" "${replacement}" metadata "${metadata}")
+  file(WRITE "${WORK}/dim/${file}" "${metadata}")
+  expect_failed("INVALID_VALUE: [^\n]*/dim/${file}: ${line}" "${HOST}" "${WORK}/dim" "${WORK}/wrong.png")
+endforeach()
 # Whatever its length, a file longer than the largest frame of its size is refused: one byte past
 # it, and a 40 x 12 frame (2069 bytes at most) with filler to 4096 bytes (the bytes read first) or
 # far past them.

@@ -416,17 +416,30 @@ void refuseClipSize(const std::string& folder, const QuorImageSdk::Metadata::IMe
     }
 }
 
-// A value of the frame's metadata that the image core refuses ("Property 'exposureIndex' of the frame
-// is 100, outside the 160 to 3200 that the image core takes.") is named with the file it came from:
-// the road's stages are given the frame's metadata under another name. Another failure passes.
-Result withFrameFile(const Result& failure, const std::string& frameFile)
+// A refusal of a value of the clip's metadata names the member and what holds it ("Property
+// 'exposureIndex' of the frame is 100, outside the 160 to 3200 that the image core takes.", "Property
+// 'colorSpace' of the picture track descriptor is ..."): the line names the file it came from too,
+// since the road's stages are given the metadata under other names. Another failure passes.
+Result withClipFile(const Result& failure, const std::string& clipFolder)
 {
     const std::string_view message = failure.getMessage();
-    if (failure.getCode() != QuorImageSdk::ResultCodeInvalidValue || !message.starts_with("Property '") ||
-        message.find("' of the frame is ") == std::string_view::npos) {
+    const struct {
+        std::string_view holder;
+        const char* file;
+    } holders[] = {{"' of the frame ", "frame.xml"}, {"' of the picture track descriptor", "descriptor.xml"}};
+    constexpr std::string_view kStart = "Property '";
+    const size_t end = message.find('\'', kStart.size());
+    if (failure.getCode() != QuorImageSdk::ResultCodeInvalidValue || !message.starts_with(kStart) ||
+        end == std::string_view::npos) {
         return failure;
     }
-    return Result(failure.getCode(), (frameFile + ": " + std::string(message)).c_str());
+    for (const auto& holder : holders) {
+        if (message.substr(end).starts_with(holder.holder)) {
+            const std::string file = (std::filesystem::path(clipFolder) / holder.file).string();
+            return Result(failure.getCode(), (file + ": " + std::string(message)).c_str());
+        }
+    }
+    return failure;
 }
 
 // Opens the clip's files under a shared lock on its folder, so that a make_synthetic_clip run that
@@ -553,7 +566,7 @@ int developClip(const Options& options)
             try {
                 develop(options);
             } catch (const Result& failure) {
-                throw withFrameFile(failure, (std::filesystem::path(options.clip) / "frame.xml").string());
+                throw withClipFile(failure, options.clip);
             }
         } else {
             refusal = "develop_clip: cannot load the CUDA module from the plug-in folder " + options.plugins + ": " +

@@ -6,6 +6,7 @@
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "quor/cicCameraImageCore.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace QuorImageSdkTransforms::Common::LuMaTaLu {
@@ -50,9 +51,17 @@ LuMaTaLuConfig::LuMaTaLuConfig(MetaElementPtr&& metadata, MetaElementPtr&& param
     const auto whitePoint = colorSpace->getRequiredPropertyAs<std::string>(Meta::metaKeyWhitePoint());
     const auto transferCurve = colorSpace->getRequiredPropertyAs<std::string>(Meta::metaKeyTransferCurve());
     const ColorSpaceTriple triple{primaries.c_str(), whitePoint.c_str(), transferCurve.c_str()};
-    if (!(triple == colorSpaceRuga3D65Telu3()) && !(triple == colorSpaceRuga4D65Telu4())) {
-        fail(QuorImageSdk::ResultCodeInvalidValue,
-             "Unsupported color space '" + primaries + "/" + whitePoint + "/" + transferCurve + "'.");
+    const ColorSpaceTriple developed[] = {colorSpaceRuga3D65Telu3(), colorSpaceRuga4D65Telu4()};
+    if (std::find(std::begin(developed), std::end(developed), triple) == std::end(developed)) {
+        // Named as the picture track descriptor's member, so that a host can name the file that
+        // holds it, with the colour spaces that are developed.
+        const auto text = [](const ColorSpaceTriple& space) {
+            return "'" + std::string(space.primaries) + "/" + space.whitePoint + "/" + space.transferCurve + "'";
+        };
+        fail(QuorImageSdk::ResultCodeInvalidValue, std::string("Property '") + Meta::metaTagColorSpace() +
+                                                       "' of the picture track descriptor is " + text(triple) +
+                                                       ", unsupported: the transforms develop " + text(developed[0]) +
+                                                       " and " + text(developed[1]) + ".");
     }
 
     const auto model = descriptor.getRequiredPropertyAs<std::string>(Meta::metaKeyImageProcessingModel());

@@ -218,6 +218,14 @@ TEST(CicManager, FrameParametersReachTheCore)
              "takes."}},
         {frame("0", "800", "5600", "17"),
          {7, "Property 'whiteBalanceTint' of the frame is 17, outside the -16 to 16 that the image core takes."}},
+        // The P3M2 clip's first-generation core has one ND filter configuration; the index is read as
+        // the unsigned value the schema allows, to its end.
+        {frame("1", "800", "5600", "0"),
+         {7, "Property 'ndFilterIndex' of the frame is 1, outside the 0 to 0 that the image core takes."}},
+        {frame("2147483648", "800", "5600", "0"),
+         {7, "Property 'ndFilterIndex' of the frame is 2147483648, outside the 0 to 0 that the image core takes."}},
+        {frame("4294967295", "800", "5600", "0"),
+         {7, "Property 'ndFilterIndex' of the frame is 4294967295, outside the 0 to 0 that the image core takes."}},
         {element("quorRawFrameCaptureSet", xmlProperty("ndFilterIndex", "0") + xmlProperty("exposureIndex", "800")),
          {1, "Element 'quorRawFrameCaptureSet' doesn't have 'colorTemperature' property value set."}},
     };
