@@ -324,6 +324,26 @@ foreach(case "frame.xml|<exposureIndex>[0-9]+|<exposureIndex>100|Property 'expos
   file(WRITE "${WORK}/dim/${file}" "${metadata}")
   expect_failed("INVALID_VALUE: [^\n]*/dim/${file}: ${line}" "${HOST}" "${WORK}/dim" "${WORK}/wrong.png")
 endforeach()
+# A text that is no value of its member's type is refused naming the file, the member, the text and the
+# type in words; a text with a line break or another control character stays on the one line, the
+# character escaped.
+foreach(case "<colorTemperature>[0-9]+|<colorTemperature>abc|Property 'colorTemperature' is 'abc', not a whole number: Failed to parse 'abc' to 'l'\\."
+             "<exposureIndex>[0-9]+|<exposureIndex>8\n00|Property 'exposureIndex' is '8\\\\n00', not a whole number: Failed to parse '8\\\\n00' to 'l'\\."
+             "<whiteBalanceTint>[0-9.]+|<whiteBalanceTint>1.5\tx|Property 'whiteBalanceTint' is '1\\.5\\\\tx', not a number: Failed to parse '1\\.5\\\\tx' to 'f'\\.")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 pattern)
+  list(GET case 1 replacement)
+  list(GET case 2 line)
+  file(REMOVE_RECURSE "${WORK}/typed")
+  file(COPY "${WORK}/clip/" DESTINATION "${WORK}/typed")
+  file(READ "${WORK}/typed/frame.xml" metadata)
+  string(REGEX REPLACE "${pattern}" "${replacement}" metadata "${metadata}")
+  file(WRITE "${WORK}/typed/frame.xml" "${metadata}")
+  execute_process(COMMAND "${HOST}" "${WORK}/typed" "${WORK}/wrong.png" RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 1 OR NOT errors MATCHES "(^|\n)develop_clip: INVALID_FORMAT: [^\n]*/typed/frame\\.xml: ${line}\n$")
+    message(FATAL_ERROR "a wrong-type value (${replacement}) gave ${status}:\n${errors}")
+  endif()
+endforeach()
 # Whatever its length, a file longer than the largest frame of its size is refused: one byte past
 # it, and a 40 x 12 frame (2069 bytes at most) with filler to 4096 bytes (the bytes read first) or
 # far past them.

@@ -8,6 +8,7 @@
 #include "DruFrameBound.h"
 #include "FileSizeLimit.h"
 #include "HelpOption.h"
+#include "OneLine.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "StandardOutput.h"
@@ -532,17 +533,21 @@ void develop(const Options& options)
     std::cerr << "wrote " << options.png << '\n';
 }
 
-// Writes the line of a run's failure on standard error.
+// Writes the line of a run's failure on standard error, as one line (OneLine.h).
 void printFailure(const std::exception_ptr& failure)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const Result& thrown) {
-        std::cerr << "develop_clip: " << thrown << '\n';
+        std::cerr << "develop_clip: " << thrown.getCodeName() << ": ";
+        Examples::writeOneLine(std::cerr, thrown.getMessage());
+        std::cerr << '\n';
     } catch (const std::bad_alloc&) {
         std::cerr << "develop_clip: not enough memory\n";
     } catch (const std::exception& thrown) {
-        std::cerr << "develop_clip: " << thrown.what() << '\n';
+        std::cerr << "develop_clip: ";
+        Examples::writeOneLine(std::cerr, thrown.what());
+        std::cerr << '\n';
     }
 }
 

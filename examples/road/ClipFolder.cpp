@@ -1,5 +1,6 @@
 #include "ClipFolder.h"
 
+#include "ReadRefusal.h"
 #include "SchemaCheck.h"
 
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
@@ -42,7 +43,7 @@ QuorImageSdk::SharedPtr<IMetaElement> readXml(InputFile& file, const std::filesy
     const Result read =
         QuorImageSdk::Metadata::metaElementFromXml(reinterpret_cast<const char*>(text.data()), text.size(), element);
     if (!read.isSuccess()) {
-        throw Result(read.getCode(), (path.string() + ": " + read.getMessage()).c_str());
+        throw namedReadRefusal(read, path, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
     }
     // A value outside its type (an exposure index of 0, which the schema's positive integer excludes)
     // is refused here, naming the file, rather than by the image core as a failed call.
