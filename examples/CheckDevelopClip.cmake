@@ -324,6 +324,16 @@ foreach(case "frame.xml|<exposureIndex>[0-9]+|<exposureIndex>100|Property 'expos
   file(WRITE "${WORK}/dim/${file}" "${metadata}")
   expect_failed("INVALID_VALUE: [^\n]*/dim/${file}: ${line}" "${HOST}" "${WORK}/dim" "${WORK}/wrong.png")
 endforeach()
+# A maxSampleValue that the road's curves take to a maximum signal of 0 is refused as the descriptor's
+# value, 1, rather than as the 0 a later stage would be given.
+file(REMOVE_RECURSE "${WORK}/dim")
+file(COPY "${WORK}/clip/" DESTINATION "${WORK}/dim")
+file(READ "${WORK}/dim/descriptor.xml" metadata)
+string(REPLACE "<sensorName>" "<maxSampleValue>1</maxSampleValue><sensorName>" metadata "${metadata}")
+file(WRITE "${WORK}/dim/descriptor.xml" "${metadata}")
+expect_failed("INVALID_STATE: [^\n]*/dim/descriptor\\.xml: PrepDebayer: Property 'maxSampleValue' of the picture track descriptor \
+is 1, which with 'ImageProcessingGen3' gives the maximum signal value 0 and clamps every sample to 0\\."
+              "${HOST}" "${WORK}/dim" "${WORK}/wrong.png")
 # A text that is no value of its member's type is refused naming the file, the member, the text and the
 # type in words; a text with a line break or another control character stays on the one line, the
 # character escaped.

@@ -428,10 +428,15 @@ Result withClipFile(const Result& failure, const std::string& clipFolder)
         std::string_view holder;
         const char* file;
     } holders[] = {{"' of the frame ", "frame.xml"}, {"' of the picture track descriptor", "descriptor.xml"}};
+    // The road may name the stage first ("PrepDebayer: Property ...").
     constexpr std::string_view kStart = "Property '";
-    const size_t end = message.find('\'', kStart.size());
-    if (failure.getCode() != QuorImageSdk::ResultCodeInvalidValue || !message.starts_with(kStart) ||
-        end == std::string_view::npos) {
+    const size_t stageEnd = message.find(": ");
+    const size_t start = message.starts_with(kStart) || stageEnd == std::string_view::npos ||
+                                 message.substr(0, stageEnd).find(' ') != std::string_view::npos
+                             ? 0
+                             : stageEnd + 2;
+    const size_t end = message.find('\'', start + kStart.size());
+    if (!message.substr(start).starts_with(kStart) || end == std::string_view::npos) {
         return failure;
     }
     for (const auto& holder : holders) {
