@@ -302,38 +302,36 @@ foreach(case "descriptor.xml;displayWidth;INVALID_VALUE;1" "descriptor.xml;displ
                 "${HOST}" "${WORK}/empty" "${WORK}/wrong.png")
 endforeach()
 # A value that the schema allows and the image core or the transforms do not is refused naming the
-# file, the member, the value and what is taken: the gen3 clip's core takes an exposure index of 160
-# to 6400 and ND filters 0 to 3 (an index read to the schema's end, past 2^31), reads only a texture
-# of its own format, and the transforms develop two colour spaces.
-set(core_range "that the image core takes\\.")
-set(spaces "unsupported: the transforms develop 'RUGA3/D65/Telu3' and 'RUGA4/D65/Telu4'\\.")
-foreach(case "frame.xml|<exposureIndex>[0-9]+|<exposureIndex>100|Property 'exposureIndex' of the frame is 100, outside the 160 to 6400 ${core_range}"
-             "frame.xml|<ndFilterIndex>[0-9]+|<ndFilterIndex>4|Property 'ndFilterIndex' of the frame is 4, outside the 0 to 3 ${core_range}"
-             "frame.xml|<ndFilterIndex>[0-9]+|<ndFilterIndex>2147483648|Property 'ndFilterIndex' of the frame is 2147483648, outside the 0 to 3 ${core_range}"
-             "descriptor.xml|<primaries>[A-Z0-9]+|<primaries>Rec.709|Property 'colorSpace' of the picture track descriptor is 'Rec\\.709/D65/Telu4', ${spaces}"
-             "descriptor.xml|<textureData>3251|<textureData>3351|Property 'textureData' of the picture track descriptor, a blob of [0-9]+ bytes, is no texture that the image core reads \\(image core error code 8\\)\\.")
+# file, the member, the value and what is taken, the module's own line after it: the core takes an
+# exposure index of 160 to 6400 for a gen3 clip and 160 to 3200 for a gen2 one, holds calibrations
+# for 4 ND filters of the gen3 clip's camera, reads only a texture of its own format; the transforms
+# read an ND filter index as a signed 32-bit number, develop two colour spaces, and the road's curves
+# take a maxSampleValue of 1 to a maximum signal value of 0 (which Debayer names as the 0 it is given).
+set(core_step "Camera image core error code: ")
+foreach(case "clip|frame.xml|<exposureIndex>[0-9]+|<exposureIndex>100|UNKNOWN_ERROR|Property 'exposureIndex' is 100, outside the 160 to 6400 that the image core takes: setParam exposureIndex ${core_step}3"
+             "c7|frame.xml|<exposureIndex>[0-9]+|<exposureIndex>6400|UNKNOWN_ERROR|Property 'exposureIndex' is 6400, outside the 160 to 3200 that the image core takes: setParam exposureIndex ${core_step}3"
+             "clip|frame.xml|<ndFilterIndex>[0-9]+|<ndFilterIndex>4|UNKNOWN_ERROR|Property 'ndFilterIndex' is 4, an ND filter that the image core holds no calibration for: Cic setNDFilter ${core_step}6"
+             "clip|frame.xml|<ndFilterIndex>[0-9]+|<ndFilterIndex>2147483648|UNKNOWN_ERROR|Property 'ndFilterIndex' is 2147483648, past 2147483647, the largest that the transforms read it to"
+             "clip|descriptor.xml|<primaries>[A-Z0-9]+|<primaries>Rec.709|INVALID_VALUE|Property 'colorSpace' is 'Rec\\.709/D65/Telu4', which the transforms do not develop: they develop 'RUGA3/D65/Telu3' and 'RUGA4/D65/Telu4': Unsupported color space 'Rec\\.709/D65/Telu4'\\."
+             "clip|descriptor.xml|<textureData>3251|<textureData>3351|UNKNOWN_ERROR|Property 'textureData' is a blob of [0-9]+ bytes, no texture that the image core reads \\(its line before this one says why\\): loadTexture ${core_step}8"
+             "clip|descriptor.xml|<sensorName>|<maxSampleValue>1</maxSampleValue><sensorName>|INVALID_STATE|Property 'maxSampleValue' is 1, too small to develop: the road's curves take it to a maximum signal value of 0: Debayer: maxSampleValue '0' of 'ImageProcessingGen3' gives the maximum signal value 0, which clamps every sample to 0\\.")
   string(REPLACE "|" ";" case "${case}")
-  list(GET case 0 file)
-  list(GET case 1 pattern)
-  list(GET case 2 replacement)
-  list(GET case 3 line)
+  list(GET case 0 clip)
+  list(GET case 1 file)
+  list(GET case 2 pattern)
+  list(GET case 3 replacement)
+  list(GET case 4 code)
+  list(GET case 5 line)
   file(REMOVE_RECURSE "${WORK}/dim")
-  file(COPY "${WORK}/clip/" DESTINATION "${WORK}/dim")
+  file(COPY "${WORK}/${clip}/" DESTINATION "${WORK}/dim")
   file(READ "${WORK}/dim/${file}" metadata)
   string(REGEX REPLACE "${pattern}" "${replacement}" metadata "${metadata}")
   file(WRITE "${WORK}/dim/${file}" "${metadata}")
-  expect_failed("INVALID_VALUE: [^\n]*/dim/${file}: ${line}" "${HOST}" "${WORK}/dim" "${WORK}/wrong.png")
+  execute_process(COMMAND "${HOST}" "${WORK}/dim" "${WORK}/wrong.png" RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 1 OR NOT errors MATCHES "(^|\n)develop_clip: ${code}: [^\n]*/dim/${file}: ${line}\n$")
+    message(FATAL_ERROR "${clip} with ${replacement} in ${file} gave ${status}:\n${errors}")
+  endif()
 endforeach()
-# A maxSampleValue that the road's curves take to a maximum signal of 0 is refused as the descriptor's
-# value, 1, rather than as the 0 a later stage would be given.
-file(REMOVE_RECURSE "${WORK}/dim")
-file(COPY "${WORK}/clip/" DESTINATION "${WORK}/dim")
-file(READ "${WORK}/dim/descriptor.xml" metadata)
-string(REPLACE "<sensorName>" "<maxSampleValue>1</maxSampleValue><sensorName>" metadata "${metadata}")
-file(WRITE "${WORK}/dim/descriptor.xml" "${metadata}")
-expect_failed("INVALID_STATE: [^\n]*/dim/descriptor\\.xml: PrepDebayer: Property 'maxSampleValue' of the picture track descriptor \
-is 1, which with 'ImageProcessingGen3' gives the maximum signal value 0 and clamps every sample to 0\\."
-              "${HOST}" "${WORK}/dim" "${WORK}/wrong.png")
 # A text that is no value of its member's type is refused naming the file, the member, the text and the
 # type in words; a text with a line break or another control character stays on the one line, the
 # character escaped.

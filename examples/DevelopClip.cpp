@@ -5,6 +5,7 @@
 //
 // Loading a module runs its code: give only a plug-in folder you trust.
 
+#include "ClipValueRefusal.h"
 #include "DruFrameBound.h"
 #include "FileSizeLimit.h"
 #include "HelpOption.h"
@@ -417,37 +418,6 @@ void refuseClipSize(const std::string& folder, const QuorImageSdk::Metadata::IMe
     }
 }
 
-// A refusal of a value of the clip's metadata names the member and what holds it ("Property
-// 'exposureIndex' of the frame is 100, outside the 160 to 3200 that the image core takes.", "Property
-// 'colorSpace' of the picture track descriptor is ..."): the line names the file it came from too,
-// since the road's stages are given the metadata under other names. Another failure passes.
-Result withClipFile(const Result& failure, const std::string& clipFolder)
-{
-    const std::string_view message = failure.getMessage();
-    const struct {
-        std::string_view holder;
-        const char* file;
-    } holders[] = {{"' of the frame ", "frame.xml"}, {"' of the picture track descriptor", "descriptor.xml"}};
-    // The road may name the stage first ("PrepDebayer: Property ...").
-    constexpr std::string_view kStart = "Property '";
-    const size_t stageEnd = message.find(": ");
-    const size_t start = message.starts_with(kStart) || stageEnd == std::string_view::npos ||
-                                 message.substr(0, stageEnd).find(' ') != std::string_view::npos
-                             ? 0
-                             : stageEnd + 2;
-    const size_t end = message.find('\'', start + kStart.size());
-    if (!message.substr(start).starts_with(kStart) || end == std::string_view::npos) {
-        return failure;
-    }
-    for (const auto& holder : holders) {
-        if (message.substr(end).starts_with(holder.holder)) {
-            const std::string file = (std::filesystem::path(clipFolder) / holder.file).string();
-            return Result(failure.getCode(), (file + ": " + std::string(message)).c_str());
-        }
-    }
-    return failure;
-}
-
 // Opens the clip's files under a shared lock on its folder, so that a make_synthetic_clip run that
 // is naming a clip's new files is waited for rather than read half-way; the files are read once the
 // lock is released, so that one fed by a pipe never holds it. A clip with such a file is checked
@@ -480,26 +450,9 @@ Road::Clip readWholeClip(const std::string& folder)
     return read;
 }
 
-void develop(const Options& options)
+// Develops the clip's frame on the road and writes the picture to `pngFile`.
+void developOnRoad(const Options& options, const Road::Clip& clip, Road::FileReplacement& pngFile)
 {
-    std::vector<std::filesystem::path> inputs = Road::clipFiles(options.clip);
-    if (!options.dru.empty()) {
-        inputs.emplace_back(options.dru);
-    }
-    // The run reads the module it loaded, too: from the plug-in folder the SDK loads the module file
-    // of each platform it is asked for (lib<name>.<SDK version>.so), and this program asks for the
-    // CUDA platform alone, whose module is the build's gputransforms (QIS_CUDA_MODULE_FILE).
-    inputs.push_back(std::filesystem::path(options.plugins) / QIS_CUDA_MODULE_FILE);
-    Road::refuseOutputOverInput(options.png, inputs);
-    // Created first: an output folder that is missing or cannot be written is found before the work.
-    Road::FileReplacement pngFile(options.png);
-    Road::Clip clip = readWholeClip(options.clip);
-    refuseClipSize(options.clip, *clip.descriptor);
-    if (!options.dru.empty()) {
-        useDruFrame(clip, options.dru);
-    } else {
-        warnOfMarkedOutside(options.clip, clip);
-    }
     Road::CudaSession session;
     Road::DevelopmentRoad road(session, [&](int64_t position) {
         return Road::makeSample(position, clip.frame->clone(nullptr), session.upload(clip.raw));
@@ -535,6 +488,34 @@ void develop(const Options& options)
         }
     });
     writePng(pngFile, developed, pitch, *road.output());
+}
+
+void develop(const Options& options)
+{
+    std::vector<std::filesystem::path> inputs = Road::clipFiles(options.clip);
+    if (!options.dru.empty()) {
+        inputs.emplace_back(options.dru);
+    }
+    // The run reads the module it loaded, too: from the plug-in folder the SDK loads the module file
+    // of each platform it is asked for (lib<name>.<SDK version>.so), and this program asks for the
+    // CUDA platform alone, whose module is the build's gputransforms (QIS_CUDA_MODULE_FILE).
+    inputs.push_back(std::filesystem::path(options.plugins) / QIS_CUDA_MODULE_FILE);
+    Road::refuseOutputOverInput(options.png, inputs);
+    // Created first: an output folder that is missing or cannot be written is found before the work.
+    Road::FileReplacement pngFile(options.png);
+    Road::Clip clip = readWholeClip(options.clip);
+    refuseClipSize(options.clip, *clip.descriptor);
+    if (!options.dru.empty()) {
+        useDruFrame(clip, options.dru);
+    } else {
+        warnOfMarkedOutside(options.clip, clip);
+    }
+    try {
+        developOnRoad(options, clip, pngFile);
+    } catch (const Result& refusal) {
+        // The module names some of the clip's values by what it made of them.
+        throw Examples::namedClipValue(refusal, options.clip, clip);
+    }
     std::cerr << "wrote " << options.png << '\n';
 }
 
@@ -573,11 +554,7 @@ int developClip(const Options& options)
             throw loading;
         }
         if (loading.isSuccess()) {
-            try {
-                develop(options);
-            } catch (const Result& failure) {
-                throw withClipFile(failure, options.clip);
-            }
+            develop(options);
         } else {
             refusal = "develop_clip: cannot load the CUDA module from the plug-in folder " + options.plugins + ": " +
                       moduleRefusal(options.plugins, logger, loading) + '\n';

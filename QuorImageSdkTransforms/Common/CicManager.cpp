@@ -7,14 +7,10 @@
 #include "QuorImageSdkTransforms/Common/CicCoreResult.h"
 #include "calibration/cicCalibrationRecords.h"
 #include "color/cicTbccTypes.h"
-#include "error/cicErrorCode.h"
 #include "quor2Sdk/cicQuor2SDKImageCore.h"
 #include "quor3Sdk/cicQuor3SDKImageCore.h"
 
-#include <iomanip>
-#include <locale>
 #include <new>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -43,55 +39,6 @@ constexpr unsigned kParamDetail = 7003;
 [[noreturn]] void fail(int32_t code, const std::string& message)
 {
     throw Result(code, message.c_str());
-}
-
-// A number as the metadata writes it: the classic form, without a fraction when it is whole.
-std::string numberText(double value)
-{
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << std::setprecision(17) << value;
-    return text.str();
-}
-
-// A value of the frame's member `key` that the image core refuses, outside the range `min` to `max`
-// it checks the value against: "Property 'KEY' of the frame is VALUE, outside the MIN to MAX that
-// the image core takes." A host names the file that holds the frame from "of the frame".
-[[noreturn]] void refuseFrameValue(const char* key, double value, double min, double max)
-{
-    fail(QuorImageSdk::ResultCodeInvalidValue, std::string("Property '") + key + "' of the frame is " +
-                                                   numberText(value) + ", outside the " + numberText(min) + " to " +
-                                                   numberText(max) + " that the image core takes.");
-}
-
-// Sets the core parameter behind the frame's member `key`. A value outside the range the core checks
-// the parameter against is refused (refuseFrameValue) with that range as the core reports it; other
-// failures as checkCoreResult says (`label`).
-void setFrameParameter(CameraImageCore& core, unsigned parameter, const char* key, double value, const char* label)
-{
-    const int code = core.setParam(parameter, value);
-    double min = 0.0;
-    double max = 0.0;
-    if (code == camera_image_core::ErrorCodeIllegalValue &&
-        core.getParamRange(static_cast<int>(parameter), min, max) == camera_image_core::ErrorCodeSuccess &&
-        !(value >= min && value <= max)) {
-        refuseFrameValue(key, value, min, max);
-    }
-    checkCoreResult(code, label);
-}
-
-// Selects the calibration configuration of the frame's ND filter. An index at or past the core's
-// count of configurations (the bound its selection checks) is refused (refuseFrameValue) with the
-// indices the core has; other failures as checkCoreResult says.
-void setNdFilter(CameraImageCore& core, unsigned ndFilter)
-{
-    const int code = core.setNDFilter(ndFilter);
-    const int configurations = core.getNumberOfConfigurations();
-    if (code == camera_image_core::ErrorCodeDataMissing && configurations > 0 &&
-        ndFilter >= static_cast<unsigned>(configurations)) {
-        refuseFrameValue(metaKeyNdFilterIndex(), ndFilter, 0, configurations - 1);
-    }
-    checkCoreResult(code, "Cic setNDFilter");
 }
 
 // A constructor that failed leaves its core uninitialised; every later call on it would fail
@@ -299,18 +246,7 @@ void CicManager::configureThirdGeneration(const IMetaElement& descriptor, int ca
         fail(QuorImageSdk::ResultCodeInvalidFormat, "missing textureGen2Element in gen3 material");
     }
     const auto textureData = texture->getRequiredPropertyAs<QuorImageSdk::Types::Blob>(metaKeyTextureData());
-    const int loaded = core.loadTexture(textureData.data(), textureData.size(), false);
-    using namespace camera_image_core;
-    if (loaded != ErrorCodeSuccess && loaded != ErrorCodeOutOfMemory && loaded != ErrorCodeUnexpectedError &&
-        loaded != ErrorCodeInternalError) {
-        // The core found the clip's blob wrong; what it found is in its log line.
-        fail(QuorImageSdk::ResultCodeInvalidValue,
-             std::string("Property '") + metaKeyTextureData() + "' of the picture track descriptor, a blob of " +
-                 std::to_string(textureData.size()) +
-                 " bytes, is no texture that the image core reads (image core error code " + std::to_string(loaded) +
-                 ").");
-    }
-    checkCoreResult(loaded, "loadTexture");
+    checkCoreResult(core.loadTexture(textureData.data(), textureData.size(), false), "loadTexture");
 
     if (descriptor.getPropertyAs(metaKeyUnitCalibrationData(), m_unitCalibrationData)) {
         camera_image_core::CameraUnitCalibrationRecord record{};
@@ -371,19 +307,19 @@ CameraImageCore& CicManager::requireCore(const char* operation) const
 void CicManager::updateFrameParameters(const IMetaElement& frame)
 {
     CameraImageCore& core = requireCore("updateFrameParameters");
-    // Read as the core takes it, unsigned, as the schema's non-negative integer goes.
-    setNdFilter(core, frame.getRequiredPropertyAs<unsigned int>(metaKeyNdFilterIndex()));
+    const auto ndFilter = frame.getRequiredPropertyAs<int>(metaKeyNdFilterIndex());
+    checkCoreResult(core.setNDFilter(static_cast<unsigned>(ndFilter)), "Cic setNDFilter");
 
     const auto exposureIndex = frame.getRequiredPropertyAs<unsigned int>(metaKeyExposureIndex());
     const auto colorTemperature = frame.getRequiredPropertyAs<unsigned int>(metaKeyColorTemperature());
     const auto tint = frame.getRequiredPropertyAs<float>(metaKeyWhiteBalanceTint());
 
-    setFrameParameter(core, kParamExposureIndex, metaKeyExposureIndex(), exposureIndex, "setParam exposureIndex");
+    checkCoreResult(core.setParam(kParamExposureIndex, exposureIndex), "setParam exposureIndex");
     if (m_monochrome) {
         return;
     }
-    setFrameParameter(core, kParamColorTemperature, metaKeyColorTemperature(), colorTemperature, "setParam CCT");
-    setFrameParameter(core, kParamTint, metaKeyWhiteBalanceTint(), tint, "setParam zentaGrnMagTint");
+    checkCoreResult(core.setParam(kParamColorTemperature, colorTemperature), "setParam CCT");
+    checkCoreResult(core.setParam(kParamTint, tint), "setParam zentaGrnMagTint");
 }
 
 void CicManager::getCoreParamRange(std::string_view key, double& min, double& max) const

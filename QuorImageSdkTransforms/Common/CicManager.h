@@ -57,11 +57,7 @@ public:
     // core that could not be built for want of memory is refused with std::bad_alloc.
     // overrideTelu4 renders first- or second-generation material with the third-generation core.
     void init(const QuorImageSdk::Metadata::IMetaElement& pictureTrackDescriptor, bool overrideTelu4);
-    // Applies a frame's ND filter, exposure index and (for colour clips) white balance. A value the
-    // core refuses as outside its parameter's range (narrower than the schema's for the exposure
-    // index), or an ND filter index past the core's configurations, is refused with
-    // ResultCodeInvalidValue "Property 'exposureIndex' of the frame is 100, outside the 160 to 3200
-    // that the image core takes.", the range read from the core.
+    // Applies a frame's ND filter, exposure index and (for colour clips) white balance.
     void updateFrameParameters(const QuorImageSdk::Metadata::IMetaElement& frameCaptureSet);
 
     int32_t getGeneration() const { return m_generation; }

@@ -3,10 +3,10 @@
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdkTransforms/Common/CicCoreResult.h"
 #include "QuorImageSdkTransforms/Common/ColorSpaceTriple.h"
+#include "QuorImageSdkTransforms/Common/DevelopedColorSpaces.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "quor/cicCameraImageCore.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace QuorImageSdkTransforms::Common::LuMaTaLu {
@@ -50,18 +50,9 @@ LuMaTaLuConfig::LuMaTaLuConfig(MetaElementPtr&& metadata, MetaElementPtr&& param
     const auto primaries = colorSpace->getRequiredPropertyAs<std::string>(Meta::metaKeyPrimaries());
     const auto whitePoint = colorSpace->getRequiredPropertyAs<std::string>(Meta::metaKeyWhitePoint());
     const auto transferCurve = colorSpace->getRequiredPropertyAs<std::string>(Meta::metaKeyTransferCurve());
-    const ColorSpaceTriple triple{primaries.c_str(), whitePoint.c_str(), transferCurve.c_str()};
-    const ColorSpaceTriple developed[] = {colorSpaceRuga3D65Telu3(), colorSpaceRuga4D65Telu4()};
-    if (std::find(std::begin(developed), std::end(developed), triple) == std::end(developed)) {
-        // Named as the picture track descriptor's member, so that a host can name the file that
-        // holds it, with the colour spaces that are developed.
-        const auto text = [](const ColorSpaceTriple& space) {
-            return "'" + std::string(space.primaries) + "/" + space.whitePoint + "/" + space.transferCurve + "'";
-        };
-        fail(QuorImageSdk::ResultCodeInvalidValue, std::string("Property '") + Meta::metaTagColorSpace() +
-                                                       "' of the picture track descriptor is " + text(triple) +
-                                                       ", unsupported: the transforms develop " + text(developed[0]) +
-                                                       " and " + text(developed[1]) + ".");
+    if (!isDevelopedColorSpace(primaries, whitePoint, transferCurve)) {
+        fail(QuorImageSdk::ResultCodeInvalidValue,
+             "Unsupported color space '" + primaries + "/" + whitePoint + "/" + transferCurve + "'.");
     }
 
     const auto model = descriptor.getRequiredPropertyAs<std::string>(Meta::metaKeyImageProcessingModel());

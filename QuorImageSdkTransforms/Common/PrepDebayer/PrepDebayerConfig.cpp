@@ -54,17 +54,6 @@ std::vector<short> narrowed(const std::vector<int32_t>& values)
     return table;
 }
 
-// Refuses the picture track descriptor's maxSampleValue, which gives the maximum signal value 0,
-// naming it as the descriptor's member so that a host can name the file that holds it.
-[[noreturn]] void refuseMaxSampleValue(uint32_t maxSampleValue, const std::string& model)
-{
-    const std::string message = std::string("Property '") + Meta::metaKeyMaxSampleValue() +
-                                "' of the picture track descriptor is " + std::to_string(maxSampleValue) +
-                                ", which with '" + model +
-                                "' gives the maximum signal value 0 and clamps every sample to 0.";
-    throw Result(QuorImageSdk::ResultCodeInvalidState, message.c_str());
-}
-
 } // namespace
 
 PrepDebayerConfig::PrepDebayerConfig(MetaElementPtr&& metadata, MetaElementPtr&& parameters, bool forRendering)
@@ -92,7 +81,9 @@ PrepDebayerConfig::PrepDebayerConfig(MetaElementPtr&& metadata, MetaElementPtr&&
     // The kernel clamps every white-balanced sample to the maximum signal value: at 0 every frame
     // would be the output LUT's first entry.
     if (m_maxSignalValue == 0) {
-        refuseMaxSampleValue(maxSampleValue, model);
+        const std::string message = "maxSampleValue '" + std::to_string(maxSampleValue) + "' of '" + model +
+                                    "' gives the maximum signal value 0, which clamps every sample to 0.";
+        throw Result(QuorImageSdk::ResultCodeInvalidState, message.c_str());
     }
 
     if (forRendering) {
@@ -177,13 +168,7 @@ PrepDebayerConfig::MetaElementPtr PrepDebayerConfig::buildOutputDescriptor() con
         name = m_gen3 ? prepDebayerOutputLutVemo7swIn() : prepDebayerOutputLutVemo5swIn();
     }
     const int node = name == prepDebayerOutputLutVemo7swIn() ? kNodeLogEncode : kNodeQlutEncode;
-    const uint32_t outputMaximum = maximumSignalValue(node, m_maxSignalValue);
-    // The next stage would clamp every sample to 0: the input's value is the cause, named as it is.
-    if (outputMaximum == 0) {
-        refuseMaxSampleValue(getMetadata()->getRequiredPropertyAs<uint32_t>(Meta::metaKeyMaxSampleValue()),
-                             getMetadata()->getRequiredPropertyAs<std::string>(Meta::metaKeyImageProcessingModel()));
-    }
-    descriptor->setPropertyAs(Meta::metaKeyMaxSampleValue(), outputMaximum);
+    descriptor->setPropertyAs(Meta::metaKeyMaxSampleValue(), maximumSignalValue(node, m_maxSignalValue));
     return descriptor;
 }
 

@@ -209,23 +209,9 @@ TEST(CicManager, FrameParametersReachTheCore)
     EXPECT_EQ(coreParam(manager, 2003), -2.5);
 
     const std::pair<std::string, Failure> failures[] = {
-        {frame("0", "6400", "4300", "0"),
-         {7, "Property 'exposureIndex' of the frame is 6400, outside the 160 to 3200 that the image core takes."}},
-        {frame("0", "100", "4300", "0"),
-         {7, "Property 'exposureIndex' of the frame is 100, outside the 160 to 3200 that the image core takes."}},
-        {frame("0", "800", "12000", "0"),
-         {7, "Property 'colorTemperature' of the frame is 12000, outside the 2000 to 11000 that the image core "
-             "takes."}},
-        {frame("0", "800", "5600", "17"),
-         {7, "Property 'whiteBalanceTint' of the frame is 17, outside the -16 to 16 that the image core takes."}},
-        // The P3M2 clip's first-generation core has one ND filter configuration; the index is read as
-        // the unsigned value the schema allows, to its end.
-        {frame("1", "800", "5600", "0"),
-         {7, "Property 'ndFilterIndex' of the frame is 1, outside the 0 to 0 that the image core takes."}},
-        {frame("2147483648", "800", "5600", "0"),
-         {7, "Property 'ndFilterIndex' of the frame is 2147483648, outside the 0 to 0 that the image core takes."}},
-        {frame("4294967295", "800", "5600", "0"),
-         {7, "Property 'ndFilterIndex' of the frame is 4294967295, outside the 0 to 0 that the image core takes."}},
+        {frame("0", "6400", "4300", "0"), {1, "setParam exposureIndex Camera image core error code: 3"}},
+        {frame("0", "800", "12000", "0"), {1, "setParam CCT Camera image core error code: 3"}},
+        {frame("0", "800", "5600", "17"), {1, "setParam zentaGrnMagTint Camera image core error code: 3"}},
         {element("quorRawFrameCaptureSet", xmlProperty("ndFilterIndex", "0") + xmlProperty("exposureIndex", "800")),
          {1, "Element 'quorRawFrameCaptureSet' doesn't have 'colorTemperature' property value set."}},
     };

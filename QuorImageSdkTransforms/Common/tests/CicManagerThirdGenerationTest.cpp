@@ -97,19 +97,17 @@ TEST(CicManagerThirdGeneration, DescriptorProblemsAreRefused)
              pirl3P3W(xmlProperty("tbccForwardFilterMap", "0") + xmlProperty("tbccForwardDataSets", elevenDataSets))),
          {6, "Too many TBCC data sets, max. supported are 10 sets."}},
         // A texture blob the core cannot read (no texture file's magic word, or shorter than a
-        // texture file's header) is the descriptor's member, named with its size.
+        // texture file's header) fails the core's load.
         {element("quorRawPictureTrackDescriptor",
                  xmlProperty("imageProcessingModel", "ImageProcessingGen3") + p4m1Mxnd() +
                      element("textureGen2", xmlProperty("temporalProcessingApplied", "false") +
                                                 xmlProperty("textureData", blobHex(4096)))),
-         {7, "Property 'textureData' of the picture track descriptor, a blob of 4096 bytes, is no texture that the "
-             "image core reads (image core error code 8)."}},
+         {1, "loadTexture Camera image core error code: 8"}},
         {element("quorRawPictureTrackDescriptor",
                  xmlProperty("imageProcessingModel", "ImageProcessingGen3") + p4m1Mxnd() +
                      element("textureGen2", xmlProperty("temporalProcessingApplied", "false") +
                                                 xmlProperty("textureData", "32515854"))),
-         {7, "Property 'textureData' of the picture track descriptor, a blob of 4 bytes, is no texture that the "
-             "image core reads (image core error code 3)."}},
+         {1, "loadTexture Camera image core error code: 3"}},
         // Uncompressed pictures need no tables of their own.
         {gen3Clip(pirl3P3W(), "uncompressedPictureTrackDescriptor"), {}},
     };

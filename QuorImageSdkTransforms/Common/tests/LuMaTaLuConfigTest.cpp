@@ -205,13 +205,7 @@ TEST(LuMaTaLuConfig, DescriptorAndParameterChecks)
         Failure failure;
     };
     const Case cases[] = {
-        {"unsupported colour space",
-         linear,
-         {},
-         false,
-         {7, "Property 'colorSpace' of the picture track descriptor is 'RUGA3/D65/Linear', "
-             "unsupported: the transforms develop 'RUGA3/D65/Telu3' and "
-             "'RUGA4/D65/Telu4'."}},
+        {"unsupported colour space", linear, {}, false, {7, "Unsupported color space 'RUGA3/D65/Linear'."}},
         {"invalid override",
          {},
          parametersWith(luMaTaLuKeyTransferCurveOverride(), "Telu5"),

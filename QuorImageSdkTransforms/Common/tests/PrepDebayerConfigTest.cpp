@@ -135,16 +135,9 @@ TEST(PrepDebayerConfig, RealCoresDecodeTheMaximumCode)
     for (BayerClip zero : {BayerClip{}, gen3BayerClip()}) {
         zero.maxSampleValue = 0;
         EXPECT_EQ(thrownFailure([&] { makeConfig(zero, {}, false); }),
-                  (Failure{8, "Property 'maxSampleValue' of the picture track descriptor is 0, which with '" +
-                                  zero.model + "' gives the maximum signal value 0 and clamps every sample to 0."}));
+                  (Failure{8, "maxSampleValue '0' of '" + zero.model +
+                                  "' gives the maximum signal value 0, which clamps every sample to 0."}));
     }
-    // Code 1 decodes to a signal that the output curve encodes to 0, which the next stage would clamp
-    // every sample to: refused naming the descriptor's 1, not the 0 it would pass on.
-    BayerClip one = gen3BayerClip();
-    one.maxSampleValue = 1;
-    EXPECT_EQ(thrownFailure([&] { makeConfig(one, {}, false).buildOutputDescriptor(); }),
-              (Failure{8, "Property 'maxSampleValue' of the picture track descriptor is 1, which with '" + one.model +
-                              "' gives the maximum signal value 0 and clamps every sample to 0."}));
 }
 
 TEST(PrepDebayerConfig, OnlyARenderingConfigurationOfTheCrosstalkSensorsCorrects)
