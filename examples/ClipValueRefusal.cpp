@@ -78,15 +78,16 @@ std::optional<Result> namedCoreRefusal(const Result& refusal, const std::string&
         // The bridge gives every third-generation clip a camera type of the second sensor's
         // cameras; the first-generation core and the third-generation core of an older clip
         // rendered to Telu4 take the first sensor's range.
-        const bool secondSensor =
-            clip.descriptor->getRequiredPropertyAs<std::string>(QuorImageSdk::Metadata::metaKeyImageProcessingModel()) ==
-            QuorImageSdk::Metadata::metaValueImageProcessingGen3();
+        const bool secondSensor = clip.descriptor->getRequiredPropertyAs<std::string>(
+                                      QuorImageSdk::Metadata::metaKeyImageProcessingModel()) ==
+                                  QuorImageSdk::Metadata::metaValueImageProcessingGen3();
         const struct {
             std::string_view step;
             const char* member;
             Core::FrameParameterBounds bounds;
         } parameters[] = {
-            {"setParam exposureIndex", "exposureIndex",
+            {"setParam exposureIndex",
+             "exposureIndex",
              {Core::kExposureIndexBounds.min,
               secondSensor ? Core::kExposureIndexMaxSecondSensor : Core::kExposureIndexBounds.max}},
             {"setParam CCT", "colorTemperature", Core::kColorTemperatureBounds},
@@ -113,8 +114,9 @@ std::optional<Result> namedCoreRefusal(const Result& refusal, const std::string&
         const IMetaElement* texture = clip.descriptor->getSubElement("textureGen2", 0);
         if (texture && texture->getProperty("textureData")) {
             const auto bytes = texture->getRequiredPropertyAs<QuorImageSdk::Types::Blob>("textureData").size();
-            return named(refusal, clipFolder, "descriptor.xml", "textureData", "a blob of " + std::to_string(bytes) +
-                         " bytes", "no texture that the image core reads (its line before this one says why)");
+            return named(refusal, clipFolder, "descriptor.xml", "textureData",
+                         "a blob of " + std::to_string(bytes) + " bytes",
+                         "no texture that the image core reads (its line before this one says why)");
         }
     }
     return std::nullopt;
@@ -175,7 +177,8 @@ std::optional<Result> namedColorSpace(const Result& refusal, const std::string& 
     }
     std::string developed;
     for (const auto& each : QuorImageSdkTransforms::Common::kDevelopedColorSpaces) {
-        developed += (developed.empty() ? "" : " and ") + text(each.primaries(), each.whitePoint(), each.transferCurve());
+        developed +=
+            (developed.empty() ? "" : " and ") + text(each.primaries(), each.whitePoint(), each.transferCurve());
     }
     return named(refusal, clipFolder, "descriptor.xml", Meta::metaTagColorSpace(),
                  text(primaries->c_str(), whitePoint->c_str(), transferCurve->c_str()),
@@ -184,8 +187,8 @@ std::optional<Result> namedColorSpace(const Result& refusal, const std::string& 
 
 // A maxSampleValue whose maximum signal value a stage found 0 ("Debayer: maxSampleValue '0' of
 // ..."): the stage names the value the stage before it passed on, the clip's is the cause.
-std::optional<Result> namedMaxSampleValue(const Result& refusal, const std::string& clipFolder,
-                                          const Road::Clip& clip, std::string_view message)
+std::optional<Result> namedMaxSampleValue(const Result& refusal, const std::string& clipFolder, const Road::Clip& clip,
+                                          std::string_view message)
 {
     const char* member = QuorImageSdk::Metadata::metaKeyMaxSampleValue();
     if (!message.starts_with(std::string(member) + " '") ||
@@ -229,6 +232,41 @@ Result namedClipValue(const Result& refusal, const std::string& clipFolder, cons
         }
     }
     return named ? *named : refusal;
+}
+
+Result namedStageRefusal(const Result& refusal, const std::string& clipFolder, const char* file, const Road::Clip& clip)
+{
+    // A value that namedClipValue names by what the module made of it is named so.
+    if (const Result named = namedClipValue(refusal, clipFolder, clip);
+        std::string_view(named.getMessage()) != refusal.getMessage()) {
+        return named;
+    }
+    const int32_t code = refusal.getCode();
+    const std::string_view message = refusal.getMessage();
+    if (code < QuorImageSdk::ResultCodeInvalidArgument || code > QuorImageSdk::ResultCodeInvalidState ||
+        message.starts_with(clipFolder) || !clip.descriptor) {
+        return refusal;
+    }
+    // The geometry's members as the module's messages name them, in the descriptor's order.
+    constexpr std::string_view kGeometry[] = {"StoredWidth",    "StoredHeight",   "SampledWidth", "SampledHeight",
+                                              "SampledXOffset", "SampledYOffset", "DisplayWidth", "DisplayHeight",
+                                              "DisplayXOffset", "DisplayYOffset"};
+    std::string values;
+    if (std::string_view(file) == "descriptor.xml") {
+        for (const std::string_view name : kGeometry) {
+            std::string member(name);
+            member[0] = static_cast<char>(member[0] - 'A' + 'a');
+            const std::optional<std::string> value = valueText(clip.descriptor.get(), member.c_str());
+            if (message.find(name) != std::string_view::npos && value) {
+                values += "'" + member + "' is " + *value + ", ";
+            }
+        }
+    }
+    if (!values.empty()) {
+        values.replace(values.size() - 2, 2, ": ");
+    }
+    return Result(code,
+                  ((std::filesystem::path(clipFolder) / file).string() + ": " + values + std::string(message)).c_str());
 }
 
 } // namespace Examples

@@ -19,4 +19,13 @@ namespace Examples {
 QuorImageSdk::Result namedClipValue(const QuorImageSdk::Result& refusal, const std::string& clipFolder,
                                     const Road::Clip& clip);
 
+// The module's `refusal` of the clip's metadata while the road's stages are made (a value of the
+// wrong kind or out of range: codes INVALID_ARGUMENT to INVALID_STATE), named with the file that the
+// stage was given, `file` in `clipFolder`, and for the picture's geometry with the descriptor's
+// members the message names and their values: "CLIP/descriptor.xml: 'sampledWidth' is 210,
+// 'storedWidth' is 208: SampledWidth shall be positive and not greater than StoredWidth." Another
+// refusal, a shortage's or one that names a file already, is returned as it is.
+QuorImageSdk::Result namedStageRefusal(const QuorImageSdk::Result& refusal, const std::string& clipFolder,
+                                       const char* file, const Road::Clip& clip);
+
 } // namespace Examples

@@ -459,14 +459,25 @@ void developOnRoad(const Options& options, const Road::Clip& clip, Road::FileRep
     });
     Road::RawStageOptions raw;
     raw.deadPixels = options.dru.empty();
-    Road::addRawStages(road, clip, raw);
     Road::PictureStageOptions picture;
     picture.outputWidth = options.width;
     picture.outputHeight = options.height;
     if (!options.log) {
         picture.curve = Road::viewingCurve;
     }
-    Road::addPictureStages(road, picture);
+    try {
+        Road::addRawStages(road, clip, raw);
+        Road::addPictureStages(road, picture);
+    } catch (const Result& refusal) {
+        // A stage refused what it was given: the clip's descriptor (or, for UserDeadPixel, the second
+        // stage, its pixel mask), through the stages before it. A DRU frame's geometry is the file's,
+        // which useDruFrame checked.
+        if (!options.dru.empty()) {
+            throw;
+        }
+        const bool mask = raw.deadPixels && road.stages().size() == 1;
+        throw Examples::namedStageRefusal(refusal, options.clip, mask ? "userPixelMask.xml" : "descriptor.xml", clip);
+    }
 
     std::vector<uint8_t> developed;
     uint32_t pitch = 0;
@@ -513,6 +524,9 @@ void develop(const Options& options)
     try {
         developOnRoad(options, clip, pngFile);
     } catch (const Result& refusal) {
+        if (std::string_view(refusal.getMessage()).starts_with(options.clip)) {
+            throw; // named already, as a stage's refusal of the clip
+        }
         // The module names some of the clip's values by what it made of them.
         throw Examples::namedClipValue(refusal, options.clip, clip);
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -225,11 +226,20 @@ Clip OpenedClip::read()
     // back as text; the transforms read it as an unsigned 32-bit value.
     std::string pitch;
     if (!clip.frame->getPropertyAs("pitch", pitch) || pitch.empty() ||
-        pitch.find_first_not_of("0123456789") != std::string::npos || pitch.size() > 9) {
+        pitch.find_first_not_of("0123456789") != std::string::npos) {
         throw Result(QuorImageSdk::ResultCodeInvalidFormat,
-                     ((m_folder / kFrameFile).string() + ": the frame metadata has no valid \"pitch\".").c_str());
+                     ((m_folder / kFrameFile).string() + ": the frame metadata has no valid \"pitch\"" +
+                      (pitch.empty() ? std::string(".") : ": '" + pitch + "' is no whole number of bytes."))
+                         .c_str());
     }
-    const auto rowPitch = static_cast<uint32_t>(std::stoul(pitch));
+    const size_t significant = std::min(pitch.find_first_not_of('0'), pitch.size() - 1);
+    if (pitch.size() - significant > 10 || std::stoull(pitch.substr(significant)) > UINT32_MAX) {
+        throw Result(QuorImageSdk::ResultCodeInvalidFormat,
+                     ((m_folder / kFrameFile).string() + ": its \"pitch\" of " + pitch.substr(significant) +
+                      " bytes is past 4294967295, the largest that the transforms read it to.")
+                         .c_str());
+    }
+    const auto rowPitch = static_cast<uint32_t>(std::stoull(pitch.substr(significant)));
     // The pitch is the distance from one stored row's start to the next: a shorter one overlaps the
     // rows (and one of 0 leaves no frame at all).
     const uint64_t rowBytes = storedRowBytes(*clip.descriptor);

@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -320,16 +321,26 @@ TEST_F(ClipFolderTest, AValueOutsideItsSchemaTypeIsRefusedWithTheFileTheMemberAn
     }
 }
 
-// A pitch that is no whole number is refused naming the capture set.
+// A pitch that is no whole number, or one past the unsigned 32 bits the transforms read, is refused
+// naming the capture set and the value.
 TEST_F(ClipFolderTest, APitchThatIsNoNumberIsRefusedNamingTheFile)
 {
-    for (const char* pitch : {"abc", "-312", "1234567890", "31 2"}) {
+    const std::string noNumber = ": the frame metadata has no valid \"pitch\": '";
+    const std::string past = " bytes is past 4294967295, the largest that the transforms read it to.";
+    const std::pair<const char*, std::string> cases[] = {
+        {"abc", noNumber + "abc' is no whole number of bytes."},
+        {"-312", noNumber + "-312' is no whole number of bytes."},
+        {"31 2", noNumber + "31 2' is no whole number of bytes."},
+        {"4294967296", ": its \"pitch\" of 4294967296" + past},
+        {"0018446744073709551616", ": its \"pitch\" of 18446744073709551616" + past},
+    };
+    for (const auto& [pitch, line] : cases) {
         SCOPED_TRACE(pitch);
         std::string text;
         std::getline(std::ifstream(fs::path(QIS_CLIP_FOLDER "/gen3") / "frame.xml"), text, '\0');
         text.replace(text.find("<pitch>312<"), 11, std::string("<pitch>") + pitch + "<");
         std::ofstream(folder / "frame.xml", std::ios::trunc) << text;
-        EXPECT_EQ(refusal(), (folder / "frame.xml").string() + ": the frame metadata has no valid \"pitch\".");
+        EXPECT_EQ(refusal(), (folder / "frame.xml").string() + line);
     }
 }
 

@@ -28,6 +28,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -177,14 +178,19 @@ TEST_F(ProgramRefusalSweep, ListPlatformsListsAsUnrefusedOrEndsWithALine)
     const std::string listing = RoadTest::readFile(first.output);
     ASSERT_NE(listing.find("Registered transform factories: 11\n"), std::string::npos) << listing;
     std::cout << "list_platforms: each of " << allocations << " allocations refused in turn\n";
-    // The module that met the shortage while it registered is refused whole: no module is loaded.
+    // The module that met the shortage while it registered is refused whole: no module is loaded, and
+    // the line names the shortage (the module's own line before the loader's "Platform incompatible.").
     const auto ownLine = [](const std::string& line) {
+        constexpr std::string_view kRefused = "list_platforms: no plug-in module was loaded (INVALID_STATE: No "
+                                              "platforms could be loaded. See log for details. First failure: "
+                                              "Couldn't load '";
         return line == "list_platforms: not enough memory\n" ||
                line ==
                    "list_platforms: SDK bring-up failed: UNKNOWN_ERROR: std::exception 'std::bad_alloc' occurred\n" ||
-               line.starts_with(
-                   "list_platforms: no plug-in module was loaded (INVALID_STATE: No platforms could be loaded. See log "
-                   "for details. First failure: Couldn't load '");
+               (line.starts_with(kRefused) &&
+                (line.ends_with("' dynamic plugin: Not enough memory to register the CUDA platform (Platform "
+                                "incompatible.))\n") ||
+                 line.ends_with("' dynamic plugin: std::exception 'std::bad_alloc' occurred)\n")));
     };
     sweep("list_platforms", refusals(allocations, allocations, 1), runOf, [&](const ProgramRun& run, int status) {
         const std::string errors = RoadTest::readFile(run.errors);
