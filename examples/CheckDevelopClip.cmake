@@ -301,6 +301,66 @@ foreach(case "descriptor.xml;displayWidth;INVALID_VALUE;1" "descriptor.xml;displ
   expect_failed("${code}: [^\n]*/empty/${file}: Property '${member}' [^\n]*\\. ${member} takes a value from ${least} to 4294967295\\."
                 "${HOST}" "${WORK}/empty" "${WORK}/wrong.png")
 endforeach()
+# A value that the schema allows and the image core or the transforms do not is refused naming the
+# file, the member, the value and what is taken, the module's own line after it: the core takes an
+# exposure index of 160 to 6400 for a gen3 clip and 160 to 3200 for a gen2 one, holds calibrations
+# for 4 ND filters of the gen3 clip's camera, reads only a texture of its own format; the transforms
+# read an ND filter index as a signed 32-bit number, develop two colour spaces, and the road's curves
+# take a maxSampleValue of 1 to a maximum signal value of 0 (which Debayer names as the 0 it is given).
+# A stage's refusal of the picture's geometry names the descriptor's members the module's line names,
+# each with its value; one of the descriptor's other values names the file; a pitch the transforms
+# cannot read names its value.
+set(core_step "Camera image core error code: ")
+foreach(case "clip|frame.xml|<exposureIndex>[0-9]+|<exposureIndex>100|UNKNOWN_ERROR|Property 'exposureIndex' is 100, outside the 160 to 6400 that the image core takes: setParam exposureIndex ${core_step}3"
+             "c7|frame.xml|<exposureIndex>[0-9]+|<exposureIndex>6400|UNKNOWN_ERROR|Property 'exposureIndex' is 6400, outside the 160 to 3200 that the image core takes: setParam exposureIndex ${core_step}3"
+             "clip|frame.xml|<ndFilterIndex>[0-9]+|<ndFilterIndex>4|UNKNOWN_ERROR|Property 'ndFilterIndex' is 4, an ND filter that the image core holds no calibration for: Cic setNDFilter ${core_step}6"
+             "clip|frame.xml|<ndFilterIndex>[0-9]+|<ndFilterIndex>2147483648|UNKNOWN_ERROR|Property 'ndFilterIndex' is 2147483648, past 2147483647, the largest that the transforms read it to"
+             "clip|descriptor.xml|<primaries>[A-Z0-9]+|<primaries>Rec.709|INVALID_VALUE|Property 'colorSpace' is 'Rec\\.709/D65/Telu4', which the transforms do not develop: they develop 'RUGA3/D65/Telu3' and 'RUGA4/D65/Telu4': Unsupported color space 'Rec\\.709/D65/Telu4'\\."
+             "clip|descriptor.xml|<textureData>3251|<textureData>3351|UNKNOWN_ERROR|Property 'textureData' is a blob of [0-9]+ bytes, no texture that the image core reads \\(its line before this one says why\\): loadTexture ${core_step}8"
+             "clip|descriptor.xml|<sampledWidth>208|<sampledWidth>210|INVALID_VALUE|'storedWidth' is 208, 'sampledWidth' is 210: SampledWidth shall be positive and not greater than StoredWidth\\."
+             "clip|descriptor.xml|<displayXOffset>24|<displayXOffset>60|INVALID_VALUE|'sampledWidth' is 208, 'displayWidth' is 160, 'displayXOffset' is 60: DisplayXOffset shall be non-negative and the sum of DisplayWidth and DisplayXOffset shall not be greater than the SampledWidth\\."
+             "clip|descriptor.xml|<colorimetricDataSetIdentifier>[^<]*|<colorimetricDataSetIdentifier>P3M3|INVALID_VALUE|Invalid colorimetric dataset 'P3M3' for ProcessingModel Gen3\\."
+             "clip|descriptor.xml|<colorFilterArrayLayout>rggb|<colorFilterArrayLayout>none|INVALID_STATE|Denoise: textureGen2 processing needs a Bayer pixel format\\."
+             "clip|frame.xml|<pitch>312|<pitch>4294967296|INVALID_FORMAT|its \"pitch\" of 4294967296 bytes is past 4294967295, the largest that the transforms read it to\\."
+             "clip|frame.xml|<pitch>312|<pitch>3a12|INVALID_FORMAT|the frame metadata has no valid \"pitch\": '3a12' is no whole number of bytes\\."
+             "clip|descriptor.xml|<sensorName>|<maxSampleValue>1</maxSampleValue><sensorName>|INVALID_STATE|Property 'maxSampleValue' is 1, too small to develop: the road's curves take it to a maximum signal value of 0: Debayer: maxSampleValue '0' of 'ImageProcessingGen3' gives the maximum signal value 0, which clamps every sample to 0\\.")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 clip)
+  list(GET case 1 file)
+  list(GET case 2 pattern)
+  list(GET case 3 replacement)
+  list(GET case 4 code)
+  list(GET case 5 line)
+  file(REMOVE_RECURSE "${WORK}/dim")
+  file(COPY "${WORK}/${clip}/" DESTINATION "${WORK}/dim")
+  file(READ "${WORK}/dim/${file}" metadata)
+  string(REGEX REPLACE "${pattern}" "${replacement}" metadata "${metadata}")
+  file(WRITE "${WORK}/dim/${file}" "${metadata}")
+  execute_process(COMMAND "${HOST}" "${WORK}/dim" "${WORK}/wrong.png" RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 1 OR NOT errors MATCHES "(^|\n)develop_clip: ${code}: [^\n]*/dim/${file}: ${line}\n$")
+    message(FATAL_ERROR "${clip} with ${replacement} in ${file} gave ${status}:\n${errors}")
+  endif()
+endforeach()
+# A text that is no value of its member's type is refused naming the file, the member, the text and the
+# type in words; a text with a line break or another control character stays on the one line, the
+# character escaped.
+foreach(case "<colorTemperature>[0-9]+|<colorTemperature>abc|Property 'colorTemperature' is 'abc', not a whole number: Failed to parse 'abc' to 'l'\\."
+             "<exposureIndex>[0-9]+|<exposureIndex>8\n00|Property 'exposureIndex' is '8\\\\n00', not a whole number: Failed to parse '8\\\\n00' to 'l'\\."
+             "<whiteBalanceTint>[0-9.]+|<whiteBalanceTint>1.5\tx|Property 'whiteBalanceTint' is '1\\.5\\\\tx', not a number: Failed to parse '1\\.5\\\\tx' to 'f'\\.")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 pattern)
+  list(GET case 1 replacement)
+  list(GET case 2 line)
+  file(REMOVE_RECURSE "${WORK}/typed")
+  file(COPY "${WORK}/clip/" DESTINATION "${WORK}/typed")
+  file(READ "${WORK}/typed/frame.xml" metadata)
+  string(REGEX REPLACE "${pattern}" "${replacement}" metadata "${metadata}")
+  file(WRITE "${WORK}/typed/frame.xml" "${metadata}")
+  execute_process(COMMAND "${HOST}" "${WORK}/typed" "${WORK}/wrong.png" RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 1 OR NOT errors MATCHES "(^|\n)develop_clip: INVALID_FORMAT: [^\n]*/typed/frame\\.xml: ${line}\n$")
+    message(FATAL_ERROR "a wrong-type value (${replacement}) gave ${status}:\n${errors}")
+  endif()
+endforeach()
 # Whatever its length, a file longer than the largest frame of its size is refused: one byte past
 # it, and a 40 x 12 frame (2069 bytes at most) with filler to 4096 bytes (the bytes read first) or
 # far past them.

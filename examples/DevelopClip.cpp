@@ -5,8 +5,11 @@
 //
 // Loading a module runs its code: give only a plug-in folder you trust.
 
+#include "ClipValueRefusal.h"
 #include "DruFrameBound.h"
+#include "FileSizeLimit.h"
 #include "HelpOption.h"
+#include "OneLine.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "StandardOutput.h"
@@ -449,40 +452,34 @@ Road::Clip readWholeClip(const std::string& folder)
     return read;
 }
 
-void develop(const Options& options)
+// Develops the clip's frame on the road and writes the picture to `pngFile`.
+void developOnRoad(const Options& options, const Road::Clip& clip, Road::FileReplacement& pngFile)
 {
-    std::vector<std::filesystem::path> inputs = Road::clipFiles(options.clip);
-    if (!options.dru.empty()) {
-        inputs.emplace_back(options.dru);
-    }
-    // The run reads the module it loaded, too: from the plug-in folder the SDK loads the module file
-    // of each platform it is asked for (lib<name>.<SDK version>.so), and this program asks for the
-    // CUDA platform alone, whose module is the build's gputransforms (QIS_CUDA_MODULE_FILE).
-    inputs.push_back(std::filesystem::path(options.plugins) / QIS_CUDA_MODULE_FILE);
-    Road::refuseOutputOverInput(options.png, inputs);
-    // Created first: an output folder that is missing or cannot be written is found before the work.
-    Road::FileReplacement pngFile(options.png);
-    Road::Clip clip = readWholeClip(options.clip);
-    refuseClipSize(options.clip, *clip.descriptor);
-    if (!options.dru.empty()) {
-        useDruFrame(clip, options.dru);
-    } else {
-        warnOfMarkedOutside(options.clip, clip);
-    }
     Road::CudaSession session;
     Road::DevelopmentRoad road(session, [&](int64_t position) {
         return Road::makeSample(position, clip.frame->clone(nullptr), session.upload(clip.raw));
     });
     Road::RawStageOptions raw;
     raw.deadPixels = options.dru.empty();
-    Road::addRawStages(road, clip, raw);
     Road::PictureStageOptions picture;
     picture.outputWidth = options.width;
     picture.outputHeight = options.height;
     if (!options.log) {
         picture.curve = Road::viewingCurve;
     }
-    Road::addPictureStages(road, picture);
+    try {
+        Road::addRawStages(road, clip, raw);
+        Road::addPictureStages(road, picture);
+    } catch (const Result& refusal) {
+        // A stage refused what it was given: the clip's descriptor (or, for UserDeadPixel, the second
+        // stage, its pixel mask), through the stages before it. A DRU frame's geometry is the file's,
+        // which useDruFrame checked.
+        if (!options.dru.empty()) {
+            throw;
+        }
+        const bool mask = raw.deadPixels && road.stages().size() == 1;
+        throw Examples::namedStageRefusal(refusal, options.clip, mask ? "userPixelMask.xml" : "descriptor.xml", clip);
+    }
 
     std::vector<uint8_t> developed;
     uint32_t pitch = 0;
@@ -504,20 +501,55 @@ void develop(const Options& options)
         }
     });
     writePng(pngFile, developed, pitch, *road.output());
+}
+
+void develop(const Options& options)
+{
+    std::vector<std::filesystem::path> inputs = Road::clipFiles(options.clip);
+    if (!options.dru.empty()) {
+        inputs.emplace_back(options.dru);
+    }
+    // The run reads the module it loaded, too: from the plug-in folder the SDK loads the module file
+    // of each platform it is asked for (lib<name>.<SDK version>.so), and this program asks for the
+    // CUDA platform alone, whose module is the build's gputransforms (QIS_CUDA_MODULE_FILE).
+    inputs.push_back(std::filesystem::path(options.plugins) / QIS_CUDA_MODULE_FILE);
+    Road::refuseOutputOverInput(options.png, inputs);
+    // Created first: an output folder that is missing or cannot be written is found before the work.
+    Road::FileReplacement pngFile(options.png);
+    Road::Clip clip = readWholeClip(options.clip);
+    refuseClipSize(options.clip, *clip.descriptor);
+    if (!options.dru.empty()) {
+        useDruFrame(clip, options.dru);
+    } else {
+        warnOfMarkedOutside(options.clip, clip);
+    }
+    try {
+        developOnRoad(options, clip, pngFile);
+    } catch (const Result& refusal) {
+        if (std::string_view(refusal.getMessage()).starts_with(options.clip)) {
+            throw; // named already, as a stage's refusal of the clip
+        }
+        // The module names some of the clip's values by what it made of them.
+        throw Examples::namedClipValue(refusal, options.clip, clip);
+    }
     std::cerr << "wrote " << options.png << '\n';
 }
 
-// Writes the line of a run's failure on standard error.
+// Writes the line of a run's failure on standard error, as one line (OneLine.h).
 void printFailure(const std::exception_ptr& failure)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const Result& thrown) {
-        std::cerr << "develop_clip: " << thrown << '\n';
+        std::cerr << "develop_clip: " << thrown.getCodeName() << ": ";
+        Examples::writeOneLine(std::cerr, thrown.getMessage());
+        std::cerr << '\n';
     } catch (const std::bad_alloc&) {
         std::cerr << "develop_clip: not enough memory\n";
     } catch (const std::exception& thrown) {
-        std::cerr << "develop_clip: " << thrown.what() << '\n';
+        std::cerr << "develop_clip: ";
+        Examples::writeOneLine(std::cerr, thrown.what());
+        std::cerr << '\n';
     }
 }
 
@@ -562,6 +594,7 @@ int developClip(const Options& options)
 int main(int argc, char** argv)
 {
     // The picture written to /dev/stdout goes through its own file (FileReplacement), not std::cout.
+    Examples::reportFileSizeLimit();
     Examples::StandardOutput output("develop_clip");
     try {
         Options options;

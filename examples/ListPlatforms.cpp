@@ -3,7 +3,9 @@
 // Exits with 1 and a line when no module could be loaded from the folder or memory runs short.
 // Loading a module runs its code: give only a folder you trust.
 
+#include "FileSizeLimit.h"
 #include "HelpOption.h"
+#include "OneLine.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "StandardOutput.h"
@@ -25,7 +27,10 @@ using namespace QuorImageSdk;
 
 namespace {
 
-// Writes the SDK's log lines to the standard error stream.
+// Writes the SDK's log lines to the standard error stream, and keeps the line that the first module
+// the loader refused logged of itself before ("Not enough memory to register the CUDA platform",
+// which a module logs without the SDK's prefix), which says why the loader's "Platform incompatible."
+// came.
 class ConsoleLogger final : public ILogger {
 public:
     void destroy() override {}
@@ -33,7 +38,40 @@ public:
     {
         const char* name = level == 1 ? "error" : level == 2 ? "warning" : "info";
         std::cerr << name << ": " << text << '\n';
+        const std::string_view line(text);
+        try {
+            if (line.find("[QUOR Image SDK]") == std::string_view::npos) {
+                m_moduleLine = line;
+            } else if (line.find("Couldn't load '") != std::string_view::npos ||
+                       line.find("Successfully loaded plugin '") != std::string_view::npos) {
+                // The line a module logged belongs to the module the loader has just named.
+                if (!m_firstRefused && line.find("Couldn't load '") != std::string_view::npos) {
+                    m_firstRefused = true;
+                    m_firstRefusedModuleLine = m_moduleLine;
+                }
+                m_moduleLine.clear();
+            }
+        } catch (const std::bad_alloc&) {
+            m_firstRefusedModuleLine.clear(); // the failure is then said as the loader gave it
+        }
     }
+    // The loader's first failure, with what the module said of itself before it: "Couldn't load 'F'
+    // dynamic plugin: Not enough memory to register the CUDA platform (Platform incompatible.)".
+    std::string withModuleLine(const std::string& firstFailure) const
+    {
+        constexpr std::string_view kReason = "' dynamic plugin: ";
+        const size_t at = firstFailure.find(kReason);
+        if (m_firstRefusedModuleLine.empty() || at == std::string::npos) {
+            return firstFailure;
+        }
+        const size_t reason = at + kReason.size();
+        return firstFailure.substr(0, reason) + m_firstRefusedModuleLine + " (" + firstFailure.substr(reason) + ")";
+    }
+
+private:
+    std::string m_moduleLine;
+    std::string m_firstRefusedModuleLine;
+    bool m_firstRefused = false;
 };
 
 std::string platformName(const Types::UUID& platform)
@@ -182,7 +220,9 @@ int listPlatforms(const char* folder)
             std::cout << "Plug-in folder: " << folder << '\n';
         } else {
             const std::string reason = (missing ? missing : std::make_error_code(std::errc::not_a_directory)).message();
-            std::cerr << "list_platforms: plug-in folder " + std::string(folder) + ": " + reason + '\n';
+            std::cerr << "list_platforms: plug-in folder ";
+            Examples::writeOneLine(std::cerr, std::string(folder) + ": " + reason);
+            std::cerr << '\n';
         }
         const Result loading = initialize(nullptr, 0, SharedPtr<ILogger>(&logger), folder);
         if (loading.isSuccess()) {
@@ -204,13 +244,18 @@ int listPlatforms(const char* folder)
         return 1;
     }
     if (refused && Road::isMemoryShortage(*refused)) {
-        std::cerr << "list_platforms: SDK bring-up failed: " << *refused << '\n';
+        std::cerr << "list_platforms: SDK bring-up failed: " << refused->getCodeName() << ": ";
+        Examples::writeOneLine(std::cerr, refused->getMessage());
+        std::cerr << '\n';
         return 1;
     }
     if (refused) {
         // No module was loaded; the log says why each was refused.
-        std::cerr << "list_platforms: no plug-in module was loaded (" << *refused << " First failure: " << firstFailure
-                  << ")\n";
+        std::ostringstream reason = lineBuilder();
+        reason << *refused << " First failure: " << logger.withModuleLine(firstFailure);
+        std::cerr << "list_platforms: no plug-in module was loaded (";
+        Examples::writeOneLine(std::cerr, reason.str());
+        std::cerr << ")\n";
         return 1;
     }
     return 0;
@@ -223,6 +268,7 @@ int main(int argc, char** argv)
     // The program takes one folder and no option: --help asks for the usage wherever it stands
     // before a `--`; anything else that looks like an option there, a second argument or an empty
     // folder name is refused rather than taken for a folder.
+    Examples::reportFileSizeLimit();
     Examples::StandardOutput output("list_platforms");
     try {
         if (Examples::asksForHelp(argc, argv)) {
@@ -232,7 +278,9 @@ int main(int argc, char** argv)
         const char* folder = QIS_PLUGIN_FOLDER;
         const std::string problem = commandLineProblem(argc, argv, folder);
         if (!problem.empty()) {
-            std::cerr << "list_platforms: " + problem + '\n' << kUsage;
+            std::cerr << "list_platforms: ";
+            Examples::writeOneLine(std::cerr, problem);
+            std::cerr << '\n' << kUsage;
             return output.finish(2);
         }
         return output.finish(listPlatforms(folder));

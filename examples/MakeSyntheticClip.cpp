@@ -11,7 +11,9 @@
 // follow the folder directly. The display size defaults to 160 x 96; the stored frame adds 48
 // columns and 40 rows around it, the display rectangle starting at (24, 20).
 
+#include "FileSizeLimit.h"
 #include "HelpOption.h"
+#include "OneLine.h"
 #include "QuorImageSdk/Metadata/MetadataXml.h"
 #include "StandardOutput.h"
 #include "SyntheticClip.h"
@@ -164,7 +166,9 @@ int makeSyntheticClip(int argc, char** argv, Examples::StandardOutput& output)
     std::string generation;
     const std::string problem = commandLineProblem(argc, argv, arguments, generation, clip);
     if (!problem.empty()) {
-        std::cerr << "make_synthetic_clip: " << problem << '\n' << kUsage;
+        std::cerr << "make_synthetic_clip: ";
+        Examples::writeOneLine(std::cerr, problem);
+        std::cerr << '\n' << kUsage;
         return output.finish(2);
     }
     const std::filesystem::path folder(arguments[0]);
@@ -223,14 +227,22 @@ int makeSyntheticClip(int argc, char** argv, Examples::StandardOutput& output)
         }
         std::cout << "wrote " << written << " to " << folder.native() << '\n';
     } catch (const std::bad_alloc&) {
-        std::cerr << "make_synthetic_clip: cannot write " << written << " to " << folder.native()
-                  << ": not enough memory\n";
+        // Written in pieces, which allocates nothing.
+        std::cerr << "make_synthetic_clip: cannot write ";
+        Examples::writeOneLine(std::cerr, written);
+        std::cerr << " to ";
+        Examples::writeOneLine(std::cerr, folder.native());
+        std::cerr << ": not enough memory\n";
         return output.finish(1);
     } catch (const Result& failure) {
-        std::cerr << "make_synthetic_clip: " << failure << '\n';
+        std::cerr << "make_synthetic_clip: " << failure.getCodeName() << ": ";
+        Examples::writeOneLine(std::cerr, failure.getMessage());
+        std::cerr << '\n';
         return output.finish(1);
     } catch (const std::exception& failure) {
-        std::cerr << "make_synthetic_clip: " << failure.what() << '\n';
+        std::cerr << "make_synthetic_clip: ";
+        Examples::writeOneLine(std::cerr, failure.what());
+        std::cerr << '\n';
         return output.finish(1);
     }
     return output.finish(0);
@@ -240,6 +252,7 @@ int makeSyntheticClip(int argc, char** argv, Examples::StandardOutput& output)
 
 int main(int argc, char** argv)
 {
+    Examples::reportFileSizeLimit();
     Examples::StandardOutput output("make_synthetic_clip");
     try {
         return makeSyntheticClip(argc, argv, output);

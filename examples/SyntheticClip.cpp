@@ -9,6 +9,7 @@
 #include "datasets/cicDatasetHeader.h"
 #include "datasets/cicEmbeddedDatasets.h"
 #include "datasets/cicFilterbankDatabase.h"
+#include "error/cicErrorCode.h"
 #include "lutFunc/cicQLut.h"
 #include "protos/sarn_dataset.pb.h"
 #include "quor2Sdk/cicQuor2SDKImageCore.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -69,8 +71,15 @@ std::string textureGen2()
     };
     std::vector<uint8_t> buffer(1 << 20);
     size_t size = buffer.size();
-    if (std::any_of(std::begin(codes), std::end(codes), [](int code) { return code != 0; }) ||
-        core.saveTexture(buffer.data(), size, false) != 0) {
+    const int saved = core.saveTexture(buffer.data(), size, false);
+    const auto failed = [saved, &codes](int code) {
+        return saved == code || std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+    };
+    if (failed(ErrorCodeOutOfMemory)) {
+        // The shortage it is, which the program names as one.
+        throw std::bad_alloc();
+    }
+    if (saved != 0 || std::any_of(std::begin(codes), std::end(codes), [](int code) { return code != 0; })) {
         throw std::runtime_error("the image core could not write its texture");
     }
     return "<textureGen2>" + property("temporalProcessingApplied", "false") +

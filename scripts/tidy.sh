@@ -6,7 +6,8 @@
 # ends each source with "N warnings generated.", while clang-tidy shows only those in the folders of
 # .clang-tidy's HeaderFilterRegex: the warnings in the C++ library's and GoogleTest's headers, and in
 # the headers that keep an outside interface's names (the stand-in's CUDA headers in cudacpu/include,
-# the decoder's C header), are left out, and so is that count. The exit status is clang-tidy's.
+# the decoder's C header), are left out, and so is that count. The exit status is clang-tidy's, and 1
+# when it shows a warning (clang-tidy itself exits 0 on warnings).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,10 +17,15 @@ fi
 # Clang's count of the warnings (and errors, which are all shown) of one source; nothing else is
 # taken out.
 without_counts() { grep -v -E '^[0-9]+ (warnings?|errors?)( and [0-9]+ errors?)? generated\.$' || true; }
+shown="$(mktemp)"
+trap 'rm -f "$shown"' EXIT
 if [ $# -gt 0 ]; then
-  clang-tidy -p build/dev --quiet "$@" 2>&1 | without_counts
-  exit "${PIPESTATUS[0]}"
+  clang-tidy -p build/dev --quiet "$@" 2>&1 | without_counts | tee "$shown"
+else
+  run-clang-tidy -p build/dev -quiet -j "$(nproc)" \
+    "^$(pwd)/(src|cudacpu|drudecoder|QuorImageSdkTransforms|cameraimagecore|examples|fuzzsupport)/" 2>&1 |
+    without_counts | tee "$shown"
 fi
-run-clang-tidy -p build/dev -quiet -j "$(nproc)" \
-  "^$(pwd)/(src|cudacpu|drudecoder|QuorImageSdkTransforms|cameraimagecore|examples|fuzzsupport)/" 2>&1 | without_counts
-exit "${PIPESTATUS[0]}"
+if grep -q -E ': (warning|error): ' "$shown"; then
+  exit 1
+fi

@@ -2,6 +2,7 @@
 
 #include "DeclaredMembers.h"
 #include "MemoryShortage.h"
+#include "ReadRefusal.h"
 #include "RepeatedMembers.h"
 #include "SchemaCheck.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -64,7 +66,7 @@ QuorImageSdk::SharedPtr<IMetaElement> readXml(InputFile& file, const std::filesy
     const Result read =
         QuorImageSdk::Metadata::metaElementFromXml(reinterpret_cast<const char*>(text.data()), text.size(), element);
     if (!read.isSuccess()) {
-        throw Result(read.getCode(), (path.string() + ": " + read.getMessage()).c_str());
+        throw namedReadRefusal(read, path, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
     }
     if (std::strcmp(element->getTag(), root) != 0) {
         throw Result(
@@ -275,13 +277,22 @@ Clip OpenedClip::read()
     // back as text; the transforms read it as an unsigned 32-bit value, the one given below.
     std::string pitch;
     if (!frame->getPropertyAs("pitch", pitch) || pitch.empty() ||
-        pitch.find_first_not_of("0123456789") != std::string::npos || pitch.size() > 9) {
+        pitch.find_first_not_of("0123456789") != std::string::npos) {
         throw Result(QuorImageSdk::ResultCodeInvalidFormat,
-                     (framePath.string() + ": the frame metadata has no valid \"pitch\".").c_str());
+                     (framePath.string() + ": the frame metadata has no valid \"pitch\"" +
+                      (pitch.empty() ? std::string(".") : ": '" + pitch + "' is no whole number of bytes."))
+                         .c_str());
+    }
+    const size_t significant = std::min(pitch.find_first_not_of('0'), pitch.size() - 1);
+    if (pitch.size() - significant > 10 || std::stoull(pitch.substr(significant)) > UINT32_MAX) {
+        throw Result(QuorImageSdk::ResultCodeInvalidFormat,
+                     (framePath.string() + ": its \"pitch\" of " + pitch.substr(significant) +
+                      " bytes is past 4294967295, the largest that the transforms read it to.")
+                         .c_str());
     }
     clip.frame = declaredOnly(*frame, framePath);
     frame.reset();
-    const auto rowPitch = static_cast<uint32_t>(std::stoul(pitch));
+    const auto rowPitch = static_cast<uint32_t>(std::stoull(pitch.substr(significant)));
     // The pitch is the distance from one stored row's start to the next: a shorter one overlaps the
     // rows (and one of 0 leaves no frame at all).
     const uint64_t rowBytes = storedRowBytes(*clip.descriptor);

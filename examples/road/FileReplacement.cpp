@@ -495,17 +495,30 @@ void FileReplacement::giveTemporaryName(const std::function<bool(const char*)>& 
 void FileReplacement::placeIn(int folder)
 {
     const int placed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (placed < 0) {
+        fail(errno);
+    }
+    // Every name is allocated before the file moves, so that a failure to allocate leaves it where
+    // discard() finds it.
     std::string placedPath;
-    if (placed < 0 || !reachedPath(placed, placedPath)) {
-        const int error = errno;
-        if (placed >= 0) {
-            ::close(placed);
-            failThroughProc(error, "to name the new file");
+    std::string placedTemporary;
+    int error = 0;
+    try {
+        if (!reachedPath(placed, placedPath)) {
+            error = errno;
+        } else if (!m_temporary.empty()) {
+            placedTemporary = placedPath + "/" + temporaryName();
         }
-        fail(error);
+    } catch (...) {
+        ::close(placed);
+        throw;
+    }
+    if (error != 0) {
+        ::close(placed);
+        failThroughProc(error, "to name the new file");
     }
     const int staging = std::exchange(m_folder, placed);
-    m_folderPath = placedPath;
+    m_folderPath = std::move(placedPath);
     if (m_temporary.empty()) {
         ::close(staging);
         const std::string unnamed = descriptorPath(m_file);
@@ -520,10 +533,10 @@ void FileReplacement::placeIn(int folder)
         });
     } else {
         // The temporary name moves to the same name in the folder (the commit holds signals back).
-        const std::string name = temporaryName();
-        if (::renameat(staging, name.c_str(), m_folder, name.c_str()) != 0) {
+        const char* name = temporaryName();
+        if (::renameat(staging, name, m_folder, name) != 0) {
             const int error = errno;
-            ::unlinkat(staging, name.c_str(), 0);
+            ::unlinkat(staging, name, 0);
             ::close(staging);
             releaseTemporary(m_temporary.c_str());
             m_temporary.clear();
@@ -531,7 +544,7 @@ void FileReplacement::placeIn(int folder)
         }
         ::close(staging);
         releaseTemporary(m_temporary.c_str());
-        m_temporary = m_folderPath + "/" + name;
+        m_temporary = std::move(placedTemporary);
         recordTemporary(m_temporary.c_str()); // the slot just released
     }
     m_staging.clear();
@@ -598,12 +611,7 @@ void FileReplacement::giveName()
         }
         return;
     }
-    if (m_temporary.empty()) {
-        const std::string unnamed = descriptorPath(m_file);
-        giveTemporaryName([&](const char* name) {
-            return ::linkat(AT_FDCWD, unnamed.c_str(), m_folder, name, AT_SYMLINK_FOLLOW) == 0;
-        });
-    }
+    linkTemporaryName();
     if (::renameat(m_folder, temporaryName(), m_folder, m_name.c_str()) != 0) {
         fail(errno);
     }
@@ -611,6 +619,16 @@ void FileReplacement::giveName()
     m_temporary.clear();
     // The bytes were synced: closing reports nothing more.
     discard();
+}
+
+void FileReplacement::linkTemporaryName()
+{
+    if (m_folder < 0 || !m_temporary.empty()) {
+        return;
+    }
+    const std::string unnamed = descriptorPath(m_file);
+    giveTemporaryName(
+        [&](const char* name) { return ::linkat(AT_FDCWD, unnamed.c_str(), m_folder, name, AT_SYMLINK_FOLLOW) == 0; });
 }
 
 void FileReplacement::discard()
@@ -637,10 +655,15 @@ void commitReplacements(std::span<FileReplacement> replacements, int folder)
             replacement.sync();
         }
         const EndingSignalsHeld held;
+        // Every file gets its temporary name first, which is where memory is allocated: the renames
+        // that follow allocate nothing, so that a shortage of memory leaves no file renamed.
         for (FileReplacement& replacement : replacements) {
             if (!replacement.m_staging.empty()) {
                 replacement.placeIn(folder);
             }
+            replacement.linkTemporaryName();
+        }
+        for (FileReplacement& replacement : replacements) {
             if (replacement.m_folder >= 0) {
                 replacement.giveName();
             }

@@ -114,6 +114,8 @@ private:
     // m_folder and returns false with errno set when it cannot.
     void giveTemporaryName(const std::function<bool(const char*)>& create);
     const char* temporaryName() const;
+    // Links a new file that has no name yet to a temporary name in its folder.
+    void linkTemporaryName();
     void giveName();
     void discard();
 
@@ -132,8 +134,9 @@ private:
 // after others were made (the file system failing, or another process changing the folder), or the
 // machine stopping between them, leaves some files new and some earlier ones. The replacements made
 // for a folder that did not exist yet take their names in `folder` (a descriptor of it, O_PATH too);
-// those written in place are left open, for their own commit(). A commit that fails discards every
-// new file that has no name yet.
+// those written in place are left open, for their own commit(). Every new file has its temporary name
+// before the first is renamed over its file, so that a shortage of memory leaves every earlier file
+// as it was. A commit that fails discards every new file that has not taken its file's name.
 void commitReplacements(std::span<FileReplacement> replacements, int folder = -1);
 
 } // namespace Road

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace Road {
 
@@ -185,11 +186,23 @@ int NewFolders::openFolders(std::vector<MadeFolder>& made, std::vector<WalkedFol
         const char* name = m_parts[part].c_str();
         int next = ::openat(current, name, kFolderFlags);
         if (next < 0 && errno == ENOENT) {
+            // Its record is allocated before the folder is made, so that a folder made is always
+            // recorded, and removed again when the commit fails.
+            std::string madeName;
+            try {
+                if (made.size() == made.capacity()) {
+                    made.reserve(made.size() + m_parts.size());
+                }
+                madeName = name;
+            } catch (...) {
+                ::close(current);
+                throw;
+            }
             if (::mkdirat(current, name, 0777) == 0) {
                 struct stat status {};
                 const int holder = ::fcntl(current, F_DUPFD_CLOEXEC, 0);
                 if (holder >= 0 && ::fstatat(current, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-                    made.push_back({holder, name, status.st_dev, status.st_ino});
+                    made.push_back({holder, std::move(madeName), status.st_dev, status.st_ino});
                 } else if (holder >= 0) {
                     ::close(holder);
                 }

@@ -466,22 +466,31 @@ TEST_F(ClipFolderTest, MembersTheWildcardsAdmitAreReadAndLeftOut)
     }
 }
 
-// A pitch that is no whole number is refused naming the capture set.
+// A pitch that is no whole number, or one past the unsigned 32 bits the transforms read, is refused
+// naming the capture set and the value.
 TEST_F(ClipFolderTest, APitchThatIsNoNumberIsRefusedNamingTheFile)
 {
-    for (const char* pitch : {"abc", "-312", "1234567890", "31 2"}) {
+    const std::string noNumber = ": the frame metadata has no valid \"pitch\": '";
+    const std::string past = " bytes is past 4294967295, the largest that the transforms read it to.";
+    const std::pair<const char*, std::string> cases[] = {
+        {"abc", noNumber + "abc' is no whole number of bytes."},
+        {"-312", noNumber + "-312' is no whole number of bytes."},
+        {"31 2", noNumber + "31 2' is no whole number of bytes."},
+        {"4294967296", ": its \"pitch\" of 4294967296" + past},
+        {"0018446744073709551616", ": its \"pitch\" of 18446744073709551616" + past},
+    };
+    for (const auto& [pitch, line] : cases) {
         SCOPED_TRACE(pitch);
         std::string text;
         std::getline(std::ifstream(fs::path(QIS_CLIP_FOLDER "/gen3") / "frame.xml"), text, '\0');
         text.replace(text.find("<pitch>312<"), 11, std::string("<pitch>") + pitch + "<");
         std::ofstream(folder / "frame.xml", std::ios::trunc) << text;
-        EXPECT_EQ(refusal(), (folder / "frame.xml").string() + ": the frame metadata has no valid \"pitch\".");
+        EXPECT_EQ(refusal(), (folder / "frame.xml").string() + line);
     }
 }
 
 // Rows padded to a longer pitch read as the packed frame: each stored row, without what pads it,
 // one after another, with the pitch of a stored row.
-
 TEST_F(ClipFolderTest, RowsPaddedToALongerPitchReadAsThePackedFrame)
 {
     const Road::Clip packed = Road::readClip(folder);
@@ -665,19 +674,19 @@ TEST_F(ClipFolderTest, MetadataIsReadOrRefusedAtTheCostOfItsBytes)
     };
     const Case cases[] = {
         {"frame.xml", "</quorRawFrameCaptureSet>", 500000, [](size_t) { return "<a/>"; }, "", "",
-         "members (sub elements and properties)"},
+         "members (sub elements and properties)", ""},
         {"descriptor.xml", "</quorRawPictureTrackDescriptor>", 500000, [](size_t) { return "0 "; },
-         "<tbccForwardDataSets>", "00</tbccForwardDataSets>", "blobs in its BlobArray texts"},
+         "<tbccForwardDataSets>", "00</tbccForwardDataSets>", "blobs in its BlobArray texts", ""},
         {"descriptor.xml", "</quorRawPictureTrackDescriptor>", 500000,
-         [](size_t i) { return "<p" + std::to_string(i) + ">x</p" + std::to_string(i) + ">"; }, "", "", ""},
-        {"userPixelMask.xml", "</userPixelMask>", 500000, [](size_t) { return "<!---->x"; }, "", "", ""},
+         [](size_t i) { return "<p" + std::to_string(i) + ">x</p" + std::to_string(i) + ">"; }, "", "", "", ""},
+        {"userPixelMask.xml", "</userPixelMask>", 500000, [](size_t) { return "<!---->x"; }, "", "", "", ""},
         {"descriptor.xml", "</quorRawPictureTrackDescriptor>", 500000, [](size_t) { return "00 "; },
          "<tbccForwardDataSets>", "00</tbccForwardDataSets>", "",
          "Property 'tbccForwardDataSets' does not match its constraints in the parent "
          "'quorRawPictureTrackDescriptor'. Value length must be in [1, 16] range, while actual length is '500001'. "
          "tbccForwardDataSets takes a length from 1 to 16."},
-        {"userPixelMask.xml", "</userPixelMask>", 50000, pixel, "", "", ""},
-        {"userPixelMask.xml", "</userPixelMask>", 100000, pixel, "", "", ""},
+        {"userPixelMask.xml", "</userPixelMask>", 50000, pixel, "", "", "", ""},
+        {"userPixelMask.xml", "</userPixelMask>", 100000, pixel, "", "", "", ""},
     };
     const auto [plainRefusal, plainGrowth] = refusalAndGrowthKib();
     ASSERT_EQ(plainRefusal, "");

@@ -3,6 +3,7 @@
 #include "../road/NewFolders.h"
 #include "../road/EndingSignals.h"
 
+#include "RefusedAllocations.h"
 #include "TestFolderFixture.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -238,6 +240,73 @@ TEST_F(NewFoldersTest, AFolderThatCannotBeMadeIsRefusedAtOnce)
         }
     }
     EXPECT_FALSE(fs::exists(folder / "new"));
+}
+
+// A commit refused its memory at any of its allocations leaves the folder as it found it: no folder
+// made and no file named when the clip's folder is new, and the earlier files as they were when it
+// holds an earlier clip; a commit that gets its memory names every file. Both kinds of new file,
+// with names long enough that each of them is allocated.
+TEST_F(NewFoldersTest, ACommitRefusedMemoryLeavesTheFolderAsItFoundIt)
+{
+    using NewFile = Road::FileReplacement::NewFile;
+    const std::string fileNames[] = {"the-descriptor-of-the-clip.xml", "the-capture-set-of-its-frame.xml",
+                                     "the-pixels-its-user-marked.xml", "the-mosaic-of-its-frame.raw"};
+    const fs::path clipFolder = folder / "the-folders-of-the-clip" / "made-by-the-commit";
+    for (const NewFile kind : {NewFile::Unnamed, NewFile::Named}) {
+        for (const bool earlierClip : {false, true}) {
+            SCOPED_TRACE(std::string(kind == NewFile::Named ? "named files" : "unnamed files") +
+                         (earlierClip ? ", over an earlier clip" : ", into a new folder"));
+            bool reached = true;
+            size_t committed = 0;
+            for (size_t refused = 1; reached; ++refused) {
+                fs::remove_all(folder);
+                fs::create_directory(folder);
+                if (earlierClip) {
+                    fs::create_directories(clipFolder);
+                    for (const std::string& name : fileNames) {
+                        std::ofstream(clipFolder / name) << "earlier";
+                    }
+                }
+                bool failed = false;
+                {
+                    Road::NewFolders clip(clipFolder);
+                    Road::FileReplacement files[] = {clip.newFile(fileNames[0], kind), clip.newFile(fileNames[1], kind),
+                                                     clip.newFile(fileNames[2], kind),
+                                                     clip.newFile(fileNames[3], kind)};
+                    for (size_t file = 0; file < std::size(files); ++file) {
+                        files[file].write(reinterpret_cast<const uint8_t*>(fileNames[file].data()),
+                                          fileNames[file].size());
+                    }
+                    reached = TestSupport::runWithAllocationRefused(refused, [&] {
+                        try {
+                            clip.commit(files);
+                        } catch (const std::bad_alloc&) {
+                            failed = true;
+                        }
+                    });
+                }
+                SCOPED_TRACE("allocation " + std::to_string(refused) + " refused");
+                if (!failed) {
+                    ++committed;
+                    for (const std::string& name : fileNames) {
+                        std::ifstream in(clipFolder / name);
+                        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), name);
+                    }
+                } else if (earlierClip) {
+                    std::vector<std::string> earlier(std::begin(fileNames), std::end(fileNames));
+                    std::sort(earlier.begin(), earlier.end());
+                    EXPECT_EQ(names(clipFolder), earlier);
+                    for (const std::string& name : fileNames) {
+                        std::ifstream in(clipFolder / name);
+                        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier") << name;
+                    }
+                } else {
+                    EXPECT_EQ(names(folder), std::vector<std::string>{}) << "the refused commit left something";
+                }
+            }
+            EXPECT_GE(committed, 1u) << "no commit got its memory";
+        }
+    }
 }
 
 } // namespace

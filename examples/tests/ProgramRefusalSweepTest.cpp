@@ -6,7 +6,7 @@
 // RoadRefusalSweepTest.cpp refuses in turn inside one process), and make_synthetic_clip (64 x 32
 // clips of both generations) with each of its allocations refused in turn. Each run ends with exit 0
 // and what a run that nothing refused gives (the listing, the picture, the clip's files byte for
-// byte), or with exit 1 and the program's line,
+// byte), or with exit 1 and the program's line (make_synthetic_clip leaving no clip folder),
 // whole, last on standard error (for develop_clip, one of examples/README.md's table of shortages);
 // never by a signal. The preload replaces the C library's allocation
 // functions, which the sanitizers own: the sweep runs in the release build.
@@ -28,6 +28,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -177,14 +178,19 @@ TEST_F(ProgramRefusalSweep, ListPlatformsListsAsUnrefusedOrEndsWithALine)
     const std::string listing = RoadTest::readFile(first.output);
     ASSERT_NE(listing.find("Registered transform factories: 11\n"), std::string::npos) << listing;
     std::cout << "list_platforms: each of " << allocations << " allocations refused in turn\n";
-    // The module that met the shortage while it registered is refused whole: no module is loaded.
+    // The module that met the shortage while it registered is refused whole: no module is loaded, and
+    // the line names the shortage (the module's own line before the loader's "Platform incompatible.").
     const auto ownLine = [](const std::string& line) {
+        constexpr std::string_view kRefused = "list_platforms: no plug-in module was loaded (INVALID_STATE: No "
+                                              "platforms could be loaded. See log for details. First failure: "
+                                              "Couldn't load '";
         return line == "list_platforms: not enough memory\n" ||
                line ==
                    "list_platforms: SDK bring-up failed: UNKNOWN_ERROR: std::exception 'std::bad_alloc' occurred\n" ||
-               line.starts_with(
-                   "list_platforms: no plug-in module was loaded (INVALID_STATE: No platforms could be loaded. See log "
-                   "for details. First failure: Couldn't load '");
+               (line.starts_with(kRefused) &&
+                (line.ends_with("' dynamic plugin: Not enough memory to register the CUDA platform (Platform "
+                                "incompatible.))\n") ||
+                 line.ends_with("' dynamic plugin: std::exception 'std::bad_alloc' occurred)\n")));
     };
     sweep("list_platforms", refusals(allocations, allocations, 1), runOf, [&](const ProgramRun& run, int status) {
         const std::string errors = RoadTest::readFile(run.errors);
@@ -283,6 +289,9 @@ TEST_F(ProgramRefusalSweep, MakeSyntheticClipWritesTheClipOrEndsWithALine)
                       if (RoadTest::readFile(fs::path(run.args[1]) / files[file]) != clip[file])
                           problem = std::string("exit 0 with another ") + files[file] + ":\n" + errors;
                   }
+                  // The clip's folder did not exist: a run that fails leaves none of it.
+                  if (problem.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 1 && fs::exists(run.args[1]))
+                      problem = "exit 1, and the clip folder it was making is left:\n" + errors;
                   std::error_code ignored;
                   fs::remove_all(run.args[1], ignored);
                   fs::remove(run.output, ignored);

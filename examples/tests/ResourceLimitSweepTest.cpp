@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -105,22 +106,25 @@ protected:
         m_folder.reset();
     }
 
-    // Runs `args` in a child under `limit`, its standard error kept and its standard output dropped.
-    Outcome run(const std::vector<std::string>& args, const Limit& limit)
+    // Runs `args` in a child under `limit`, its standard error kept (through a pipe, which no file size
+    // limit binds) and its standard output dropped, or written to `output` when one is given.
+    Outcome run(const std::vector<std::string>& args, const Limit& limit, const fs::path& output = {})
     {
-        const fs::path errors = m_work / "errors.txt";
+        int errors[2];
+        if (::pipe2(errors, O_CLOEXEC) != 0)
+            return Outcome{kNotArranged << 8, "no pipe"};
         std::vector<char*> argv;
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
         const std::string clip = m_clip.string();
-        const std::string output = m_output.string();
+        const std::string outputFolder = m_output.string();
+        const std::string standardOutput = output.empty() ? "/dev/null" : output.string();
         const pid_t pid = fork();
         if (pid == 0) {
             // Only async-signal-safe calls from here on: the parent may have other threads.
-            const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int none = ::open("/dev/null", O_WRONLY);
-            if (err < 0 || none < 0 || dup2(err, STDERR_FILENO) < 0 || dup2(none, STDOUT_FILENO) < 0)
+            const int out = ::open(standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || dup2(errors[1], STDERR_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0)
                 _exit(kNotArranged);
             if (sched_setaffinity(0, sizeof m_cpus, &m_cpus) != 0)
                 _exit(kNotArranged);
@@ -128,7 +132,7 @@ protected:
                 if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
                     _exit(kNotArranged);
                 if (access(argv[0], X_OK) != 0 || access(clip.c_str(), R_OK | X_OK) != 0 ||
-                    access(output.c_str(), W_OK | X_OK) != 0) {
+                    access(outputFolder.c_str(), W_OK | X_OK) != 0) {
                     _exit(kNotArranged);
                 }
             }
@@ -140,10 +144,19 @@ protected:
             execv(argv[0], argv.data());
             _exit(kNotArranged);
         }
+        ::close(errors[1]);
         Outcome outcome;
+        // Read to its end before the wait, so that the child never waits for room in the pipe.
+        char chunk[4096];
+        for (ssize_t got; (got = ::read(errors[0], chunk, sizeof chunk)) != 0;) {
+            if (got > 0)
+                outcome.errors.append(chunk, static_cast<size_t>(got));
+            else if (errno != EINTR)
+                break;
+        }
+        ::close(errors[0]);
         if (pid < 0 || waitpid(pid, &outcome.status, 0) != pid)
             outcome.status = kNotArranged << 8;
-        outcome.errors = RoadTest::readFile(errors);
         return outcome;
     }
 
@@ -318,6 +331,53 @@ TEST_F(ResourceLimitSweep, ListerAddressSpace)
     std::printf("%d runs of list_platforms ended with 1 before it listed the module\n", failures);
     EXPECT_TRUE(ranItsCode) << "no limit made list_platforms fail";
     EXPECT_GE(successes, kSuccessesToEnd) << "no limit up to 256 MiB let the module be listed";
+}
+
+// Each program under file size limits (ulimit -f) from none to the size of its largest output: a run
+// whose output passes the limit ends with 1 and a line of the README's table naming the file, never
+// by SIGXFSZ, and leaves no part of its output (develop_clip no picture, make_synthetic_clip no clip
+// folder); one whose limit holds its output does its work.
+TEST_F(ResourceLimitSweep, FileSize)
+{
+    const std::vector<std::regex> table = RoadTest::readmeShortageLines(QIS_EXAMPLES_README, kTableMarker);
+    ASSERT_FALSE(table.empty()) << "no table of shortage lines in " << QIS_EXAMPLES_README;
+    const fs::path picture = m_output / "developed.png";
+    const fs::path made = m_work / "made";
+    const fs::path listing = m_output / "listing.txt";
+    const struct {
+        std::vector<std::string> args;
+        fs::path output;   // standard output, when it goes to a file
+        fs::path largest;  // its largest output, once written
+        fs::path leftOver; // what a failed run must not leave
+    } programs[] = {
+        {{QIS_DEVELOP_CLIP, m_clip.string(), picture.string()}, {}, picture, picture},
+        {{QIS_MAKE_SYNTHETIC_CLIP, made.string(), "gen3", "64", "32"}, {}, made / "descriptor.xml", made},
+        {{QIS_LIST_PLATFORMS}, listing, listing, {}},
+    };
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program.args[0]);
+        std::error_code ignored;
+        fs::remove_all(program.leftOver, ignored);
+        const Outcome unlimited = run(program.args, Limit{}, program.output);
+        ASSERT_EQ(unlimited.code(), 0) << unlimited.describe();
+        const auto size = static_cast<rlim_t>(fs::file_size(program.largest));
+        for (const rlim_t limit : {rlim_t{0}, rlim_t{1}, size / 2, size - 1, size}) {
+            SCOPED_TRACE("limit " + std::to_string(limit) + " of " + std::to_string(size) + " bytes");
+            if (!program.leftOver.empty())
+                fs::remove_all(program.leftOver, ignored);
+            const Outcome outcome = run(program.args, Limit{RLIMIT_FSIZE, limit, false}, program.output);
+            ASSERT_FALSE(outcome.signalled()) << outcome.describe();
+            if (limit == size) {
+                EXPECT_EQ(outcome.code(), 0) << outcome.describe();
+                continue;
+            }
+            EXPECT_EQ(outcome.code(), 1) << outcome.describe();
+            EXPECT_TRUE(RoadTest::isOneOf(table, lastLine(outcome.errors)))
+                << "a line that the README's table lacks: " << lastLine(outcome.errors);
+            if (!program.leftOver.empty())
+                EXPECT_FALSE(fs::exists(program.leftOver));
+        }
+    }
 }
 
 TEST_F(ResourceLimitSweep, Threads)

@@ -3,6 +3,7 @@
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdkTransforms/Common/CicCoreResult.h"
 #include "QuorImageSdkTransforms/Common/ColorSpaceTriple.h"
+#include "QuorImageSdkTransforms/Common/DevelopedColorSpaces.h"
 #include "QuorImageSdkTransforms/Common/TransformVocabulary.h"
 #include "quor/cicCameraImageCore.h"
 
@@ -49,8 +50,7 @@ LuMaTaLuConfig::LuMaTaLuConfig(MetaElementPtr&& metadata, MetaElementPtr&& param
     const auto primaries = colorSpace->getRequiredPropertyAs<std::string>(Meta::metaKeyPrimaries());
     const auto whitePoint = colorSpace->getRequiredPropertyAs<std::string>(Meta::metaKeyWhitePoint());
     const auto transferCurve = colorSpace->getRequiredPropertyAs<std::string>(Meta::metaKeyTransferCurve());
-    const ColorSpaceTriple triple{primaries.c_str(), whitePoint.c_str(), transferCurve.c_str()};
-    if (!(triple == colorSpaceRuga3D65Telu3()) && !(triple == colorSpaceRuga4D65Telu4())) {
+    if (!isDevelopedColorSpace(primaries, whitePoint, transferCurve)) {
         fail(QuorImageSdk::ResultCodeInvalidValue,
              "Unsupported color space '" + primaries + "/" + whitePoint + "/" + transferCurve + "'.");
     }

@@ -96,6 +96,18 @@ TEST(CicManagerThirdGeneration, DescriptorProblemsAreRefused)
         {gen3Clip(
              pirl3P3W(xmlProperty("tbccForwardFilterMap", "0") + xmlProperty("tbccForwardDataSets", elevenDataSets))),
          {6, "Too many TBCC data sets, max. supported are 10 sets."}},
+        // A texture blob the core cannot read (no texture file's magic word, or shorter than a
+        // texture file's header) fails the core's load.
+        {element("quorRawPictureTrackDescriptor",
+                 xmlProperty("imageProcessingModel", "ImageProcessingGen3") + p4m1Mxnd() +
+                     element("textureGen2", xmlProperty("temporalProcessingApplied", "false") +
+                                                xmlProperty("textureData", blobHex(4096)))),
+         {1, "loadTexture Camera image core error code: 8"}},
+        {element("quorRawPictureTrackDescriptor",
+                 xmlProperty("imageProcessingModel", "ImageProcessingGen3") + p4m1Mxnd() +
+                     element("textureGen2", xmlProperty("temporalProcessingApplied", "false") +
+                                                xmlProperty("textureData", "32515854"))),
+         {1, "loadTexture Camera image core error code: 3"}},
         // Uncompressed pictures need no tables of their own.
         {gen3Clip(pirl3P3W(), "uncompressedPictureTrackDescriptor"), {}},
     };

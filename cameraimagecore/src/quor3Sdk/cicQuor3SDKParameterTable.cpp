@@ -1,5 +1,7 @@
 #include "quor3Sdk/cicQuor3SDKParameterTable.h"
 
+#include "cicFrameParameterBounds.h"
+
 namespace camera_image_core {
 
 namespace {
@@ -8,13 +10,11 @@ constexpr bool kRo = true;
 constexpr bool kRw = false;
 constexpr bool kUnbounded = true;
 
-constexpr unsigned kFirstCameraTypeOfSecondSensor = 10;
-constexpr double kExposureIndexMaxSecondSensor = 6400;
 constexpr double kTbccDesaturationDefaultSecondSensor = 2;
 
 // clang-format off
 constexpr Quor3SdkParameterRow kRows[] = {
-    {1001, "quor3SDKExposureIndex", 2, kRw, 800, 160, 3200, false},
+    {1001, "quor3SDKExposureIndex", 2, kRw, 800, kExposureIndexBounds.min, kExposureIndexBounds.max, false},
     {1200, "quor3SDKSarn2On", 3, kRw, 1, 0, 1, false},
     {1201, "quor3SDKSarn2PresetStrength", 3, kRw, 2, 1, 5, false},
     {1202, "quor3SDKSarn2KGainRed", 3, kRw, 1.75, 0, 3.5, false},
@@ -32,9 +32,9 @@ constexpr Quor3SdkParameterRow kRows[] = {
     {1214, "quor3SDKSarn2WidthLuminanceGhost", 3, kRw, 5, 5, 5, false},
     {1215, "quor3SDKSarn2HeightLuminanceGhost", 3, kRw, 5, 5, 5, false},
     {1216, "quor3SDKSarn2kMinColorGhostDelta", 0, kRw, 0, 0, 0, false},
-    {2001, "quor3SDKColorTemperature", 0, kRw, 3200, 2000, 11000, false},
+    {2001, "quor3SDKColorTemperature", 0, kRw, 3200, kColorTemperatureBounds.min, kColorTemperatureBounds.max, false},
     {2002, "quor3SDKValidColorTemperature", 0, kRo, 3200, 2000, 11000, false},
-    {2003, "quor3SDKGrnMagTint", 0, kRw, 0, -16, 16, false},
+    {2003, "quor3SDKGrnMagTint", 0, kRw, 0, kGreenMagentaTintBounds.min, kGreenMagentaTintBounds.max, false},
     {2004, "quor3SDKRedGain", 2, kRo, 1, 0.43, 27, false},
     {2005, "quor3SDKBluGain", 2, kRo, 1, 0.43, 27, false},
     {3101, "quor3SDKTbccDesaturation", 3, kRw, 0.5, 0, 500, false},

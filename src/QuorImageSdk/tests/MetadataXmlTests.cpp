@@ -727,6 +727,15 @@ TEST(MetadataXmlReader, Failures)
          "Failed to parse XML string. The document holds a zero byte at byte 30, which XML cannot carry."},
         {"zero byte first", "\0<quorRawFrameCaptureSet/>"s, 6,
          "Failed to parse XML string. XML parsing error: XML_ERROR_EMPTY_DOCUMENT."},
+        // A UTF-16 document is named as one, by its byte order mark (either order) or by the zero
+        // bytes after its first characters.
+        {"UTF-16 with a little-endian byte order mark", "\xff\xfe<\0q\0/\0>\0"s, 6,
+         "Failed to parse XML string. The document is UTF-16 (its byte order mark); metadata XML is read as UTF-8."},
+        {"UTF-16 with a big-endian byte order mark", "\xfe\xff\0<\0q\0/\0>"s, 6,
+         "Failed to parse XML string. The document is UTF-16 (its byte order mark); metadata XML is read as UTF-8."},
+        {"UTF-16 without a byte order mark", "<\0?\0x\0m\0l\0"s, 6,
+         "Failed to parse XML string. The document is UTF-16 (a zero byte after each of its first characters); "
+         "metadata XML is read as UTF-8."},
     };
     for (const ReaderFailure& c : cases) {
         SCOPED_TRACE(c.behaviour);

@@ -1,0 +1,31 @@
+// Names the clip's own value behind a refusal of the module that does not name it: a value the
+// image core refuses is named by the core's step and code ("setParam exposureIndex Camera image core
+// error code: 3"), a value a stage reads under another type by the element the road gave it
+// ("uncompressedFrameCaptureSet"), and a maxSampleValue too small to develop by the value a later
+// stage was given.
+#pragma once
+
+#include "QuorImageSdk/Types/Result.h"
+#include "road/ClipFolder.h"
+
+#include <string>
+
+namespace Examples {
+
+// The module's `refusal` while `clip` (read from `clipFolder`) was developed, named with the file
+// and the member that hold the value it refuses, the value, and what is taken: "CLIP/frame.xml:
+// Property 'exposureIndex' is 100, outside the 160 to 6400 that the image core takes: setParam
+// exposureIndex Camera image core error code: 3". Another refusal is returned as it is.
+QuorImageSdk::Result namedClipValue(const QuorImageSdk::Result& refusal, const std::string& clipFolder,
+                                    const Road::Clip& clip);
+
+// The module's `refusal` of the clip's metadata while the road's stages are made (a value of the
+// wrong kind or out of range: codes INVALID_ARGUMENT to INVALID_STATE), named with the file that the
+// stage was given, `file` in `clipFolder`, and for the picture's geometry with the descriptor's
+// members the message names and their values: "CLIP/descriptor.xml: 'sampledWidth' is 210,
+// 'storedWidth' is 208: SampledWidth shall be positive and not greater than StoredWidth." Another
+// refusal, a shortage's or one that names a file already, is returned as it is.
+QuorImageSdk::Result namedStageRefusal(const QuorImageSdk::Result& refusal, const std::string& clipFolder,
+                                       const char* file, const Road::Clip& clip);
+
+} // namespace Examples
