@@ -178,9 +178,13 @@ string(SUBSTRING "${readme}" 0 ${block_end} host_lines)
 set(readme_host "${consumers}/readme-host")
 file(MAKE_DIRECTORY "${readme_host}")
 file(COPY "${SOURCE_DIR}/examples/road" DESTINATION "${readme_host}")
-foreach(file DevelopClip.cpp DruFrameBound.h HelpOption.h StandardOutput.cpp StandardOutput.h WholeNumber.h)
+foreach(file DevelopClip.cpp ClipValueRefusal.cpp ClipValueRefusal.h DruFrameBound.h FileSizeLimit.h HelpOption.h OneLine.h
+        StandardOutput.cpp StandardOutput.h WholeNumber.h)
   file(COPY "${SOURCE_DIR}/examples/${file}" DESTINATION "${readme_host}")
 endforeach()
+file(COPY "${SOURCE_DIR}/cameraimagecore/include/cicFrameParameterBounds.h" DESTINATION "${readme_host}")
+file(COPY "${SOURCE_DIR}/QuorImageSdkTransforms/Common/DevelopedColorSpaces.h"
+     DESTINATION "${readme_host}/QuorImageSdkTransforms/Common")
 file(WRITE "${readme_host}/CMakeLists.txt"
      "cmake_minimum_required(VERSION 3.25)\nproject(ReadmeHost LANGUAGES C CXX)\n${host_lines}")
 run("${CMAKE_COMMAND}" -S "${readme_host}" -B "${readme_host}/build" -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release
