@@ -11,4 +11,8 @@ if command -v ccache >/dev/null 2>&1; then
   # The test programs' precompiled headers, and the sources compiled with them, are cached only with
   # these two: no source of the project reads __DATE__ or __TIME__.
   export CCACHE_SLOPPINESS=pch_defines,time_macros
+  # A source not in the cache is looked up by its include files as the compiler lists them (-MD),
+  # not by a run of the preprocessor before the compile: with an empty cache that run cost about a
+  # tenth of each compile.
+  export CCACHE_DEPEND=true
 fi
