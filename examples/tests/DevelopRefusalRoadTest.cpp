@@ -10,6 +10,7 @@
 #include "../road/DevelopmentRoad.h"
 #include "../road/RoadBuilder.h"
 #include "../road/TransformStage.h"
+#include "CudaPlatformTest.h"
 #include "MovingRoad.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
@@ -94,19 +95,7 @@ Road::SamplePtr attempt(Road::DevelopmentRoad& road, int64_t position, Attempt& 
     return {};
 }
 
-class DevelopRefusalRoad : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const QuorImageSdk::Types::UUID cuda = QuorImageSdk::Platform::cudaPlatformId();
-        if (!QuorImageSdk::initialize(&cuda, 1, {}, QIS_PLUGIN_FOLDER).isSuccess() ||
-            !QuorImageSdk::getComputeDeviceManager().supportsPlatform(cuda)) {
-            QuorImageSdk::uninitialize();
-            GTEST_SKIP() << "the CUDA platform is not supported here (no device)";
-        }
-    }
-    void TearDown() override { QuorImageSdk::uninitialize(); }
-};
+using DevelopRefusalRoad = RoadTest::CudaPlatformTest;
 
 // Each allocation of the calling thread in a sequence of requests refused in turn, the road told
 // before each sweep run that its source changed, so that the run starts as a new road does.

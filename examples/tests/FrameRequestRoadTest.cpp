@@ -9,6 +9,7 @@
 #include "../road/ClipFolder.h"
 #include "../road/DevelopmentRoad.h"
 #include "../road/RoadBuilder.h"
+#include "CudaPlatformTest.h"
 #include "MovingRoad.h"
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
@@ -108,19 +109,7 @@ private:
     std::map<int64_t, std::vector<uint8_t>> m_alone;
 };
 
-class FrameRequestRoad : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const QuorImageSdk::Types::UUID cuda = QuorImageSdk::Platform::cudaPlatformId();
-        if (!QuorImageSdk::initialize(&cuda, 1, {}, QIS_PLUGIN_FOLDER).isSuccess() ||
-            !QuorImageSdk::getComputeDeviceManager().supportsPlatform(cuda)) {
-            QuorImageSdk::uninitialize();
-            GTEST_SKIP() << "the CUDA platform is not supported here (no device)";
-        }
-    }
-    void TearDown() override { QuorImageSdk::uninitialize(); }
-};
+using FrameRequestRoad = RoadTest::CudaPlatformTest;
 
 // A request of a sequence: the position, and the step of its work (each frame the source makes and
 // each stage's output of the frame, in turn) at which the test refuses it; 0 refuses none.

@@ -1,6 +1,7 @@
 // A host that develops clip after clip, each on a session of its own (one road, frame 0, then the
 // session destroyed), keeps the process's mappings bounded: the streams that a session's command
 // queues made leave nothing mapped once their threads have ended.
+#include "CudaPlatformTest.h"
 #include "DevelopedPicture.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
@@ -39,23 +40,14 @@ bool settlesAtMost(std::size_t most)
     return true;
 }
 
-class SessionBudgetRoad : public ::testing::Test {
+class SessionBudgetRoad : public RoadTest::CudaPlatformTest {
 protected:
     void SetUp() override
     {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         GTEST_SKIP() << "what leaked maps only without sanitizers: the test runs in the release build";
 #endif
-        const QuorImageSdk::Types::UUID cuda = QuorImageSdk::Platform::cudaPlatformId();
-        if (!QuorImageSdk::initialize(&cuda, 1, {}, QIS_PLUGIN_FOLDER).isSuccess() ||
-            !QuorImageSdk::getComputeDeviceManager().supportsPlatform(cuda)) {
-            QuorImageSdk::uninitialize();
-            GTEST_SKIP() << "the CUDA platform is not supported here (no device)";
-        }
-    }
-    void TearDown() override
-    {
-        QuorImageSdk::uninitialize();
+        CudaPlatformTest::SetUp();
     }
 };
 
