@@ -1,7 +1,7 @@
 // A host that asks the CUDA module for a device with every allocation of the process refused, and
 // lets each Result go at once or keeps a few: every call returns the out-of-memory Result, however
 // many it makes, since the records that the module hands over come back to the reserve they were
-// taken from. Each case runs in a child process, whose end would be the failure. This program
+// taken from, on one host thread or on several at once. Each case runs in a child process, whose end would be the failure. This program
 // replaces the C library's allocation functions, which AddressSanitizer and ThreadSanitizer own: it
 // runs in the release build.
 #include "AllocationRefusal.h"
@@ -15,7 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -66,6 +69,48 @@ RoadTest::ChildOutcome callWithMemoryRefused(size_t kept, int dropped)
     });
 }
 
+// In a child: brings the SDK up with the CUDA module, then lets `threads` host threads make `calls`
+// failing calls each at once, every allocation refused, each thread holding its last four Results
+// (all threads together fewer than the reserve holds). Reports the calls that did not return the
+// out-of-memory Result.
+RoadTest::ChildOutcome callOnThreadsWithMemoryRefused(size_t threads, int calls)
+{
+    return RoadTest::runChild([&](int report) {
+        dup2(report, STDERR_FILENO);
+        if (!QuorImageSdk::initialize(nullptr, 0, {}, QIS_PLUGIN_FOLDER).isSuccess()) {
+            RoadTest::tell(report, "the SDK did not come up\n");
+            return 1;
+        }
+        QuorImageSdk::Platform::IComputeDeviceManager& manager = QuorImageSdk::getComputeDeviceManager();
+        std::atomic<bool> start{false};
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> callers;
+        callers.reserve(threads);
+        for (size_t t = 0; t < threads; ++t) {
+            callers.emplace_back([&] {
+                std::array<Result, 4> held;
+                while (!start.load()) {
+                    std::this_thread::yield();
+                }
+                for (int i = 0; i < calls; ++i) {
+                    QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IComputeDevice> device;
+                    Result& slot = held[static_cast<size_t>(i) % held.size()];
+                    slot = manager.createDevice(QuorImageSdk::Platform::cudaPlatformId(), 0, device);
+                    wrong.fetch_add(QuorImageSdk::isOutOfMemory(slot) ? 0 : 1);
+                }
+            });
+        }
+        RoadTest::armEveryAllocationRefusal();
+        start.store(true);
+        for (std::thread& caller : callers) {
+            caller.join();
+        }
+        RoadTest::disarmAllocationRefusal();
+        RoadTest::tell(report, std::to_string(wrong.load()) + " call(s) without the out-of-memory Result\n");
+        return wrong.load() == 0 ? 0 : 1;
+    });
+}
+
 TEST(ModuleShortageReserve, EveryCallReturnsWhateverTheHostLetsGo)
 {
     if (!RoadTest::refusesAllocations()) {
@@ -77,6 +122,15 @@ TEST(ModuleShortageReserve, EveryCallReturnsWhateverTheHostLetsGo)
         EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0)
             << kept << " kept: " << RoadTest::describe(outcome);
     }
+}
+
+TEST(ModuleShortageReserve, EveryCallOfSeveralHostThreadsAtOnceReturns)
+{
+    if (!RoadTest::refusesAllocations()) {
+        GTEST_SKIP() << "the allocation functions are the sanitizer's in this build";
+    }
+    const RoadTest::ChildOutcome outcome = callOnThreadsWithMemoryRefused(8, 1000);
+    EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0) << RoadTest::describe(outcome);
 }
 
 } // namespace
