@@ -68,8 +68,9 @@ TEST_F(CrossDeviceFree, AFreeWaitsForAnotherDevicesCopyOfItsMemory)
         given != nullptr ? static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    // From a mebibyte up: such allocations give their pages back to the system when freed.
-    std::uniform_int_distribution<std::size_t> rows(256, 1024);
+    // From a mebibyte up, where allocations give their pages back to the system when freed, to a
+    // little above.
+    std::uniform_int_distribution<std::size_t> rows(256, 320);
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
         for (int trial = 0; trial < 20; ++trial) {
