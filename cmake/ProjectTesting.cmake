@@ -62,7 +62,8 @@ function(_qis_check_test_labels name)
   qis_check_test_runs("test ${name}" ${labels})
 endfunction()
 
-# qis_add_test_executable(NAME SOURCES ... LIBRARIES ... LABELS <run>... [PROPERTIES name value ...] [ONE_PROCESS])
+# qis_add_test_executable(NAME SOURCES ... LIBRARIES ... LABELS <run>... [PROPERTIES name value ...] [ONE_PROCESS]
+#                         [BATCH_ALONE <source>...])
 # One GoogleTest executable per component, registered with CTest: each case is a test of its own,
 # run in a process of its own, labelled with the runs that take it (qis_label_test_cases changes
 # that for some cases); the program is built by the targets qis_tests_<run> of those runs. With
@@ -72,7 +73,7 @@ function(qis_add_test_executable name)
   if(NOT QIS_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "ONE_PROCESS" "" "SOURCES;LIBRARIES;LABELS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_PROCESS" "" "SOURCES;LIBRARIES;LABELS;PROPERTIES;BATCH_ALONE" ${ARGN})
   qis_check_test_runs("test program ${name}" ${ARG_LABELS})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} qis_options qis_test_support GTest::gtest GTest::gtest_main GTest::gmock)
@@ -93,6 +94,13 @@ function(qis_add_test_executable name)
   if(cxx_source_count GREATER_EQUAL 8)
     target_precompile_headers(${name} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h>>"
                               "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h>>")
+    # In the sanitizer trees such a program's sources are also compiled in batches, which read the
+    # precompiled header once a batch (qis_batch_sources); BATCH_ALONE names the sources whose
+    # file-local names are also another source's of the program, compiled one object each.
+    qis_batch_sources(${name} ALONE ${ARG_BATCH_ALONE})
+  elseif(ARG_BATCH_ALONE)
+    message(FATAL_ERROR "test program ${name}: BATCH_ALONE is for programs of eight C++ sources or more, "
+                        "whose sources are compiled in batches")
   endif()
   foreach(label IN LISTS ARG_LABELS)
     add_dependencies(qis_tests_${label} ${name})
