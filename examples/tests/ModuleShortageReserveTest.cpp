@@ -35,16 +35,25 @@ struct KeptFailure {
     Result result;
 };
 
+// In a child: sends standard error (the reserve's line, should the process end) into the report and
+// brings the SDK up with the CUDA module; false, told in the report, when it does not come up.
+bool bringUpReporting(int report)
+{
+    dup2(report, STDERR_FILENO);
+    if (!QuorImageSdk::initialize(nullptr, 0, {}, QIS_PLUGIN_FOLDER).isSuccess()) {
+        RoadTest::tell(report, "the SDK did not come up\n");
+        return false;
+    }
+    return true;
+}
+
 // In a child: brings the SDK up with the CUDA module, then makes `dropped` failing calls that let
 // their Result go, with `kept` Results held throughout, every allocation refused. Reports the calls
 // that did not return the out-of-memory Result.
 RoadTest::ChildOutcome callWithMemoryRefused(size_t kept, int dropped)
 {
     return RoadTest::runChild([&](int report) {
-        // The reserve's line, should the process end, goes into the report.
-        dup2(report, STDERR_FILENO);
-        if (!QuorImageSdk::initialize(nullptr, 0, {}, QIS_PLUGIN_FOLDER).isSuccess()) {
-            RoadTest::tell(report, "the SDK did not come up\n");
+        if (!bringUpReporting(report)) {
             return 1;
         }
         QuorImageSdk::Platform::IComputeDeviceManager& manager = QuorImageSdk::getComputeDeviceManager();
@@ -76,9 +85,7 @@ RoadTest::ChildOutcome callWithMemoryRefused(size_t kept, int dropped)
 RoadTest::ChildOutcome callOnThreadsWithMemoryRefused(size_t threads, int calls)
 {
     return RoadTest::runChild([&](int report) {
-        dup2(report, STDERR_FILENO);
-        if (!QuorImageSdk::initialize(nullptr, 0, {}, QIS_PLUGIN_FOLDER).isSuccess()) {
-            RoadTest::tell(report, "the SDK did not come up\n");
+        if (!bringUpReporting(report)) {
             return 1;
         }
         QuorImageSdk::Platform::IComputeDeviceManager& manager = QuorImageSdk::getComputeDeviceManager();
