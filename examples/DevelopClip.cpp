@@ -55,7 +55,8 @@ struct Options {
     std::string png;
 };
 
-// Writes the SDK's warnings and errors to the standard error stream, and keeps why the loader
+// Writes the SDK's warnings and errors to the standard error stream, each kept one line (OneLine.h:
+// the loader quotes the paths of the module files it tries), and keeps why the loader
 // refused the CUDA platform's module in the plug-in folder `folder`: its line for the module file
 // and, before it, the line of a module that refused the platform ("Cuda platform not supported",
 // which the module logs without the SDK's prefix).
@@ -71,7 +72,9 @@ public:
         if (level > 2) {
             return;
         }
-        std::cerr << (level == 1 ? "error: " : "warning: ") << text << '\n';
+        std::cerr << (level == 1 ? "error: " : "warning: ");
+        Examples::writeOneLine(std::cerr, text);
+        std::cerr << '\n';
         const std::string_view line(text);
         try {
             const std::string refused = "Couldn't load '" +
@@ -399,8 +402,9 @@ void warnOfMarkedOutside(const std::string& folder, const Road::Clip& clip)
          << (std::filesystem::path(folder) / "userPixelMask.xml").string() << " marks lie outside the "
          << clip.descriptor->getRequiredPropertyAs<uint32_t>("storedWidth") << " x "
          << clip.descriptor->getRequiredPropertyAs<uint32_t>("storedHeight")
-         << " frame and are left uncorrected; the first at (" << outside.firstX << ", " << outside.firstY << ")\n";
-    std::cerr << line.str();
+         << " frame and are left uncorrected; the first at (" << outside.firstX << ", " << outside.firstY << ")";
+    Examples::writeOneLine(std::cerr, line.str());
+    std::cerr << '\n';
 }
 
 // Refuses, naming the clip and its size, a clip whose picture (the display rectangle, which the road
@@ -428,7 +432,9 @@ void refuseClipSize(const std::string& folder, const QuorImageSdk::Metadata::IMe
 Road::Clip readWholeClip(const std::string& folder)
 {
     const auto waiting = [&] {
-        std::cerr << "develop_clip: waiting for " << folder << ", which another run holds locked\n";
+        std::cerr << "develop_clip: waiting for ";
+        Examples::writeOneLine(std::cerr, folder);
+        std::cerr << ", which another run holds locked\n";
     };
     std::optional<Road::OpenedClip> clip;
     {
@@ -532,7 +538,9 @@ void develop(const Options& options)
         // The module names some of the clip's values by what it made of them.
         throw Examples::namedClipValue(refusal, options.clip, clip);
     }
-    std::cerr << "wrote " << options.png << '\n';
+    std::cerr << "wrote ";
+    Examples::writeOneLine(std::cerr, options.png);
+    std::cerr << '\n';
 }
 
 // Writes the line of a run's failure on standard error, as one line (OneLine.h).
@@ -572,8 +580,8 @@ int developClip(const Options& options)
         if (loading.isSuccess()) {
             develop(options);
         } else {
-            refusal = "develop_clip: cannot load the CUDA module from the plug-in folder " + options.plugins + ": " +
-                      moduleRefusal(options.plugins, logger, loading) + '\n';
+            refusal = "cannot load the CUDA module from the plug-in folder " + options.plugins + ": " +
+                      moduleRefusal(options.plugins, logger, loading);
         }
     } catch (const std::exception&) {
         failure = std::current_exception();
@@ -585,8 +593,13 @@ int developClip(const Options& options)
         printFailure(failure);
         return 1;
     }
-    std::cerr << refusal;
-    return refusal.empty() ? 0 : 1;
+    if (refusal.empty()) {
+        return 0;
+    }
+    std::cerr << "develop_clip: ";
+    Examples::writeOneLine(std::cerr, refusal);
+    std::cerr << '\n';
+    return 1;
 }
 
 } // namespace
@@ -604,7 +617,9 @@ int main(int argc, char** argv)
             std::cout << kUsage << kHelp;
             return output.finish(0);
         case Parsed::Wrong:
-            std::cerr << "develop_clip: " + problem + '\n' << kUsage;
+            std::cerr << "develop_clip: ";
+            Examples::writeOneLine(std::cerr, problem);
+            std::cerr << '\n' << kUsage;
             return output.finish(2);
         case Parsed::Run:
             break;

@@ -27,7 +27,8 @@ using namespace QuorImageSdk;
 
 namespace {
 
-// Writes the SDK's log lines to the standard error stream, and keeps the line that the first module
+// Writes the SDK's log lines to the standard error stream, each kept one line (OneLine.h: the loader
+// quotes the paths of the module files it tries), and keeps the line that the first module
 // the loader refused logged of itself before ("Not enough memory to register the CUDA platform",
 // which a module logs without the SDK's prefix), which says why the loader's "Platform incompatible."
 // came.
@@ -37,7 +38,9 @@ public:
     void log(int32_t level, const char* text, const char*, int32_t) override
     {
         const char* name = level == 1 ? "error" : level == 2 ? "warning" : "info";
-        std::cerr << name << ": " << text << '\n';
+        std::cerr << name << ": ";
+        Examples::writeOneLine(std::cerr, text);
+        std::cerr << '\n';
         const std::string_view line(text);
         try {
             if (line.find("[QUOR Image SDK]") == std::string_view::npos) {
@@ -217,7 +220,9 @@ int listPlatforms(const char* folder)
         // as the error it is: standard output gets the folder's name only when there is a folder.
         std::error_code missing;
         if (std::filesystem::is_directory(folder, missing)) {
-            std::cout << "Plug-in folder: " << folder << '\n';
+            std::cout << "Plug-in folder: ";
+            Examples::writeOneLine(std::cout, folder);
+            std::cout << '\n';
         } else {
             const std::string reason = (missing ? missing : std::make_error_code(std::errc::not_a_directory)).message();
             std::cerr << "list_platforms: plug-in folder ";

@@ -215,8 +215,9 @@ int makeSyntheticClip(int argc, char** argv, Examples::StandardOutput& output)
         newFolders.commit(files, [&] {
             if (!saidWaiting) {
                 saidWaiting = true;
-                std::cerr << "make_synthetic_clip: waiting for " << folder.native()
-                          << ", which another run holds locked\n";
+                std::cerr << "make_synthetic_clip: waiting for ";
+                Examples::writeOneLine(std::cerr, folder.native());
+                std::cerr << ", which another run holds locked\n";
             }
         });
         for (size_t file = 0; file < std::size(files); ++file) {
@@ -225,7 +226,9 @@ int makeSyntheticClip(int argc, char** argv, Examples::StandardOutput& output)
                 files[file].commit();
             }
         }
-        std::cout << "wrote " << written << " to " << folder.native() << '\n';
+        std::cout << "wrote " << written << " to ";
+        Examples::writeOneLine(std::cout, folder.native());
+        std::cout << '\n';
     } catch (const std::bad_alloc&) {
         // Written in pieces, which allocates nothing.
         std::cerr << "make_synthetic_clip: cannot write ";

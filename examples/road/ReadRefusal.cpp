@@ -53,11 +53,34 @@ std::optional<std::string_view> elementBefore(std::string_view document, size_t 
     return name.empty() ? std::nullopt : std::optional(name);
 }
 
+// The encoding of a document written in UTF-16 or UTF-32 that starts with a zero byte, which the
+// reader takes for an empty document, with what tells it: UTF-32's big-endian byte order mark
+// (00 00 FE FF), or a zero byte before each of its first two characters, ASCII ones (UTF-16
+// big-endian, as "<?" is written); empty for any other document.
+std::string_view zeroFirstEncoding(std::string_view document)
+{
+    if (document.starts_with(std::string_view("\0\0\xfe\xff", 4))) {
+        return "UTF-32 (its byte order mark)";
+    }
+    const auto ascii = [&](size_t at) {
+        return document[at] != '\0' && static_cast<unsigned char>(document[at]) < 0x80;
+    };
+    if (document.size() >= 4 && document[0] == '\0' && ascii(1) && document[2] == '\0' && ascii(3)) {
+        return "UTF-16 (a zero byte before each of its first characters)";
+    }
+    return {};
+}
+
 } // namespace
 
 Result namedReadRefusal(const Result& refusal, const std::filesystem::path& path, std::string_view document)
 {
     const std::string message = refusal.getMessage();
+    if (const std::string_view encoding = zeroFirstEncoding(document); !encoding.empty()) {
+        return Result(refusal.getCode(), (path.string() + " is " + std::string(encoding) +
+                                          ", and metadata XML is read as UTF-8: " + message)
+                                             .c_str());
+    }
     const Result named(refusal.getCode(), (path.string() + ": " + message).c_str());
     constexpr std::string_view kStart = "Failed to parse '";
     constexpr std::string_view kTo = "' to '";

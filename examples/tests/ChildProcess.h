@@ -4,8 +4,10 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace RoadTest {
 
@@ -31,6 +33,13 @@ RunningChild startChild(const std::function<int(int report)>& body);
 // Reads the child's report and waits for it to end.
 ChildOutcome finishChild(const RunningChild& child);
 ChildOutcome runChild(const std::function<int(int report)>& body);
+
+// In a child: sends its standard output and standard error to the files `output` and `errors` (made,
+// or emptied); false when it cannot.
+bool sendOutputsTo(const std::filesystem::path& output, const std::filesystem::path& errors);
+// In a child: runs the program args[0] with the arguments `args` in its place; returns kChildThrew
+// only when the program cannot be started.
+int runProgram(const std::vector<std::string>& args);
 
 // Writes text to a child's report.
 void tell(int report, const std::string& text);

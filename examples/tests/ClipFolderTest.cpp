@@ -466,6 +466,53 @@ TEST_F(ClipFolderTest, MembersTheWildcardsAdmitAreReadAndLeftOut)
     }
 }
 
+// A metadata file written in UTF-16 or UTF-32 is refused naming its encoding and what tells it, its
+// byte order mark or the zero bytes beside its first characters, whichever byte comes first: one that
+// starts with a zero byte is named around the reader's empty document.
+TEST_F(ClipFolderTest, AMetadataFileInAnotherEncodingIsNamedWithIt)
+{
+    const std::string asUtf8 = "metadata XML is read as UTF-8";
+    const std::string emptyDocument = ": Failed to parse XML string. XML parsing error: XML_ERROR_EMPTY_DOCUMENT.";
+    const struct {
+        const char* encoding;
+        size_t unit;
+        bool bigEndian;
+        bool mark;
+        std::string line; // after the file's path
+    } cases[] = {
+        {"UTF-16 big-endian without a mark", 2, true, false,
+         " is UTF-16 (a zero byte before each of its first characters), and " + asUtf8 + emptyDocument},
+        {"UTF-16 little-endian without a mark", 2, false, false,
+         ": Failed to parse XML string. The document is UTF-16 (a zero byte after each of its first characters); " +
+             asUtf8 + "."},
+        {"UTF-32 little-endian with its mark", 4, false, true,
+         ": Failed to parse XML string. The document is UTF-32 (its byte order mark); " + asUtf8 + "."},
+        {"UTF-32 big-endian with its mark", 4, true, true,
+         " is UTF-32 (its byte order mark), and " + asUtf8 + emptyDocument},
+    };
+    std::string plain;
+    std::getline(std::ifstream(fs::path(QIS_CLIP_FOLDER "/gen3") / "frame.xml"), plain, '\0');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        // The fixture's text is ASCII: each character is a unit whose other bytes are zero.
+        std::string text;
+        const auto put = [&](char32_t character) {
+            for (size_t byte = 0; byte < c.unit; ++byte) {
+                const size_t shift = 8 * (c.bigEndian ? c.unit - 1 - byte : byte);
+                text += static_cast<char>((character >> shift) & 0xff);
+            }
+        };
+        if (c.mark) {
+            put(U'\uFEFF');
+        }
+        for (const char character : plain) {
+            put(static_cast<unsigned char>(character));
+        }
+        std::ofstream(folder / "frame.xml", std::ios::binary | std::ios::trunc) << text;
+        EXPECT_EQ(refusal(), (folder / "frame.xml").string() + c.line);
+    }
+}
+
 // A pitch that is no whole number, or one past the unsigned 32 bits the transforms read, is refused
 // naming the capture set and the value.
 TEST_F(ClipFolderTest, APitchThatIsNoNumberIsRefusedNamingTheFile)

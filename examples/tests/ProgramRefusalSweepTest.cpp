@@ -15,7 +15,6 @@
 #include "SweepSupport.h"
 #include "TemporaryFolder.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -71,21 +70,13 @@ protected:
     RoadTest::RunningChild start(const ProgramRun& run) const
     {
         return RoadTest::startChild([&](int) {
-            const int output = ::open(run.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int errors = ::open(run.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (output < 0 || errors < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(errors, STDERR_FILENO) < 0 ||
-                sched_setaffinity(0, sizeof m_cpus, &m_cpus) != 0)
+            if (!RoadTest::sendOutputsTo(run.output, run.errors) || sched_setaffinity(0, sizeof m_cpus, &m_cpus) != 0)
                 return RoadTest::kChildThrew;
             setenv("LD_PRELOAD", QIS_REFUSE_NTH_ALLOCATION, 1);
             setenv("QIS_REFUSED_ALLOCATION", std::to_string(run.refused).c_str(), 1);
             if (!run.count.empty())
                 setenv("QIS_ALLOCATION_COUNT_FILE", run.count.c_str(), 1);
-            std::vector<char*> argv;
-            for (const std::string& arg : run.args)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            return RoadTest::kChildThrew;
+            return RoadTest::runProgram(run.args);
         });
     }
 

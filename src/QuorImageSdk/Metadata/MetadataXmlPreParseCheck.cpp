@@ -265,18 +265,21 @@ private:
     bool m_rootEnded = false;
 };
 
-// Refuses a document written in UTF-16, which would otherwise be refused for its first zero byte or
-// its first byte: one that starts with a UTF-16 byte order mark, or whose first two characters are
-// ASCII with a zero byte after each (little-endian, as "<?" is written).
-void refuseUtf16(std::string_view text)
+// Refuses a document written in UTF-16 or UTF-32, which would otherwise be refused for its first
+// zero byte or its first byte, naming its encoding: one that starts with a byte order mark (UTF-32's
+// little-endian one, FF FE 00 00, is told before UTF-16's FF FE, which starts it), or whose first two
+// characters are ASCII with a zero byte after each (UTF-16 little-endian, as "<?" is written). A
+// document that starts with a zero byte is left to the parser, which takes it for an empty one.
+void refuseOtherEncodings(std::string_view text)
 {
-    const bool byteOrderMark = text.starts_with("\xff\xfe") || text.starts_with("\xfe\xff");
+    const bool utf32Mark = text.starts_with(std::string_view("\xff\xfe\0\0", 4));
+    const bool utf16Mark = text.starts_with("\xff\xfe") || text.starts_with("\xfe\xff");
     const bool zeroBytesAfterAscii = text.size() >= 4 && text[0] != '\0' && text[1] == '\0' && text[2] != '\0' &&
                                      text[3] == '\0' && static_cast<unsigned char>(text[0]) < 0x80 &&
                                      static_cast<unsigned char>(text[2]) < 0x80;
-    if (byteOrderMark || zeroBytesAfterAscii) {
-        throwUnreadable(std::string("The document is UTF-16 (") +
-                        (byteOrderMark ? "its byte order mark" : "a zero byte after each of its first characters") +
+    if (utf32Mark || utf16Mark || zeroBytesAfterAscii) {
+        throwUnreadable(std::string("The document is ") + (utf32Mark ? "UTF-32" : "UTF-16") + " (" +
+                        (utf16Mark ? "its byte order mark" : "a zero byte after each of its first characters") +
                         "); metadata XML is read as UTF-8.");
     }
 }
@@ -287,7 +290,7 @@ void checkXmlBeforeParsing(std::string_view text, XmlReadingBudget& budget)
 {
     // The parser's copy of the document, with a zero byte after it.
     budget.charge(text.size() + 1, "pieces of markup and texts");
-    refuseUtf16(text);
+    refuseOtherEncodings(text);
     const size_t zero = text.find('\0');
     if (zero == 0) {
         // The parser's empty document.

@@ -728,7 +728,9 @@ TEST(MetadataXmlReader, Failures)
         {"zero byte first", "\0<quorRawFrameCaptureSet/>"s, 6,
          "Failed to parse XML string. XML parsing error: XML_ERROR_EMPTY_DOCUMENT."},
         // A UTF-16 document is named as one, by its byte order mark (either order) or by the zero
-        // bytes after its first characters.
+        // bytes after its first characters; UTF-32's little-endian mark starts with UTF-16's.
+        {"UTF-32 with a little-endian byte order mark", "\xff\xfe\0\0<\0\0\0q\0\0\0/\0\0\0>\0\0\0"s, 6,
+         "Failed to parse XML string. The document is UTF-32 (its byte order mark); metadata XML is read as UTF-8."},
         {"UTF-16 with a little-endian byte order mark", "\xff\xfe<\0q\0/\0>\0"s, 6,
          "Failed to parse XML string. The document is UTF-16 (its byte order mark); metadata XML is read as UTF-8."},
         {"UTF-16 with a big-endian byte order mark", "\xfe\xff\0<\0q\0/\0>"s, 6,
