@@ -139,12 +139,12 @@ std::optional<Result> namedCastRefusal(const Result& refusal, const std::string&
     }
     const std::string member(message.substr(property + kProperty.size(), cast - property - kProperty.size()));
     const std::string_view type = message.substr(cast + kCast.size(), message.size() - 2 - cast - kCast.size());
-    const char* taken = type == "i"   ? "past 2147483647, the largest that the transforms read it to"
-                        : type == "j" ? "past 4294967295, the largest that the transforms read it to"
-                                      : nullptr;
-    if (!taken) {
+    // The clip's metadata holds a whole number as a signed 64-bit one, which converts to a signed
+    // ('i') or unsigned ('j') 32-bit number only up to 2147483647.
+    if (type != "i" && type != "j") {
         return std::nullopt;
     }
+    const std::string taken = "past 2147483647, the largest that the transforms read it to";
     const struct {
         const IMetaElement* element;
         const char* file;
