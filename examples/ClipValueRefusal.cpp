@@ -57,15 +57,12 @@ std::string boundText(double bound)
     return std::to_string(static_cast<long long>(std::lround(bound)));
 }
 
-// "FOLDER/FILE: Property 'MEMBER' is VALUE, WHAT", the module's message after it when it says more.
+// "FOLDER/FILE: Property 'MEMBER' is VALUE, WHAT: " and the module's message.
 Result named(const Result& refusal, const std::string& clipFolder, const char* file, std::string_view member,
-             const std::string& value, const std::string& what, bool withMessage = true)
+             const std::string& value, const std::string& what)
 {
-    std::string line = (std::filesystem::path(clipFolder) / file).string() + ": Property '" + std::string(member) +
-                       "' is " + value + ", " + what;
-    if (withMessage) {
-        line += std::string(": ") + refusal.getMessage();
-    }
+    const std::string line = (std::filesystem::path(clipFolder) / file).string() + ": Property '" +
+                             std::string(member) + "' is " + value + ", " + what + ": " + refusal.getMessage();
     return Result(refusal.getCode(), line.c_str());
 }
 
@@ -144,17 +141,17 @@ std::optional<Result> namedCastRefusal(const Result& refusal, const std::string&
     if (type != "i" && type != "j") {
         return std::nullopt;
     }
-    const std::string taken = "past 2147483647, the largest that the transforms read it to";
-    const struct {
-        const IMetaElement* element;
-        const char* file;
-    } holders[] = {{clip.frame.get(), "frame.xml"}, {clip.descriptor.get(), "descriptor.xml"}};
-    for (const auto& holder : holders) {
-        if (const std::optional<std::string> value = valueText(holder.element, member.c_str())) {
-            return named(refusal, clipFolder, holder.file, member, *value, taken, false);
-        }
+    // A frame's capture set is the frame's metadata; any other element the road gave a stage was
+    // made from the descriptor (both may hold an exposureIndex).
+    const std::string_view element = message.substr(kStart.size(), property - kStart.size());
+    const bool frame = element.ends_with("FrameCaptureSet");
+    const std::optional<std::string> value =
+        valueText(frame ? clip.frame.get() : clip.descriptor.get(), member.c_str());
+    if (!value) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return named(refusal, clipFolder, frame ? "frame.xml" : "descriptor.xml", member, *value,
+                 "past 2147483647, the largest that the transforms read it to");
 }
 
 // The clip's colour space, which LuMaTaLu refuses ("Unsupported color space '...'.").
@@ -203,6 +200,62 @@ std::optional<Result> namedMaxSampleValue(const Result& refusal, const std::stri
                  "too small to develop: the road's curves take it to a maximum signal value of 0");
 }
 
+// A maxSampleValue that LuMaTaLu's output table cannot take ("maxSampleValue '3' of
+// 'ImageProcessingGen3' gives the output LUT limit 231, outside [257; 262143]."): the stage names the
+// value the stages before it passed on, the clip's is the cause.
+std::optional<Result> namedOutputLutLimit(const Result& refusal, const std::string& clipFolder, const Road::Clip& clip,
+                                          std::string_view message)
+{
+    const char* member = QuorImageSdk::Metadata::metaKeyMaxSampleValue();
+    constexpr std::string_view kLimit = "gives the output LUT limit ";
+    constexpr std::string_view kOutside = ", outside [";
+    const size_t limit = message.find(kLimit);
+    const size_t outside = message.find(kOutside);
+    const size_t separator = message.find("; ", outside);
+    const size_t end = message.rfind("].");
+    const std::optional<std::string> value = valueText(clip.descriptor.get(), member);
+    if (!message.starts_with(std::string(member) + " '") || limit == std::string_view::npos ||
+        outside == std::string_view::npos || separator == std::string_view::npos || end == std::string_view::npos ||
+        limit > outside || separator > end || !value) {
+        return std::nullopt;
+    }
+    const auto between = [&](size_t from, size_t to) { return std::string(message.substr(from, to - from)); };
+    return named(refusal, clipFolder, "descriptor.xml", member, *value,
+                 "which the road's curves take to the output LUT limit " + between(limit + kLimit.size(), outside) +
+                     ", outside the " + between(outside + kOutside.size(), separator) + " to " +
+                     between(separator + 2, end) + " that LuMaTaLu's output table takes");
+}
+
+// The descriptor's exposureIndex, which LuMaTaLu checks against the image core's range
+// ("ExposureIndexOverride value '6401' is outside of [160; 6400] range.") and every frame's against
+// ("Dynamic 'exposureIndex' values in 'FrameCaptureSet' must be identical ... (801).").
+std::optional<Result> namedDescriptorExposureIndex(const Result& refusal, const std::string& clipFolder,
+                                                   const Road::Clip& clip, std::string_view message)
+{
+    const char* member = QuorImageSdk::Metadata::metaKeyExposureIndex();
+    const std::optional<std::string> value = valueText(clip.descriptor.get(), member);
+    if (!value) {
+        return std::nullopt;
+    }
+    constexpr std::string_view kOutside = "' is outside of [";
+    const std::string given = "ExposureIndexOverride value '" + *value + kOutside.data();
+    const size_t separator = message.find("; ");
+    if (message.starts_with(given) && separator != std::string_view::npos && message.ends_with("] range.")) {
+        return named(refusal, clipFolder, "descriptor.xml", member, *value,
+                     "outside the " + std::string(message.substr(given.size(), separator - given.size())) + " to " +
+                         std::string(message.substr(separator + 2, message.size() - 8 - separator - 2)) +
+                         " that LuMaTaLu takes");
+    }
+    const std::optional<std::string> frameValue = valueText(clip.frame.get(), member);
+    if (message.starts_with("Dynamic 'exposureIndex' values ") && message.ends_with("(" + *value + ").") &&
+        frameValue) {
+        return named(refusal, clipFolder, "descriptor.xml", member, *value,
+                     "unlike the " + *frameValue + " of " + (std::filesystem::path(clipFolder) / "frame.xml").string() +
+                         ", which LuMaTaLu needs it to equal");
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Result namedClipValue(const Result& refusal, const std::string& clipFolder, const Road::Clip& clip)
@@ -229,6 +282,12 @@ Result namedClipValue(const Result& refusal, const std::string& clipFolder, cons
         }
         if (!named) {
             named = namedMaxSampleValue(refusal, clipFolder, clip, message);
+        }
+        if (!named) {
+            named = namedOutputLutLimit(refusal, clipFolder, clip, message);
+        }
+        if (!named) {
+            named = namedDescriptorExposureIndex(refusal, clipFolder, clip, message);
         }
     }
     return named ? *named : refusal;
