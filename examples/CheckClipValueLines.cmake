@@ -25,10 +25,16 @@ foreach(value 2147483648 4294967295)
   endforeach()
 endforeach()
 # A maxSampleValue that the road's curves take below the output table's first entry past its black
-# offset, and a descriptor's exposure index unlike its frame's.
+# offset; a descriptor's exposure index unlike its frame's; a unit calibration, imaging parameters or
+# colour tables that the image core does not load, and a filter map without its tables; a pitch
+# given twice.
 list(APPEND cases
      "descriptor.xml|<sensorName>|<maxSampleValue>231</maxSampleValue><sensorName>|INVALID_STATE|Property 'maxSampleValue' is 231, which the road's curves take to the output LUT limit 231, outside the 257 to 262143 that LuMaTaLu's output table takes: maxSampleValue '3' of 'ImageProcessingGen3' gives the output LUT limit 231, outside \\[257; 262143\\]\\."
      "descriptor.xml|<sensorName>|<exposureIndex>801</exposureIndex><sensorName>|INVALID_VALUE|Property 'exposureIndex' is 801, unlike the 800 of [^\n]*/changed/frame\\.xml, which LuMaTaLu needs it to equal: Dynamic 'exposureIndex' values in 'FrameCaptureSet' must be identical for every frame if a static 'exposureIndex' value is given in the 'PictureTrackDescriptor' \\(801\\)\\."
+     "descriptor.xml|<imageProcessingModel>|<unitCalibrationData>00112233</unitCalibrationData><imageProcessingModel>|UNKNOWN_ERROR|Property 'unitCalibrationData' is a blob of 4 bytes, no unit calibration that the image core reads: getUcalRecordFromBlob failed\\. Camera image core error code: 6"
+     "descriptor.xml|<imageProcessingModelParametersDataArray>[0-9a-f]+|<imageProcessingModelParametersDataArray>00112233 4455|UNKNOWN_ERROR|Property 'imageProcessingModelParametersDataArray' is 2 blobs of 4 and 2 bytes, data sets that the image core does not read: loadImagingParameterData failed\\. Camera image core error code: 6"
+     "descriptor.xml|<imageProcessingModelParametersDataArray>|<tbccForwardFilterMap>0 1</tbccForwardFilterMap><tbccForwardDataSets>00112233</tbccForwardDataSets><imageProcessingModelParametersDataArray>|UNKNOWN_ERROR|Property 'tbccForwardDataSets' is 1 blob of 4 bytes, tables that the image core does not take with the 'tbccForwardFilterMap' of '0 1': setTbccBlobSetAndNdFilterMap failed\\. Camera image core error code: 3"
+     "descriptor.xml|<imageProcessingModelParametersDataArray>|<tbccForwardFilterMap>0 1</tbccForwardFilterMap><imageProcessingModelParametersDataArray>|INVALID_FORMAT|Property 'tbccForwardFilterMap' is '0 1', without the 'tbccForwardDataSets' it maps ND filters to: Property 'tbccForwardFilterMap' is present and has entries but 'tbccForwardDataSets' are not present in the provided 'quorRawPictureTrackDescriptor'\\."
      "frame.xml|(<pitch>[0-9]+</pitch>)|\\1\\1|INVALID_FORMAT|pitch is given more than once in quorRawFrameCaptureSet[;] the host reads it once\\.")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" case "${case}")

@@ -2,6 +2,7 @@
 
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
+#include "QuorImageSdk/Types/BlobArray.h"
 #include "QuorImageSdkTransforms/Common/DevelopedColorSpaces.h"
 #include "cicFrameParameterBounds.h"
 
@@ -49,6 +50,27 @@ std::optional<std::string> valueText(const IMetaElement* element, const char* na
     }
     const QuorImageSdk::Types::SdkString text = QuorImageSdk::Metadata::propertyValueToString(*value, true);
     return std::string(text.c_str(), text.size());
+}
+
+// The size of the element's Blob or BlobArray property `name`, in words ("a blob of 2080 bytes",
+// "2 blobs of 4 and 2 bytes"); none when it has no such property.
+std::optional<std::string> blobSizes(const IMetaElement* element, const char* name)
+{
+    QuorImageSdk::Types::Blob blob;
+    if (element && element->getPropertyAs(name, blob)) {
+        return "a blob of " + std::to_string(blob.size()) + " bytes";
+    }
+    QuorImageSdk::Types::BlobArray blobs;
+    if (!element || !element->getPropertyAs(name, blobs) || blobs.size() == 0) {
+        return std::nullopt;
+    }
+    std::string sizes;
+    size_t given = 0;
+    for (const QuorImageSdk::Types::Blob& each : blobs) {
+        ++given;
+        sizes += (given == 1 ? "" : given == blobs.size() ? " and " : ", ") + std::to_string(each.size());
+    }
+    return std::to_string(blobs.size()) + (blobs.size() == 1 ? " blob of " : " blobs of ") + sizes + " bytes";
 }
 
 // A bound of an image core's range, which are whole numbers, as a whole number.
@@ -107,13 +129,38 @@ std::optional<Result> namedCoreRefusal(const Result& refusal, const std::string&
                          "an ND filter that the image core holds no calibration for");
         }
     }
-    if (step == "loadTexture" && code != kCoreInternalError && code != kCoreUnexpectedError) {
-        const IMetaElement* texture = clip.descriptor->getSubElement("textureGen2", 0);
-        if (texture && texture->getProperty("textureData")) {
-            const auto bytes = texture->getRequiredPropertyAs<QuorImageSdk::Types::Blob>("textureData").size();
-            return named(refusal, clipFolder, "descriptor.xml", "textureData",
-                         "a blob of " + std::to_string(bytes) + " bytes",
-                         "no texture that the image core reads (its line before this one says why)");
+    if (code == kCoreInternalError || code == kCoreUnexpectedError) {
+        return std::nullopt;
+    }
+    // The descriptor's data that the core loads, named by its size (the texture's line before this
+    // one is the core's, which says why).
+    namespace Meta = QuorImageSdk::Metadata;
+    const IMetaElement* descriptor = clip.descriptor.get();
+    const std::optional<std::string> filterMap = valueText(descriptor, Meta::metaKeyTbccForwardFilterMap());
+    const struct {
+        std::string_view step;
+        const IMetaElement* element;
+        const char* member;
+        std::string what;
+    } loads[] = {
+        {"loadTexture", descriptor->getSubElement("textureGen2", 0), "textureData",
+         "no texture that the image core reads (its line before this one says why)"},
+        {"getUcalRecordFromBlob failed.", descriptor, Meta::metaKeyUnitCalibrationData(),
+         "no unit calibration that the image core reads"},
+        {"setUcalRecord failed.", descriptor, Meta::metaKeyUnitCalibrationData(),
+         "a unit calibration that the image core does not take"},
+        {"loadImagingParameterData failed.", descriptor, Meta::metaKeyImageProcessingModelParametersDataArray(),
+         "data sets that the image core does not read"},
+        {"setTbccBlobSetAndNdFilterMap failed.", descriptor, Meta::metaKeyTbccForwardDataSets(),
+         "tables that the image core does not take with the 'tbccForwardFilterMap' of '" + filterMap.value_or("") +
+             "'"},
+    };
+    for (const auto& load : loads) {
+        if (load.step != step) {
+            continue;
+        }
+        if (const std::optional<std::string> sizes = blobSizes(load.element, load.member)) {
+            return named(refusal, clipFolder, "descriptor.xml", load.member, *sizes, load.what);
         }
     }
     return std::nullopt;
@@ -256,6 +303,20 @@ std::optional<Result> namedDescriptorExposureIndex(const Result& refusal, const 
     return std::nullopt;
 }
 
+// A tbccForwardFilterMap without the data sets it maps ND filters to ("Property
+// 'tbccForwardFilterMap' is present and has entries but 'tbccForwardDataSets' are not present ...").
+std::optional<Result> namedFilterMapAlone(const Result& refusal, const std::string& clipFolder, const Road::Clip& clip,
+                                          std::string_view message)
+{
+    const char* member = QuorImageSdk::Metadata::metaKeyTbccForwardFilterMap();
+    const std::optional<std::string> value = valueText(clip.descriptor.get(), member);
+    if (!message.starts_with("Property '" + std::string(member) + "' is present ") || !value) {
+        return std::nullopt;
+    }
+    return named(refusal, clipFolder, "descriptor.xml", member, "'" + *value + "'",
+                 "without the 'tbccForwardDataSets' it maps ND filters to");
+}
+
 } // namespace
 
 Result namedClipValue(const Result& refusal, const std::string& clipFolder, const Road::Clip& clip)
@@ -288,6 +349,9 @@ Result namedClipValue(const Result& refusal, const std::string& clipFolder, cons
         }
         if (!named) {
             named = namedDescriptorExposureIndex(refusal, clipFolder, clip, message);
+        }
+        if (!named) {
+            named = namedFilterMapAlone(refusal, clipFolder, clip, message);
         }
     }
     return named ? *named : refusal;
