@@ -285,7 +285,7 @@ std::optional<Result> namedDescriptorExposureIndex(const Result& refusal, const 
         return std::nullopt;
     }
     constexpr std::string_view kOutside = "' is outside of [";
-    const std::string given = "ExposureIndexOverride value '" + *value + kOutside.data();
+    const std::string given = "ExposureIndexOverride value '" + *value + std::string(kOutside);
     const size_t separator = message.find("; ");
     if (message.starts_with(given) && separator != std::string_view::npos && message.ends_with("] range.")) {
         return named(refusal, clipFolder, "descriptor.xml", member, *value,
