@@ -2,6 +2,7 @@
 
 #include "QuorImageSdk/Metadata/MetadataVocabulary.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
+#include "QuorImageSdk/Types/BlobArray.h"
 #include "QuorImageSdkTransforms/Common/DevelopedColorSpaces.h"
 #include "cicFrameParameterBounds.h"
 
@@ -51,21 +52,39 @@ std::optional<std::string> valueText(const IMetaElement* element, const char* na
     return std::string(text.c_str(), text.size());
 }
 
+// The size of the element's Blob or BlobArray property `name`, in words ("a blob of 2080 bytes",
+// "2 blobs of 4 and 2 bytes"); none when it has no such property.
+std::optional<std::string> blobSizes(const IMetaElement* element, const char* name)
+{
+    QuorImageSdk::Types::Blob blob;
+    if (element && element->getPropertyAs(name, blob)) {
+        return "a blob of " + std::to_string(blob.size()) + " bytes";
+    }
+    QuorImageSdk::Types::BlobArray blobs;
+    if (!element || !element->getPropertyAs(name, blobs) || blobs.size() == 0) {
+        return std::nullopt;
+    }
+    std::string sizes;
+    size_t given = 0;
+    for (const QuorImageSdk::Types::Blob& each : blobs) {
+        ++given;
+        sizes += (given == 1 ? "" : given == blobs.size() ? " and " : ", ") + std::to_string(each.size());
+    }
+    return std::to_string(blobs.size()) + (blobs.size() == 1 ? " blob of " : " blobs of ") + sizes + " bytes";
+}
+
 // A bound of an image core's range, which are whole numbers, as a whole number.
 std::string boundText(double bound)
 {
     return std::to_string(static_cast<long long>(std::lround(bound)));
 }
 
-// "FOLDER/FILE: Property 'MEMBER' is VALUE, WHAT", the module's message after it when it says more.
+// "FOLDER/FILE: Property 'MEMBER' is VALUE, WHAT: " and the module's message.
 Result named(const Result& refusal, const std::string& clipFolder, const char* file, std::string_view member,
-             const std::string& value, const std::string& what, bool withMessage = true)
+             const std::string& value, const std::string& what)
 {
-    std::string line = (std::filesystem::path(clipFolder) / file).string() + ": Property '" + std::string(member) +
-                       "' is " + value + ", " + what;
-    if (withMessage) {
-        line += std::string(": ") + refusal.getMessage();
-    }
+    const std::string line = (std::filesystem::path(clipFolder) / file).string() + ": Property '" +
+                             std::string(member) + "' is " + value + ", " + what + ": " + refusal.getMessage();
     return Result(refusal.getCode(), line.c_str());
 }
 
@@ -110,13 +129,38 @@ std::optional<Result> namedCoreRefusal(const Result& refusal, const std::string&
                          "an ND filter that the image core holds no calibration for");
         }
     }
-    if (step == "loadTexture" && code != kCoreInternalError && code != kCoreUnexpectedError) {
-        const IMetaElement* texture = clip.descriptor->getSubElement("textureGen2", 0);
-        if (texture && texture->getProperty("textureData")) {
-            const auto bytes = texture->getRequiredPropertyAs<QuorImageSdk::Types::Blob>("textureData").size();
-            return named(refusal, clipFolder, "descriptor.xml", "textureData",
-                         "a blob of " + std::to_string(bytes) + " bytes",
-                         "no texture that the image core reads (its line before this one says why)");
+    if (code == kCoreInternalError || code == kCoreUnexpectedError) {
+        return std::nullopt;
+    }
+    // The descriptor's data that the core loads, named by its size (the texture's line before this
+    // one is the core's, which says why).
+    namespace Meta = QuorImageSdk::Metadata;
+    const IMetaElement* descriptor = clip.descriptor.get();
+    const std::optional<std::string> filterMap = valueText(descriptor, Meta::metaKeyTbccForwardFilterMap());
+    const struct {
+        std::string_view step;
+        const IMetaElement* element;
+        const char* member;
+        std::string what;
+    } loads[] = {
+        {"loadTexture", descriptor->getSubElement("textureGen2", 0), "textureData",
+         "no texture that the image core reads (its line before this one says why)"},
+        {"getUcalRecordFromBlob failed.", descriptor, Meta::metaKeyUnitCalibrationData(),
+         "no unit calibration that the image core reads"},
+        {"setUcalRecord failed.", descriptor, Meta::metaKeyUnitCalibrationData(),
+         "a unit calibration that the image core does not take"},
+        {"loadImagingParameterData failed.", descriptor, Meta::metaKeyImageProcessingModelParametersDataArray(),
+         "data sets that the image core does not read"},
+        {"setTbccBlobSetAndNdFilterMap failed.", descriptor, Meta::metaKeyTbccForwardDataSets(),
+         "tables that the image core does not take with the 'tbccForwardFilterMap' of '" + filterMap.value_or("") +
+             "'"},
+    };
+    for (const auto& load : loads) {
+        if (load.step != step) {
+            continue;
+        }
+        if (const std::optional<std::string> sizes = blobSizes(load.element, load.member)) {
+            return named(refusal, clipFolder, "descriptor.xml", load.member, *sizes, load.what);
         }
     }
     return std::nullopt;
@@ -139,22 +183,22 @@ std::optional<Result> namedCastRefusal(const Result& refusal, const std::string&
     }
     const std::string member(message.substr(property + kProperty.size(), cast - property - kProperty.size()));
     const std::string_view type = message.substr(cast + kCast.size(), message.size() - 2 - cast - kCast.size());
-    const char* taken = type == "i"   ? "past 2147483647, the largest that the transforms read it to"
-                        : type == "j" ? "past 4294967295, the largest that the transforms read it to"
-                                      : nullptr;
-    if (!taken) {
+    // The clip's metadata holds a whole number as a signed 64-bit one, which converts to a signed
+    // ('i') or unsigned ('j') 32-bit number only up to 2147483647.
+    if (type != "i" && type != "j") {
         return std::nullopt;
     }
-    const struct {
-        const IMetaElement* element;
-        const char* file;
-    } holders[] = {{clip.frame.get(), "frame.xml"}, {clip.descriptor.get(), "descriptor.xml"}};
-    for (const auto& holder : holders) {
-        if (const std::optional<std::string> value = valueText(holder.element, member.c_str())) {
-            return named(refusal, clipFolder, holder.file, member, *value, taken, false);
-        }
+    // A frame's capture set is the frame's metadata; any other element the road gave a stage was
+    // made from the descriptor (both may hold an exposureIndex).
+    const std::string_view element = message.substr(kStart.size(), property - kStart.size());
+    const bool frame = element.ends_with("FrameCaptureSet");
+    const std::optional<std::string> value =
+        valueText(frame ? clip.frame.get() : clip.descriptor.get(), member.c_str());
+    if (!value) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return named(refusal, clipFolder, frame ? "frame.xml" : "descriptor.xml", member, *value,
+                 "past 2147483647, the largest that the transforms read it to");
 }
 
 // The clip's colour space, which LuMaTaLu refuses ("Unsupported color space '...'.").
@@ -203,6 +247,76 @@ std::optional<Result> namedMaxSampleValue(const Result& refusal, const std::stri
                  "too small to develop: the road's curves take it to a maximum signal value of 0");
 }
 
+// A maxSampleValue that LuMaTaLu's output table cannot take ("maxSampleValue '3' of
+// 'ImageProcessingGen3' gives the output LUT limit 231, outside [257; 262143]."): the stage names the
+// value the stages before it passed on, the clip's is the cause.
+std::optional<Result> namedOutputLutLimit(const Result& refusal, const std::string& clipFolder, const Road::Clip& clip,
+                                          std::string_view message)
+{
+    const char* member = QuorImageSdk::Metadata::metaKeyMaxSampleValue();
+    constexpr std::string_view kLimit = "gives the output LUT limit ";
+    constexpr std::string_view kOutside = ", outside [";
+    const size_t limit = message.find(kLimit);
+    const size_t outside = message.find(kOutside);
+    const size_t separator = message.find("; ", outside);
+    const size_t end = message.rfind("].");
+    const std::optional<std::string> value = valueText(clip.descriptor.get(), member);
+    if (!message.starts_with(std::string(member) + " '") || limit == std::string_view::npos ||
+        outside == std::string_view::npos || separator == std::string_view::npos || end == std::string_view::npos ||
+        limit > outside || separator > end || !value) {
+        return std::nullopt;
+    }
+    const auto between = [&](size_t from, size_t to) { return std::string(message.substr(from, to - from)); };
+    return named(refusal, clipFolder, "descriptor.xml", member, *value,
+                 "which the road's curves take to the output LUT limit " + between(limit + kLimit.size(), outside) +
+                     ", outside the " + between(outside + kOutside.size(), separator) + " to " +
+                     between(separator + 2, end) + " that LuMaTaLu's output table takes");
+}
+
+// The descriptor's exposureIndex, which LuMaTaLu checks against the image core's range
+// ("ExposureIndexOverride value '6401' is outside of [160; 6400] range.") and every frame's against
+// ("Dynamic 'exposureIndex' values in 'FrameCaptureSet' must be identical ... (801).").
+std::optional<Result> namedDescriptorExposureIndex(const Result& refusal, const std::string& clipFolder,
+                                                   const Road::Clip& clip, std::string_view message)
+{
+    const char* member = QuorImageSdk::Metadata::metaKeyExposureIndex();
+    const std::optional<std::string> value = valueText(clip.descriptor.get(), member);
+    if (!value) {
+        return std::nullopt;
+    }
+    constexpr std::string_view kOutside = "' is outside of [";
+    const std::string given = "ExposureIndexOverride value '" + *value + std::string(kOutside);
+    const size_t separator = message.find("; ");
+    if (message.starts_with(given) && separator != std::string_view::npos && message.ends_with("] range.")) {
+        return named(refusal, clipFolder, "descriptor.xml", member, *value,
+                     "outside the " + std::string(message.substr(given.size(), separator - given.size())) + " to " +
+                         std::string(message.substr(separator + 2, message.size() - 8 - separator - 2)) +
+                         " that LuMaTaLu takes");
+    }
+    const std::optional<std::string> frameValue = valueText(clip.frame.get(), member);
+    if (message.starts_with("Dynamic 'exposureIndex' values ") && message.ends_with("(" + *value + ").") &&
+        frameValue) {
+        return named(refusal, clipFolder, "descriptor.xml", member, *value,
+                     "unlike the " + *frameValue + " of " + (std::filesystem::path(clipFolder) / "frame.xml").string() +
+                         ", which LuMaTaLu needs it to equal");
+    }
+    return std::nullopt;
+}
+
+// A tbccForwardFilterMap without the data sets it maps ND filters to ("Property
+// 'tbccForwardFilterMap' is present and has entries but 'tbccForwardDataSets' are not present ...").
+std::optional<Result> namedFilterMapAlone(const Result& refusal, const std::string& clipFolder, const Road::Clip& clip,
+                                          std::string_view message)
+{
+    const char* member = QuorImageSdk::Metadata::metaKeyTbccForwardFilterMap();
+    const std::optional<std::string> value = valueText(clip.descriptor.get(), member);
+    if (!message.starts_with("Property '" + std::string(member) + "' is present ") || !value) {
+        return std::nullopt;
+    }
+    return named(refusal, clipFolder, "descriptor.xml", member, "'" + *value + "'",
+                 "without the 'tbccForwardDataSets' it maps ND filters to");
+}
+
 } // namespace
 
 Result namedClipValue(const Result& refusal, const std::string& clipFolder, const Road::Clip& clip)
@@ -229,6 +343,15 @@ Result namedClipValue(const Result& refusal, const std::string& clipFolder, cons
         }
         if (!named) {
             named = namedMaxSampleValue(refusal, clipFolder, clip, message);
+        }
+        if (!named) {
+            named = namedOutputLutLimit(refusal, clipFolder, clip, message);
+        }
+        if (!named) {
+            named = namedDescriptorExposureIndex(refusal, clipFolder, clip, message);
+        }
+        if (!named) {
+            named = namedFilterMapAlone(refusal, clipFolder, clip, message);
         }
     }
     return named ? *named : refusal;

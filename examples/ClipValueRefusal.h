@@ -1,8 +1,9 @@
-// Names the clip's own value behind a refusal of the module that does not name it: a value the
-// image core refuses is named by the core's step and code ("setParam exposureIndex Camera image core
-// error code: 3"), a value a stage reads under another type by the element the road gave it
-// ("uncompressedFrameCaptureSet"), and a maxSampleValue too small to develop by the value a later
-// stage was given.
+// Names the clip's own value behind a refusal of the module that does not name it: a value or data
+// the image core refuses is named by the core's step and code ("setParam exposureIndex Camera image
+// core error code: 3", "loadImagingParameterData failed. ..."), a value a stage reads under another
+// type by the element the road gave it ("uncompressedFrameCaptureSet"), a maxSampleValue that does
+// not develop by the value a later stage was given, and the descriptor's exposureIndex and colour
+// tables by LuMaTaLu's and the bridge's messages about them.
 #pragma once
 
 #include "QuorImageSdk/Types/Result.h"

@@ -26,6 +26,7 @@
 #include "road/RoadBuilder.h"
 #include "road/RoadParameters.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <iomanip>
@@ -163,7 +164,8 @@ constexpr const char* kHelp =
     "  --                end the options: what follows is CLIP_FOLDER and OUT.png, even if it starts with '-'\n"
     "\n"
     "The stage lines and the line naming the written picture go to standard error, the picture alone to\n"
-    "OUT.png (which may be /dev/stdout). A path or a size may not be empty.\n"
+    "OUT.png (which may be /dev/stdout). A path or a size may not be empty, and an option that takes a value is\n"
+    "given once.\n"
     "\n"
     "Exit status: 0 when the picture was written; 1 when the clip, the DRU frame or the module could not be used\n"
     "or the picture not written (the reason on standard error), and when standard output (this help) could not\n"
@@ -179,6 +181,7 @@ Parsed parseOptions(int argc, char** argv, Options& options, std::string& proble
         return Parsed::Help;
     }
     std::vector<std::string> positional;
+    std::vector<std::string> given;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -199,6 +202,12 @@ Parsed parseOptions(int argc, char** argv, Options& options, std::string& proble
                 problem = arg + " needs a value";
                 return Parsed::Wrong;
             }
+            // A second value would replace the first without a word.
+            if (std::find(given.begin(), given.end(), arg) != given.end()) {
+                problem = arg + " is given more than once";
+                return Parsed::Wrong;
+            }
+            given.push_back(arg);
             const std::string value = argv[++i];
             if (arg == "--size") {
                 if (!parseSize(value, options.width, options.height)) {

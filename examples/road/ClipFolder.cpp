@@ -50,9 +50,11 @@ Result shortageIn(const std::filesystem::path& path)
 // Reads the metadata file `path`, which must hold the root element `root`: the file's role in the
 // clip. Refuses, naming the file, one larger than a metadata file may be, one that the SDK's reader
 // refuses, one that holds another root (what it holds and what belongs there), one that gives a
-// member its schema allows once more than once (RepeatedMembers.h), and one that does not hold to its
-// schema (SchemaCheck.h).
-QuorImageSdk::SharedPtr<IMetaElement> readXml(InputFile& file, const std::filesystem::path& path, const char* root)
+// member its schema allows once more than once, or `hostMember` (a member of the root that the host
+// reads itself) more than once (RepeatedMembers.h), and one that does not hold to its schema
+// (SchemaCheck.h).
+QuorImageSdk::SharedPtr<IMetaElement> readXml(InputFile& file, const std::filesystem::path& path, const char* root,
+                                              const char* hostMember = nullptr)
 {
     std::vector<uint8_t> text;
     file.readUpTo(text, kLargestMetadataFile);
@@ -74,7 +76,7 @@ QuorImageSdk::SharedPtr<IMetaElement> readXml(InputFile& file, const std::filesy
             (path.string() + " holds a " + element->getTag() + ", where the clip's " + root + " belongs").c_str());
     }
     try {
-        refuseRepeatedMembers(text, path);
+        refuseRepeatedMembers(text, path, hostMember);
     } catch (const std::bad_alloc&) {
         throw shortageIn(path);
     }
@@ -101,10 +103,30 @@ QuorImageSdk::SharedPtr<IMetaElement> declaredOnly(const IMetaElement& element, 
     }
 }
 
-// Bytes of a stored row of the descriptor's width: 16 bits a sample when unpacked, else those of
-// its essence coding (13 for the 13-bit coding, 12 for the others; the first stage refuses a coding
-// it does not know).
-uint64_t storedRowBytes(const IMetaElement& descriptor)
+// The descriptor's stored width or height `member` as the transforms read it, an unsigned 32-bit
+// number. The descriptor read from `path` holds it as a signed 64-bit number, which reads so only up
+// to 2147483647: one beyond is refused naming the file, the member and the value before the
+// metadata's own line.
+uint64_t storedSide(const IMetaElement& descriptor, const char* member, const std::filesystem::path& path)
+{
+    try {
+        return descriptor.getRequiredPropertyAs<uint32_t>(member);
+    } catch (const Result& cast) {
+        int64_t held = 0;
+        if (isMemoryShortage(cast) || !descriptor.getPropertyAs(member, held)) {
+            throw;
+        }
+        throw Result(cast.getCode(),
+                     (path.string() + ": Property '" + member + "' is " + std::to_string(held) +
+                      ", past 2147483647, the largest that the transforms read it to: " + cast.getMessage())
+                         .c_str());
+    }
+}
+
+// Bytes of a stored row of the width of the descriptor read from `path`: 16 bits a sample when
+// unpacked, else those of its essence coding (13 for the 13-bit coding, 12 for the others; the first
+// stage refuses a coding it does not know).
+uint64_t storedRowBytes(const IMetaElement& descriptor, const std::filesystem::path& path)
 {
     using namespace QuorImageSdk::Metadata;
     std::string packing;
@@ -117,7 +139,7 @@ uint64_t storedRowBytes(const IMetaElement& descriptor)
                coding == metaValueEssenceCodingQuorRaw13bit()) {
         bits = 13;
     }
-    const uint64_t width = descriptor.getRequiredPropertyAs<uint32_t>(metaKeyStoredWidth());
+    const uint64_t width = storedSide(descriptor, metaKeyStoredWidth(), path);
     return (width * bits + 7) / 8;
 }
 
@@ -272,7 +294,7 @@ Clip OpenedClip::read()
     const std::filesystem::path descriptorPath = m_folder / kDescriptorFile;
     clip.descriptor = declaredOnly(*readXml(m_descriptor, descriptorPath, kDescriptorRoot), descriptorPath);
     const std::filesystem::path framePath = m_folder / kFrameFile;
-    QuorImageSdk::SharedPtr<IMetaElement> frame = readXml(m_frame, framePath, kFrameRoot);
+    QuorImageSdk::SharedPtr<IMetaElement> frame = readXml(m_frame, framePath, kFrameRoot, "pitch");
     // The schema of the capture set leaves "pitch" (bytes per stored row) undeclared, so it reads
     // back as text; the transforms read it as an unsigned 32-bit value, the one given below.
     std::string pitch;
@@ -295,7 +317,7 @@ Clip OpenedClip::read()
     const auto rowPitch = static_cast<uint32_t>(std::stoull(pitch.substr(significant)));
     // The pitch is the distance from one stored row's start to the next: a shorter one overlaps the
     // rows (and one of 0 leaves no frame at all).
-    const uint64_t rowBytes = storedRowBytes(*clip.descriptor);
+    const uint64_t rowBytes = storedRowBytes(*clip.descriptor, descriptorPath);
     if (rowPitch < rowBytes) {
         throw Result(QuorImageSdk::ResultCodeInvalidFormat,
                      (framePath.string() + ": its \"pitch\" of " + std::to_string(rowPitch) +
@@ -308,7 +330,7 @@ Clip OpenedClip::read()
     // The frame file holds the descriptor's rows, each at the pitch from the one before: a larger
     // file is another frame's, whose rows would come out as stripes.
     const std::filesystem::path rawPath = m_folder / kRawFrameFile;
-    const uint64_t rows = clip.descriptor->getRequiredPropertyAs<uint32_t>("storedHeight");
+    const uint64_t rows = storedSide(*clip.descriptor, "storedHeight", descriptorPath);
     const uint64_t frameBytes = rows * rowPitch;
     if (frameBytes > kLargestFrameBytes) {
         throw Result(QuorImageSdk::ResultCodeInvalidFormat,

@@ -44,7 +44,7 @@ void refuseRepeatedChildren(const tinyxml2::XMLElement& element, const IMetaDesc
 
 } // namespace
 
-void refuseRepeatedMembers(const std::vector<uint8_t>& text, const std::filesystem::path& path)
+void refuseRepeatedMembers(const std::vector<uint8_t>& text, const std::filesystem::path& path, const char* hostMember)
 {
     // Parsed as the metadata reader parses it: entities decoded, white space kept.
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
@@ -53,6 +53,13 @@ void refuseRepeatedMembers(const std::vector<uint8_t>& text, const std::filesyst
     const IMetaDescriptor* schema = root ? QuorImageSdk::Metadata::Reflect::findMetaDescriptor(root->Name()) : nullptr;
     if (schema) {
         refuseRepeatedChildren(*root, *schema, path);
+    }
+    const tinyxml2::XMLElement* first = root && hostMember ? root->FirstChildElement(hostMember) : nullptr;
+    if (first && first->NextSiblingElement(hostMember)) {
+        throw QuorImageSdk::Result(QuorImageSdk::ResultCodeInvalidFormat,
+                                   (path.string() + ": " + hostMember + " is given more than once in " + root->Name() +
+                                    "; the host reads it once.")
+                                       .c_str());
     }
 }
 

@@ -14,8 +14,11 @@ namespace Road {
 // reader read already, gives a member that the built-in schema of its element declares for one
 // occurrence more than once: "PATH: colorTemperature is given more than once in
 // quorRawFrameCaptureSet, whose schema allows it once.". Members that the schema allows several
-// times, and those it admits only through its wildcard, may repeat. A shortage of memory throws
+// times, and those it admits only through its wildcard, may repeat, except `hostMember` (when given):
+// a member of the root that the host reads itself, one value of it, "PATH: pitch is given more than
+// once in quorRawFrameCaptureSet; the host reads it once.". A shortage of memory throws
 // std::bad_alloc.
-void refuseRepeatedMembers(const std::vector<uint8_t>& text, const std::filesystem::path& path);
+void refuseRepeatedMembers(const std::vector<uint8_t>& text, const std::filesystem::path& path,
+                           const char* hostMember = nullptr);
 
 } // namespace Road

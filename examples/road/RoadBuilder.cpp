@@ -11,8 +11,8 @@ namespace {
 
 void appendRawStages(DevelopmentRoad& road, const Clip& clip, const RawStageOptions& options)
 {
-    road.add("ImageInput", TransformIds::kImageInput, clip.descriptor, imageInputParameters(readInputRequirements()),
-             0);
+    road.add("ImageInput", TransformIds::kImageInput, imageInputDescriptor(*clip.descriptor),
+             imageInputParameters(readInputRequirements()), 0);
     if (options.deadPixels) {
         road.add("UserDeadPixel", TransformIds::kUserDeadPixel, userDeadPixelParameters(*clip.pixelMask));
     }

@@ -18,6 +18,20 @@ namespace {
 constexpr size_t kTelu3LutSize = 65536;
 constexpr size_t kTelu4LutSize = 75367;
 
+// The transforms read some members as unsigned 32-bit numbers. Metadata read from XML holds a whole
+// number as a signed 64-bit one, which reads so only up to 2147483647: a value beyond is read here
+// whole and held as the unsigned 32-bit number it is, as far as 4294967295. A value that is missing
+// or out of that range is left as it is, for the transform to refuse.
+void holdAsUnsigned32(QuorImageSdk::Metadata::IMetaElement& element, const char* key)
+{
+    uint32_t asRead = 0;
+    uint64_t value = 0;
+    if (!element.getPropertyAs(key, asRead) && element.getPropertyAs(key, value) &&
+        value <= std::numeric_limits<uint32_t>::max()) {
+        element.setPropertyAs(key, static_cast<uint32_t>(value));
+    }
+}
+
 } // namespace
 
 InputRequirements readInputRequirements()
@@ -47,23 +61,22 @@ MetaElementPtr imageInputParameters(const InputRequirements& requirements)
     return parameters;
 }
 
+MetaElementPtr imageInputDescriptor(const QuorImageSdk::Metadata::IMetaElement& descriptor)
+{
+    MetaElementPtr input = descriptor.clone(nullptr);
+    for (const char* key : {"clipStartFrameNumber", "maxSampleValue"}) {
+        holdAsUnsigned32(*input, key);
+    }
+    return input;
+}
+
 MetaElementPtr userDeadPixelParameters(const QuorImageSdk::Metadata::IMetaElement& pixelMask)
 {
     MetaElementPtr parameters = QuorImageSdk::Metadata::createMetaElement("UserDeadPixelParameters");
     const MetaElementPtr mask = pixelMask.clone("userPixelMask");
-    // The transform reads a position as an unsigned 32-bit number. A mask read from XML holds it
-    // as a signed 64-bit one, which reads so only up to 2147483647: a position beyond is read
-    // here whole and handed over as the unsigned 32-bit number it is, as far as 4294967295. A
-    // position that is missing or out of that range is left as it is, for the transform to refuse.
     for (size_t i = 0; i < mask->getSubElementCount(); ++i) {
-        QuorImageSdk::Metadata::IMetaElement& pixel = *mask->getSubElement(i);
         for (const char* key : {"xPos", "yPos"}) {
-            uint32_t asRead = 0;
-            uint64_t position = 0;
-            if (!pixel.getPropertyAs(key, asRead) && pixel.getPropertyAs(key, position) &&
-                position <= std::numeric_limits<uint32_t>::max()) {
-                pixel.setPropertyAs(key, static_cast<uint32_t>(position));
-            }
+            holdAsUnsigned32(*mask->getSubElement(i), key);
         }
     }
     parameters->addSubElement(mask);

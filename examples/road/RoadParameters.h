@@ -22,6 +22,10 @@ struct InputRequirements {
 InputRequirements readInputRequirements();
 
 MetaElementPtr imageInputParameters(const InputRequirements& requirements);
+// A copy of a clip's descriptor for ImageInput, its clipStartFrameNumber (which AfaScaler reads)
+// and maxSampleValue (which PrepDebayer, Debayer and LuMaTaLu read) from 0 to 4294967295 held as
+// unsigned 32-bit numbers, as the transforms read them.
+MetaElementPtr imageInputDescriptor(const QuorImageSdk::Metadata::IMetaElement& descriptor);
 // UserDeadPixel parameters holding a copy of a "userPixelMask" element, its positions (xPos,
 // yPos) from 0 to 4294967295 held as unsigned 32-bit numbers, as the transform reads them.
 MetaElementPtr userDeadPixelParameters(const QuorImageSdk::Metadata::IMetaElement& pixelMask);

@@ -365,11 +365,12 @@ TEST_F(ClipFolderTest, AMetadataFileInAnotherRoleIsRefusedNamingWhatItHoldsAndWh
 // Each member of the fixture's metadata files given twice (its copy right after it, as a whole
 // element) is refused naming the file, the member and the element it stands in, where its schema
 // allows it once, which the metadata tree alone cannot tell for a property: it keeps the last value
-// given. A pixel given twice (the mask lists any number) and the capture set's pitch (which the
-// schema admits through its wildcard, any number of times) read.
+// given. A pixel given twice (the mask lists any number) reads. The capture set's pitch, which the
+// schema admits through its wildcard any number of times, is read by the host itself, once: given
+// twice, it is refused as well.
 TEST_F(ClipFolderTest, AMemberGivenTwiceIsRefusedWhereItsSchemaAllowsItOnce)
 {
-    const std::set<std::string> repeatable = {"pixelCoordinate", "pitch"};
+    const std::set<std::string> repeatable = {"pixelCoordinate"};
     for (const char* file : {"descriptor.xml", "frame.xml", "userPixelMask.xml"}) {
         std::vector<std::string> lines;
         std::ifstream plain(fs::path(QIS_CLIP_FOLDER "/gen3") / file);
@@ -412,10 +413,11 @@ TEST_F(ClipFolderTest, AMemberGivenTwiceIsRefusedWhereItsSchemaAllowsItOnce)
             }
             std::ofstream(folder / file, std::ios::trunc) << text;
             const std::string parent = open[open.size() - (last == first ? 1 : 2)].first;
-            EXPECT_EQ(refusal(), repeatable.count(name)
-                                     ? std::string()
-                                     : (folder / file).string() + ": " + name + " is given more than once in " +
-                                           parent + ", whose schema allows it once.");
+            const std::string allowed =
+                name == "pitch" ? "; the host reads it once." : ", whose schema allows it once.";
+            EXPECT_EQ(refusal(), repeatable.count(name) ? std::string()
+                                                        : (folder / file).string() + ": " + name +
+                                                              " is given more than once in " + parent + allowed);
         }
         fs::copy_file(fs::path(QIS_CLIP_FOLDER "/gen3") / file, folder / file, fs::copy_options::overwrite_existing);
     }

@@ -122,28 +122,31 @@ LuMaTaLuConfig::LuMaTaLuConfig(MetaElementPtr&& metadata, MetaElementPtr&& param
 
 void LuMaTaLuConfig::readExposureIndex(const IMetaElement& descriptor)
 {
-    uint32_t value = 0;
-    if (descriptor.getPropertyAs(Meta::metaKeyExposureIndex(), value)) {
-        m_exposureIndex = value;
+    // The descriptor's value is read whole: metadata read from XML holds it as a signed 64-bit
+    // number, which reads as no uint32_t past 2147483647 and would leave the value unchecked and
+    // unused. A value that reads as no whole number is refused by the read.
+    std::optional<int64_t> index;
+    if (descriptor.getProperty(Meta::metaKeyExposureIndex())) {
+        index = descriptor.getRequiredPropertyAs<int64_t>(Meta::metaKeyExposureIndex());
     }
+    uint32_t value = 0;
     if (getParameters() && getParameters()->getPropertyAs(luMaTaLuKeyExposureIndexOverride(), value)) {
         m_exposureIndexOverride = value;
-        m_exposureIndex = value;
+        index = value;
     }
-    if (!m_exposureIndex) {
+    if (!index) {
         return;
     }
     int32_t minimum = 0;
     int32_t maximum = 0;
     m_cicManager.getParamRange(Meta::metaKeyExposureIndex(), minimum, maximum);
-    // Compared as signed numbers so that a value beyond INT32_MAX is above any maximum.
-    const int64_t index = *m_exposureIndex;
-    if (index < minimum || index > maximum) {
-        fail(QuorImageSdk::ResultCodeInvalidState, "ExposureIndexOverride value '" + std::to_string(*m_exposureIndex) +
+    if (*index < minimum || *index > maximum) {
+        fail(QuorImageSdk::ResultCodeInvalidState, "ExposureIndexOverride value '" + std::to_string(*index) +
                                                        "' is outside of [" +
                                                        std::to_string(static_cast<uint32_t>(minimum)) + "; " +
                                                        std::to_string(static_cast<uint32_t>(maximum)) + "] range.");
     }
+    m_exposureIndex = static_cast<uint32_t>(*index);
 }
 
 void LuMaTaLuConfig::chooseInputLut(const IMetaElement& descriptor, bool gen3)

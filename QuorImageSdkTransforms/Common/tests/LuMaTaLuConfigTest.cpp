@@ -302,7 +302,10 @@ TEST(LuMaTaLuConfig, ExposureIndexAtTheEndsOfTheCoresRangeIsAcceptedAndBeyondRef
     makeConfig(DebayeredClip{}).getCicManager().getParamRange("exposureIndex", minimum, maximum);
     ASSERT_GT(minimum, 0);
     const std::string range = "[" + std::to_string(minimum) + "; " + std::to_string(maximum) + "] range.";
-    for (const int64_t value : {int64_t{minimum}, int64_t{maximum}, int64_t{minimum} - 1, int64_t{maximum} + 1}) {
+    // A descriptor's value past 2147483647 (which its XML holds as a signed 64-bit number) is
+    // refused as well, not read as absent.
+    for (const int64_t value : {int64_t{minimum}, int64_t{maximum}, int64_t{minimum} - 1, int64_t{maximum} + 1,
+                                int64_t{2147483648}, int64_t{4294967295}}) {
         const bool inside = value >= minimum && value <= maximum;
         const Failure expected =
             inside ? Failure{}
