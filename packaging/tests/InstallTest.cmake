@@ -55,8 +55,10 @@ set(sdk_files
   "${libdir}/cmake/QuorImageSdk/QuorImageSdkConfigVersion.cmake"
   "${libdir}/cmake/QuorImageSdk/QuorImageSdkTargets.cmake"
   "${libdir}/cmake/QuorImageSdk/QuorImageSdkTargets-release.cmake"
-  # The headers the example host includes, among the public ones.
-  "${includedir}/QuorImageSdk/QuorImageSdkInstance.h" "${includedir}/QuorImageSdk/Platform/PlatformIds.h")
+  # The headers the example host includes, among the public ones, and the one a module's sharing of the
+  # host's shortage reserve calls into.
+  "${includedir}/QuorImageSdk/QuorImageSdkInstance.h" "${includedir}/QuorImageSdk/Platform/PlatformIds.h"
+  "${includedir}/QuorImageSdk/Types/ShortageReserveSharing.h")
 
 # 2. Layout: exactly the listed files, plus public SDK headers; nothing from detail/ folders,
 #    tests, fuzzers, benchmarks or the CPU stand-in.
