@@ -59,14 +59,14 @@ using Record = ShortageReserve::Record;
 // record is made the ordinary way and, once it is half spent or found spent, by outOfMemory itself:
 // a place whose record is taken gets a new one then, and the record it gave out is no longer kept
 // when let go (its holder deletes it). A shortage record that a Result of this library lets go of
-// goes back to the place it was taken from. The reserve is spent only when that many shortages are
-// held at once with memory refused at every try since: outOfMemory then asks the heap, and when
-// the heap refuses too, there is no Result to give that the receiver could own, so the process ends
-// with a line rather than report success or hand out a record that must not be deleted. Everything
-// here has internal linkage, so that each copy of the SDK's code (the host's, each module's) keeps
-// its own; a module's copy may use the host's reserve instead (useShortageReserveOf), so that the
-// records the module hands over come back to the reserve they were taken from when the host lets
-// them go.
+// goes back to the place it was taken from. The reserve is spent only when that many of its records
+// are out (held at once, or handed to another copy that deleted them) with memory refused at every
+// try since: outOfMemory then asks the heap, and when the heap refuses too, there is no Result to
+// give that the receiver could own, so the process ends with a line rather than report success or
+// hand out a record that must not be deleted. Everything here has internal linkage, so that each
+// copy of the SDK's code (the host's, each module's) keeps its own; a module's copy may use the
+// host's reserve instead (useShortageReserveOf), so that the records the module hands over come back
+// to the reserve they were taken from when the host lets them go.
 constexpr long kReserveSize = 128;
 // A place holds 0 (no record), a record's address (the record is in it), or the address of the
 // record it gave out with kTaken set. Records are allocated by new, so the low bit is free.
