@@ -1095,6 +1095,8 @@ const std::vector<std::string>& sweptElsewhere()
                     {"quorimagesdkplugin_initialize", "quorimagesdkplugin_uninitialize", "quorimagesdkplugin_register",
                      "quorimagesdkplugin_unregister", "quorimagesdkplugin_interface_version",
                      "quorimagesdkplugin_share_shortage_reserve"}),
+        // Called by the module's sharing export as the host loads it; it allocates nothing.
+        functionsOf("Types/ShortageReserveSharing.h", {"useShortageReserveOf"}),
         functionsOf("Plugin/Host.h", {"Host::Host", "Host::loadPlugins", "Host::unloadPlugins"}),
         // examples_road_refusal_tests: each allocation of the development of three frames.
         functionsOf("Transform/ITransformInstance.h", {"ITransformInstance::push"}),

@@ -8,10 +8,13 @@
 #include "ChildProcess.h"
 #include "QuorImageSdk/Platform/IComputeDeviceManager.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/Plugin/PluginEntryPoints.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +121,38 @@ RoadTest::ChildOutcome callOnThreadsWithMemoryRefused(size_t threads, int calls)
     });
 }
 
+// In a child: brings the SDK up with the CUDA module and gives the module its own reserve back
+// through its export, as a host that does not share its reserve leaves it; then, every allocation
+// refused, makes failing calls that let their Result go, one dot in the report after each, until the
+// process ends (or a thousand calls are made).
+RoadTest::ChildOutcome callWithTheModulesOwnReserve()
+{
+    return RoadTest::runChild([](int report) {
+        if (!bringUpReporting(report)) {
+            return 1;
+        }
+        void* module = dlopen(QIS_PLUGIN_FOLDER "/" QIS_CUDA_MODULE_FILE, RTLD_LAZY | RTLD_NOLOAD);
+        const auto share = module ? reinterpret_cast<QuorImageSdk::Plugin::PluginShareShortageReserveFunction>(
+                                        dlsym(module, QuorImageSdk::Plugin::kPluginShareShortageReserveSymbol))
+                                  : nullptr;
+        if (!share || share(QuorImageSdk::Plugin::kPluginInterfaceVersion, nullptr, nullptr) != 1) {
+            RoadTest::tell(report, "the module's reserve could not be given back\n");
+            return 1;
+        }
+        QuorImageSdk::Platform::IComputeDeviceManager& manager = QuorImageSdk::getComputeDeviceManager();
+        RoadTest::armEveryAllocationRefusal();
+        for (int i = 0; i < 1000; ++i) {
+            QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IComputeDevice> device;
+            const bool shortage =
+                QuorImageSdk::isOutOfMemory(manager.createDevice(QuorImageSdk::Platform::cudaPlatformId(), 0, device));
+            if (write(report, shortage ? "." : "x", 1) != 1) {
+                return 1;
+            }
+        }
+        return 0;
+    });
+}
+
 TEST(ModuleShortageReserve, EveryCallReturnsWhateverTheHostLetsGo)
 {
     if (!RoadTest::refusesAllocations()) {
@@ -129,6 +164,23 @@ TEST(ModuleShortageReserve, EveryCallReturnsWhateverTheHostLetsGo)
         EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0)
             << kept << " kept: " << RoadTest::describe(outcome);
     }
+}
+
+// A module that takes its shortage records from a reserve of its own (a host that does not share
+// its reserve, or a module without the export): each shortage it hands over leaves that reserve as
+// the host lets it go, so with memory refused throughout the process ends with the reserve's line at
+// the 129th, as README states, each before it the out-of-memory Result.
+TEST(ModuleShortageReserve, AModuleOfItsOwnReserveEndsTheProcessAtThe129thShortageHandedOver)
+{
+    if (!RoadTest::refusesAllocations()) {
+        GTEST_SKIP() << "the allocation functions are the sanitizer's in this build";
+    }
+    const RoadTest::ChildOutcome outcome = callWithTheModulesOwnReserve();
+    ASSERT_TRUE(WIFSIGNALED(outcome.status) && WTERMSIG(outcome.status) == SIGABRT) << RoadTest::describe(outcome);
+    const size_t calls = outcome.report.find_first_not_of('.');
+    EXPECT_EQ(calls, 128u) << RoadTest::describe(outcome);
+    EXPECT_EQ(outcome.report.substr(calls),
+              "QuorImageSdk: out of memory, and the reserve of shortage results is spent\n");
 }
 
 TEST(ModuleShortageReserve, EveryCallOfSeveralHostThreadsAtOnceReturns)

@@ -55,8 +55,10 @@ set(sdk_files
   "${libdir}/cmake/QuorImageSdk/QuorImageSdkConfigVersion.cmake"
   "${libdir}/cmake/QuorImageSdk/QuorImageSdkTargets.cmake"
   "${libdir}/cmake/QuorImageSdk/QuorImageSdkTargets-release.cmake"
-  # The headers the example host includes, among the public ones.
-  "${includedir}/QuorImageSdk/QuorImageSdkInstance.h" "${includedir}/QuorImageSdk/Platform/PlatformIds.h")
+  # The headers the example host includes, among the public ones, and the one a module's sharing of the
+  # host's shortage reserve calls into.
+  "${includedir}/QuorImageSdk/QuorImageSdkInstance.h" "${includedir}/QuorImageSdk/Platform/PlatformIds.h"
+  "${includedir}/QuorImageSdk/Types/ShortageReserveSharing.h")
 
 # 2. Layout: exactly the listed files, plus public SDK headers; nothing from detail/ folders,
 #    tests, fuzzers, benchmarks or the CPU stand-in.
@@ -160,6 +162,9 @@ message(STATUS "the CMake host lists:\n${listing}")
 # The module of the four entry points alone loads as the CPU platform's and registers its factory.
 run_output(listing "${consumers}/host/list_platforms" "${consumers}/host/four-entry-point-plugins")
 expect_match("${listing}" "\nRegistered transform factories: 1\n" "the four-entry-point module")
+# So does that module with the shortage reserve's sharing export, written against the installed headers.
+run_output(listing "${consumers}/host/list_platforms" "${consumers}/host/sharing-plugins")
+expect_match("${listing}" "\nRegistered transform factories: 1\n" "the module with the sharing export")
 
 # The README's host: develop_clip built from a copy of its sources with the README's CMake lines as
 # written (its cmake block after the paragraph that introduces the CMake host), then run on a clip.

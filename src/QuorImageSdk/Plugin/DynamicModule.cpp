@@ -44,13 +44,6 @@ bool isLoadablePath(const std::string& path) noexcept
     return path.find('/') == std::string::npos || stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
 }
 
-// The file a path led to when it was examined.
-struct FileIdentity {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const FileIdentity&) const = default;
-};
-
 // What the host learns of the file at path before the loader maps it.
 struct ImageExamination {
     // Why it must not be handed to the loader; empty when it may be.
@@ -149,13 +142,16 @@ Result DynamicModule::load()
                                                    "' in the process with its initialisers never run; no plugin can "
                                                    "be loaded safely in this process any more");
     }
+    // A module the loader held before this load (one a load whole earlier left, say) is not one that
+    // this load could leave half-loaded.
+    const bool heldBefore = loaderHoldsModule(m_impl->path.c_str(), m_impl->identity);
     dlerror();
     m_impl->handle = dlopen(m_impl->path.c_str(), RTLD_LAZY);
     if (!m_impl->handle) {
         // The error text is copied first: the loader's next call, which asks what the failure left,
         // frees it.
         const std::optional<std::string> error = copyOfLoaderError();
-        noteModuleLeftByFailedLoad(m_impl->path.c_str());
+        noteModuleLeftByFailedLoad(m_impl->path.c_str(), heldBefore);
         return error ? moduleLoadFailure(m_impl->path, *error) : Result::outOfMemory();
     }
     return Result::success();

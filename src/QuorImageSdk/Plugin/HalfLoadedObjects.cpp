@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <limits.h>
+#include <link.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,11 +32,31 @@ bool loaderHolds(const char* path) noexcept
     return true;
 }
 
+// Whether an object the loader holds is the file of identity: each object's name is examined, which
+// allocates nothing (where asking the loader under another name may).
+bool loaderHoldsFile(const FileIdentity& identity) noexcept
+{
+    FileIdentity wanted = identity;
+    const auto isWanted = [](dl_phdr_info* object, size_t, void* data) -> int {
+        struct stat status {};
+        return object->dlpi_name && object->dlpi_name[0] != '\0' && stat(object->dlpi_name, &status) == 0 &&
+                       FileIdentity{status.st_dev, status.st_ino} == *static_cast<FileIdentity*>(data)
+                   ? 1
+                   : 0;
+    };
+    return dl_iterate_phdr(isWanted, &wanted) != 0;
+}
+
 } // namespace
 
-void noteModuleLeftByFailedLoad(const char* path) noexcept
+bool loaderHoldsModule(const char* path, const std::optional<FileIdentity>& identity) noexcept
 {
-    if (g_state.load(std::memory_order_acquire) != None || !loaderHolds(path)) {
+    return loaderHolds(path) || (identity && loaderHoldsFile(*identity));
+}
+
+void noteModuleLeftByFailedLoad(const char* path, bool heldBefore) noexcept
+{
+    if (heldBefore || g_state.load(std::memory_order_acquire) != None || !loaderHolds(path)) {
         return;
     }
     int expected = None;

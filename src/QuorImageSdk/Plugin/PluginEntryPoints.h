@@ -25,7 +25,10 @@ quorimagesdkplugin_unregister(QuorImageSdk::Plugin::API::IQuorImageSdkPluginHost
 // of come back to it: `take` gives a record or null, `keep` returns 1 when it kept the record it is
 // given and 0 when the caller is to delete it. Null functions give the module its own reserve back.
 // Returns 1 when the module took them, 0 when it refuses them because `version` is not the layout
-// it was built for (the records are the Result records of that layout).
+// it was built for (the records are the Result records of that layout). Any module that links the
+// SDK may export it: it returns 0 for another version than kPluginInterfaceVersion, and otherwise
+// passes take and keep to QuorImageSdk::useShortageReserveOf (QuorImageSdk/Types/ShortageReserveSharing.h)
+// and returns 1.
 __attribute__((visibility("default"))) uint32_t
 quorimagesdkplugin_share_shortage_reserve(uint32_t version, void* (*take)(), int32_t (*keep)(void* record));
 }

@@ -51,20 +51,28 @@ using Record = ShortageReserve::Record;
 
 // The records of out-of-memory Results, built ahead on the heap with their message, so that a
 // shortage is reported without memory. Each is an ordinary heap record: whoever ends up holding it,
-// on this side of the plug-in interface or the other, deletes it as any other. Taking one is a
-// lock-free exchange. The reserve is filled when this library is loaded, topped up whenever a
-// failure's record is made the ordinary way and, once it is half spent or found spent, by
-// outOfMemory itself; a shortage record that a Result of this library lets go of goes back to it
-// when there is room. It is spent only when that many shortages are held at once with memory
-// refused at every try since: outOfMemory then asks the heap, and when the heap refuses too, there is
-// no Result to give that the receiver could own, so the process ends with a line rather than report
-// success or hand out a record that must not be deleted. Everything here has internal linkage, so
-// that each copy of the SDK's code (the host's, each module's) keeps its own; a module's copy may
-// use the host's reserve instead (useShortageReserveOf), so that the records the module hands over
-// come back to the reserve they were taken from when the host lets them go.
+// on this side of the plug-in interface or the other, deletes it as any other. Each place of the
+// reserve knows its record: while the record is taken, the place keeps its address with kTaken set,
+// and only that record is kept back in it, so that a record the reserve never gave out (an ordinary
+// failure's, another copy's) is never kept as a shortage. Taking and keeping are lock-free
+// exchanges. The reserve is filled when this library is loaded, topped up whenever a failure's
+// record is made the ordinary way and, once it is half spent or found spent, by outOfMemory itself:
+// a place whose record is taken gets a new one then, and the record it gave out is no longer kept
+// when let go (its holder deletes it). A shortage record that a Result of this library lets go of
+// goes back to the place it was taken from. The reserve is spent only when that many of its records
+// are out (held at once, or handed to another copy that deleted them) with memory refused at every
+// try since: outOfMemory then asks the heap, and when the heap refuses too, there is no Result to
+// give that the receiver could own, so the process ends with a line rather than report success or
+// hand out a record that must not be deleted. Everything here has internal linkage, so that each
+// copy of the SDK's code (the host's, each module's) keeps its own; a module's copy may use the
+// host's reserve instead (useShortageReserveOf), so that the records the module hands over come back
+// to the reserve they were taken from when the host lets them go.
 constexpr long kReserveSize = 128;
-std::atomic<Record*> g_reserve[kReserveSize] = {};
-// Places of the reserve without a record.
+// A place holds 0 (no record), a record's address (the record is in it), or the address of the
+// record it gave out with kTaken set. Records are allocated by new, so the low bit is free.
+constexpr uintptr_t kTaken = 1;
+std::atomic<uintptr_t> g_places[kReserveSize] = {};
+// Places of the reserve without a record in them.
 std::atomic<long> g_emptyPlaces = 0;
 // Set as this library is unloaded: records are no longer kept.
 std::atomic<bool> g_reserveReleased = false;
@@ -100,15 +108,20 @@ Record* makeShortage() noexcept
     }
 }
 
-// Keeps a shortage record in this library's own reserve; false when there is no room.
+// Keeps a shortage record back in the place of this library's own reserve that gave it out; false
+// when none of its places has it out (a record it never gave out, or one whose place has a new
+// record since).
 bool giveBack(Record* record) noexcept
 {
     if (g_reserveReleased.load(std::memory_order_acquire)) {
         return false;
     }
-    for (std::atomic<Record*>& place : g_reserve) {
-        Record* empty = nullptr;
-        if (place.compare_exchange_strong(empty, record, std::memory_order_release, std::memory_order_relaxed)) {
+    const auto address = reinterpret_cast<uintptr_t>(record);
+    for (std::atomic<uintptr_t>& place : g_places) {
+        uintptr_t taken = address | kTaken;
+        // The address is compared before the record is read: only a record this reserve gave out is.
+        if (place.load(std::memory_order_relaxed) == taken && isShortage(*record) &&
+            place.compare_exchange_strong(taken, address, std::memory_order_release, std::memory_order_relaxed)) {
             g_emptyPlaces.fetch_sub(1, std::memory_order_relaxed);
             return true;
         }
@@ -116,18 +129,30 @@ bool giveBack(Record* record) noexcept
     return false;
 }
 
-// Builds records for the empty places as long as memory allows, each empty place tried once: a
-// single refusal leaves the others to be filled.
+// Builds records for the places without one as long as memory allows, each such place tried once:
+// a single refusal leaves the others to be filled. A place whose record is taken forgets it.
 void topUp() noexcept
 {
-    for (long tries = g_emptyPlaces.load(std::memory_order_relaxed); tries > 0 && !g_reserveReleased.load(); --tries) {
+    if (g_emptyPlaces.load(std::memory_order_relaxed) == 0) {
+        return;
+    }
+    for (std::atomic<uintptr_t>& place : g_places) {
+        uintptr_t held = place.load(std::memory_order_relaxed);
+        if (g_reserveReleased.load(std::memory_order_acquire)) {
+            return;
+        }
+        if (held != 0 && (held & kTaken) == 0) {
+            continue;
+        }
         Record* record = makeShortage();
         if (!record) {
             continue;
         }
-        if (!giveBack(record)) {
+        if (place.compare_exchange_strong(held, reinterpret_cast<uintptr_t>(record), std::memory_order_release,
+                                          std::memory_order_relaxed)) {
+            g_emptyPlaces.fetch_sub(1, std::memory_order_relaxed);
+        } else {
             delete record;
-            return;
         }
     }
 }
@@ -149,12 +174,15 @@ Record* takeOwnShortage() noexcept
     fillOnce();
     // A reserve found spent is topped up first, so that it fills again as soon as memory allows.
     for (bool toppedUp = false;; toppedUp = true) {
-        for (std::atomic<Record*>& place : g_reserve) {
-            if (Record* record = place.exchange(nullptr, std::memory_order_acquire)) {
+        for (std::atomic<uintptr_t>& place : g_places) {
+            uintptr_t held = place.load(std::memory_order_relaxed);
+            if (held != 0 && (held & kTaken) == 0 &&
+                place.compare_exchange_strong(held, held | kTaken, std::memory_order_acquire,
+                                              std::memory_order_relaxed)) {
                 if (g_emptyPlaces.fetch_add(1, std::memory_order_relaxed) + 1 >= kReserveSize / 2) {
                     topUp();
                 }
-                return record;
+                return reinterpret_cast<Record*>(held);
             }
         }
         if (toppedUp) {
@@ -173,11 +201,13 @@ Record* takeShortage() noexcept
     return takeOwnShortage();
 }
 
-// Keeps a shortage record that a Result lets go of in the reserve in use; false when it has no room.
+// Keeps a shortage record that a Result lets go of in the reserve that gave it out: the one in use,
+// or this library's own (a record taken before or after the other was in use); false when neither
+// gave it out.
 bool keepShortage(Record* record) noexcept
 {
-    if (const ShortageRecordKeep keep = g_sharedKeep.load(std::memory_order_acquire)) {
-        return keep(record) != 0;
+    if (const ShortageRecordKeep keep = g_sharedKeep.load(std::memory_order_acquire); keep && keep(record) != 0) {
+        return true;
     }
     return giveBack(record);
 }
@@ -204,8 +234,11 @@ Record* shortageRecord() noexcept
 void releaseReserve() noexcept
 {
     g_reserveReleased.store(true, std::memory_order_release);
-    for (std::atomic<Record*>& place : g_reserve) {
-        delete place.exchange(nullptr, std::memory_order_acquire);
+    for (std::atomic<uintptr_t>& place : g_places) {
+        // A record that is out stays its holder's to delete.
+        if (const uintptr_t held = place.exchange(0, std::memory_order_acquire); (held & kTaken) == 0) {
+            delete reinterpret_cast<Record*>(held);
+        }
     }
 }
 
@@ -292,15 +325,18 @@ Result& Result::operator=(const Result& other)
         return *this;
     }
     if (m_record && other.m_record) {
-        try {
+        const bool shortage = isShortage(*m_record);
+        const bool otherShortage = isShortage(*other.m_record);
+        if (shortage && otherShortage) {
+            return *this;
+        }
+        // A shortage's record goes back to its reserve and a shortage is taken from one, so only a
+        // record of two ordinary failures is rewritten in place.
+        if (!shortage && !otherShortage) {
             // The message first: when it cannot be copied, the Result is left as it was.
             m_record->message = other.m_record->message;
             m_record->code = other.m_record->code;
             return *this;
-        } catch (const std::bad_alloc&) {
-            if (!isShortage(*other.m_record)) {
-                throw;
-            }
         }
     }
     Result copy(other);

@@ -45,11 +45,16 @@ public:
     static Result success() noexcept { return Result(); }
     // Code 1 "std::exception '<std::bad_alloc's text>' occurred": what an interface reports for a
     // shortage of memory. Its record, like the record of a copy of it, is taken from a reserve of
-    // 128 records built ahead on the heap, without allocating (a module may use the host's, see
-    // Result.cpp), and goes back to it when its Result lets it go; the reserve is topped up when
-    // memory allows. Neither this nor a copy of a shortage throws: the process ends with a line on
-    // standard error only when 128 shortages taken from the reserve are held at once and the heap
-    // refuses a record too.
+    // 128 records built ahead on the heap, without allocating, and goes back to it when a Result
+    // lets it go (destroyed, or assigned another value); the reserve is topped up when memory allows.
+    // Neither this nor a copy of a shortage throws; the process ends with a line on standard error
+    // when the reserve in use is spent and the heap refuses a record too. A module that shares the
+    // host's reserve (ShortageReserveSharing.h) takes from it, and the shortages it hands over come
+    // back to it: the end comes only when 128 of its records are held at once with memory refused.
+    // A module that keeps a reserve of its own (one without the sharing export, or under a host that
+    // does not share) loses each shortage it hands over that the host lets go of, since a reserve
+    // keeps back only the records it gave out: with memory refused throughout since, the module's
+    // 129th such shortage ends the process.
     static Result outOfMemory() noexcept;
     // The message of outOfMemory(), for comparisons; it needs no Result.
     static const char* outOfMemoryMessage() noexcept;

@@ -6,7 +6,7 @@
 // later load finds it as it was.
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Plugin/PluginEntryPoints.h"
-#include "QuorImageSdk/Types/detail/ShortageReserveSharing.h"
+#include "QuorImageSdk/Types/ShortageReserveSharing.h"
 #include "QuorImageSdkTransforms/Cuda/PluginRegistrar.h"
 #include "QuorImageSdkTransforms/Cuda/PluginTransforms.h"
 #include "QuorImageSdkTransforms/Cuda/TransformPlatformToolsCuda.h"
