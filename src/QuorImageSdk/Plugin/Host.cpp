@@ -7,6 +7,7 @@
 #include "QuorImageSdk/Plugin/detail/LoadedPlugin.h"
 #include "QuorImageSdk/Plugin/detail/MetaTransformInstanceBuilder.h"
 #include "QuorImageSdk/Plugin/detail/ModuleTable.h"
+#include "QuorImageSdk/Plugin/detail/PlatformWithdrawal.h"
 #include "QuorImageSdk/Plugin/detail/ShortageReserveSharing.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
@@ -102,6 +103,7 @@ struct Host::Impl {
     bool withdrawing = false;
     // The first failure of the latest loading operation, as logged.
     std::string firstLoadingFailure;
+    PlatformWithdrawal platformWithdrawal = nullptr;
 
     Result attach(const std::string& path);
     void refuseCopyOfLoaded(const DynamicModule& module) const;
@@ -294,7 +296,6 @@ Result Host::loadPlugins(const Types::UUID* platforms, size_t platformCount, con
 {
     m_impl->firstLoadingFailure.clear();
     return guardInterfaceCall([&] {
-        const auto change = m_impl->deviceManagers.holdForChange();
         const std::vector<ModuleTableRow>& table = moduleTable();
         std::vector<ModuleTableRow> work;
         size_t requested = 0;
@@ -357,7 +358,6 @@ Result Host::loadPluginFiles(const char* const* pluginPaths, size_t pathCount)
             [] { return Result(ResultCodeUnknownError, "No plugins could be loaded. See log for details."); });
     }
     return guardInterfaceCall([&] {
-        const auto change = m_impl->deviceManagers.holdForChange();
         int32_t lastFailureCode = ResultCodeUnknownError;
         size_t loaded = 0;
         for (size_t i = 0; i < pathCount; ++i) {
@@ -389,11 +389,15 @@ const std::string& Host::firstLoadingFailure() const
 // closed; what either entry point throws is logged, and the module is closed all the same.
 void Host::unloadPlugins()
 {
-    const auto change = m_impl->deviceManagers.holdForChange();
     for (LoadedPlugin& plugin : m_impl->loadedPlugins) {
         if (const Result failure = callModule([&] { plugin.unregisterPlugin(this); }); !failure.isSuccess()) {
             m_impl->withdraw(plugin);
             logLine(LogLevel::Warning, "Plugin '", plugin.module->getPath(), "' failed to unregister: ", failure);
+        }
+        if (m_impl->platformWithdrawal) {
+            for (const DeviceManagerEntry& registered : plugin.managers) {
+                m_impl->platformWithdrawal(registered.platform);
+            }
         }
         if (const Result failure = callModule([&] { plugin.uninitialize(); }); !failure.isSuccess()) {
             logLine(LogLevel::Warning, "Plugin '", plugin.module->getPath(), "' failed to uninitialize: ", failure);
@@ -402,6 +406,11 @@ void Host::unloadPlugins()
         plugin.module->unload();
     }
     m_impl->loadedPlugins.clear();
+}
+
+void setPlatformWithdrawal(Host& host, PlatformWithdrawal withdrawal) noexcept
+{
+    host.m_impl->platformWithdrawal = withdrawal;
 }
 
 Result Host::Impl::attach(const std::string& path)
