@@ -113,6 +113,7 @@ struct Host::Impl {
     void loadingFailed(LogSite site, const Parts&... parts);
     RegistrySnapshot takeSnapshot() const;
     void rollBack(RegistrySnapshot& before) noexcept;
+    void withdrawPlatformsDroppedSince(const RegistrySnapshot& rolledBack) const noexcept;
     void noteAdditions(const RegistrySnapshot& before, LoadedPlugin& record) const;
     void withdraw(const LoadedPlugin& record) noexcept;
 };
@@ -503,6 +504,7 @@ void Host::Impl::callEntryPoints(LoadedPlugin& record)
     } catch (...) {
         refusedRegistration = Result::success();
         rollBack(before);
+        withdrawPlatformsDroppedSince(before);
         throw;
     }
 }
@@ -549,6 +551,21 @@ void Host::Impl::rollBack(RegistrySnapshot& before) noexcept
     deviceManagers.entries().swap(before.managers);
     transforms->entries().swap(before.transforms);
     lastRegisteredPlatform = before.lastRegisteredPlatform;
+}
+
+// After a roll-back, which left in the snapshot the device managers a refused module's entry points
+// had made the registry hold: each platform among them that is no longer registered is withdrawn,
+// while the module's code is still loaded.
+void Host::Impl::withdrawPlatformsDroppedSince(const RegistrySnapshot& rolledBack) const noexcept
+{
+    if (!platformWithdrawal) {
+        return;
+    }
+    for (const DeviceManagerEntry& entry : rolledBack.managers) {
+        if (!deviceManagers.find(entry.platform)) {
+            platformWithdrawal(entry.platform);
+        }
+    }
 }
 
 // Keeps in the record what the module's register added, for a withdrawal that its unregister

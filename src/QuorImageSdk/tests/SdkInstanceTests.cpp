@@ -360,5 +360,35 @@ TEST(SdkInstance, PinnedAllocatorsOfAnUnloadedModuleGoBeforeItsCodeIsClosed)
     uninitialize();
 }
 
+// A module that refuses after its register has logged a line, and a logger that asks for its
+// platform's page-locked allocator then, on the loading thread, and writes to a block of it: the
+// allocator, made by the module's code, goes before the refused module is closed, and no later
+// request answers with it.
+TEST(SdkInstance, APinnedAllocatorMadeWhileARefusedModuleRegisteredGoesBeforeItIsClosed)
+{
+    class AskingLogger final : public ILogger {
+    public:
+        void destroy() override {}
+        void log(int32_t, const char* text, const char*, int32_t) override
+        {
+            if (std::strcmp(text, "pinned_memory registered") == 0) {
+                PinnedMemoryQueue queue;
+                answers.push_back(useAllocator(*getGlobalResources()->getPinnedHostMemoryAllocator(queue)));
+            }
+        }
+        std::vector<std::string> answers;
+    };
+    TestSupport::PluginFixtureFolder folder;
+    const std::string module = folder.add("pinned_memory_refusing", "librefusing.9.0.1.so");
+    const char* paths[] = {module.c_str()};
+    AskingLogger logger;
+    EXPECT_EQ(initialize(paths, 1, SharedPtr<ILogger>(&logger)).getCode(), ResultCodeNotImplemented);
+    EXPECT_EQ(logger.answers, std::vector<std::string>{""});
+    PinnedMemoryQueue queue;
+    EXPECT_EQ(thrownResult([&] { getGlobalResources()->getPinnedHostMemoryAllocator(queue); }).getCode(),
+              ResultCodeInvalidState);
+    uninitialize();
+}
+
 } // namespace
 } // namespace QuorImageSdk
