@@ -5,10 +5,11 @@
 
 namespace QuorImageSdk::Plugin {
 
-// What the host's unloadPlugins calls, on its own thread, for each platform whose device manager a
-// module registered, after the module's unregister and before its uninitialize: whoever keeps
-// objects that the platform's devices made releases them there, while the module's code is loaded.
-// Null (the default) calls nothing.
+// What the host calls on the loading thread for each platform whose device manager a module
+// registered, once the platform is withdrawn and before the module is closed: by unloadPlugins after
+// the module's unregister and before its uninitialize, and by a load that refuses the module after
+// its registrations are rolled back. Whoever keeps objects that the platform's devices made releases
+// them there, while the module's code is loaded. Null (the default) calls nothing.
 using PlatformWithdrawal = void (*)(const Types::UUID& platform) noexcept;
 void setPlatformWithdrawal(Host& host, PlatformWithdrawal withdrawal) noexcept;
 
