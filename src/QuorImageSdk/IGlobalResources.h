@@ -16,8 +16,11 @@ public:
 
     virtual Platform::IMemoryAllocator* getCpuMemoryAllocator() = 0;
     // The allocator of page-locked host memory for the queue's platform; failures are thrown.
-    // Safe to call from several threads, and beside the host's loading or unloading of modules
-    // (Plugin/Host.h), which it waits for.
+    // Safe to call from several threads, but not on another thread while the host loads or unloads
+    // modules (Plugin/Host.h); the loading thread itself (the host's logger, a module's register) may
+    // call it. Unloading or refusing a module releases the allocator of each platform it had
+    // registered, before its code is closed: the pointer returned for such a platform is then invalid,
+    // and a later call for it fails as for any platform that is not registered.
     virtual Platform::IMemoryAllocator* getPinnedHostMemoryAllocator(Platform::ICommandQueueProvider& queue) = 0;
     // Null when the queue made at bring-up was not a CPU queue.
     virtual Platform::Cpu::ICpuCommandQueueProvider* getCpuCommandQueueProvider() = 0;

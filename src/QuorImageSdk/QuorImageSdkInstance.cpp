@@ -4,8 +4,10 @@
 #include "QuorImageSdk/Platform/Cpu/CpuComputeDeviceManager.h"
 #include "QuorImageSdk/Platform/IMetalCommandQueueProvider.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/Plugin/detail/PlatformWithdrawal.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <string>
@@ -30,9 +32,7 @@ public:
     // Destroys the page-locked allocators front to back, then the queue, then the allocator.
     ~GlobalResources() override
     {
-        for (PinnedAllocatorEntry& entry : m_pinnedAllocators) {
-            entry.allocator.reset();
-        }
+        releasePinnedHostMemoryAllocators();
         m_cpuQueue.reset();
         m_cpuAllocator.reset();
     }
@@ -43,6 +43,10 @@ public:
 
     // Makes the CPU allocator and queue on the CPU device; failures are thrown.
     void build();
+    // Lets go of the page-locked allocator of the platform, or of every platform, front to back.
+    // Each is released outside the mutex: what its release calls (a logger, say) may ask for one.
+    void releasePinnedHostMemoryAllocator(const Types::UUID& platform) noexcept;
+    void releasePinnedHostMemoryAllocators() noexcept;
 
 private:
     Platform::IMemoryAllocator* findOrMakePinnedHostMemoryAllocator(Platform::ICommandQueueProvider& queue);
@@ -58,7 +62,11 @@ private:
     std::vector<PinnedAllocatorEntry> m_pinnedAllocators;
 };
 
+void releasePinnedHostMemoryAllocatorOf(const Types::UUID& platform) noexcept;
+
 struct InstanceState {
+    InstanceState() { Plugin::setPlatformWithdrawal(host, &releasePinnedHostMemoryAllocatorOf); }
+
     Plugin::Host host;
     SharedPtr<ILogger> logger;
     std::shared_ptr<GlobalResources> resources;
@@ -68,6 +76,14 @@ InstanceState& instanceState()
 {
     static InstanceState state;
     return state;
+}
+
+// A module's platform is withdrawn: its page-locked allocator goes while the module's code is loaded.
+void releasePinnedHostMemoryAllocatorOf(const Types::UUID& platform) noexcept
+{
+    if (const std::shared_ptr<GlobalResources>& resources = instanceState().resources) {
+        resources->releasePinnedHostMemoryAllocator(platform);
+    }
 }
 
 void GlobalResources::build()
@@ -116,9 +132,42 @@ Platform::IMemoryAllocator* GlobalResources::findOrMakePinnedHostMemoryAllocator
     return m_pinnedAllocators.back().allocator.get();
 }
 
-// Undoes a bring-up: resources, the CPU platform, the modules, then the logger.
+void GlobalResources::releasePinnedHostMemoryAllocator(const Types::UUID& platform) noexcept
+{
+    SharedPtr<Platform::IMemoryAllocator> released;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto entry =
+            std::find_if(m_pinnedAllocators.begin(), m_pinnedAllocators.end(),
+                         [&](const PinnedAllocatorEntry& pinned) { return pinned.platform == platform; });
+        if (entry == m_pinnedAllocators.end()) {
+            return;
+        }
+        released = std::move(entry->allocator);
+        m_pinnedAllocators.erase(entry);
+    }
+}
+
+void GlobalResources::releasePinnedHostMemoryAllocators() noexcept
+{
+    std::vector<PinnedAllocatorEntry> released;
+    {
+        std::lock_guard lock(m_mutex);
+        released.swap(m_pinnedAllocators);
+    }
+    for (PinnedAllocatorEntry& entry : released) {
+        entry.allocator.reset();
+    }
+}
+
+// Undoes a bring-up: resources, the CPU platform, the modules, then the logger. A host may still
+// hold the resources: their page-locked allocators go now all the same, before the modules that
+// made them are closed.
 void tearDown(InstanceState& state)
 {
+    if (state.resources) {
+        state.resources->releasePinnedHostMemoryAllocators();
+    }
     state.resources.reset();
     if (std::exchange(g_cpuDeviceManagerRegistered, false)) {
         state.host.unregisterComputeDeviceManager(g_cpuDeviceManager->getPlatformId(0));

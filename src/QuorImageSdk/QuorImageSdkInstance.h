@@ -56,7 +56,9 @@ Result initialize(const char* const* pluginPaths, size_t pathCount, SharedPtr<IL
 // Unregisters everything that the bring-up registered, the modules' platforms and transforms too.
 void uninitialize();
 
-// Every platform registered with the SDK, behind one device manager.
+// Every platform registered with the SDK, behind one device manager. Its operations may run on
+// several threads, but not on another thread while the host loads or unloads modules or a module
+// registers or unregisters (Plugin/Host.h); the thread that does so may call them.
 Platform::IComputeDeviceManager& getComputeDeviceManager();
 // The resources of the current bring-up; empty outside bring-up.
 std::shared_ptr<IGlobalResources> getGlobalResources();

@@ -27,34 +27,6 @@ Result noManagerFor(const Types::UUID& platform)
 
 } // namespace
 
-AggregatedDeviceManager::ChangeHold::ChangeHold(AggregatedDeviceManager& manager)
-    : m_manager(manager)
-{
-    m_manager.m_change.lock();
-    m_manager.m_changer.store(std::this_thread::get_id());
-}
-
-AggregatedDeviceManager::ChangeHold::~ChangeHold()
-{
-    m_manager.m_changer.store(std::thread::id());
-    m_manager.m_change.unlock();
-}
-
-AggregatedDeviceManager::ReadingHold::ReadingHold(const AggregatedDeviceManager& manager)
-{
-    if (manager.m_changer.load() != std::this_thread::get_id()) {
-        manager.m_change.lock_shared();
-        m_shared = &manager;
-    }
-}
-
-AggregatedDeviceManager::ReadingHold::~ReadingHold()
-{
-    if (m_shared) {
-        m_shared->m_change.unlock_shared();
-    }
-}
-
 void AggregatedDeviceManager::destroy()
 {
     throw Result(ResultCodeUnknownError, "Can't destroy static object.");
@@ -62,25 +34,21 @@ void AggregatedDeviceManager::destroy()
 
 size_t AggregatedDeviceManager::getPlatformCount() const
 {
-    const ReadingHold reading(*this);
     return m_entries.size();
 }
 
 const Types::UUID& AggregatedDeviceManager::getPlatformId(size_t index) const
 {
-    const ReadingHold reading(*this);
     return index < m_entries.size() ? m_entries[index].platform : zeroId();
 }
 
 bool AggregatedDeviceManager::supportsPlatform(const Types::UUID& platform) const
 {
-    const ReadingHold reading(*this);
     return find(platform) != nullptr;
 }
 
 size_t AggregatedDeviceManager::getDeviceCount(const Types::UUID& platform) const
 {
-    const ReadingHold reading(*this);
     const DeviceManagerEntry* entry = find(platform);
     return entry ? entry->manager->getDeviceCount(platform) : 0;
 }
@@ -88,7 +56,6 @@ size_t AggregatedDeviceManager::getDeviceCount(const Types::UUID& platform) cons
 Result AggregatedDeviceManager::createDevice(const Types::UUID& platform, size_t index,
                                              SharedPtr<Platform::IComputeDevice>& device)
 {
-    const ReadingHold reading(*this);
     const DeviceManagerEntry* entry = find(platform);
     return entry ? entry->manager->createDevice(platform, index, device) : noManagerFor(platform);
 }
@@ -97,7 +64,6 @@ Result AggregatedDeviceManager::createDeviceFromExternalContext(const Types::UUI
                                                                 size_t further,
                                                                 SharedPtr<Platform::IComputeDevice>& device)
 {
-    const ReadingHold reading(*this);
     const DeviceManagerEntry* entry = find(platform);
     return entry ? entry->manager->createDeviceFromExternalContext(platform, context, further, device)
                  : noManagerFor(platform);
@@ -105,7 +71,6 @@ Result AggregatedDeviceManager::createDeviceFromExternalContext(const Types::UUI
 
 Result AggregatedDeviceManager::getDeviceInfo(const Types::UUID& platform, size_t index, Platform::DeviceInfo& info)
 {
-    const ReadingHold reading(*this);
     const DeviceManagerEntry* entry = find(platform);
     return entry ? entry->manager->getDeviceInfo(platform, index, info) : noManagerFor(platform);
 }

@@ -7,6 +7,7 @@
 #include "QuorImageSdk/Plugin/detail/LoadedPlugin.h"
 #include "QuorImageSdk/Plugin/detail/MetaTransformInstanceBuilder.h"
 #include "QuorImageSdk/Plugin/detail/ModuleTable.h"
+#include "QuorImageSdk/Plugin/detail/PlatformWithdrawal.h"
 #include "QuorImageSdk/Plugin/detail/ShortageReserveSharing.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
@@ -102,6 +103,7 @@ struct Host::Impl {
     bool withdrawing = false;
     // The first failure of the latest loading operation, as logged.
     std::string firstLoadingFailure;
+    PlatformWithdrawal platformWithdrawal = nullptr;
 
     Result attach(const std::string& path);
     void refuseCopyOfLoaded(const DynamicModule& module) const;
@@ -111,6 +113,7 @@ struct Host::Impl {
     void loadingFailed(LogSite site, const Parts&... parts);
     RegistrySnapshot takeSnapshot() const;
     void rollBack(RegistrySnapshot& before) noexcept;
+    void withdrawPlatformsDroppedSince(const RegistrySnapshot& rolledBack) const noexcept;
     void noteAdditions(const RegistrySnapshot& before, LoadedPlugin& record) const;
     void withdraw(const LoadedPlugin& record) noexcept;
 };
@@ -294,7 +297,6 @@ Result Host::loadPlugins(const Types::UUID* platforms, size_t platformCount, con
 {
     m_impl->firstLoadingFailure.clear();
     return guardInterfaceCall([&] {
-        const auto change = m_impl->deviceManagers.holdForChange();
         const std::vector<ModuleTableRow>& table = moduleTable();
         std::vector<ModuleTableRow> work;
         size_t requested = 0;
@@ -357,7 +359,6 @@ Result Host::loadPluginFiles(const char* const* pluginPaths, size_t pathCount)
             [] { return Result(ResultCodeUnknownError, "No plugins could be loaded. See log for details."); });
     }
     return guardInterfaceCall([&] {
-        const auto change = m_impl->deviceManagers.holdForChange();
         int32_t lastFailureCode = ResultCodeUnknownError;
         size_t loaded = 0;
         for (size_t i = 0; i < pathCount; ++i) {
@@ -389,11 +390,15 @@ const std::string& Host::firstLoadingFailure() const
 // closed; what either entry point throws is logged, and the module is closed all the same.
 void Host::unloadPlugins()
 {
-    const auto change = m_impl->deviceManagers.holdForChange();
     for (LoadedPlugin& plugin : m_impl->loadedPlugins) {
         if (const Result failure = callModule([&] { plugin.unregisterPlugin(this); }); !failure.isSuccess()) {
             m_impl->withdraw(plugin);
             logLine(LogLevel::Warning, "Plugin '", plugin.module->getPath(), "' failed to unregister: ", failure);
+        }
+        if (m_impl->platformWithdrawal) {
+            for (const DeviceManagerEntry& registered : plugin.managers) {
+                m_impl->platformWithdrawal(registered.platform);
+            }
         }
         if (const Result failure = callModule([&] { plugin.uninitialize(); }); !failure.isSuccess()) {
             logLine(LogLevel::Warning, "Plugin '", plugin.module->getPath(), "' failed to uninitialize: ", failure);
@@ -402,6 +407,11 @@ void Host::unloadPlugins()
         plugin.module->unload();
     }
     m_impl->loadedPlugins.clear();
+}
+
+void setPlatformWithdrawal(Host& host, PlatformWithdrawal withdrawal) noexcept
+{
+    host.m_impl->platformWithdrawal = withdrawal;
 }
 
 Result Host::Impl::attach(const std::string& path)
@@ -494,6 +504,7 @@ void Host::Impl::callEntryPoints(LoadedPlugin& record)
     } catch (...) {
         refusedRegistration = Result::success();
         rollBack(before);
+        withdrawPlatformsDroppedSince(before);
         throw;
     }
 }
@@ -540,6 +551,21 @@ void Host::Impl::rollBack(RegistrySnapshot& before) noexcept
     deviceManagers.entries().swap(before.managers);
     transforms->entries().swap(before.transforms);
     lastRegisteredPlatform = before.lastRegisteredPlatform;
+}
+
+// After a roll-back, which left in the snapshot the device managers a refused module's entry points
+// had made the registry hold: each platform among them that is no longer registered is withdrawn,
+// while the module's code is still loaded.
+void Host::Impl::withdrawPlatformsDroppedSince(const RegistrySnapshot& rolledBack) const noexcept
+{
+    if (!platformWithdrawal) {
+        return;
+    }
+    for (const DeviceManagerEntry& entry : rolledBack.managers) {
+        if (!deviceManagers.find(entry.platform)) {
+            platformWithdrawal(entry.platform);
+        }
+    }
 }
 
 // Keeps in the record what the module's register added, for a withdrawal that its unregister

@@ -11,11 +11,18 @@ namespace QuorImageSdk::Plugin {
 
 // The host side of the plug-in protocol: loads plug-in modules, keeps the compute-device
 // managers and transform factories they register, and creates factories for its callers.
-// The operations of getComputeDeviceManager() may run on other threads beside loadPlugins,
-// loadPluginFiles and unloadPlugins, which hold them back until they are done: they see the
-// platforms as they were before or as the loading or unloading left them (an identifier that
-// getPlatformId returns stays valid until the next one). No other operation may run while another
-// changes a registry or the loaded modules.
+//
+// The host takes no lock. While an operation changes a registry or the loaded modules (loadPlugins,
+// loadPluginFiles, unloadPlugins, and the register and unregister operations), no other thread may
+// call the host: none of its operations, none of the operations of getComputeDeviceManager(), no
+// createFactory, and no IGlobalResources::getPinnedHostMemoryAllocator of the SDK instance. Calls on the
+// thread that makes the change are allowed and see the registries as they are at that point: the
+// host's logger, which the host calls there, and a module's entry points, which call back into the
+// host. A host that uses the SDK on several threads orders these calls itself (joins or waits for
+// its threads before it loads or unloads, say), and so does a logger that hands its lines to another
+// thread: that thread must not call the SDK while a load or unload runs. An identifier that
+// getPlatformId returns stays valid until the next change of the device-manager registry, which
+// only such an operation makes.
 class Host final : public API::IQuorImageSdkPluginHost, public Transform::ITransformRegistry {
 public:
     Host();
@@ -46,7 +53,8 @@ public:
     // exception leaves the call.
     SharedPtr<Transform::ITransformFactory> createFactory(const Types::UUID& transformId) override;
 
-    // Every registered platform behind one device manager.
+    // Every registered platform behind one device manager. Its operations take no lock: not on
+    // another thread while a registry changes (see above).
     Platform::IComputeDeviceManager& getComputeDeviceManager();
 
     // Loads the modules of the platforms (all platforms of the module table for a null list or
@@ -67,6 +75,9 @@ public:
     void unloadPlugins();
 
 private:
+    // The SDK instance's own hook (detail/PlatformWithdrawal.h).
+    friend void setPlatformWithdrawal(Host& host, void (*withdrawal)(const Types::UUID& platform) noexcept) noexcept;
+
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

@@ -14,8 +14,8 @@ inline constexpr const char* kRefusedTransformId = "5f0e1d2c-3b4a-4c5d-8e6f-0000
 inline constexpr const char* kUnknownPlatformTransformId = "5f0e1d2c-3b4a-4c5d-8e6f-00000000000c";
 // A platform that no row of the module table names.
 inline constexpr const char* kUnknownPlatformId = "0badc0de-0000-4000-8000-000000000001";
-// How long the slow modules' register waits before it answers.
-inline constexpr int kSlowRegistrationMilliseconds = 200;
+// The platform of the module whose device makes page-locked allocators of its own code.
+inline constexpr const char* kPinnedMemoryPlatformId = "0badc0de-0000-4000-8000-000000000002";
 // The environment variable naming the file to which the fixture modules append one line per
 // entry-point call: "<module> <event>".
 inline constexpr const char* kTraceVariable = "QIS_PLUGIN_FIXTURE_TRACE";

@@ -326,8 +326,7 @@ TEST(PluginLoading, RefusedAndIncompleteModulesAreNotKept)
 }
 
 // A logger that asks the host's device manager about its platforms on every line: the host calls it
-// on the loading thread, in the middle of a load, where the manager's operations of other threads
-// wait; this one reaches them without waiting for itself.
+// on the loading thread, in the middle of a load, where the loading thread may use the manager.
 TEST(PluginLoading, ALoggerCalledWhileAModuleLoadsAsksTheDeviceManager)
 {
     class AskingLogger final : public ILogger {

@@ -1,4 +1,5 @@
 #include "PluginFixtureFolder.h"
+#include "PluginFixtureIds.h"
 #include "PluginTestDoubles.h"
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -282,6 +284,110 @@ TEST(SdkInstance, FailedBringUpIsUndoneSoTheNextOneStartsAfresh)
     EXPECT_EQ(getComputeDeviceManager().getDeviceCount(cpuPlatformId()), 1u);
     uninitialize();
     EXPECT_FALSE(getGlobalResources());
+}
+
+// A queue of the pinned-memory module's platform.
+class PinnedMemoryQueue final : public Platform::ICommandQueueProvider {
+public:
+    void destroy() override {}
+    const Types::UUID& getPlatformId() const override { return m_platform; }
+
+private:
+    Types::UUID m_platform{TestSupport::kPinnedMemoryPlatformId};
+};
+
+// Writes to a block of the allocator, as a host does with page-locked memory; the allocator's
+// failure, or an empty string.
+std::string useAllocator(Platform::IMemoryAllocator& allocator)
+{
+    SharedPtr<Platform::IMemoryBlock> block;
+    const Result result = allocator.allocate(4096, block);
+    if (!result.isSuccess()) {
+        return result.getMessage();
+    }
+    std::memset(block->data(), 0x5a, block->getSize());
+    return "";
+}
+
+// The page-locked allocator of a module's platform goes while the module's code is loaded, whether
+// the host unloads the modules before the shut-down or the shut-down does with the resources still
+// held: the module is one that the loader unmaps, and an allocator released after that jumps into
+// code that is gone. A request for the withdrawn platform then fails as for any platform not
+// registered; once the module is loaded again, the same resources make a new allocator that works.
+TEST(SdkInstance, PinnedAllocatorsOfAnUnloadedModuleGoBeforeItsCodeIsClosed)
+{
+    TestSupport::PluginFixtureFolder folder;
+    const std::string module = folder.add("pinned_memory", "libpinned.9.0.1.so");
+    const char* paths[] = {module.c_str()};
+    PinnedMemoryQueue queue;
+    const Result unknownPlatform(ResultCodeInvalidState,
+                                 (std::string("PluginHost does not have implementation for platform '") +
+                                  TestSupport::kPinnedMemoryPlatformId + "' registered.")
+                                     .c_str());
+    const struct {
+        const char* name;
+        void (*unload)();
+    } cases[] = {
+        {"the host unloads the modules, then the shut-down", [] { getHost().unloadPlugins(); }},
+        {"the shut-down, with the resources still held", [] { uninitialize(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(initialize(paths, 1, {}).isSuccess());
+        std::shared_ptr<IGlobalResources> resources = getGlobalResources();
+        Platform::IMemoryAllocator* allocator = resources->getPinnedHostMemoryAllocator(queue);
+        ASSERT_NE(allocator, nullptr);
+        EXPECT_EQ(useAllocator(*allocator), "");
+        EXPECT_EQ(resources->getPinnedHostMemoryAllocator(queue), allocator);
+        c.unload();
+        EXPECT_FALSE(getComputeDeviceManager().supportsPlatform(queue.getPlatformId()));
+        EXPECT_EQ(thrownResult([&] { resources->getPinnedHostMemoryAllocator(queue); }), unknownPlatform);
+        resources.reset();
+        uninitialize();
+    }
+
+    ASSERT_TRUE(initialize(paths, 1, {}).isSuccess());
+    std::shared_ptr<IGlobalResources> resources = getGlobalResources();
+    EXPECT_EQ(useAllocator(*resources->getPinnedHostMemoryAllocator(queue)), "");
+    getHost().unloadPlugins();
+    EXPECT_EQ(thrownResult([&] { resources->getPinnedHostMemoryAllocator(queue); }), unknownPlatform);
+    ASSERT_TRUE(getHost().loadPluginFiles(paths, 1).isSuccess());
+    Platform::IMemoryAllocator* again = nullptr;
+    EXPECT_EQ(thrownResult([&] { again = resources->getPinnedHostMemoryAllocator(queue); }), Result::success());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(useAllocator(*again), "");
+    resources.reset();
+    uninitialize();
+}
+
+// A module that refuses after its register has logged a line, and a logger that asks for its
+// platform's page-locked allocator then, on the loading thread, and writes to a block of it: the
+// allocator, made by the module's code, goes before the refused module is closed, and no later
+// request answers with it.
+TEST(SdkInstance, APinnedAllocatorMadeWhileARefusedModuleRegisteredGoesBeforeItIsClosed)
+{
+    class AskingLogger final : public ILogger {
+    public:
+        void destroy() override {}
+        void log(int32_t, const char* text, const char*, int32_t) override
+        {
+            if (std::strcmp(text, "pinned_memory registered") == 0) {
+                PinnedMemoryQueue queue;
+                answers.push_back(useAllocator(*getGlobalResources()->getPinnedHostMemoryAllocator(queue)));
+            }
+        }
+        std::vector<std::string> answers;
+    };
+    TestSupport::PluginFixtureFolder folder;
+    const std::string module = folder.add("pinned_memory_refusing", "librefusing.9.0.1.so");
+    const char* paths[] = {module.c_str()};
+    AskingLogger logger;
+    EXPECT_EQ(initialize(paths, 1, SharedPtr<ILogger>(&logger)).getCode(), ResultCodeNotImplemented);
+    EXPECT_EQ(logger.answers, std::vector<std::string>{""});
+    PinnedMemoryQueue queue;
+    EXPECT_EQ(thrownResult([&] { getGlobalResources()->getPinnedHostMemoryAllocator(queue); }).getCode(),
+              ResultCodeInvalidState);
+    uninitialize();
 }
 
 } // namespace

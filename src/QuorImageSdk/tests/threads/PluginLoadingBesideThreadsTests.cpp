@@ -1,6 +1,6 @@
 // The SDK's module loading beside what a host does on its other threads: loading and unloading
-// libraries of its own, and asking for the page-locked allocators, which the headers allow from
-// several threads.
+// libraries of its own, and using the SDK, which the headers allow on the loading thread during a
+// load and on other threads only outside one.
 #include "PluginFixtureIds.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -102,12 +106,12 @@ TEST(PluginLoadingBesideThreads, FailedLoadsBesideAHostLoadingItsOwnLibraryLeave
     }
 }
 
-// What the resources answer when asked for the queue's page-locked allocator: the refusal's message.
+// What the resources answer when asked for the queue's page-locked allocator: the allocator's
+// address, or the refusal's message.
 std::string pinnedAllocatorAnswer(IGlobalResources& resources, Platform::ICommandQueueProvider& queue)
 {
     try {
-        resources.getPinnedHostMemoryAllocator(queue);
-        return "an allocator";
+        return std::to_string(reinterpret_cast<std::uintptr_t>(resources.getPinnedHostMemoryAllocator(queue)));
     } catch (const Result& refusal) {
         return refusal.getMessage();
     } catch (...) {
@@ -115,66 +119,202 @@ std::string pinnedAllocatorAnswer(IGlobalResources& resources, Platform::IComman
     }
 }
 
-// A queue of the slow modules' platform.
+// A queue of the pinned-memory module's platform.
 class ModulePlatformQueue final : public Platform::ICommandQueueProvider {
 public:
     void destroy() override {}
     const Types::UUID& getPlatformId() const override { return m_platform; }
 
 private:
-    Types::UUID m_platform{TestSupport::kUnknownPlatformId};
+    Types::UUID m_platform{TestSupport::kPinnedMemoryPlatformId};
 };
 
-// While one thread loads a module that takes a while to register, and then accepts or refuses it,
-// another asks the resources for the page-locked allocators of the CPU platform (which has none)
-// and of the module's platform again and again. Each answer is one of the SDK before the load or as
-// the load left it: the module's platform is unknown, or (once the module is accepted) its manager's
-// own refusal; never that of a manager of a module that is refused.
-TEST(PluginLoadingBesideThreads, PinnedAllocatorsBesideAModuleLoadSeeThePlatformsBeforeOrAfterIt)
+// What a caller sees of the SDK: the platforms and the module platform's page-locked allocator.
+std::string sdkAsSeen()
 {
-    const std::string cpuHasNone = "CpuComputeDevice doesn't provide PinnedHostMemoryAllocator.";
-    const std::string unknown = std::string("PluginHost does not have implementation for platform '") +
-                                TestSupport::kUnknownPlatformId + "' registered.";
-    const std::string managersOwn = "stub manager: no devices";
-    const struct {
-        const char* fixture;
-        bool accepts;
-    } cases[] = {{"slow_accepting", true}, {"slow_refusing", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fixture);
-        ASSERT_FALSE(initialize(nullptr, 0, {}, QIS_PLUGIN_FIXTURE_DIR "/no-such-folder").isSuccess());
-        const std::shared_ptr<IGlobalResources> resources = getGlobalResources();
-        ASSERT_NE(resources, nullptr);
-        Platform::ICommandQueueProvider* cpuQueue = resources->getCpuCommandQueueProvider();
-        ASSERT_NE(cpuQueue, nullptr);
-        ModulePlatformQueue moduleQueue;
-
-        const std::string module = fixturePath(c.fixture);
-        std::atomic<bool> loading{true};
-        Result loaded;
-        std::thread loader([&] {
-            const char* paths[] = {module.c_str()};
-            loaded = getHost().loadPluginFiles(paths, 1);
-            loading.store(false);
-        });
-        std::set<std::string> cpuAnswers;
-        std::set<std::string> moduleAnswers;
-        do {
-            cpuAnswers.insert(pinnedAllocatorAnswer(*resources, *cpuQueue));
-            moduleAnswers.insert(pinnedAllocatorAnswer(*resources, moduleQueue));
-        } while (loading.load());
-        loader.join();
-
-        EXPECT_EQ(loaded.isSuccess(), c.accepts) << loaded.getMessage();
-        EXPECT_EQ(cpuAnswers, std::set<std::string>{cpuHasNone});
-        const std::set<std::string> allowed =
-            c.accepts ? std::set<std::string>{unknown, managersOwn} : std::set<std::string>{unknown};
-        for (const std::string& answer : moduleAnswers) {
-            EXPECT_EQ(allowed.count(answer), 1u) << answer;
-        }
-        EXPECT_EQ(pinnedAllocatorAnswer(*resources, moduleQueue), c.accepts ? managersOwn : unknown);
-        uninitialize();
+    Platform::IComputeDeviceManager& manager = getComputeDeviceManager();
+    std::string seen = std::to_string(manager.getPlatformCount()) + " platforms:";
+    for (size_t i = 0; i < manager.getPlatformCount(); ++i) {
+        seen += " " + std::string(manager.getPlatformId(i).toString().c_str());
     }
+    ModulePlatformQueue queue;
+    return seen + "; pinned: " + pinnedAllocatorAnswer(*getGlobalResources(), queue);
+}
+
+std::string unknownPlatform()
+{
+    return std::string("PluginHost does not have implementation for platform '") +
+           TestSupport::kPinnedMemoryPlatformId + "' registered.";
+}
+
+// The module's own lines, which its register and unregister log on the loading thread.
+bool isModuleLine(const char* text)
+{
+    return std::string_view(text).starts_with("pinned_memory");
+}
+
+// The host's logger uses the SDK on the loading thread, in the middle of a load and of an unload:
+// called from the module's register and unregister, it sees the module's platform registered and
+// gets its page-locked allocator, the same one both times, without waiting for itself; once the
+// unload is done the platform and its allocator are gone.
+TEST(PluginLoadingBesideThreads, ALoggerOnTheLoadingThreadUsesTheSdkDuringALoadAndAnUnload)
+{
+    class AskingLogger final : public ILogger {
+    public:
+        void destroy() override {}
+        void log(int32_t, const char* text, const char*, int32_t) override
+        {
+            if (isModuleLine(text)) {
+                seen.push_back(std::string(text) + ": " + sdkAsSeen());
+            }
+        }
+        std::vector<std::string> seen;
+    };
+    AskingLogger logger;
+    const std::string module = fixturePath("pinned_memory");
+    const char* paths[] = {module.c_str()};
+    ASSERT_TRUE(initialize(paths, 1, SharedPtr<ILogger>(&logger)).isSuccess()) << getHost().firstLoadingFailure();
+    getHost().unloadPlugins();
+    const std::string afterUnload = sdkAsSeen();
+    uninitialize();
+
+    ASSERT_EQ(logger.seen.size(), 2u);
+    const std::string platforms = std::string("2 platforms: ") + Platform::cpuPlatformId().toString().c_str() + " " +
+                                  TestSupport::kPinnedMemoryPlatformId + "; pinned: ";
+    EXPECT_EQ(logger.seen[0].rfind("pinned_memory registered: " + platforms, 0), 0u) << logger.seen[0];
+    const std::string allocator = logger.seen[0].substr(logger.seen[0].rfind(' ') + 1);
+    EXPECT_EQ(allocator.find_first_not_of("0123456789"), std::string::npos) << logger.seen[0];
+    EXPECT_EQ(logger.seen[1], "pinned_memory unregistering: " + platforms + allocator);
+    EXPECT_EQ(afterUnload, std::string("1 platforms: ") + Platform::cpuPlatformId().toString().c_str() +
+                               "; pinned: " + unknownPlatform());
+}
+
+// A logger that hands each line to a helper thread and waits until the helper has taken it: the
+// load and the unload return, since the helper does not call the SDK meanwhile. Once they have
+// returned, the helper may: it then sees what they left.
+TEST(PluginLoadingBesideThreads, ALoggerWaitingForAHelperThreadThatLeavesTheSdkAloneReturns)
+{
+    class HandingLogger final : public ILogger {
+    public:
+        HandingLogger()
+            : m_helper([this] { help(); })
+        {
+        }
+        ~HandingLogger()
+        {
+            hand("stop");
+            m_helper.join();
+        }
+        HandingLogger(const HandingLogger&) = delete;
+        HandingLogger& operator=(const HandingLogger&) = delete;
+
+        void destroy() override {}
+        void log(int32_t, const char* text, const char*, int32_t) override
+        {
+            if (isModuleLine(text)) {
+                hand(text);
+            }
+        }
+        // Asks the helper to look at the SDK, once no load or unload runs.
+        void askForTheSdk() { hand("ask"); }
+        // What the helper took, in order; read once it is stopped or between hand-overs.
+        std::vector<std::string> taken;
+
+    private:
+        void hand(const std::string& line)
+        {
+            std::unique_lock lock(m_mutex);
+            m_line = line;
+            m_handed = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return !m_handed; });
+        }
+        void help()
+        {
+            for (;;) {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_handed; });
+                if (m_line == "stop") {
+                    m_handed = false;
+                    m_changed.notify_all();
+                    return;
+                }
+                taken.push_back(m_line == "ask" ? sdkAsSeen() : m_line);
+                m_handed = false;
+                m_changed.notify_all();
+            }
+        }
+
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
+        std::string m_line;
+        bool m_handed = false;
+        std::thread m_helper;
+    };
+    std::vector<std::string> taken;
+    {
+        HandingLogger logger;
+        const std::string module = fixturePath("pinned_memory");
+        const char* paths[] = {module.c_str()};
+        ASSERT_TRUE(initialize(paths, 1, SharedPtr<ILogger>(&logger)).isSuccess()) << getHost().firstLoadingFailure();
+        logger.askForTheSdk();
+        getHost().unloadPlugins();
+        logger.askForTheSdk();
+        uninitialize();
+        taken = logger.taken;
+    }
+    ASSERT_EQ(taken.size(), 4u);
+    EXPECT_EQ(taken[0], "pinned_memory registered");
+    EXPECT_EQ(taken[1].rfind("2 platforms:", 0), 0u) << taken[1];
+    EXPECT_EQ(taken[1].find(unknownPlatform()), std::string::npos) << taken[1];
+    EXPECT_EQ(taken[2], "pinned_memory unregistering");
+    EXPECT_EQ(taken[3], std::string("1 platforms: ") + Platform::cpuPlatformId().toString().c_str() +
+                            "; pinned: " + unknownPlatform());
+}
+
+// Threads of the host call the SDK in turns between loads and unloads of a module, each turn joined
+// before the next load or unload, as the headers ask: every thread sees the platforms as the latest
+// load or unload left them, and one page-locked allocator of the module's platform while it is up.
+// Run under ThreadSanitizer, the ordering is all the calls need.
+TEST(PluginLoadingBesideThreads, ThreadsCallingBetweenLoadsInTurnSeeWhatTheLatestLeft)
+{
+    ASSERT_FALSE(initialize(nullptr, 0, {}, QIS_PLUGIN_FIXTURE_DIR "/no-such-folder").isSuccess());
+    const std::string module = fixturePath("pinned_memory");
+    const char* paths[] = {module.c_str()};
+    constexpr int kThreads = 4;
+    const auto turn = [] {
+        std::vector<std::set<std::string>> seen(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&seen, t] {
+                for (int i = 0; i < 50; ++i) {
+                    seen[t].insert(sdkAsSeen());
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        std::set<std::string> all;
+        for (const std::set<std::string>& one : seen) {
+            all.insert(one.begin(), one.end());
+        }
+        return all;
+    };
+    const std::string cpuOnly =
+        std::string("1 platforms: ") + Platform::cpuPlatformId().toString().c_str() + "; pinned: " + unknownPlatform();
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        EXPECT_EQ(turn(), std::set<std::string>{cpuOnly});
+        ASSERT_TRUE(getHost().loadPluginFiles(paths, 1).isSuccess()) << getHost().firstLoadingFailure();
+        const std::set<std::string> loaded = turn();
+        ASSERT_EQ(loaded.size(), 1u);
+        EXPECT_EQ(loaded.begin()->rfind("2 platforms:", 0), 0u) << *loaded.begin();
+        EXPECT_EQ(loaded.begin()->find(unknownPlatform()), std::string::npos) << *loaded.begin();
+        getHost().unloadPlugins();
+    }
+    EXPECT_EQ(turn(), std::set<std::string>{cpuOnly});
+    uninitialize();
 }
 
 } // namespace

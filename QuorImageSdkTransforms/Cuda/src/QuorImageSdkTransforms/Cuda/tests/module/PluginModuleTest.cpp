@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -291,6 +292,79 @@ TEST(PluginModule, CudaWithTheCpuPlatformKeepsTheModuleUpWithTheLoadingFailure)
     EXPECT_EQ(manager.getPlatformCount(), 0u);
     EXPECT_EQ(QuorImageSdk::getHost().getTransformCount(), 0u);
     EXPECT_FALSE(QuorImageSdk::getGlobalResources());
+}
+
+// A queue that reports the CUDA platform, for asking the resources once the module is unloaded.
+class CudaPlatformQueue final : public QuorImageSdk::Platform::ICommandQueueProvider {
+public:
+    void destroy() override {}
+    const QuorImageSdk::Types::UUID& getPlatformId() const override { return cudaPlatformId(); }
+};
+
+// The CUDA platform's page-locked allocator, from a queue of the platform's first device.
+QuorImageSdk::Platform::IMemoryAllocator* cudaPinnedAllocator(QuorImageSdk::IGlobalResources& resources)
+{
+    SharedPtr<QuorImageSdk::Platform::IComputeDevice> device;
+    if (!QuorImageSdk::getComputeDeviceManager().createDevice(cudaPlatformId(), 0, device).isSuccess()) {
+        return nullptr;
+    }
+    SharedPtr<QuorImageSdk::Platform::ICommandQueueProvider> queue;
+    if (!device->createCommandQueueProvider(queue).isSuccess()) {
+        return nullptr;
+    }
+    return resources.getPinnedHostMemoryAllocator(*queue);
+}
+
+// Whether a page-locked block of the allocator takes a write.
+bool takesAWrite(QuorImageSdk::Platform::IMemoryAllocator& allocator)
+{
+    SharedPtr<QuorImageSdk::Platform::IMemoryBlock> block;
+    if (!allocator.allocate(4096, block).isSuccess()) {
+        return false;
+    }
+    std::fill_n(static_cast<unsigned char*>(block->data()), block->getSize(), 0x5a);
+    return true;
+}
+
+// The host unloads the module: the CUDA platform's page-locked allocator goes with it, and a request
+// for the platform fails as for any platform not registered. Loaded again, the module's platform
+// gets a new allocator that works.
+TEST(PluginModule, APinnedAllocatorOfTheUnloadedModuleIsNotHandedOut)
+{
+    ScopedEnvironment oneDevice("CUDACPU_DEVICE_COUNT", "1");
+    if (!loadGivesDeviceCount("1")) {
+        GTEST_SKIP() << "the module was first loaded in this process with CUDACPU_DEVICE_COUNT "
+                     << g_firstLoadDeviceCount << " and keeps those devices; ctest runs each case in its own process";
+    }
+    CapturingLogger logger;
+    LoadedModule module(logger, {cudaPlatformId()});
+    ASSERT_TRUE(module.result().isSuccess()) << module.result().getMessage();
+    std::shared_ptr<QuorImageSdk::IGlobalResources> resources = QuorImageSdk::getGlobalResources();
+    QuorImageSdk::Platform::IMemoryAllocator* allocator = cudaPinnedAllocator(*resources);
+    ASSERT_NE(allocator, nullptr);
+    EXPECT_TRUE(takesAWrite(*allocator));
+
+    QuorImageSdk::getHost().unloadPlugins();
+    EXPECT_FALSE(QuorImageSdk::getComputeDeviceManager().supportsPlatform(cudaPlatformId()));
+    CudaPlatformQueue queue;
+    Result refusal;
+    try {
+        resources->getPinnedHostMemoryAllocator(queue);
+    } catch (const Result& thrown) {
+        refusal = thrown;
+    }
+    EXPECT_EQ(refusal.getCode(), QuorImageSdk::ResultCodeInvalidState);
+    EXPECT_STREQ(refusal.getMessage(),
+                 "PluginHost does not have implementation for platform 'fa7d96e2-6d19-11ea-bc55-0242ac130003' "
+                 "registered.");
+
+    const QuorImageSdk::Types::UUID cuda = cudaPlatformId();
+    ASSERT_TRUE(QuorImageSdk::getHost().loadPlugins(&cuda, 1, moduleFolder().c_str()).isSuccess());
+    QuorImageSdk::Platform::IMemoryAllocator* again = cudaPinnedAllocator(*resources);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(takesAWrite(*again));
+    resources.reset();
+    module.unload();
 }
 #endif
 
