@@ -485,6 +485,34 @@ foreach(folder "${WORK}/dangling/file" "${WORK}/dangling/file/clip")
   endif()
 endforeach()
 
+# A clip file that leads to a device refusing its bytes (frame.raw a link to /dev/full) fails the run
+# before any new file takes its name: the earlier clip's files stay as they were, and nothing is left
+# beside them.
+run_checked("${MAKER}" "${WORK}/full/clip" gen2 64 32)
+file(REMOVE "${WORK}/full/clip/frame.raw")
+file(CREATE_LINK /dev/full "${WORK}/full/clip/frame.raw" SYMBOLIC)
+set(metadata descriptor.xml frame.xml userPixelMask.xml)
+set(before "")
+foreach(name IN LISTS metadata)
+  file(SHA256 "${WORK}/full/clip/${name}" hash)
+  list(APPEND before "${hash}")
+endforeach()
+execute_process(COMMAND "${MAKER}" "${WORK}/full/clip" gen3 64 32 RESULT_VARIABLE status OUTPUT_VARIABLE output
+                ERROR_VARIABLE errors)
+set(after "")
+foreach(name IN LISTS metadata)
+  file(SHA256 "${WORK}/full/clip/${name}" hash)
+  list(APPEND after "${hash}")
+endforeach()
+file(GLOB names LIST_DIRECTORIES true RELATIVE "${WORK}/full/clip" "${WORK}/full/clip/*" "${WORK}/full/clip/.*")
+list(SORT names)
+if(NOT status EQUAL 1
+   OR NOT errors STREQUAL "make_synthetic_clip: cannot write ${WORK}/full/clip/frame.raw: No space left on device\n"
+   OR NOT after STREQUAL before OR NOT names STREQUAL "descriptor.xml;frame.raw;frame.xml;userPixelMask.xml")
+  message(FATAL_ERROR "make_synthetic_clip with frame.raw a link to /dev/full gave ${status}, left ${names}, "
+                      "the metadata ${after} where it was ${before}:\n${output}\n${errors}")
+endif()
+
 # A run cut short by a file size limit, with SIGXFSZ ending the process or ignored (the write then
 # fails), leaves what was there before: the earlier picture, the earlier clip whole (no new
 # descriptor beside an earlier frame), and no temporary file.

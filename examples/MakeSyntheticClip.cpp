@@ -199,12 +199,17 @@ int makeSyntheticClip(int argc, char** argv, Examples::StandardOutput& output)
         }
         const std::span<const uint8_t> contents[] = {bytesOf(made->texts[0]), bytesOf(made->texts[1]),
                                                      bytesOf(made->texts[2]), made->mosaic};
-        // A file written in place (a FIFO) gets its bytes once the others have their names, so that
-        // what a reader receives through it comes after the clip's other files changed, which
-        // develop_clip checks.
+        // A file written in place to a device (or to a descriptor's file) is written whole before any
+        // new file takes its name too, so that a device that refuses the bytes (/dev/full) fails the
+        // run with the earlier clip whole. A stream written in place (a FIFO, a pipe, a socket) gets
+        // its bytes once the others have their names, so that what a reader receives through it comes
+        // after the clip's other files changed, which develop_clip checks.
         for (size_t file = 0; file < std::size(files); ++file) {
-            if (!files[file].writesInPlace()) {
+            if (!files[file].writesToAStream()) {
                 files[file].write(contents[file].data(), contents[file].size());
+                if (files[file].writesInPlace()) {
+                    files[file].commit();
+                }
             }
         }
         // Runs into one folder name their files in turn, under its lock, and develop_clip (which opens

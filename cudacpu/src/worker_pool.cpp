@@ -21,15 +21,6 @@
 #include "thread_state.h"
 
 namespace cudacpu::detail {
-namespace {
-
-// A list of jobs with items left, in the order the workers take them in turn.
-struct JobList {
-    PoolJob* first = nullptr;
-    PoolJob* last = nullptr;
-};
-
-} // namespace
 
 // The workers and the jobs posted to them. It lives until the process exits, as its workers do.
 class Pool {
@@ -91,6 +82,12 @@ private:
     struct Claim {
         std::shared_ptr<PoolJob> job;
         std::uint64_t item = 0;
+    };
+
+    // A list of jobs with items left, in the order the workers take them in turn.
+    struct JobList {
+        PoolJob* first = nullptr;
+        PoolJob* last = nullptr;
     };
 
     static void link(JobList& list, PoolJob& job)

@@ -94,6 +94,10 @@ void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) n
 {
     return allocate(n, static_cast<std::size_t>(a));
 }
+// These give back to free what the replacements above took from malloc. g++ 12 at -O2, inlining one
+// where a test object made by operator new is deleted, takes that for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept
 {
     std::free(p);
@@ -142,6 +146,7 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
 {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 

@@ -39,12 +39,29 @@ constexpr const char* kPixelMaskRoot = "userPixelMask";
 using QuorImageSdk::Result;
 using QuorImageSdk::Metadata::IMetaElement;
 
-// A shortage of memory met while a metadata file is checked or copied, naming the file, as the
-// interfaces report one.
-Result shortageIn(const std::filesystem::path& path)
+// A shortage of memory met while the file or folder `path` is read, naming it, as the interfaces
+// report one: "PATH: std::exception 'std::bad_alloc' occurred". When even that line cannot have its
+// memory, the interfaces' shortage itself, which needs none.
+Result shortageIn(const std::filesystem::path& path) noexcept
 {
-    const Result shortage = Result::outOfMemory();
-    return Result(shortage.getCode(), (path.string() + ": " + shortage.getMessage()).c_str());
+    try {
+        return Result(QuorImageSdk::ResultCodeUnknownError,
+                      (path.native() + ": " + Result::outOfMemoryMessage()).c_str());
+    } catch (const std::bad_alloc&) {
+        return Result::outOfMemory();
+    }
+}
+
+// The failure `code` of the file `path`, whose line `line` makes; the shortage naming the file when
+// the line cannot have its memory.
+template <typename Line>
+Result failureOf(const std::filesystem::path& path, int32_t code, const Line& line) noexcept
+{
+    try {
+        return Result(code, line().c_str());
+    } catch (const std::bad_alloc&) {
+        return shortageIn(path);
+    }
 }
 
 // Reads the metadata file `path`, which must hold the root element `root`: the file's role in the
@@ -75,11 +92,7 @@ QuorImageSdk::SharedPtr<IMetaElement> readXml(InputFile& file, const std::filesy
             QuorImageSdk::ResultCodeInvalidFormat,
             (path.string() + " holds a " + element->getTag() + ", where the clip's " + root + " belongs").c_str());
     }
-    try {
-        refuseRepeatedMembers(text, path, hostMember);
-    } catch (const std::bad_alloc&) {
-        throw shortageIn(path);
-    }
+    refuseRepeatedMembers(text, path, hostMember);
     // A value outside its type (an exposure index of 0, which the schema's positive integer excludes)
     // is refused here, naming the file, rather than by the image core as a failed call.
     checkAgainstSchema(*element, path);
@@ -89,18 +102,9 @@ QuorImageSdk::SharedPtr<IMetaElement> readXml(InputFile& file, const std::filesy
 // What the road's transforms read of a metadata file read by readXml: the members its schema
 // declares, in a tree of their own, so that what its wildcard admits costs the clip its reading
 // alone, not a copy in each stage and frame that copies the metadata.
-QuorImageSdk::SharedPtr<IMetaElement> declaredOnly(const IMetaElement& element, const std::filesystem::path& path)
+QuorImageSdk::SharedPtr<IMetaElement> declaredOnly(const IMetaElement& element)
 {
-    try {
-        return declaredMembers(element, *QuorImageSdk::Metadata::Reflect::findMetaDescriptor(element.getTag()));
-    } catch (const std::bad_alloc&) {
-        throw shortageIn(path);
-    } catch (const Result& failure) {
-        if (isMemoryShortage(failure)) {
-            throw shortageIn(path);
-        }
-        throw;
-    }
+    return declaredMembers(element, *QuorImageSdk::Metadata::Reflect::findMetaDescriptor(element.getTag()));
 }
 
 // The descriptor's stored width or height `member` as the transforms read it, an unsigned 32-bit
@@ -175,22 +179,47 @@ int32_t unreadableFileCode(int error)
                                                : QuorImageSdk::ResultCodeUnknownError;
 }
 
+// A copy of `path`; the shortage naming it when the copy cannot have its memory.
+std::filesystem::path copyOf(const std::filesystem::path& path)
+{
+    try {
+        return path;
+    } catch (const std::bad_alloc&) {
+        throw shortageIn(path);
+    }
+}
+
+// The path of the clip's file `name` in `folder`; the shortage naming the folder when the path cannot
+// have its memory.
+std::filesystem::path fileIn(const std::filesystem::path& folder, const char* name)
+{
+    try {
+        return folder / name;
+    } catch (const std::bad_alloc&) {
+        throw shortageIn(folder);
+    }
+}
+
+// The failure of the file `path`, which cannot be opened or read for the system's `error`.
+Result unreadable(const std::filesystem::path& path, int error) noexcept
+{
+    return failureOf(path, unreadableFileCode(error),
+                     [&] { return "Cannot read " + path.string() + ": " + std::strerror(error); });
+}
+
 } // namespace
 
 InputFile::InputFile(const std::filesystem::path& path)
-    : m_path(path)
+    : m_path(copyOf(path))
     , m_descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
 {
     if (m_descriptor < 0) {
-        const int error = errno;
-        throw Result(unreadableFileCode(error),
-                     ("Cannot read " + m_path.string() + ": " + std::strerror(error)).c_str());
+        throw unreadable(m_path, errno);
     }
     if (::fstat(m_descriptor, &m_opened) != 0) {
         const int error = errno;
         ::close(m_descriptor);
-        throw Result(unreadableFileCode(error),
-                     ("Cannot read " + m_path.string() + ": " + std::strerror(error)).c_str());
+        throw unreadable(m_path, error);
     }
 }
 
@@ -203,37 +232,35 @@ void InputFile::readUpTo(std::vector<uint8_t>& bytes, uint64_t limit)
 {
     const uint64_t wanted = limit + 1;
     size_t held = bytes.size();
-    try {
-        while (held < wanted) {
-            if (held == bytes.size()) {
-                // Room for as much again as the bytes hold (at least 4 KiB), so that a short file
-                // takes little memory, a long one few reads, and each byte is cleared once however
-                // little a read returns (a pipe gives at most 64 KiB at a time).
-                const uint64_t room = std::min<uint64_t>(wanted - held, std::max<size_t>(held, 4096));
+    while (held < wanted) {
+        if (held == bytes.size()) {
+            // Room for as much again as the bytes hold (at least 4 KiB), so that a short file takes
+            // little memory, a long one few reads, and each byte is cleared once however little a
+            // read returns (a pipe gives at most 64 KiB at a time).
+            const uint64_t room = std::min<uint64_t>(wanted - held, std::max<size_t>(held, 4096));
+            try {
                 bytes.resize(held + static_cast<size_t>(room));
+            } catch (const std::bad_alloc&) {
+                // Room for the file's bytes beyond the first read's is room its size asks for; the
+                // first read's (4 KiB at most, whatever the file) is a plain shortage.
+                if (held > 0) {
+                    throw failureOf(m_path, QuorImageSdk::ResultCodeUnknownError,
+                                    [&] { return m_path.string() + " is too large to hold in memory"; });
+                }
+                throw shortageIn(m_path);
             }
-            const ssize_t got = ::read(m_descriptor, bytes.data() + held, bytes.size() - held);
-            const int error = errno;
-            if (got == 0) {
-                break;
-            }
-            if (got < 0 && error != EINTR) {
-                // A folder opens as a file and fails at the first read.
-                bytes.resize(held);
-                throw Result(unreadableFileCode(error),
-                             ("Cannot read " + m_path.string() + ": " + std::strerror(error)).c_str());
-            }
-            held += static_cast<size_t>(std::max<ssize_t>(got, 0));
         }
-    } catch (const std::bad_alloc&) {
-        // Room for the file's bytes beyond the first read's is room its size asks for; the first
-        // read's (4 KiB at most, whatever the file) is a plain shortage, as an interface reports one.
-        if (held > 0) {
-            throw Result(QuorImageSdk::ResultCodeUnknownError,
-                         (m_path.string() + " is too large to hold in memory").c_str());
+        const ssize_t got = ::read(m_descriptor, bytes.data() + held, bytes.size() - held);
+        const int error = errno;
+        if (got == 0) {
+            break;
         }
-        const Result shortage = Result::outOfMemory();
-        throw Result(shortage.getCode(), (m_path.string() + ": " + shortage.getMessage()).c_str());
+        if (got < 0 && error != EINTR) {
+            // A folder opens as a file and fails at the first read.
+            bytes.resize(held);
+            throw unreadable(m_path, error);
+        }
+        held += static_cast<size_t>(std::max<ssize_t>(got, 0));
     }
     bytes.resize(held);
 }
@@ -257,11 +284,11 @@ std::vector<std::filesystem::path> clipFiles(const std::filesystem::path& folder
 }
 
 OpenedClip::OpenedClip(const std::filesystem::path& folder)
-    : m_folder(folder)
-    , m_descriptor(folder / kDescriptorFile)
-    , m_frame(folder / kFrameFile)
-    , m_pixelMask(folder / kPixelMaskFile)
-    , m_raw(folder / kRawFrameFile)
+    : m_folder(copyOf(folder))
+    , m_descriptor(fileIn(folder, kDescriptorFile))
+    , m_frame(fileIn(folder, kFrameFile))
+    , m_pixelMask(fileIn(folder, kPixelMaskFile))
+    , m_raw(fileIn(folder, kRawFrameFile))
 {
 }
 
@@ -290,9 +317,26 @@ void OpenedClip::refuseReplaced() const
 
 Clip OpenedClip::read()
 {
+    const InputFile* reading = &m_descriptor;
+    try {
+        return readFiles(reading);
+    } catch (const std::bad_alloc&) {
+        throw shortageIn(reading->path());
+    } catch (const Result& failure) {
+        // The interfaces' shortage names no file.
+        if (isMemoryShortage(failure)) {
+            throw shortageIn(reading->path());
+        }
+        throw;
+    }
+}
+
+Clip OpenedClip::readFiles(const InputFile*& reading)
+{
     Clip clip;
     const std::filesystem::path descriptorPath = m_folder / kDescriptorFile;
-    clip.descriptor = declaredOnly(*readXml(m_descriptor, descriptorPath, kDescriptorRoot), descriptorPath);
+    clip.descriptor = declaredOnly(*readXml(m_descriptor, descriptorPath, kDescriptorRoot));
+    reading = &m_frame;
     const std::filesystem::path framePath = m_folder / kFrameFile;
     QuorImageSdk::SharedPtr<IMetaElement> frame = readXml(m_frame, framePath, kFrameRoot, "pitch");
     // The schema of the capture set leaves "pitch" (bytes per stored row) undeclared, so it reads
@@ -312,7 +356,7 @@ Clip OpenedClip::read()
                       " bytes is past 4294967295, the largest that the transforms read it to.")
                          .c_str());
     }
-    clip.frame = declaredOnly(*frame, framePath);
+    clip.frame = declaredOnly(*frame);
     frame.reset();
     const auto rowPitch = static_cast<uint32_t>(std::stoull(pitch.substr(significant)));
     // The pitch is the distance from one stored row's start to the next: a shorter one overlaps the
@@ -325,8 +369,10 @@ Clip OpenedClip::read()
                       " bytes")
                          .c_str());
     }
+    reading = &m_pixelMask;
     const std::filesystem::path pixelMaskPath = m_folder / kPixelMaskFile;
-    clip.pixelMask = declaredOnly(*readXml(m_pixelMask, pixelMaskPath, kPixelMaskRoot), pixelMaskPath);
+    clip.pixelMask = declaredOnly(*readXml(m_pixelMask, pixelMaskPath, kPixelMaskRoot));
+    reading = &m_raw;
     // The frame file holds the descriptor's rows, each at the pitch from the one before: a larger
     // file is another frame's, whose rows would come out as stripes.
     const std::filesystem::path rawPath = m_folder / kRawFrameFile;

@@ -64,7 +64,9 @@ std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, uint64_t l
 // Opening a FIFO waits for its writer, as for any reader.
 class OpenedClip {
 public:
-    // Throws a Result that names the file that cannot be opened (missing, no permission).
+    // Throws a Result that names the file that cannot be opened (missing, no permission), and for a
+    // shortage of memory the interfaces' shortage naming the file, or the folder while the files'
+    // paths are made.
     explicit OpenedClip(const std::filesystem::path& folder);
 
     // Throws a Result that names the file for an unreadable or malformed file, for a metadata file
@@ -77,7 +79,8 @@ public:
     // bytes larger than kLargestFrameBytes (before reading it), and for a RAW frame file of another
     // size. No file is read further than one byte past the most it may hold. Rows padded to a longer
     // pitch are packed as they are read: the clip's frame holds its rows one after another, and its
-    // "pitch" says so.
+    // "pitch" says so. A shortage of memory throws the interfaces' shortage naming the file read,
+    // "PATH: std::exception 'std::bad_alloc' occurred": every failure is a Result.
     Clip read();
 
     // Whether a file of the clip is fed while it is read (a FIFO, a device) rather than read as it
@@ -91,6 +94,8 @@ public:
     void refuseReplaced() const;
 
 private:
+    // read()'s work, `reading` set to each file as it is read, so that a shortage of memory names it.
+    Clip readFiles(const InputFile*& reading);
     std::array<const InputFile*, 4> files() const { return {&m_descriptor, &m_frame, &m_pixelMask, &m_raw}; }
 
     std::filesystem::path m_folder;

@@ -581,6 +581,12 @@ void FileReplacement::commit()
     commitReplacements(std::span<FileReplacement>(this, 1));
 }
 
+bool FileReplacement::writesToAStream() const
+{
+    struct stat status {};
+    return writesInPlace() && ::fstat(m_file, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
+
 void FileReplacement::fail(int error) const
 {
     throw std::runtime_error("cannot write " + m_path + ": " + std::strerror(error));

@@ -90,6 +90,8 @@ public:
     // Whether the bytes go straight to the file (a descriptor, pipe or device), which is not replaced;
     // false once committed.
     bool writesInPlace() const { return m_folder < 0 && m_file >= 0; }
+    // Whether the bytes go in place to a FIFO, a pipe or a socket, whose reader takes them as they come.
+    bool writesToAStream() const;
 
 private:
     friend void commitReplacements(std::span<FileReplacement> replacements, int folder);

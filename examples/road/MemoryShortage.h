@@ -5,15 +5,16 @@
 
 #include "QuorImageSdk/Types/Result.h"
 
+#include <cstring>
 #include <new>
-#include <string>
 
 namespace Road {
 
-inline bool isMemoryShortage(const QuorImageSdk::Result& failure)
+// Allocates nothing, so that a shortage can be told while memory is short.
+inline bool isMemoryShortage(const QuorImageSdk::Result& failure) noexcept
 {
     return failure.getCode() == QuorImageSdk::ResultCodeUnknownError &&
-           failure.getMessage() == "std::exception '" + std::string(std::bad_alloc().what()) + "' occurred";
+           std::strcmp(failure.getMessage(), QuorImageSdk::Result::outOfMemoryMessage()) == 0;
 }
 
 // What make returns; an allocation it cannot have throws the out-of-memory Result instead of

@@ -4,7 +4,7 @@
 // each refused request fails with a Result and, asked again, gives the picture of a new road asking
 // for that frame alone, as does every request after it. A failure the road cannot copy for want of
 // memory is thrown as the shortage. Building the road fails with a Result, whichever allocation it
-// cannot have.
+// cannot have, and so does reading a clip, naming the clip.
 #include "../road/ClipFolder.h"
 #include "../road/CudaSession.h"
 #include "../road/DevelopmentRoad.h"
@@ -12,19 +12,25 @@
 #include "../road/TransformStage.h"
 #include "CudaPlatformTest.h"
 #include "MovingRoad.h"
+#include "QuorImageSdk/Metadata/MetadataXml.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
 #include "QuorImageSdk/QuorImageSdkInstance.h"
 #include "RawPictures.h"
 #include "RefusedAllocations.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -202,6 +208,106 @@ TEST(DevelopRefusal, AFailureThatCannotBeCopiedIsThrownAsTheShortage)
     });
     EXPECT_EQ(escaped, nullptr);
     EXPECT_TRUE(shortage);
+}
+
+// How a reading of a clip ended: the clip, or what it threw, kept without allocating (the reading
+// runs with an allocation refused); and whether it reached the allocation refused.
+struct ClipReading {
+    std::optional<Road::Clip> clip;
+    std::exception_ptr thrown;
+    bool reached = false;
+};
+
+// Reads the clip in `folder` with its allocation number `refused` refused (from 1; 0 refuses none).
+ClipReading readClipIn(const std::filesystem::path& folder, size_t refused)
+{
+    ClipReading reading;
+    reading.reached = TestSupport::runWithAllocationRefused(refused, [&] {
+        try {
+            reading.clip.emplace(Road::readClip(folder));
+        } catch (...) {
+            reading.thrown = std::current_exception();
+        }
+    });
+    return reading;
+}
+
+// What a reading gave, in words: the clip's files as they were read, the Result's message, or the
+// exception that is not a Result.
+std::string described(const ClipReading& reading)
+{
+    if (reading.clip) {
+        using QuorImageSdk::Metadata::metaElementToXml;
+        std::string read = "read: ";
+        for (const auto* element : {&reading.clip->descriptor, &reading.clip->frame, &reading.clip->pixelMask}) {
+            read += metaElementToXml(**element, false).c_str();
+        }
+        return read.append(reading.clip->raw.begin(), reading.clip->raw.end());
+    }
+    try {
+        std::rethrow_exception(reading.thrown);
+    } catch (const Result& failure) {
+        return failure.getMessage();
+    } catch (const std::exception& thrown) {
+        return std::string("not a Result: ") + thrown.what();
+    }
+}
+
+// Each allocation of reading a clip refused in turn, the clip whole or refused for one of its files:
+// the reading gives the clip of an unrefused one, or fails with the Result of an unrefused one or with
+// a shortage naming the clip's folder or one of its files, never another exception.
+TEST(DevelopRefusal, EachRefusedAllocationOfReadingAClipFailsItWithAResultNamingTheClip)
+{
+    const struct {
+        const char* name;
+        const char* clip;
+        // Changes the clip's copy in the folder; null leaves it whole.
+        void (*change)(const std::filesystem::path& folder);
+    } cases[] = {
+        {"a whole clip", "gen3-small", nullptr},
+        {"a frame file cut short", "gen2-small",
+         [](const std::filesystem::path& folder) {
+             std::filesystem::resize_file(folder / "frame.raw", std::filesystem::file_size(folder / "frame.raw") - 1);
+         }},
+        {"a value outside its schema", "gen2-small",
+         [](const std::filesystem::path& folder) {
+             std::string text;
+             std::getline(std::ifstream(folder / "frame.xml"), text, '\0');
+             const std::string_view written = "<exposureIndex>800</exposureIndex>";
+             ASSERT_NE(text.find(written), std::string::npos) << text;
+             text.replace(text.find(written), written.size(), "<exposureIndex>0</exposureIndex>");
+             std::ofstream(folder / "frame.xml", std::ios::trunc) << text;
+         }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const TestSupport::TemporaryFolder copy("examples-clip-reading-");
+        const std::filesystem::path folder = copy.path() / "clip";
+        std::filesystem::copy(std::string(QIS_CLIP_FOLDER "/") + row.clip, folder);
+        if (row.change) {
+            row.change(folder);
+        }
+        const std::string unrefused = described(readClipIn(folder, 0));
+        ASSERT_EQ(unrefused.starts_with("read: "), row.change == nullptr) << unrefused;
+        std::vector<std::string> wrong;
+        size_t refused = 1;
+        for (;; ++refused) {
+            const ClipReading reading = readClipIn(folder, refused);
+            if (!reading.reached) {
+                break;
+            }
+            const std::string outcome = described(reading);
+            const bool shortage =
+                outcome.starts_with(folder.string()) && (outcome.ends_with(Result::outOfMemoryMessage()) ||
+                                                         outcome.ends_with(" is too large to hold in memory"));
+            if (outcome != unrefused && !shortage) {
+                wrong.push_back("allocation " + std::to_string(refused) + " refused: " + outcome.substr(0, 200));
+            }
+        }
+        EXPECT_GT(refused, 1u) << "no allocation of the reading was refused";
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << refused - 1 << " refusals went wrong, the first:\n"
+                                   << (wrong.empty() ? "" : wrong.front());
+    }
 }
 
 } // namespace

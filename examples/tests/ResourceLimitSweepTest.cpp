@@ -374,8 +374,9 @@ TEST_F(ResourceLimitSweep, FileSize)
             EXPECT_EQ(outcome.code(), 1) << outcome.describe();
             EXPECT_TRUE(RoadTest::isOneOf(table, lastLine(outcome.errors)))
                 << "a line that the README's table lacks: " << lastLine(outcome.errors);
-            if (!program.leftOver.empty())
+            if (!program.leftOver.empty()) {
                 EXPECT_FALSE(fs::exists(program.leftOver));
+            }
         }
     }
 }

@@ -15,7 +15,7 @@ namespace {
 using namespace QuorImageSdk::Types;
 
 // The message of the Result that call throws; empty when it throws none.
-std::string thrownMessage(const std::function<void()>& call)
+std::string messageThrownBy(const std::function<void()>& call)
 {
     try {
         call();
@@ -33,7 +33,7 @@ protected:
 
 TEST_F(MetaElementTypedAccess, AMissingKeyThrowsAndReadsAsAbsent)
 {
-    EXPECT_EQ(thrownMessage([&] { element->getRequiredPropertyAs<int>("gamma"); }),
+    EXPECT_EQ(messageThrownBy([&] { element->getRequiredPropertyAs<int>("gamma"); }),
               "Element 'colorSpace' doesn't have 'gamma' property value set.");
     int out = 42;
     EXPECT_FALSE(element->getPropertyAs("gamma", out));
@@ -43,7 +43,7 @@ TEST_F(MetaElementTypedAccess, AMissingKeyThrowsAndReadsAsAbsent)
 TEST_F(MetaElementTypedAccess, AFloatDoesNotReadAsInt)
 {
     element->setPropertyAs("gain", 1.5f);
-    EXPECT_EQ(thrownMessage([&] { element->getRequiredPropertyAs<int>("gain"); }),
+    EXPECT_EQ(messageThrownBy([&] { element->getRequiredPropertyAs<int>("gain"); }),
               "Element's 'colorSpace' property 'gain' cannot be casted to 'i'.");
     int out = 42;
     EXPECT_FALSE(element->getPropertyAs("gain", out));
@@ -86,9 +86,9 @@ TEST_F(MetaElementTypedAccess, EveryReadTypeIsNamedByItsFixedName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typeName);
-        EXPECT_EQ(thrownMessage([&] { c.read(*element, c.key); }), "Element's 'colorSpace' property '" +
-                                                                       std::string(c.key) + "' cannot be casted to '" +
-                                                                       c.typeName + "'.");
+        EXPECT_EQ(messageThrownBy([&] { c.read(*element, c.key); }), "Element's 'colorSpace' property '" +
+                                                                         std::string(c.key) +
+                                                                         "' cannot be casted to '" + c.typeName + "'.");
     }
 }
 

@@ -81,7 +81,9 @@ TEST(PropertyValueParsing, IntTextsAreReadAsLong)
 
 TEST(PropertyValueParsing, RejectedTextsNameTheTextAndTheType)
 {
-    const std::string badBlob = std::string(100, '0') + "g" + std::string(99, '0');
+    // 100 zeros, "g" and 99 zeros.
+    std::string badBlob(200, '0');
+    badBlob[100] = 'g';
     const struct {
         std::function<void()> call;
         const char* message;
