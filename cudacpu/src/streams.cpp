@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <map>
 #include <new>
 #include <utility>
@@ -20,18 +19,22 @@ namespace {
 
 // The submission clock. An operation's stamp is taken under the mutex of the queue it joins, so
 // that a wait that reads the clock and then looks at a queue under its mutex finds there every
-// operation stamped by then.
-constinit std::atomic<std::uint64_t> g_submissions{0};
+// operation stamped by then. A cache line of its own: each launch changes it, and the variables
+// the workers share must not move with it.
+struct alignas(64) SubmissionClock {
+    std::atomic<std::uint64_t> stamps{0};
+};
+constinit SubmissionClock g_submissions;
 
 std::uint64_t nextStamp()
 {
-    return g_submissions.fetch_add(1) + 1;
+    return g_submissions.stamps.fetch_add(1) + 1;
 }
 
 // The last stamp taken.
 std::uint64_t submissionStamp()
 {
-    return g_submissions.load();
+    return g_submissions.stamps.load();
 }
 
 // The queues of the streams the program holds and of destroyed streams with work left, in the
@@ -80,12 +83,12 @@ void TaskDone::operator()() const
 
 StreamQueue::Queued StreamQueue::enqueue(std::function<void()> work, std::vector<StreamPoint> after)
 {
-    return append(Task{0, 0, std::move(work), {}, std::move(after)});
+    return append(Task{0, std::move(work), {}, std::move(after)});
 }
 
 StreamQueue::Queued StreamQueue::enqueueStarting(std::function<void(TaskDone)> start, std::vector<StreamPoint> after)
 {
-    return append(Task{0, 0, {}, std::move(start), std::move(after)});
+    return append(Task{0, {}, std::move(start), std::move(after)});
 }
 
 StreamQueue::Queued StreamQueue::append(Task task)
@@ -96,7 +99,6 @@ StreamQueue::Queued StreamQueue::append(Task task)
         std::lock_guard lock(m_mutex);
         seq = m_enqueued + 1;
         takeMemory(Resource::RuntimeMemory);
-        task.seq = seq;
         task.stamp = nextStamp();
         m_tasks.push_back(std::move(task));
         m_enqueued = seq;
@@ -117,14 +119,23 @@ std::uint64_t StreamQueue::lastEnqueued()
 
 std::uint64_t StreamQueue::lastEnqueuedBy(std::uint64_t stamp)
 {
+    // A queue that has done all the work it shows needs no lock: work it does not show yet is being
+    // queued by a call that has not returned, which the wait does not follow.
+    if (const std::uint64_t done = m_completed.load(); done == m_enqueued.load())
+        return done;
     std::lock_guard lock(m_mutex);
-    // Stamps grow along the queue: the work queued by `stamp` comes first.
+    // Most often all its work was queued by then: no search.
+    if (m_tasks.empty() ? !m_busy || m_current.stamp <= stamp : m_tasks.back().stamp <= stamp)
+        return m_enqueued;
+    // Stamps grow along the queue: the work queued by `stamp` comes first. The tasks waiting are
+    // numbered on from the one running, or from the last completed.
     const auto later =
         std::partition_point(m_tasks.begin(), m_tasks.end(), [stamp](const Task& t) { return t.stamp <= stamp; });
-    if (later != m_tasks.begin())
-        return std::prev(later)->seq;
+    const std::uint64_t waiting = static_cast<std::uint64_t>(later - m_tasks.begin());
+    if (waiting > 0)
+        return m_enqueued - m_tasks.size() + waiting;
     if (m_busy && m_current.stamp <= stamp)
-        return m_current.seq;
+        return m_completed + 1;
     return m_completed;
 }
 
@@ -196,11 +207,13 @@ void StreamQueue::complete()
     std::shared_ptr<StreamQueue> self; // let go of last, when the queue leaves the advancing threads' hands
     {
         std::lock_guard lock(m_mutex);
-        m_completed = m_current.seq;
+        // Tasks run one at a time, in the order they were numbered.
+        const std::uint64_t done = m_completed + 1;
+        m_completed = done;
         m_busy = false;
         for (StreamQueue** link = &m_waiters; *link != nullptr;) {
             StreamQueue* const w = *link;
-            if (w->m_waitingFor <= m_current.seq) {
+            if (w->m_waitingFor <= done) {
                 *link = w->m_nextWaiter;
                 w->m_nextWaiter = woken;
                 woken = w;

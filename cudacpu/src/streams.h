@@ -92,9 +92,9 @@ public:
 private:
     friend class TaskDone;
     friend class ReadyQueues;
+    // A task's number is its place in the queue; it keeps the stamp it was queued at.
     struct Task {
-        std::uint64_t seq;
-        std::uint64_t stamp;                 // when it was queued
+        std::uint64_t stamp;
         std::function<void()> work;          // runs to its end as the queue advances, or
         std::function<void(TaskDone)> start; // hands the work on, to complete later
         std::vector<StreamPoint> after;
