@@ -2,6 +2,7 @@
 // against the allocations it touches before it is queued on its stream. They run on the workers,
 // in pieces that several workers take at once.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -223,6 +224,13 @@ cudaError_t enqueueCopy(Surface dst, Surface src, Box box, cudaMemcpyKind kind, 
     return cudaSuccess;
 }
 
+// Whether the pitches a caller gives lie within the widest pitch its device reports (memPitch).
+bool pitchesWithinLimit(std::size_t a, std::size_t b)
+{
+    const std::size_t limit = currentMemPitch();
+    return a <= limit && b <= limit;
+}
+
 Surface linearSurface(const void* p, std::size_t pitch, bool device)
 {
     return Surface{static_cast<unsigned char*>(const_cast<void*>(p)), pitch, 0, device};
@@ -255,6 +263,8 @@ cudaError_t copy3D(const cudaMemcpy3DParms* p, cudaStream_t stream, bool async)
     const cudaArray* da = p->dstArray ? findArray(p->dstArray) : nullptr;
     if ((p->srcArray && !sa) || (p->dstArray && !da))
         return cudaErrorInvalidResourceHandle;
+    if (!pitchesWithinLimit(sa ? 0 : p->srcPtr.pitch, da ? 0 : p->dstPtr.pitch))
+        return cudaErrorInvalidPitchValue;
     // Extents count elements of the array taking part, or bytes when only pointers do.
     const std::size_t element = sa ? sa->elementSize : (da ? da->elementSize : 1);
     if (sa && da && sa->elementSize != da->elementSize)
@@ -279,13 +289,16 @@ cudaError_t copy3D(const cudaMemcpy3DParms* p, cudaStream_t stream, bool async)
             return cudaErrorInvalidValue;
         if (box.depth > 1 && (pos.y > ptr.ysize || box.height > ptr.ysize - pos.y))
             return cudaErrorInvalidValue;
+        // The box's first byte is computed as an address: one that passes the address space lies
+        // in no allocation, and is refused before it becomes a pointer.
+        const auto base = reinterpret_cast<std::uintptr_t>(ptr.ptr);
         std::size_t slice = 0, slices = 0, rows = 0, offset = 0;
         if (!multiplySize(ptr.pitch, ptr.ysize, slice) || !multiplySize(pos.z, slice, slices) ||
             !multiplySize(pos.y, ptr.pitch, rows) || !addSize(slices, rows, offset) ||
-            !addSize(offset, pos.x, offset)) {
+            !addSize(offset, pos.x, offset) || offset > UINTPTR_MAX - base) {
             return cudaErrorInvalidValue;
         }
-        out = Surface{static_cast<unsigned char*>(ptr.ptr) + offset, ptr.pitch, slice, device};
+        out = Surface{reinterpret_cast<unsigned char*>(base + offset), ptr.pitch, slice, device};
         return cudaSuccess;
     };
     Surface dst{}, src{};
@@ -348,28 +361,37 @@ cudaError_t cudaMemcpyAsync(void* dst, const void* src, size_t count, cudaMemcpy
     });
 }
 
+namespace {
+cudaError_t copy2D(void* dst, size_t dpitch, const void* src, size_t spitch, size_t width, size_t height,
+                   cudaMemcpyKind kind, cudaStream_t stream, bool async)
+{
+    if (!pitchesWithinLimit(dpitch, spitch))
+        return cudaErrorInvalidPitchValue;
+    return enqueueCopy(linearSurface(dst, dpitch, deviceDestination(kind)),
+                       linearSurface(src, spitch, deviceSource(kind)), Box{width, height, 1}, kind, stream, async);
+}
+} // namespace
+
 cudaError_t cudaMemcpy2D(void* dst, size_t dpitch, const void* src, size_t spitch, size_t width, size_t height,
                          cudaMemcpyKind kind)
 {
-    return guarded("cudaMemcpy2D", Context::Required, [&] {
-        return enqueueCopy(linearSurface(dst, dpitch, deviceDestination(kind)),
-                           linearSurface(src, spitch, deviceSource(kind)), Box{width, height, 1}, kind, nullptr, false);
-    });
+    return guarded("cudaMemcpy2D", Context::Required,
+                   [&] { return copy2D(dst, dpitch, src, spitch, width, height, kind, nullptr, false); });
 }
 
 cudaError_t cudaMemcpy2DAsync(void* dst, size_t dpitch, const void* src, size_t spitch, size_t width, size_t height,
                               cudaMemcpyKind kind, cudaStream_t stream)
 {
-    return guarded("cudaMemcpy2DAsync", Context::Required, [&] {
-        return enqueueCopy(linearSurface(dst, dpitch, deviceDestination(kind)),
-                           linearSurface(src, spitch, deviceSource(kind)), Box{width, height, 1}, kind, stream, true);
-    });
+    return guarded("cudaMemcpy2DAsync", Context::Required,
+                   [&] { return copy2D(dst, dpitch, src, spitch, width, height, kind, stream, true); });
 }
 
 namespace {
 cudaError_t toArray(cudaArray_t dst, size_t wOffset, size_t hOffset, const void* src, size_t spitch, size_t width,
                     size_t height, cudaMemcpyKind kind, cudaStream_t stream, bool async)
 {
+    if (!pitchesWithinLimit(spitch, 0))
+        return cudaErrorInvalidPitchValue;
     Box box{width, height, 1};
     if (width == 0 || height == 0)
         return cudaSuccess;
@@ -382,6 +404,8 @@ cudaError_t toArray(cudaArray_t dst, size_t wOffset, size_t hOffset, const void*
 cudaError_t fromArray(void* dst, size_t dpitch, cudaArray_const_t src, size_t wOffset, size_t hOffset, size_t width,
                       size_t height, cudaMemcpyKind kind, cudaStream_t stream, bool async)
 {
+    if (!pitchesWithinLimit(dpitch, 0))
+        return cudaErrorInvalidPitchValue;
     Box box{width, height, 1};
     if (width == 0 || height == 0)
         return cudaSuccess;

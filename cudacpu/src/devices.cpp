@@ -70,6 +70,15 @@ bool deviceSpec(int device, testing::DeviceSpec& out)
     return true;
 }
 
+std::size_t currentMemPitch()
+{
+    const int device = currentDevice();
+    std::lock_guard lock(g_deviceMutex);
+    if (device < 0 || device >= static_cast<int>(devices().size()))
+        return 0;
+    return devices()[device].properties.memPitch;
+}
+
 unsigned residentBlocksOf(const testing::DeviceSpec& spec)
 {
     const auto& p = spec.properties;

@@ -1,6 +1,7 @@
 // The device table and the current device of each host thread.
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 
 #include "cudacpu/device_functions.h"
@@ -16,6 +17,9 @@ std::mutex& deviceTableMutex();
 int deviceCount();
 // Copy of the description of `device`; false when there is no such device.
 bool deviceSpec(int device, testing::DeviceSpec& out);
+// The widest pitch the current device reports (memPitch), which copies and pitched allocations
+// are held to; 0 when there is no such device.
+std::size_t currentMemPitch();
 // The blocks a device's reported room holds (multiProcessorCount x maxBlocksPerMultiProcessor), at
 // least 1 and at most kMaxWorkerThreads.
 unsigned residentBlocksOf(const testing::DeviceSpec& spec);

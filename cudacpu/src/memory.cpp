@@ -161,6 +161,9 @@ cudaError_t cudaMallocPitch(void** devPtr, size_t* pitch, size_t width, size_t h
             return cudaErrorMemoryAllocation;
         std::size_t rowPitch =
             (width + cudacpu::kPitchAlignment - 1) / cudacpu::kPitchAlignment * cudacpu::kPitchAlignment;
+        // Rows wider than the widest pitch the device reports (memPitch) cannot be had.
+        if (rowPitch > currentMemPitch())
+            return cudaErrorMemoryAllocation;
         if (width == 0 || height == 0) {
             *pitch = rowPitch;
             return cudaSuccess;

@@ -2,6 +2,7 @@
 #include "streams.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <new>
 #include <utility>
@@ -16,13 +17,34 @@ namespace cudacpu::detail {
 
 namespace {
 
-// The queues of the streams the program holds and of destroyed streams with work left: what a
-// device-wide wait and the legacy stream's ordering go through. A destroyed stream's queue is taken
-// out as its last work completes (at once when it has none), so that nothing of it stays once its
-// work is done. Its own mutex, taken after the registry's where both are.
+// The submission clock. An operation's stamp is taken under the mutex of the queue it joins, so
+// that a wait that reads the clock and then looks at a queue under its mutex finds there every
+// operation stamped by then. A cache line of its own: each launch changes it, and the variables
+// the workers share must not move with it.
+struct alignas(64) SubmissionClock {
+    std::atomic<std::uint64_t> stamps{0};
+};
+constinit SubmissionClock g_submissions;
+
+std::uint64_t nextStamp()
+{
+    return g_submissions.stamps.fetch_add(1) + 1;
+}
+
+// The last stamp taken.
+std::uint64_t submissionStamp()
+{
+    return g_submissions.stamps.load();
+}
+
+// The queues of the streams the program holds and of destroyed streams with work left, in the
+// order they were made: what a device-wide wait and the legacy stream's ordering go through. A
+// destroyed stream's queue is taken out as its last work completes (at once when it has none), so
+// that nothing of it stays once its work is done. Its own mutex, taken after the registry's where
+// both are.
 struct RunningQueues {
     std::mutex mutex;
-    std::map<const StreamQueue*, std::shared_ptr<StreamQueue>> queues;
+    std::map<std::uint64_t, std::shared_ptr<StreamQueue>> queues; // by the stamp each was made at
 };
 
 RunningQueues& running()
@@ -40,12 +62,19 @@ void forgetRunning(const StreamQueue& queue)
     decltype(r.queues)::node_type node;
     {
         std::lock_guard lock(r.mutex);
-        node = r.queues.extract(&queue);
+        node = r.queues.extract(queue.made());
     }
     // The record goes outside the lock: it may hold the last reference to the queue.
 }
 
 } // namespace
+
+StreamQueue::StreamQueue(int device, bool blocking)
+    : m_device(device)
+    , m_blocking(blocking)
+    , m_made(nextStamp())
+{
+}
 
 void TaskDone::operator()() const
 {
@@ -70,7 +99,7 @@ StreamQueue::Queued StreamQueue::append(Task task)
         std::lock_guard lock(m_mutex);
         seq = m_enqueued + 1;
         takeMemory(Resource::RuntimeMemory);
-        task.seq = seq;
+        task.stamp = nextStamp();
         m_tasks.push_back(std::move(task));
         m_enqueued = seq;
         if (!m_scheduled) {
@@ -86,6 +115,28 @@ std::uint64_t StreamQueue::lastEnqueued()
 {
     std::lock_guard lock(m_mutex);
     return m_enqueued;
+}
+
+std::uint64_t StreamQueue::lastEnqueuedBy(std::uint64_t stamp)
+{
+    // A queue that has done all the work it shows needs no lock: work it does not show yet is being
+    // queued by a call that has not returned, which the wait does not follow.
+    if (const std::uint64_t done = m_completed.load(); done == m_enqueued.load())
+        return done;
+    std::lock_guard lock(m_mutex);
+    // Most often all its work was queued by then: no search.
+    if (m_tasks.empty() ? !m_busy || m_current.stamp <= stamp : m_tasks.back().stamp <= stamp)
+        return m_enqueued;
+    // Stamps grow along the queue: the work queued by `stamp` comes first. The tasks waiting are
+    // numbered on from the one running, or from the last completed.
+    const auto later =
+        std::partition_point(m_tasks.begin(), m_tasks.end(), [stamp](const Task& t) { return t.stamp <= stamp; });
+    const std::uint64_t waiting = static_cast<std::uint64_t>(later - m_tasks.begin());
+    if (waiting > 0)
+        return m_enqueued - m_tasks.size() + waiting;
+    if (m_busy && m_current.stamp <= stamp)
+        return m_completed + 1;
+    return m_completed;
 }
 
 bool StreamQueue::reached(std::uint64_t seq)
@@ -156,11 +207,13 @@ void StreamQueue::complete()
     std::shared_ptr<StreamQueue> self; // let go of last, when the queue leaves the advancing threads' hands
     {
         std::lock_guard lock(m_mutex);
-        m_completed = m_current.seq;
+        // Tasks run one at a time, in the order they were numbered.
+        const std::uint64_t done = m_completed + 1;
+        m_completed = done;
         m_busy = false;
         for (StreamQueue** link = &m_waiters; *link != nullptr;) {
             StreamQueue* const w = *link;
-            if (w->m_waitingFor <= m_current.seq) {
+            if (w->m_waitingFor <= done) {
                 *link = w->m_nextWaiter;
                 w->m_nextWaiter = woken;
                 woken = w;
@@ -297,7 +350,7 @@ Stream::Stream(int device, unsigned flags, bool legacy)
 {
     auto& r = running();
     std::lock_guard lock(r.mutex);
-    r.queues.emplace(m_queue.get(), m_queue);
+    r.queues.emplace(m_queue->made(), m_queue);
 }
 
 namespace {
@@ -316,16 +369,16 @@ StreamRegistry& registry()
     return *r;
 }
 
-// The next running queue after `after` (from the first when null) whose device is `device` (any
+// The next running queue made after the stamp `after` and by `until` whose device is `device` (any
 // when negative); null when none is left.
-std::shared_ptr<StreamQueue> nextRunningOf(int device, const StreamQueue* after)
+std::shared_ptr<StreamQueue> nextRunningOf(int device, std::uint64_t after, std::uint64_t until)
 {
     auto& r = running();
     std::lock_guard lock(r.mutex);
-    auto it = after == nullptr ? r.queues.begin() : r.queues.upper_bound(after);
-    while (it != r.queues.end() && device >= 0 && it->second->device() != device)
+    auto it = r.queues.upper_bound(after);
+    while (it != r.queues.end() && it->first <= until && device >= 0 && it->second->device() != device)
         ++it;
-    return it == r.queues.end() ? nullptr : it->second;
+    return it == r.queues.end() || it->first > until ? nullptr : it->second;
 }
 
 // Makes the device's legacy stream on first use; throws, leaving none, when its record cannot be had.
@@ -405,9 +458,11 @@ std::uint64_t submitStarting(const std::shared_ptr<Stream>& stream, std::functio
 
 void synchronizeDevice(int device)
 {
-    // One queue at a time, taking no memory.
-    for (auto queue = nextRunningOf(device, nullptr); queue; queue = nextRunningOf(device, queue.get()))
-        queue->drain();
+    // One queue at a time, taking no memory, each to the work it held at the call: queues made
+    // since, and work queued since, are other threads' and not waited for.
+    const std::uint64_t now = submissionStamp();
+    for (auto queue = nextRunningOf(device, 0, now); queue; queue = nextRunningOf(device, queue->made(), now))
+        queue->waitFor(queue->lastEnqueuedBy(now));
 }
 
 void synchronizeAllDevices()
@@ -417,7 +472,7 @@ void synchronizeAllDevices()
 
 void resumeAllStreams()
 {
-    for (auto queue = nextRunningOf(-1, nullptr); queue; queue = nextRunningOf(-1, queue.get()))
+    for (auto queue = nextRunningOf(-1, 0, UINT64_MAX); queue; queue = nextRunningOf(-1, queue->made(), UINT64_MAX))
         queue->setPaused(false);
 }
 

@@ -46,15 +46,14 @@ private:
 // completes the operation.
 class StreamQueue : public std::enable_shared_from_this<StreamQueue> {
 public:
-    StreamQueue(int device, bool blocking)
-        : m_device(device)
-        , m_blocking(blocking)
-    {
-    }
+    StreamQueue(int device, bool blocking);
     StreamQueue(const StreamQueue&) = delete;
     StreamQueue& operator=(const StreamQueue&) = delete;
 
     int device() const { return m_device; }
+    // The stamp the queue was made at: every queue made and every operation queued takes the next
+    // stamp of one clock, so that a wait can tell the work queued before it from later work.
+    std::uint64_t made() const { return m_made; }
     // Whether the legacy default stream orders with the queue's work.
     bool blocking() const { return m_blocking; }
 
@@ -72,6 +71,9 @@ public:
     // calls the TaskDone it was given once done.
     Queued enqueueStarting(std::function<void(TaskDone)> start, std::vector<StreamPoint> after);
     std::uint64_t lastEnqueued();
+    // The number of the last work queued at or before `stamp`, which later work never changes;
+    // takes no memory.
+    std::uint64_t lastEnqueuedBy(std::uint64_t stamp);
     bool reached(std::uint64_t seq);
     void waitFor(std::uint64_t seq);
     void drain() { waitFor(lastEnqueued()); }
@@ -90,8 +92,9 @@ public:
 private:
     friend class TaskDone;
     friend class ReadyQueues;
+    // A task's number is its place in the queue; it keeps the stamp it was queued at.
     struct Task {
-        std::uint64_t seq;
+        std::uint64_t stamp;
         std::function<void()> work;          // runs to its end as the queue advances, or
         std::function<void(TaskDone)> start; // hands the work on, to complete later
         std::vector<StreamPoint> after;
@@ -104,6 +107,7 @@ private:
 
     const int m_device;
     const bool m_blocking;
+    const std::uint64_t m_made;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Task> m_tasks;
@@ -167,8 +171,8 @@ std::uint64_t submit(const std::shared_ptr<Stream>& stream, std::function<void()
                      std::vector<StreamPoint> extra = {});
 // The same for work that completes later (StreamQueue::enqueueStarting).
 std::uint64_t submitStarting(const std::shared_ptr<Stream>& stream, std::function<void(TaskDone)> start);
-// Waits for the work queued so far on `device` (every device when negative), a destroyed stream's
-// included.
+// Waits for the work queued on `device` (every device when negative) before the call, a destroyed
+// stream's included, and for none queued after it; takes no memory.
 void synchronizeDevice(int device);
 void synchronizeAllDevices();
 void resumeAllStreams();

@@ -1,8 +1,10 @@
 // Sizes the runtime computes from a caller's dimensions (an allocation's bytes, a copy's or a fill's
-// span, a position's offset) that pass SIZE_MAX are refused with the error a GPU gives, not wrapped
-// into a small size that the checks let through.
+// span, a position's offset, an address) that pass SIZE_MAX are refused with the error a GPU gives,
+// not wrapped into a small size that the checks let through; pitches past the widest the device
+// reports (memPitch) are refused as CUDA documents.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -13,14 +15,18 @@ namespace {
 constexpr std::size_t kBytes = 64 * 1024;
 constexpr std::size_t kHalf = std::size_t{1} << 63; // doubled, it wraps to 0
 constexpr std::size_t kMaxSide = std::size_t{1} << 20;
+// Rows within the device's pitch limit whose span wraps: 2^34 rows of 2^30 bytes.
+constexpr std::size_t kWrappingPitch = std::size_t{1} << 30;
+constexpr std::size_t kWrappingRows = (std::size_t{1} << 34) + 1;
 
-// Memory of each kind the calls name, the device buffer filled with kFill.
+// Memory of each kind the calls name, the device and pinned buffers filled with kFill.
 struct Objects {
     static constexpr unsigned char kFill = 0x11;
     unsigned char* device = nullptr;
     unsigned char* host = nullptr;
     cudaArray_t plane = nullptr;  // 64 x 64 unsigned char
     cudaArray_t volume = nullptr; // 16 x 16 x 4 float4
+    std::size_t pastPitch = 0;    // one past the device's memPitch
 };
 
 cudaMemcpy3DParms pointerToPointer(cudaPitchedPtr src, cudaPitchedPtr dst, cudaExtent extent)
@@ -42,6 +48,23 @@ cudaMemcpy3DParms volumeToDevice(const Objects& o, cudaPos srcPos, cudaExtent ex
     p.extent = extent;
     p.kind = cudaMemcpyDeviceToDevice;
     return p;
+}
+
+// A copy of 16 zero bytes into the buffer of `o` at the lower address, given as a position from the
+// buffer at the higher one: the box's first byte lies past 2^64 and wraps onto the lower buffer.
+cudaError_t copyThroughWrappedPosition(const Objects& o)
+{
+    static const unsigned char kZeros[16] = {};
+    const auto device = reinterpret_cast<std::uintptr_t>(o.device);
+    const auto host = reinterpret_cast<std::uintptr_t>(o.host);
+    const std::uintptr_t high = std::max(device, host), low = std::min(device, host);
+    cudaMemcpy3DParms p{};
+    p.srcPtr = make_cudaPitchedPtr(const_cast<unsigned char*>(kZeros), 16, 16, 1);
+    p.dstPtr = make_cudaPitchedPtr(reinterpret_cast<void*>(high), 16, 16, 1);
+    p.dstPos = make_cudaPos(0, (low - high) / 16, 0); // (low - high) wraps: 2^64 less their distance
+    p.extent = make_cudaExtent(16, 1, 1);
+    p.kind = cudaMemcpyHostToDevice;
+    return cudaMemcpy3D(&p);
 }
 
 cudaError_t pitchedTexture(const Objects& o, std::size_t width, std::size_t height, std::size_t pitch)
@@ -73,6 +96,16 @@ cudaError_t allocateArray(const cudaChannelFormatDesc& desc, cudaExtent extent)
     const cudaError_t e = cudaMalloc3DArray(&array, &desc, extent);
     if (e == cudaSuccess)
         cudaFreeArray(array);
+    return e;
+}
+
+cudaError_t allocatePitched(std::size_t width, std::size_t height)
+{
+    void* p = nullptr;
+    std::size_t pitch = 0;
+    const cudaError_t e = cudaMallocPitch(&p, &pitch, width, height);
+    if (e == cudaSuccess)
+        cudaFree(p);
     return e;
 }
 
@@ -110,33 +143,74 @@ const std::vector<Row>& rows()
              std::size_t pitch = 0;
              return cudaMallocPitch(&p, &pitch, std::size_t{1} << 20, std::size_t{1} << 54);
          }},
-        // Copies and fills: a span or an offset that passes SIZE_MAX lies within no allocation.
+        // Pitches past the device's memPitch: a pitched allocation's, rounded up, and a copy's.
+        {"a pitched allocation of rows as wide as memPitch, whose pitch rounds past it", cudaErrorMemoryAllocation,
+         [](const Objects& o) { return allocatePitched(o.pastPitch - 1, 1); }},
+        {"a pitched allocation of rows of 2^32 bytes", cudaErrorMemoryAllocation,
+         [](const Objects&) { return allocatePitched(std::size_t{1} << 32, 1); }},
+        {"a 2D copy whose destination pitch passes memPitch", cudaErrorInvalidPitchValue,
+         [](const Objects& o) {
+             return cudaMemcpy2D(o.device, o.pastPitch, o.host, 16, 16, 1, cudaMemcpyHostToDevice);
+         }},
+        {"an asynchronous 2D copy whose source pitch passes memPitch", cudaErrorInvalidPitchValue,
+         [](const Objects& o) {
+             return cudaMemcpy2DAsync(o.host, 16, o.device, o.pastPitch, 16, 1, cudaMemcpyDeviceToHost);
+         }},
+        {"a 2D copy into an array whose source pitch passes memPitch", cudaErrorInvalidPitchValue,
+         [](const Objects& o) {
+             return cudaMemcpy2DToArray(o.plane, 0, 0, o.device, o.pastPitch, 16, 1, cudaMemcpyDeviceToDevice);
+         }},
+        {"an asynchronous 2D copy into an array whose source pitch passes memPitch", cudaErrorInvalidPitchValue,
+         [](const Objects& o) {
+             return cudaMemcpy2DToArrayAsync(o.plane, 0, 0, o.host, o.pastPitch, 16, 1, cudaMemcpyHostToDevice);
+         }},
+        {"a 2D copy out of an array whose destination pitch passes memPitch", cudaErrorInvalidPitchValue,
+         [](const Objects& o) {
+             return cudaMemcpy2DFromArray(o.device, o.pastPitch, o.plane, 0, 0, 16, 1, cudaMemcpyDeviceToDevice);
+         }},
+        {"an asynchronous 2D copy out of an array whose destination pitch passes memPitch", cudaErrorInvalidPitchValue,
+         [](const Objects& o) {
+             return cudaMemcpy2DFromArrayAsync(o.host, o.pastPitch, o.plane, 0, 0, 16, 1, cudaMemcpyDeviceToHost);
+         }},
+        {"a 3D copy whose destination pitch passes memPitch", cudaErrorInvalidPitchValue,
+         [](const Objects& o) {
+             const auto p =
+                 pointerToPointer(make_cudaPitchedPtr(o.host, 16, 16, 1),
+                                  make_cudaPitchedPtr(o.device, o.pastPitch, 16, 1), make_cudaExtent(16, 1, 1));
+             return cudaMemcpy3D(&p);
+         }},
+        // Copies and fills: a span or an offset that passes SIZE_MAX lies within no allocation. An
+        // array's rows are too few to wrap at a pitch within the limit: the pitch is refused first.
         {"a 2D copy whose destination rows wrap", cudaErrorInvalidValue,
-         [](const Objects& o) { return cudaMemcpy2D(o.device, kHalf, o.host, 16, 16, 3, cudaMemcpyHostToDevice); }},
+         [](const Objects& o) {
+             return cudaMemcpy2D(o.device, kWrappingPitch, o.host, 16, 16, kWrappingRows, cudaMemcpyHostToDevice);
+         }},
         {"an asynchronous 2D copy whose source rows wrap", cudaErrorInvalidValue,
          [](const Objects& o) {
-             return cudaMemcpy2DAsync(o.host, 16, o.device, kHalf, 16, 3, cudaMemcpyDeviceToHost);
+             return cudaMemcpy2DAsync(o.host, 16, o.device, kWrappingPitch, 16, kWrappingRows, cudaMemcpyDeviceToHost);
          }},
-        {"a 2D copy into an array whose source rows wrap", cudaErrorInvalidValue,
+        {"a 2D copy into an array whose source rows wrap, of a pitch past memPitch", cudaErrorInvalidPitchValue,
          [](const Objects& o) {
              return cudaMemcpy2DToArray(o.plane, 0, 0, o.device, kHalf, 16, 3, cudaMemcpyDeviceToDevice);
          }},
-        {"an asynchronous 2D copy into an array whose source rows wrap", cudaErrorInvalidValue,
+        {"an asynchronous 2D copy into an array whose source rows wrap, of a pitch past memPitch",
+         cudaErrorInvalidPitchValue,
          [](const Objects& o) {
              return cudaMemcpy2DToArrayAsync(o.plane, 0, 0, o.device, kHalf, 16, 3, cudaMemcpyDeviceToDevice);
          }},
-        {"a 2D copy out of an array whose destination rows wrap", cudaErrorInvalidValue,
+        {"a 2D copy out of an array whose destination rows wrap, of a pitch past memPitch", cudaErrorInvalidPitchValue,
          [](const Objects& o) {
              return cudaMemcpy2DFromArray(o.device, kHalf, o.plane, 0, 0, 16, 3, cudaMemcpyDeviceToDevice);
          }},
-        {"an asynchronous 2D copy out of an array whose destination rows wrap", cudaErrorInvalidValue,
+        {"an asynchronous 2D copy out of an array whose destination rows wrap, of a pitch past memPitch",
+         cudaErrorInvalidPitchValue,
          [](const Objects& o) {
              return cudaMemcpy2DFromArrayAsync(o.device, kHalf, o.plane, 0, 0, 16, 3, cudaMemcpyDeviceToDevice);
          }},
         {"a 3D copy whose source slice (pitch x ysize) wraps", cudaErrorInvalidValue,
          [](const Objects& o) {
              const auto p =
-                 pointerToPointer(make_cudaPitchedPtr(o.device, std::size_t{1} << 32, 16, std::size_t{1} << 32),
+                 pointerToPointer(make_cudaPitchedPtr(o.device, kWrappingPitch, 16, std::size_t{1} << 34),
                                   make_cudaPitchedPtr(o.device + 512, 512, 16, 4), make_cudaExtent(16, 1, 2));
              return cudaMemcpy3D(&p);
          }},
@@ -154,6 +228,8 @@ const std::vector<Row>& rows()
              p.dstPos = make_cudaPos(0, 0, std::size_t{1} << 55);
              return cudaMemcpy3DAsync(&p);
          }},
+        {"a 3D copy whose destination position carries its address past 2^64 into another allocation",
+         cudaErrorInvalidValue, copyThroughWrappedPosition},
         {"a 3D copy out of an array whose width in bytes wraps", cudaErrorInvalidValue,
          [](const Objects& o) {
              const auto p = volumeToDevice(o, make_cudaPos(0, 0, 0), make_cudaExtent(std::size_t{1} << 60, 1, 1));
@@ -184,6 +260,10 @@ TEST_F(SizeOverflow, SizesPastSizeMaxAreRefused)
     ASSERT_CUDA_OK(cudaMalloc(&o.device, kBytes));
     ASSERT_CUDA_OK(cudaMemset(o.device, Objects::kFill, kBytes));
     ASSERT_CUDA_OK(cudaMallocHost(&o.host, kBytes));
+    std::memset(o.host, Objects::kFill, kBytes);
+    cudaDeviceProp properties{};
+    ASSERT_CUDA_OK(cudaGetDeviceProperties(&properties, 0));
+    o.pastPitch = properties.memPitch + 1;
     const cudaChannelFormatDesc bytes = cudaCreateChannelDesc<unsigned char>();
     ASSERT_CUDA_OK(cudaMallocArray(&o.plane, &bytes, 64, 64));
     const cudaChannelFormatDesc texels = cudaCreateChannelDesc<float4>();
@@ -200,6 +280,8 @@ TEST_F(SizeOverflow, SizesPastSizeMaxAreRefused)
         ASSERT_CUDA_OK(cudaMemcpy(device.data(), o.device, kBytes, cudaMemcpyDeviceToHost));
         EXPECT_EQ(kBytes, static_cast<std::size_t>(std::count(device.begin(), device.end(), Objects::kFill)))
             << "bytes of the device buffer kept";
+        EXPECT_EQ(kBytes, static_cast<std::size_t>(std::count(o.host, o.host + kBytes, Objects::kFill)))
+            << "bytes of the pinned buffer kept";
     }
 
     EXPECT_CUDA_OK(cudaFreeArray(o.volume));
@@ -219,6 +301,32 @@ TEST_F(SizeOverflow, AnArrayWithinTheLimitsWhoseBytesWrapIsTooLarge)
     EXPECT_EQ(cudaErrorMemoryAllocation,
               allocateArray(cudaCreateChannelDesc<float4>(), make_cudaExtent(side, side, side)));
     EXPECT_EQ(0u, cudacpu::testing::liveAllocations(0));
+}
+
+// The pitch limit is the one the device reports: a pitch at it is taken, in the allocation and in a
+// copy, and one past it refused.
+TEST_F(SizeOverflow, PitchesAreHeldToTheLimitTheDeviceReports)
+{
+    constexpr std::size_t kLimit = 4 * cudacpu::kPitchAlignment;
+    cudacpu::testing::DeviceSpec narrow = cudacpu::testing::defaultDevice(0);
+    narrow.properties.memPitch = kLimit;
+    cudacpu::testing::setDevices({narrow});
+    int reported = 0;
+    ASSERT_CUDA_OK(cudaDeviceGetAttribute(&reported, cudaDevAttrMaxPitch, 0));
+    EXPECT_EQ(kLimit, static_cast<std::size_t>(reported));
+
+    void* rows = nullptr;
+    std::size_t pitch = 0;
+    ASSERT_CUDA_OK(cudaMallocPitch(&rows, &pitch, kLimit, 2));
+    EXPECT_EQ(kLimit, pitch);
+    const std::vector<unsigned char> values(2 * kLimit, 7);
+    EXPECT_CUDA_OK(cudaMemcpy2D(rows, kLimit, values.data(), kLimit, kLimit, 2, cudaMemcpyHostToDevice));
+    EXPECT_EQ(cudaErrorInvalidPitchValue,
+              cudaMemcpy2D(rows, kLimit + 1, values.data(), kLimit, kLimit, 1, cudaMemcpyHostToDevice));
+    void* wider = nullptr;
+    EXPECT_EQ(cudaErrorMemoryAllocation, cudaMallocPitch(&wider, &pitch, kLimit + 1, 1));
+    EXPECT_EQ(nullptr, wider);
+    EXPECT_CUDA_OK(cudaFree(rows));
 }
 
 } // namespace
