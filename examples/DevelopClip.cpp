@@ -541,7 +541,7 @@ void develop(const Options& options)
     try {
         developOnRoad(options, clip, pngFile);
     } catch (const Result& refusal) {
-        if (std::string_view(refusal.getMessage()).starts_with(options.clip)) {
+        if (Examples::namesClipFile(refusal.getMessage(), options.clip)) {
             throw; // named already, as a stage's refusal of the clip
         }
         // The module names some of the clip's values by what it made of them.
