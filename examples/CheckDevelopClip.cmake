@@ -309,9 +309,10 @@ endforeach()
 # take a maxSampleValue of 1 to a maximum signal value of 0 (which Debayer names as the 0 it is given).
 # A stage's refusal of the picture's geometry names the descriptor's members the module's line names,
 # each with its value; one of the descriptor's other values names the file; a pitch the transforms
-# cannot read names its value.
+# cannot read names its value. Each case: the clip copied, its file, a regular expression and its
+# replacement, the code and the line after the file's path.
 set(core_step "Camera image core error code: ")
-foreach(case "clip|frame.xml|<exposureIndex>[0-9]+|<exposureIndex>100|UNKNOWN_ERROR|Property 'exposureIndex' is 100, outside the 160 to 6400 that the image core takes: setParam exposureIndex ${core_step}3"
+set(named_values "clip|frame.xml|<exposureIndex>[0-9]+|<exposureIndex>100|UNKNOWN_ERROR|Property 'exposureIndex' is 100, outside the 160 to 6400 that the image core takes: setParam exposureIndex ${core_step}3"
              "c7|frame.xml|<exposureIndex>[0-9]+|<exposureIndex>6400|UNKNOWN_ERROR|Property 'exposureIndex' is 6400, outside the 160 to 3200 that the image core takes: setParam exposureIndex ${core_step}3"
              "clip|frame.xml|<ndFilterIndex>[0-9]+|<ndFilterIndex>4|UNKNOWN_ERROR|Property 'ndFilterIndex' is 4, an ND filter that the image core holds no calibration for: Cic setNDFilter ${core_step}6"
              "clip|frame.xml|<ndFilterIndex>[0-9]+|<ndFilterIndex>2147483648|UNKNOWN_ERROR|Property 'ndFilterIndex' is 2147483648, past 2147483647, the largest that the transforms read it to: Element's 'uncompressedFrameCaptureSet' property 'ndFilterIndex' cannot be casted to 'i'\\."
@@ -324,21 +325,36 @@ foreach(case "clip|frame.xml|<exposureIndex>[0-9]+|<exposureIndex>100|UNKNOWN_ER
              "clip|frame.xml|<pitch>312|<pitch>4294967296|INVALID_FORMAT|its \"pitch\" of 4294967296 bytes is past 4294967295, the largest that the transforms read it to\\."
              "clip|frame.xml|<pitch>312|<pitch>3a12|INVALID_FORMAT|the frame metadata has no valid \"pitch\": '3a12' is no whole number of bytes\\."
              "clip|descriptor.xml|<sensorName>|<maxSampleValue>1</maxSampleValue><sensorName>|INVALID_STATE|Property 'maxSampleValue' is 1, too small to develop: the road's curves take it to a maximum signal value of 0: Debayer: maxSampleValue '0' of 'ImageProcessingGen3' gives the maximum signal value 0, which clamps every sample to 0\\.")
+# Each developed in the folder "dim"; and a folder whose name starts the module's own line ("Cic
+# setNDFilter ...", "setParam ...", "Denoise: ...", "Dynamic ...", "SampledWidth ...", "Element's
+# ...") is named all the same, as the path it is.
+list(TRANSFORM named_values PREPEND "dim|")
+list(APPEND named_values
+     "C|clip|frame.xml|<ndFilterIndex>[0-9]+|<ndFilterIndex>4|UNKNOWN_ERROR|Property 'ndFilterIndex' is 4, an ND filter that the image core holds no calibration for: Cic setNDFilter ${core_step}6"
+     "s|clip|frame.xml|<exposureIndex>[0-9]+|<exposureIndex>100|UNKNOWN_ERROR|Property 'exposureIndex' is 100, outside the 160 to 6400 that the image core takes: setParam exposureIndex ${core_step}3"
+     "set|c7|frame.xml|<exposureIndex>[0-9]+|<exposureIndex>6400|UNKNOWN_ERROR|Property 'exposureIndex' is 6400, outside the 160 to 3200 that the image core takes: setParam exposureIndex ${core_step}3"
+     "D|clip|descriptor.xml|<colorFilterArrayLayout>rggb|<colorFilterArrayLayout>none|INVALID_STATE|Denoise: textureGen2 processing needs a Bayer pixel format\\."
+     "Dyn|clip|descriptor.xml|<sensorName>|<exposureIndex>801</exposureIndex><sensorName>|INVALID_VALUE|Property 'exposureIndex' is 801, unlike the 800 of Dyn/frame\\.xml, which LuMaTaLu needs it to equal: Dynamic 'exposureIndex' values in 'FrameCaptureSet' must be identical for every frame if a static 'exposureIndex' value is given in the 'PictureTrackDescriptor' \\(801\\)\\."
+     "S|clip|descriptor.xml|<sampledWidth>208|<sampledWidth>210|INVALID_VALUE|'storedWidth' is 208, 'sampledWidth' is 210: SampledWidth shall be positive and not greater than StoredWidth\\."
+     "E|clip|frame.xml|<ndFilterIndex>[0-9]+|<ndFilterIndex>2147483648|UNKNOWN_ERROR|Property 'ndFilterIndex' is 2147483648, past 2147483647, the largest that the transforms read it to: Element's 'uncompressedFrameCaptureSet' property 'ndFilterIndex' cannot be casted to 'i'\\.")
+foreach(case IN LISTS named_values)
   string(REPLACE "|" ";" case "${case}")
-  list(GET case 0 clip)
-  list(GET case 1 file)
-  list(GET case 2 pattern)
-  list(GET case 3 replacement)
-  list(GET case 4 code)
-  list(GET case 5 line)
-  file(REMOVE_RECURSE "${WORK}/dim")
-  file(COPY "${WORK}/${clip}/" DESTINATION "${WORK}/dim")
-  file(READ "${WORK}/dim/${file}" metadata)
+  list(GET case 0 folder)
+  list(GET case 1 clip)
+  list(GET case 2 file)
+  list(GET case 3 pattern)
+  list(GET case 4 replacement)
+  list(GET case 5 code)
+  list(GET case 6 line)
+  file(REMOVE_RECURSE "${WORK}/${folder}")
+  file(COPY "${WORK}/${clip}/" DESTINATION "${WORK}/${folder}")
+  file(READ "${WORK}/${folder}/${file}" metadata)
   string(REGEX REPLACE "${pattern}" "${replacement}" metadata "${metadata}")
-  file(WRITE "${WORK}/dim/${file}" "${metadata}")
-  execute_process(COMMAND "${HOST}" "${WORK}/dim" "${WORK}/wrong.png" RESULT_VARIABLE status ERROR_VARIABLE errors)
-  if(NOT status EQUAL 1 OR NOT errors MATCHES "(^|\n)develop_clip: ${code}: [^\n]*/dim/${file}: ${line}\n$")
-    message(FATAL_ERROR "${clip} with ${replacement} in ${file} gave ${status}:\n${errors}")
+  file(WRITE "${WORK}/${folder}/${file}" "${metadata}")
+  execute_process(COMMAND "${HOST}" "${folder}" "${WORK}/wrong.png" WORKING_DIRECTORY "${WORK}"
+                  RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 1 OR NOT errors MATCHES "(^|\n)develop_clip: ${code}: ${folder}/${file}: ${line}\n$")
+    message(FATAL_ERROR "${clip} in ${folder} with ${replacement} in ${file} gave ${status}:\n${errors}")
   endif()
 endforeach()
 # A text that is no value of its member's type is refused naming the file, the member, the text and the

@@ -319,6 +319,17 @@ std::optional<Result> namedFilterMapAlone(const Result& refusal, const std::stri
 
 } // namespace
 
+bool namesClipFile(std::string_view message, const std::string& clipFolder)
+{
+    for (const std::filesystem::path& file : Road::clipFiles(clipFolder)) {
+        const std::string& path = file.native();
+        if (message.starts_with(path) && message.substr(path.size()).starts_with(": ")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Result namedClipValue(const Result& refusal, const std::string& clipFolder, const Road::Clip& clip)
 {
     if (!clip.descriptor || !clip.frame) {
@@ -367,7 +378,7 @@ Result namedStageRefusal(const Result& refusal, const std::string& clipFolder, c
     const int32_t code = refusal.getCode();
     const std::string_view message = refusal.getMessage();
     if (code < QuorImageSdk::ResultCodeInvalidArgument || code > QuorImageSdk::ResultCodeInvalidState ||
-        message.starts_with(clipFolder) || !clip.descriptor) {
+        namesClipFile(message, clipFolder) || !clip.descriptor) {
         return refusal;
     }
     // The geometry's members as the module's messages name them, in the descriptor's order.

@@ -10,6 +10,7 @@
 #include "road/ClipFolder.h"
 
 #include <string>
+#include <string_view>
 
 namespace Examples {
 
@@ -19,6 +20,12 @@ namespace Examples {
 // exposureIndex Camera image core error code: 3". Another refusal is returned as it is.
 QuorImageSdk::Result namedClipValue(const QuorImageSdk::Result& refusal, const std::string& clipFolder,
                                     const Road::Clip& clip);
+
+// Whether `message` starts with the path of one of the clip's files in `clipFolder` and a colon, as
+// the lines above that name a file do ("CLIP/frame.xml: ..."): the folder matched as the path it is,
+// so that a module's own line that starts with the folder's name ("Cic setNDFilter ..." for a
+// folder "C") is not taken for one.
+bool namesClipFile(std::string_view message, const std::string& clipFolder);
 
 // The module's `refusal` of the clip's metadata while the road's stages are made (a value of the
 // wrong kind or out of range: codes INVALID_ARGUMENT to INVALID_STATE), named with the file that the

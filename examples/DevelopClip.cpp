@@ -271,6 +271,16 @@ void refuseLongSide(const std::string& path, uint64_t width, uint64_t height)
     }
 }
 
+// Throws the decoder's failure `error` of the DRU frame `path`: a shortage of memory named as one,
+// as the clip files' reading names its own, another in the decoder's words.
+[[noreturn]] void refuseDru(const std::string& path, holva_dru_error error)
+{
+    if (error == HOLVA_DRU_ERROR_OUT_OF_MEMORY) {
+        throw Road::shortageIn(path);
+    }
+    throw std::runtime_error(path + ": " + holva_dru_strerror(error));
+}
+
 // Parses a DRU frame for 16-bit output, or its first bytes alone (rows missing); throws, naming the
 // file, when the decoder refuses it, and its size as well when the header gives it. Returns the
 // decoder's code: HOLVA_DRU_OK, or HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM for rows that are missing or
@@ -299,7 +309,7 @@ holva_dru_error parseDru(const std::string& path, const std::vector<uint8_t>& en
                                       : std::string("which the decoder refuses: ") + holva_dru_strerror(error)));
     }
     if (error != HOLVA_DRU_OK && error != HOLVA_DRU_ERROR_CORRUPTED_BITSTREAM) {
-        throw std::runtime_error(path + ": " + holva_dru_strerror(error));
+        refuseDru(path, error);
     }
     return error;
 }
@@ -325,7 +335,8 @@ Road::MetaElementPtr druDescriptor(const QuorImageSdk::Metadata::IMetaElement& c
 
 // Refuses, naming the file and its size, a DRU frame that the road cannot develop: one with a side
 // longer than the frames this host develops, or one that the road's first stage refuses (too few
-// columns or rows for the overscan bands it mirrors around the picture, for instance).
+// columns or rows for the overscan bands it mirrors around the picture, for instance). A shortage of
+// memory while the stage checks it says nothing of the frame: it is named as the shortage it is.
 void refuseUndevelopableDru(const std::string& path, const Road::MetaElementPtr& descriptor)
 {
     const auto width = descriptor->getRequiredPropertyAs<uint32_t>("storedWidth");
@@ -334,6 +345,9 @@ void refuseUndevelopableDru(const std::string& path, const Road::MetaElementPtr&
     try {
         Road::checkRawInput(descriptor);
     } catch (const Result& refusal) {
+        if (Road::isMemoryShortage(refusal)) {
+            throw Road::shortageIn(path);
+        }
         throw std::runtime_error(druFrame(path, width, height) +
                                  "which the road cannot develop: " + refusal.getMessage());
     }
@@ -375,7 +389,7 @@ void useDruFrame(Road::Clip& clip, const std::string& path)
         error = holva_dru_decode_do(context.get(), image.data(), image.size(), 0);
     }
     if (error != HOLVA_DRU_OK) {
-        throw std::runtime_error(path + ": " + holva_dru_strerror(error));
+        refuseDru(path, error);
     }
     clip.descriptor = descriptor;
     clip.frame = clip.frame->clone(nullptr);
@@ -541,7 +555,7 @@ void develop(const Options& options)
     try {
         developOnRoad(options, clip, pngFile);
     } catch (const Result& refusal) {
-        if (std::string_view(refusal.getMessage()).starts_with(options.clip)) {
+        if (Examples::namesClipFile(refusal.getMessage(), options.clip)) {
             throw; // named already, as a stage's refusal of the clip
         }
         // The module names some of the clip's values by what it made of them.

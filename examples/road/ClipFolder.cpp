@@ -39,19 +39,6 @@ constexpr const char* kPixelMaskRoot = "userPixelMask";
 using QuorImageSdk::Result;
 using QuorImageSdk::Metadata::IMetaElement;
 
-// A shortage of memory met while the file or folder `path` is read, naming it, as the interfaces
-// report one: "PATH: std::exception 'std::bad_alloc' occurred". When even that line cannot have its
-// memory, the interfaces' shortage itself, which needs none.
-Result shortageIn(const std::filesystem::path& path) noexcept
-{
-    try {
-        return Result(QuorImageSdk::ResultCodeUnknownError,
-                      (path.native() + ": " + Result::outOfMemoryMessage()).c_str());
-    } catch (const std::bad_alloc&) {
-        return Result::outOfMemory();
-    }
-}
-
 // The failure `code` of the file `path`, whose line `line` makes; the shortage naming the file when
 // the line cannot have its memory.
 template <typename Line>

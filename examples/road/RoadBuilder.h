@@ -19,7 +19,8 @@ struct RawStageOptions {
 };
 
 struct PictureStageOptions {
-    // AfaScaler output size; 0 keeps the display size.
+    // AfaScaler output size; 0 keeps the display size. The road asks the scaler for no mirroring:
+    // the descriptor's flip and flop are left unapplied.
     uint32_t outputWidth = 0;
     uint32_t outputHeight = 0;
     // LuMa3d's 1D LUTs (the same curve for the three channels) and, when above 0, the points of

@@ -29,6 +29,8 @@ MetaElementPtr imageInputDescriptor(const QuorImageSdk::Metadata::IMetaElement& 
 // UserDeadPixel parameters holding a copy of a "userPixelMask" element, its positions (xPos,
 // yPos) from 0 to 4294967295 held as unsigned 32-bit numbers, as the transform reads them.
 MetaElementPtr userDeadPixelParameters(const QuorImageSdk::Metadata::IMetaElement& pixelMask);
+// AfaScaler parameters holding the output size alone: without "applyVFlip" and "applyHFlop" the
+// scaler mirrors nothing, so the road leaves a descriptor's "flip" and "flop" unapplied.
 MetaElementPtr afaScalerParameters(uint32_t outputWidth, uint32_t outputHeight);
 MetaElementPtr bufferConversionParameters(const char* targetPixelFormat);
 

@@ -1,7 +1,8 @@
 // The three example programs quote the paths they are given in their lines, and the SDK's loader
-// quotes the module files it tries in the warnings the programs print: a path that holds a line break
-// or an escape character is written escaped ("\n", "\x1b") in each such line, on standard output as on
-// standard error, so that it neither splits the line nor passes control codes to a terminal.
+// quotes the module files it tries in the warnings the programs print: a path that holds a line break,
+// an escape character or a C1 control is written escaped ("\n", "\x1b", "\xc2\x9b") in each such
+// line, on standard output as on standard error, so that it neither splits the line nor passes control
+// codes to a terminal.
 #include "ChildProcess.h"
 #include "SweepSupport.h"
 #include "TemporaryFolder.h"
@@ -128,6 +129,11 @@ TEST_F(EscapedLinesTest, APathWithAControlCharacterIsQuotedEscapedInEveryLine)
     } paths[] = {
         {"a line break", "a\nb", "a\\nb"},
         {"an escape character", "a\x1b[31mb", "a\\x1b[31mb"},
+        // CSI (U+009B), a C1 control, as UTF-8 writes it: each of its two bytes escaped.
+        {"a control sequence introducer",
+         "a\xc2\x9b"
+         "31mb",
+         "a\\xc2\\x9b31mb"},
     };
     for (const auto& path : paths) {
         const std::string raw = (m_folder.path() / path.name).string();

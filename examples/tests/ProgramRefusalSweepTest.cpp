@@ -3,13 +3,15 @@
 // of its allocations refused in turn, develop_clip (on 64 x 32 clips of both generations) with each
 // of its first allocations refused in turn (its start, its options, the SDK's bring-up and the clip's
 // reading) and a sample of those after (the chain's creation and its frame, which
-// RoadRefusalSweepTest.cpp refuses in turn inside one process), and make_synthetic_clip (64 x 32
-// clips of both generations) with each of its allocations refused in turn. Each run ends with exit 0
-// and what a run that nothing refused gives (the listing, the picture, the clip's files byte for
-// byte), or with exit 1 and the program's line (make_synthetic_clip leaving no clip folder),
-// whole, last on standard error (for develop_clip, one of examples/README.md's table of shortages);
-// never by a signal. The preload replaces the C library's allocation
-// functions, which the sanitizers own: the sweep runs in the release build.
+// RoadRefusalSweepTest.cpp refuses in turn inside one process), develop_clip --dru with each
+// allocation of a run that reads, decodes and checks a DRU frame refused in turn, and
+// make_synthetic_clip (64 x 32 clips of both generations) with each of its allocations refused in
+// turn. Each run ends with exit 0 and what a run that nothing refused gives (the listing, the
+// picture, the clip's files byte for byte), or with exit 1 and the program's line (make_synthetic_clip
+// leaving no clip folder), whole, last on standard error (for develop_clip, the unrefused run's or one
+// of examples/README.md's table of shortages); never by a signal. The preload replaces the C
+// library's allocation functions, which the sanitizers own: the sweep runs in the release build.
+#include "../DruFrameBound.h"
 #include "ChildProcess.h"
 #include "ShortageLines.h"
 #include "SweepSupport.h"
@@ -23,8 +25,10 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -243,6 +247,83 @@ TEST_F(ProgramRefusalSweep, DevelopClipWritesThePictureOrEndsWithALine)
             return problem;
         });
     }
+}
+
+// A DRU frame's header (planes of `planeWidth` x `planeHeight` samples of `bits` bits), without rows.
+std::string druHeader(uint32_t planeWidth, uint32_t planeHeight, uint8_t bits)
+{
+    std::string header("DRU0\1\0\0\0\0\0\4\0\1", 13);
+    const auto u32 = [&header](uint32_t value) {
+        for (const int shift : {24, 16, 8, 0})
+            header += static_cast<char>((value >> shift) & 0xff);
+    };
+    for (int plane = 0; plane < 4; ++plane) {
+        header += 'R';
+        u32(planeWidth);
+        u32(planeHeight);
+        header += static_cast<char>(bits);
+    }
+    return header;
+}
+
+TEST_F(ProgramRefusalSweep, DevelopClipNamesAShortageWhileItReadsAndChecksADruFrame)
+{
+    const fs::path folder = m_folder.path();
+    const fs::path clip = folder / "gen2";
+    const RoadTest::ChildOutcome made = RoadTest::runChild([&](int) {
+        execl(QIS_MAKE_SYNTHETIC_CLIP, QIS_MAKE_SYNTHETIC_CLIP, clip.c_str(), "gen2", "64", "32",
+              static_cast<char*>(nullptr));
+        return RoadTest::kChildThrew;
+    });
+    ASSERT_EQ(made.status, 0) << RoadTest::describe(made);
+    // A 40 x 12 frame's header, which the road's first stage takes, then filler to one byte more than
+    // the largest such frame: the run reads the file whole, decodes the header, checks the frame and
+    // refuses the file's length, so that every allocation of the frame's check is one of its own.
+    const fs::path dru = folder / "frame.dru";
+    {
+        std::string frame = druHeader(20, 6, 12);
+        frame.resize(Examples::largestDruFrameBytes(40, 12) + 1, 'Z');
+        std::ofstream(dru, std::ios::binary) << frame;
+    }
+    const auto runOf = [&](long refused) {
+        const std::string stem = "dru-" + std::to_string(refused);
+        return ProgramRun{{QIS_DEVELOP_CLIP, "--dru", dru.string(), clip.string(), (folder / (stem + ".png")).string()},
+                          folder / (stem + ".out"),
+                          folder / (stem + ".err"),
+                          refused,
+                          {}};
+    };
+    ProgramRun first = runOf(0);
+    first.count = folder / "count";
+    const RoadTest::ChildOutcome unrefused = RoadTest::finishChild(start(first));
+    ASSERT_TRUE(WIFEXITED(unrefused.status) && WEXITSTATUS(unrefused.status) == 1) << RoadTest::readFile(first.errors);
+    const long allocations = std::atol(RoadTest::readFile(first.count).c_str());
+    ASSERT_GT(allocations, 0) << "the preload counted nothing";
+    const std::string refusal = RoadTest::readFile(first.errors);
+    ASSERT_NE(refusal.find("holds more than the 2069 bytes of the largest 40 x 12 DRU frame\n"), std::string::npos)
+        << refusal;
+    const std::string unrefusedLine = refusal.substr(refusal.rfind('\n', refusal.size() - 2) + 1);
+    std::cout << "develop_clip --dru: each of " << allocations << " allocations refused in turn\n";
+    const std::vector<std::regex> table =
+        RoadTest::readmeShortageLines(QIS_EXAMPLES_README, "The line is the last on standard error");
+    ASSERT_FALSE(table.empty()) << "no table of shortage lines in " << QIS_EXAMPLES_README;
+    // The unrefused run's refusal of the file, or a line of the table: never a shortage taken for a
+    // frame that the road cannot develop.
+    const auto ownLine = [&](const std::string& line) {
+        return line == unrefusedLine || RoadTest::isOneOf(table, line.substr(0, line.size() - 1));
+    };
+    std::vector<long> each(static_cast<size_t>(allocations));
+    std::iota(each.begin(), each.end(), 1);
+    sweep("develop_clip --dru", each, runOf, [&](const ProgramRun& run, int status) {
+        const std::string errors = RoadTest::readFile(run.errors);
+        std::string problem = wrongEnd(errors, status, "develop_clip: ", ownLine);
+        if (problem.empty() && (!WIFEXITED(status) || WEXITSTATUS(status) != 1))
+            problem = "exit 0 for a file longer than its frame:\n" + errors;
+        std::error_code ignored;
+        for (const fs::path& file : {fs::path(run.args[4]), run.output, run.errors})
+            fs::remove(file, ignored);
+        return problem;
+    });
 }
 
 TEST_F(ProgramRefusalSweep, MakeSyntheticClipWritesTheClipOrEndsWithALine)

@@ -1,8 +1,8 @@
 // The lines that examples/README.md's table of shortages says develop_clip may end with when memory
 // or a thread is refused: the sweeps that refuse them hold every line a run prints last to that
 // table. In the table's lines, written in backticks, N stands for a number, FOLDER, CLIP_FOLDER,
-// FILE, LIBRARY and STAGE for a word without blanks (a path, a file's or a stage's name), and
-// ... for any text.
+// FILE, DRU_FILE, LIBRARY and STAGE for a word without blanks (a path, a file's or a stage's name),
+// and ... for any text.
 #pragma once
 
 #include <fstream>
@@ -46,8 +46,8 @@ inline std::vector<std::regex> readmeShortageLines(const std::string& readme, co
             std::string pattern = std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
             pattern = std::regex_replace(pattern, std::regex(R"(\\\.\\\.\\\.)"), ".*");
             pattern = std::regex_replace(pattern, std::regex(R"(\bN\b)"), "[0-9]+");
-            pattern =
-                std::regex_replace(pattern, std::regex(R"(\b(CLIP_FOLDER|FOLDER|FILE|LIBRARY|STAGE)\b)"), "[^ ]+");
+            pattern = std::regex_replace(pattern, std::regex(R"(\b(CLIP_FOLDER|DRU_FILE|FOLDER|FILE|LIBRARY|STAGE)\b)"),
+                                         "[^ ]+");
             lines.emplace_back(pattern);
             open = lastColumn.find('`', close + 1);
         }
