@@ -236,23 +236,27 @@ Result bringUp(SharedPtr<ILogger> logger, const LoadModules& loadModules)
 
 // Whether a bring-up, a shut-down, or a load or unload of the host runs. Only its own thread may call
 // the SDK meanwhile, and there a bring-up or a shut-down would change the logger, the resources and
-// the modules under the call that is still working with them.
+// the modules under the call that is still working with them. Makes the instance state on first use.
 bool changeUnderWay()
 {
     return g_changingInstance || Plugin::isChangingModules(instanceState().host);
 }
 
 // Brings the SDK up, unless a change is under way: then the call comes from its thread (the logger, a
-// module's entry point) and is refused, leaving everything, the count included, as it was.
+// module's entry point) and is refused, leaving everything, the count included, as it was. The first
+// look makes the instance state, which memory may refuse: that shortage leaves nothing either.
 template <typename LoadModules>
 Result bringUpAlone(SharedPtr<ILogger> logger, const LoadModules& loadModules)
 {
-    if (changeUnderWay()) {
-        return guardInterfaceCall([] {
-            return Result(ResultCodeInvalidState,
-                          "QuorImageSdk cannot be initialized while it is initialized or uninitialized or loads or "
-                          "unloads plugins.");
-        });
+    bool busy = false;
+    try {
+        busy = changeUnderWay();
+    } catch (const std::bad_alloc&) {
+        return Result::outOfMemory();
+    }
+    if (busy) {
+        return failedResult(ResultCodeInvalidState, "QuorImageSdk cannot be initialized while it is initialized or "
+                                                    "uninitialized or loads or unloads plugins.");
     }
     const Plugin::FlagScope change(g_changingInstance);
     return bringUp(std::move(logger), loadModules);

@@ -70,11 +70,9 @@ Result callModule(const EntryPoint& entryPoint)
 // What a load called while a load or unload runs returns. It comes from that operation's thread (the
 // host's logger, a module's entry point), and would change the registries and the loaded modules
 // under the operation, which still works through them.
-Result nestedLoadRefusal()
+Result nestedLoadRefusal() noexcept
 {
-    return guardInterfaceCall([] {
-        return Result(ResultCodeInvalidState, "Plugins cannot be loaded while the host loads or unloads plugins.");
-    });
+    return failedResult(ResultCodeInvalidState, "Plugins cannot be loaded while the host loads or unloads plugins.");
 }
 
 } // namespace
