@@ -36,7 +36,9 @@ namespace QuorImageSdk::Plugin {
 // uses the SDK on several threads orders these calls itself (joins or waits for its threads before it
 // loads or unloads, say), and so does a logger that hands its lines to another thread: that thread
 // must not call the SDK while a load or unload runs. An identifier that getPlatformId returns stays
-// valid until the next change of the device-manager registry, which only such an operation makes.
+// valid until the next change of the device-manager registry, which only such an operation makes,
+// and one that a factory's instance builder returns (the getProcessingPlatformId of a transform
+// abstraction) until the next change of the transform table.
 class Host final : public API::IQuorImageSdkPluginHost, public Transform::ITransformRegistry {
 public:
     Host();
