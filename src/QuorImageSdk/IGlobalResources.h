@@ -20,7 +20,11 @@ public:
     // modules (Plugin/Host.h); the loading thread itself (the host's logger, a module's register) may
     // call it. Unloading or refusing a module releases the allocator of each platform it had
     // registered, before its code is closed: the pointer returned for such a platform is then invalid,
-    // and a later call for it fails as for any platform that is not registered.
+    // and a later call for it fails as for any platform that is not registered. The memory blocks taken
+    // from the allocator are made by the module's code too, and the withdrawal does not reach them:
+    // release each before its module is unloaded (before uninitialize or unloadPlugins) or refused (a
+    // block the logger takes while a module loads, before the load returns), since a block released
+    // after that calls into a module that is gone.
     virtual Platform::IMemoryAllocator* getPinnedHostMemoryAllocator(Platform::ICommandQueueProvider& queue) = 0;
     // Null when the queue made at bring-up was not a CPU queue.
     virtual Platform::Cpu::ICpuCommandQueueProvider* getCpuCommandQueueProvider() = 0;

@@ -4,6 +4,8 @@
 #include "QuorImageSdk/Platform/Cpu/CpuComputeDeviceManager.h"
 #include "QuorImageSdk/Platform/IMetalCommandQueueProvider.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
+#include "QuorImageSdk/Plugin/detail/FlagScope.h"
+#include "QuorImageSdk/Plugin/detail/ModuleChange.h"
 #include "QuorImageSdk/Plugin/detail/PlatformWithdrawal.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
@@ -23,6 +25,11 @@ constexpr size_t kAllocatorCacheSize = 2147483648;
 
 // Bring-ups not yet matched by a shut-down.
 int64_t g_initCount = 0;
+// Set while a bring-up or a shut-down does its work, by the call itself: another one called on its
+// thread meanwhile (by the logger or a module's entry point) is refused. Set while the refusal of a
+// shut-down is logged, so that a logger that shuts down on each line is not called without end.
+bool g_changingInstance = false;
+bool g_loggingRefusedShutDown = false;
 // The SDK's own CPU device manager, and whether the host accepted it at bring-up.
 SharedPtr<Platform::Cpu::CpuComputeDeviceManager> g_cpuDeviceManager;
 bool g_cpuDeviceManagerRegistered = false;
@@ -227,18 +234,58 @@ Result bringUp(SharedPtr<ILogger> logger, const LoadModules& loadModules)
     }
 }
 
+// Whether a bring-up, a shut-down, or a load or unload of the host runs. Only its own thread may call
+// the SDK meanwhile, and there a bring-up or a shut-down would change the logger, the resources and
+// the modules under the call that is still working with them. Makes the instance state on first use.
+bool changeUnderWay()
+{
+    return g_changingInstance || Plugin::isChangingModules(instanceState().host);
+}
+
+// Brings the SDK up, unless a change is under way: then the call comes from its thread (the logger, a
+// module's entry point) and is refused, leaving everything, the count included, as it was. The first
+// look makes the instance state, which memory may refuse: that shortage leaves nothing either.
+template <typename LoadModules>
+Result bringUpAlone(SharedPtr<ILogger> logger, const LoadModules& loadModules)
+{
+    bool busy = false;
+    try {
+        busy = changeUnderWay();
+    } catch (const std::bad_alloc&) {
+        return Result::outOfMemory();
+    }
+    if (busy) {
+        return failedResult(ResultCodeInvalidState, "QuorImageSdk cannot be initialized while it is initialized or "
+                                                    "uninitialized or loads or unloads plugins.");
+    }
+    const Plugin::FlagScope change(g_changingInstance);
+    return bringUp(std::move(logger), loadModules);
+}
+
+// A shut-down called while a change is under way, on its thread, is left undone, and said so once.
+void refuseShutDown() noexcept
+{
+    if (g_loggingRefusedShutDown) {
+        return;
+    }
+    const Plugin::FlagScope logging(g_loggingRefusedShutDown);
+    logLine(LogLevel::Warning, "QuorImageSdk cannot be uninitialized while it is initialized or uninitialized or "
+                               "loads or unloads plugins; the call is ignored.");
+}
+
 } // namespace
 
 Result initialize(const Types::UUID* platforms, size_t platformCount, SharedPtr<ILogger> logger,
                   const char* pluginFolder)
 {
-    return bringUp(std::move(logger),
-                   [&](Plugin::Host& host) { return host.loadPlugins(platforms, platformCount, pluginFolder); });
+    return bringUpAlone(std::move(logger),
+                        [&](Plugin::Host& host) { return host.loadPlugins(platforms, platformCount, pluginFolder); });
 }
 
 Result initialize(const char* const* pluginPaths, size_t pathCount, SharedPtr<ILogger> logger)
 {
-    return bringUp(std::move(logger), [&](Plugin::Host& host) { return host.loadPluginFiles(pluginPaths, pathCount); });
+    return bringUpAlone(std::move(logger),
+                        [&](Plugin::Host& host) { return host.loadPluginFiles(pluginPaths, pathCount); });
 }
 
 void uninitialize()
@@ -246,9 +293,14 @@ void uninitialize()
     if (g_initCount <= 0) {
         return;
     }
+    if (changeUnderWay()) {
+        refuseShutDown();
+        return;
+    }
     if (--g_initCount > 0) {
         return;
     }
+    const Plugin::FlagScope change(g_changingInstance);
     tearDown(instanceState());
 }
 

@@ -12,8 +12,16 @@
 #include <memory>
 
 // Bringing the SDK up and down. Bring-ups nest: only the first does the work and only the
-// matching last uninitialize undoes it. None of these may run at the same time as another or
-// as any other use of the SDK.
+// matching last uninitialize undoes it. While initialize or uninitialize runs (as while the host
+// loads or unloads modules, Plugin/Host.h), no other thread may use the SDK in any way: not
+// getComputeDeviceManager() and what it answers, not the resources (getPinnedHostMemoryAllocator
+// among them), not the host's operations (createFactory among them), and no factory, transform
+// abstraction or instance made before, each of which reads what a load or unload changes or runs
+// code that an unload closes. On their own thread (the logger, which the SDK calls there, and a
+// module's entry points) the SDK may be used, except to bring it up or down, or to load or unload:
+// an initialize called there returns ResultCodeInvalidState "QuorImageSdk cannot be initialized while
+// it is initialized or uninitialized or loads or unloads plugins." and counts nothing, and an
+// uninitialize called there only logs a warning; the host refuses its loads and unloads there too.
 //
 // Loading a plug-in module runs its code: give only folders and files that you trust.
 
@@ -46,7 +54,8 @@ namespace QuorImageSdk {
 // bring-up counts. A nested initialize only counts and succeeds, so one that left nothing was the
 // only bring-up, and an uninitialize right after it does nothing: a host may balance each
 // initialize with an uninitialize whatever its Result, as long as it does so before bringing the SDK
-// up again.
+// up again. The one exception is the refusal on the thread of a change under way (above), which
+// counts nothing and is not balanced.
 Result initialize(const Types::UUID* platforms, size_t platformCount, SharedPtr<ILogger> logger,
                   const char* pluginFolder);
 // The same, loading the modules at the given file paths; a failure to load one of them is
@@ -57,8 +66,8 @@ Result initialize(const char* const* pluginPaths, size_t pathCount, SharedPtr<IL
 void uninitialize();
 
 // Every platform registered with the SDK, behind one device manager. Its operations may run on
-// several threads, but not on another thread while the host loads or unloads modules or a module
-// registers or unregisters (Plugin/Host.h); the thread that does so may call them.
+// several threads, but not on another thread while a bring-up, a shut-down, or a load or unload of
+// the host runs (above, and Plugin/Host.h); the thread that runs it may call them.
 Platform::IComputeDeviceManager& getComputeDeviceManager();
 // The resources of the current bring-up; empty outside bring-up.
 std::shared_ptr<IGlobalResources> getGlobalResources();

@@ -3,9 +3,11 @@
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Plugin/detail/AggregatedDeviceManager.h"
 #include "QuorImageSdk/Plugin/detail/ExportedFunction.h"
+#include "QuorImageSdk/Plugin/detail/FlagScope.h"
 #include "QuorImageSdk/Plugin/detail/InterfaceVersionCheck.h"
 #include "QuorImageSdk/Plugin/detail/LoadedPlugin.h"
 #include "QuorImageSdk/Plugin/detail/MetaTransformInstanceBuilder.h"
+#include "QuorImageSdk/Plugin/detail/ModuleChange.h"
 #include "QuorImageSdk/Plugin/detail/ModuleTable.h"
 #include "QuorImageSdk/Plugin/detail/PlatformWithdrawal.h"
 #include "QuorImageSdk/Plugin/detail/ShortageReserveSharing.h"
@@ -65,21 +67,13 @@ Result callModule(const EntryPoint& entryPoint)
     }
 }
 
-// Sets a flag for its lifetime.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) noexcept
-        : m_flag(flag)
-    {
-        m_flag = true;
-    }
-    ~FlagScope() { m_flag = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& m_flag;
-};
+// What a load called while a load or unload runs returns. It comes from that operation's thread (the
+// host's logger, a module's entry point), and would change the registries and the loaded modules
+// under the operation, which still works through them.
+Result nestedLoadRefusal() noexcept
+{
+    return failedResult(ResultCodeInvalidState, "Plugins cannot be loaded while the host loads or unloads plugins.");
+}
 
 } // namespace
 
@@ -101,6 +95,11 @@ struct Host::Impl {
     Result refusedRegistration;
     // Set while a module that the host refuses unregisters: its unregistrations are left to rollBack.
     bool withdrawing = false;
+    // Set while loadPlugins, loadPluginFiles or unloadPlugins runs, by the operation itself: another
+    // one called on its thread meanwhile is refused. Set while the refusal of an unload is logged, so
+    // that a logger that unloads on each line is not called without end.
+    bool changingModules = false;
+    bool loggingNestedUnload = false;
     // The first failure of the latest loading operation, as logged.
     std::string firstLoadingFailure;
     PlatformWithdrawal platformWithdrawal = nullptr;
@@ -116,6 +115,7 @@ struct Host::Impl {
     void withdrawPlatformsDroppedSince(const RegistrySnapshot& rolledBack) const noexcept;
     void noteAdditions(const RegistrySnapshot& before, LoadedPlugin& record) const;
     void withdraw(const LoadedPlugin& record) noexcept;
+    void refuseNestedUnload() noexcept;
 };
 
 Host::Host()
@@ -295,6 +295,10 @@ Platform::IComputeDeviceManager& Host::getComputeDeviceManager()
 
 Result Host::loadPlugins(const Types::UUID* platforms, size_t platformCount, const char* pluginFolder)
 {
+    if (m_impl->changingModules) {
+        return nestedLoadRefusal();
+    }
+    const FlagScope change(m_impl->changingModules);
     m_impl->firstLoadingFailure.clear();
     return guardInterfaceCall([&] {
         const std::vector<ModuleTableRow>& table = moduleTable();
@@ -353,6 +357,10 @@ Result Host::loadPlugins(const Types::UUID* platforms, size_t platformCount, con
 
 Result Host::loadPluginFiles(const char* const* pluginPaths, size_t pathCount)
 {
+    if (m_impl->changingModules) {
+        return nestedLoadRefusal();
+    }
+    const FlagScope change(m_impl->changingModules);
     m_impl->firstLoadingFailure.clear();
     if (!pluginPaths || pathCount == 0) {
         return guardInterfaceCall(
@@ -390,6 +398,11 @@ const std::string& Host::firstLoadingFailure() const
 // closed; what either entry point throws is logged, and the module is closed all the same.
 void Host::unloadPlugins()
 {
+    if (m_impl->changingModules) {
+        m_impl->refuseNestedUnload();
+        return;
+    }
+    const FlagScope change(m_impl->changingModules);
     for (LoadedPlugin& plugin : m_impl->loadedPlugins) {
         if (const Result failure = callModule([&] { plugin.unregisterPlugin(this); }); !failure.isSuccess()) {
             m_impl->withdraw(plugin);
@@ -412,6 +425,24 @@ void Host::unloadPlugins()
 void setPlatformWithdrawal(Host& host, PlatformWithdrawal withdrawal) noexcept
 {
     host.m_impl->platformWithdrawal = withdrawal;
+}
+
+bool isChangingModules(const Host& host) noexcept
+{
+    return host.m_impl->changingModules;
+}
+
+// An unload called while a load or unload runs, on its thread (by the host's logger, say), would close
+// modules whose entry points are still running, or that the running operation still works through: it
+// is left undone, and said so once.
+void Host::Impl::refuseNestedUnload() noexcept
+{
+    if (loggingNestedUnload) {
+        return;
+    }
+    const FlagScope logging(loggingNestedUnload);
+    logLine(LogLevel::Warning,
+            "Plugins cannot be unloaded while the host loads or unloads plugins; the call is ignored.");
 }
 
 Result Host::Impl::attach(const std::string& path)

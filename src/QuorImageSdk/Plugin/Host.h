@@ -12,17 +12,33 @@ namespace QuorImageSdk::Plugin {
 // The host side of the plug-in protocol: loads plug-in modules, keeps the compute-device
 // managers and transform factories they register, and creates factories for its callers.
 //
-// The host takes no lock. While an operation changes a registry or the loaded modules (loadPlugins,
-// loadPluginFiles, unloadPlugins, and the register and unregister operations), no other thread may
-// call the host: none of its operations, none of the operations of getComputeDeviceManager(), no
-// createFactory, and no IGlobalResources::getPinnedHostMemoryAllocator of the SDK instance. Calls on the
-// thread that makes the change are allowed and see the registries as they are at that point: the
-// host's logger, which the host calls there, and a module's entry points, which call back into the
-// host. A host that uses the SDK on several threads orders these calls itself (joins or waits for
-// its threads before it loads or unloads, say), and so does a logger that hands its lines to another
-// thread: that thread must not call the SDK while a load or unload runs. An identifier that
-// getPlatformId returns stays valid until the next change of the device-manager registry, which
-// only such an operation makes.
+// The host takes no lock. While loadPlugins, loadPluginFiles or unloadPlugins runs (and with them the
+// SDK instance's initialize and uninitialize), no other thread may use the SDK in any way. That
+// covers everything that reads what a load or unload changes:
+// - the device-manager list: every operation of getComputeDeviceManager() (and of the SDK instance's
+//   getComputeDeviceManager, the same object), and IGlobalResources::getPinnedHostMemoryAllocator,
+//   which makes its devices through it and whose allocators an unload releases;
+// - the transform table: getTransformCount, getTransformId, isRegistered and createFactory, and every
+//   factory that createFactory made, with the transform abstractions it makes: they keep the host's
+//   instance builder, whose createInstance, supportsPlatform, getPlatformCount and getPlatformId read
+//   the table;
+// - the loaded modules: getPluginPath, firstLoadingFailure, and everything a module's code made
+//   (devices, allocators and their memory blocks, queues, factories, instances), whose code an
+//   unload closes;
+// - registerComputeDeviceManager, unregisterComputeDeviceManager, registerTransformFactory and
+//   unregisterTransformFactory, which change the registries themselves.
+// Calls on the thread that loads or unloads are allowed and see the registries as they are at that
+// point: the host's logger, which the host calls there, and a module's entry points, which call back
+// into the host. That thread neither loads nor unloads, though: a loadPlugins or loadPluginFiles
+// called there returns ResultCodeInvalidState "Plugins cannot be loaded while the host loads or
+// unloads plugins." and an unloadPlugins called there only logs a warning, both changing nothing; the
+// SDK instance refuses initialize and uninitialize there as well (QuorImageSdkInstance.h). A host that
+// uses the SDK on several threads orders these calls itself (joins or waits for its threads before it
+// loads or unloads, say), and so does a logger that hands its lines to another thread: that thread
+// must not call the SDK while a load or unload runs. An identifier that getPlatformId returns stays
+// valid until the next change of the device-manager registry, which only such an operation makes,
+// and one that a factory's instance builder returns (the getProcessingPlatformId of a transform
+// abstraction) until the next change of the transform table.
 class Host final : public API::IQuorImageSdkPluginHost, public Transform::ITransformRegistry {
 public:
     Host();
@@ -64,7 +80,8 @@ public:
     // that the host refuses (a shortage of memory while it registers among them) is refused, and
     // what it registered is withdrawn; one that had accepted is first unregistered and
     // uninitialized. Only a shortage in the loading's own steps ends it early, with the
-    // out-of-memory Result.
+    // out-of-memory Result. Called on the thread of a load or unload that runs, it loads nothing and
+    // returns ResultCodeInvalidState (see above).
     Result loadPlugins(const Types::UUID* platforms, size_t platformCount, const char* pluginFolder);
     // Loads the modules at the given paths, each as loadPlugins loads one.
     Result loadPluginFiles(const char* const* pluginPaths, size_t pathCount);
@@ -72,11 +89,14 @@ public:
     // (without the prefix); empty when nothing failed.
     const std::string& firstLoadingFailure() const;
     // Calls unregister and uninitialize of every loaded module in load order and closes them.
+    // Called on the thread of a load or unload that runs, it does nothing but log a warning (see above).
     void unloadPlugins();
 
 private:
     // The SDK instance's own hook (detail/PlatformWithdrawal.h).
     friend void setPlatformWithdrawal(Host& host, void (*withdrawal)(const Types::UUID& platform) noexcept) noexcept;
+    // Whether a load or unload runs (detail/ModuleChange.h).
+    friend bool isChangingModules(const Host& host) noexcept;
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;

@@ -54,7 +54,10 @@ public:
     // A module that keeps a reserve of its own (one without the sharing export, or under a host that
     // does not share) loses each shortage it hands over that the host lets go of, since a reserve
     // keeps back only the records it gave out: with memory refused throughout since, the module's
-    // 129th such shortage ends the process.
+    // 129th such shortage ends the process. Result has no move operations, so a move is a copy: a
+    // shortage moved (or copied) holds a second record until its source goes. With 127 shortages
+    // held, a 128th that is moved is the end; for a module of its own reserve, so is the 128th
+    // shortage that it moves before handing it over.
     static Result outOfMemory() noexcept;
     // The message of outOfMemory(), for comparisons; it needs no Result.
     static const char* outOfMemoryMessage() noexcept;
