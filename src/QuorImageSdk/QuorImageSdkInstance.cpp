@@ -255,8 +255,8 @@ Result bringUpAlone(SharedPtr<ILogger> logger, const LoadModules& loadModules)
         return Result::outOfMemory();
     }
     if (busy) {
-        return failedResult(ResultCodeInvalidState, "QuorImageSdk cannot be initialized while it is initialized or "
-                                                    "uninitialized or loads or unloads plugins.");
+        return failedResult(ResultCodeInvalidState, "QuorImageSdk cannot be initialized during a bring-up, a shut-down "
+                                                    "or a plug-in load or unload.");
     }
     const Plugin::FlagScope change(g_changingInstance);
     return bringUp(std::move(logger), loadModules);
@@ -269,8 +269,8 @@ void refuseShutDown() noexcept
         return;
     }
     const Plugin::FlagScope logging(g_loggingRefusedShutDown);
-    logLine(LogLevel::Warning, "QuorImageSdk cannot be uninitialized while it is initialized or uninitialized or "
-                               "loads or unloads plugins; the call is ignored.");
+    logLine(LogLevel::Warning, "QuorImageSdk cannot be uninitialized during a bring-up, a shut-down or a plug-in "
+                               "load or unload; the call is ignored.");
 }
 
 } // namespace

@@ -19,8 +19,8 @@
 // abstraction or instance made before, each of which reads what a load or unload changes or runs
 // code that an unload closes. On their own thread (the logger, which the SDK calls there, and a
 // module's entry points) the SDK may be used, except to bring it up or down, or to load or unload:
-// an initialize called there returns ResultCodeInvalidState "QuorImageSdk cannot be initialized while
-// it is initialized or uninitialized or loads or unloads plugins." and counts nothing, and an
+// an initialize called there returns ResultCodeInvalidState "QuorImageSdk cannot be initialized during
+// a bring-up, a shut-down or a plug-in load or unload." and counts nothing, and an
 // uninitialize called there only logs a warning; the host refuses its loads and unloads there too.
 //
 // Loading a plug-in module runs its code: give only folders and files that you trust.

@@ -183,11 +183,11 @@ TEST(NestedLoading, ABringUpOrShutDownOnTheLoadingThreadIsRefusedAndTheOneUnderW
         EXPECT_EQ(traceFrom(folder, traceStart), expected);
         if (c.bringsUp) {
             EXPECT_EQ(nested, Result(ResultCodeInvalidState,
-                                     "QuorImageSdk cannot be initialized while it is initialized or uninitialized or "
-                                     "loads or unloads plugins."));
+                                     "QuorImageSdk cannot be initialized during a bring-up, a shut-down or a "
+                                     "plug-in load or unload."));
         } else {
-            EXPECT_EQ(logger.count("2 [QUOR Image SDK]QuorImageSdk cannot be uninitialized while it is initialized or "
-                                   "uninitialized or loads or unloads plugins; the call is ignored."),
+            EXPECT_EQ(logger.count("2 [QUOR Image SDK]QuorImageSdk cannot be uninitialized during a bring-up, a "
+                                   "shut-down or a plug-in load or unload; the call is ignored."),
                       1u);
         }
         // A bring-up that a fault left counted is not left to the next case.
