@@ -35,6 +35,36 @@ TEST(Crc32, StandardCheckValueAndTable)
     EXPECT_EQ(crc32Stream(stream, 0), 0u);
 }
 
+// The CRC bit by bit, as the polynomial defines it: the oracle of the table-driven code.
+uint32_t bitwiseCrc32(const uint8_t* data, size_t length)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ ((crc & 1) ? 0xEDB88320u : 0);
+        }
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+TEST(Crc32, EveryLengthAndAlignmentMatchesTheBitwiseCrc)
+{
+    std::vector<uint8_t> bytes(4096 + 8);
+    uint32_t state = 12345;
+    for (uint8_t& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    for (size_t offset = 0; offset < 8; ++offset) {
+        for (size_t length = 1; length <= 80; ++length) {
+            ASSERT_EQ(crc32(bytes.data() + offset, length), bitwiseCrc32(bytes.data() + offset, length))
+                << "offset " << offset << ", length " << length;
+        }
+        ASSERT_EQ(crc32(bytes.data() + offset, 4096), bitwiseCrc32(bytes.data() + offset, 4096)) << offset;
+    }
+}
+
 TEST(Crc32, StoreThenVerifyCoversTheBytesFromTheFirstWord)
 {
     for (const auto& [fromWord, atWord] : {std::pair<size_t, size_t>{4, 3}, {3, 2}}) {

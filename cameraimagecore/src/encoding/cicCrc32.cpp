@@ -17,6 +17,43 @@ uint32_t crcStep(uint32_t crc, uint8_t byte) noexcept
     return (crc >> 8) ^ crc32Table[(crc ^ byte) & 0xFF];
 }
 
+// Eight bytes a step: table k gives the CRC of a byte followed by k zero bytes, so the eight
+// lookups of a step are independent of each other (the datasets that the cores check at each
+// construction run to megabytes).
+constexpr size_t kSliceBytes = 8;
+using SliceTables = std::array<std::array<uint32_t, 256>, kSliceBytes>;
+
+constexpr SliceTables makeSliceTables() noexcept
+{
+    SliceTables tables{};
+    tables[0] = crc32Table;
+    for (size_t slice = 1; slice < kSliceBytes; ++slice) {
+        for (size_t i = 0; i < 256; ++i) {
+            const uint32_t previous = tables[slice - 1][i];
+            tables[slice][i] = (previous >> 8) ^ crc32Table[previous & 0xFF];
+        }
+    }
+    return tables;
+}
+
+constexpr SliceTables kSliceTables = makeSliceTables();
+
+// The little-endian 32-bit word at data.
+uint32_t wordAt(const uint8_t* data) noexcept
+{
+    return static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 | static_cast<uint32_t>(data[2]) << 16 |
+           static_cast<uint32_t>(data[3]) << 24;
+}
+
+uint32_t crcSlice(uint32_t crc, const uint8_t* data) noexcept
+{
+    const uint32_t low = crc ^ wordAt(data);
+    const uint32_t high = wordAt(data + 4);
+    const SliceTables& t = kSliceTables;
+    return t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^ t[3][high & 0xFF] ^
+           t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+}
+
 // Whether a record of size bytes holds both the covered range and the CRC word; the word
 // indices are checked before they are scaled, so nothing can overflow.
 bool recordHolds(uint64_t size, uint64_t fromWord, uint64_t atWord) noexcept
@@ -32,7 +69,11 @@ uint32_t crc32(const uint8_t* data, size_t length) noexcept
         return 0;
     }
     uint32_t crc = kCrcInitial;
-    for (size_t i = 0; i < length; ++i) {
+    size_t i = 0;
+    for (; length - i >= kSliceBytes; i += kSliceBytes) {
+        crc = crcSlice(crc, data + i);
+    }
+    for (; i < length; ++i) {
         crc = crcStep(crc, data[i]);
     }
     return crc ^ kCrcInitial;
