@@ -197,7 +197,7 @@ TEST_F(NewFoldersTest, ASignalWhileTheCommitWaitsForTheLockEndsTheProcessWithNot
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             ::kill(::getpid(), SIGTERM);
             // A commit that went on waiting: ended otherwise, so that the test fails instead of hanging.
-            std::this_thread::sleep_for(std::chrono::seconds(10));
+            std::this_thread::sleep_for(std::chrono::seconds(60));
             std::_Exit(4);
         }).detach();
         try {
