@@ -123,7 +123,8 @@ TEST_F(EarlierWorkWait, AWaitReturnsOnceTheWorkQueuedBeforeItIsDone)
             EXPECT_CUDA_OK(testkernels::waitForFlag(gate.device(), 1, 1, stream));
         cudacpu::testing::resumeStream(before);
 
-        const bool returned = waiting.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        // A hang guard: a call that waits for the later work returns only when the gate opens.
+        const bool returned = waiting.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
         EXPECT_TRUE(returned) << "the call waited for work queued after it";
         if (returned) {
             EXPECT_CUDA_OK(cudaStreamQuery(before));

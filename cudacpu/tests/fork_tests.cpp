@@ -31,7 +31,8 @@ using namespace std::chrono_literals;
 
 constexpr int kBlocks = 8;
 constexpr int kBlockSize = 256;
-constexpr auto kChildBound = 20s;
+// A hang guard: a child that deadlocked is killed then; one that works ends in well under a second.
+constexpr auto kChildBound = 60s;
 
 // How a child ended: its wait status, or nothing when it was still running after kChildBound (it
 // is then killed).
@@ -54,7 +55,7 @@ std::optional<int> waitBounded(pid_t child)
 std::string describe(std::optional<int> status)
 {
     if (!status)
-        return "still running after 20 s";
+        return "still running after " + std::to_string(kChildBound.count()) + " s";
     if (WIFSIGNALED(*status))
         return "killed by signal " + std::to_string(WTERMSIG(*status));
     return "exited with " + std::to_string(WEXITSTATUS(*status));

@@ -1,6 +1,8 @@
 // A flag in mapped host memory that a test kernel spins on, with a watchdog that sets it after a
 // long while whatever happens, so that a call that waits for the spinning kernel shows as a
-// failure, not as a test that never ends.
+// failure, not as a test that never ends. The while (two minutes) only guards against such a hang:
+// what a test does while it holds a flag takes seconds at most on two loaded cores under the
+// sanitizers.
 #pragma once
 
 #include <atomic>
@@ -24,7 +26,7 @@ public:
             *m_host = 0;
         m_watchdog = std::thread([this] {
             std::unique_lock lock(m_mutex);
-            if (!m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; })) {
+            if (!m_changed.wait_for(lock, std::chrono::seconds(120), [this] { return m_released; })) {
                 m_expired = true;
                 set();
             }

@@ -73,9 +73,9 @@ private:
 };
 
 // Whether `done()` holds within `limit`, polled: for what the stand-in gives back a moment after
-// its work, at no fixed time.
+// its work, at no fixed time. The limit only guards against a hang.
 template <class Done>
-bool eventually(Done done, std::chrono::seconds limit = std::chrono::seconds(20))
+bool eventually(Done done, std::chrono::seconds limit = std::chrono::seconds(60))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {

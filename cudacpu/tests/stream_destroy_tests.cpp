@@ -53,8 +53,9 @@ private:
     std::thread m_thread;
 };
 
-// Shorter than the flag's own watchdog, which would let a waiting destroy go on.
-constexpr std::chrono::seconds kDeadline{20};
+// Shorter than the flag's own watchdog, which would let a waiting destroy go on; a hang guard alone,
+// far beyond what the lifecycle takes on a loaded machine.
+constexpr std::chrono::seconds kDeadline{60};
 
 // Two ints in mapped host memory that kernels write and the host reads once the device is idle.
 class MappedInts {
@@ -282,7 +283,7 @@ TEST_F(StreamDestroyTest, DestroyedStreamsThreadsEndOnceTheirWorkIsDone)
         EXPECT_CUDA_OK(cudaStreamDestroy(s));
     }
     EXPECT_CUDA_OK(cudaDeviceSynchronize());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (threadCount() > before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_LE(threadCount(), before);

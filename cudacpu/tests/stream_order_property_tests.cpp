@@ -29,10 +29,10 @@ namespace {
 using TestSupport::HostFlag;
 using Clock = std::vector<std::uint32_t>; // per stream: the last of its operations that came before
 
-constexpr int kInts = 256;                      // ints of each small buffer
-constexpr int kRowInts = 16;                    // a small buffer as 16 rows of 16 ints, for 2D copies
-constexpr std::size_t kLongCopyBytes = 8 << 20; // the long copies' buffers
-constexpr auto kBound = std::chrono::seconds(20);
+constexpr int kInts = 256;                        // ints of each small buffer
+constexpr int kRowInts = 16;                      // a small buffer as 16 rows of 16 ints, for 2D copies
+constexpr std::size_t kLongCopyBytes = 8 << 20;   // the long copies' buffers
+constexpr auto kBound = std::chrono::seconds(60); // a hang guard: an ungated stream ends in far less
 
 #if defined(NDEBUG) && !defined(__SANITIZE_THREAD__)
 constexpr int kPrograms = 40;

@@ -93,8 +93,7 @@ TEST_F(StreamTest, WorkRunsInStreamOrderAndWaitsAcrossStreams)
     ASSERT_CUDA_OK(cudaEventRecord(produced, producer));
     ASSERT_CUDA_OK(cudaStreamWaitEvent(consumer, produced, 0));
     ASSERT_CUDA_OK(testkernels::scalePixels(b.get(), c.get(), width, height, 1.0f, 1.0f, consumer));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(cudaErrorNotReady, cudaStreamQuery(consumer)) << "the consumer must wait for the paused producer";
+    EXPECT_TRUE(TestSupport::heldBackOnceSettled(consumer)) << "the consumer must wait for the paused producer";
     cudacpu::testing::resumeStream(producer);
     ASSERT_CUDA_OK(cudaStreamSynchronize(consumer));
     EXPECT_EQ(std::vector<float>(n, 10.0f), c.download());

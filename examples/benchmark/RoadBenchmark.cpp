@@ -15,7 +15,10 @@
 // (frame k - 1 asked again after frames 0 to k in order) at k = 30, 300 and 3,000, 100 frames
 // played in order from frame 0, every second and every third frame of 0 to 63 (a shuttle at 2x and
 // 3x), and frames 63 down to 0 (played backwards), each as CPU time and as the frames the RAW stages
-// took, in all and per request.
+// took, in all and per request. Last, the CPU time and wall time of reading 96 MiB through a FIFO
+// that a thread feeds in writes of 4 KiB, as develop_clip reads a clip file fed so (each byte is
+// cleared once however little a read returns: clearing the rest of the buffer at every read took
+// over half a minute).
 // Clips are written by make_synthetic_clip into a work folder that is removed afterwards.
 //
 // road_benchmark [--frames N] [--runs N] [--sizes WxH[,WxH...]] [--work FOLDER]
@@ -36,6 +39,7 @@
 #include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +55,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -372,6 +377,36 @@ int play(const std::filesystem::path& folder, bool backwards)
     return 0;
 }
 
+// Reads 96 MiB through a FIFO in `work` that a thread feeds in writes of 4 KiB; prints the CPU time
+// of the process and the wall time.
+void measureFifoRead(const std::filesystem::path& work)
+{
+    const std::filesystem::path fifo = work / "fifo";
+    if (::mkfifo(fifo.c_str(), 0600) != 0) {
+        throw std::runtime_error("cannot make " + fifo.string());
+    }
+    constexpr size_t kBytes = size_t{96} << 20;
+    std::thread writer([&] {
+        const std::vector<uint8_t> piece(4096, 7);
+        const int descriptor = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        for (size_t at = 0; descriptor >= 0 && at < kBytes; at += piece.size()) {
+            if (::write(descriptor, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) {
+                break;
+            }
+        }
+        ::close(descriptor);
+    });
+    const double cpuStart = cpuSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
+    const size_t read = Road::readFileBytes(fifo, kBytes).size();
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+    const double cpu = cpuSeconds() - cpuStart;
+    writer.join();
+    std::filesystem::remove(fifo);
+    std::cout << "\n96 MiB through a FIFO fed in 4 KiB writes: " << read << " bytes read, CPU " << std::fixed
+              << std::setprecision(3) << cpu << " s, wall " << wall.count() << " s\n";
+}
+
 int run(const Options& options)
 {
     const std::filesystem::path work =
@@ -423,6 +458,7 @@ int run(const Options& options)
     const std::filesystem::path requests = work / "160x96-gen2";
     runProgram({QIS_MAKE_SYNTHETIC_CLIP, requests.string(), "gen2", "160", "96"}, all);
     measureRequests(requests);
+    measureFifoRead(work);
     QuorImageSdk::uninitialize();
     if (options.work.empty()) {
         std::filesystem::remove_all(work);

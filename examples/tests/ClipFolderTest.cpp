@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -767,10 +766,10 @@ TEST_F(ClipFolderTest, MetadataIsReadOrRefusedAtTheCostOfItsBytes)
     }
 }
 
-// A file that comes through a FIFO in small writes is read whole, in a time that grows with its
-// size alone: 96 MiB took over half a minute when each read cleared the whole buffer again, and
-// take about a second now.
-TEST(InputFileTest, AFifoFedInSmallWritesIsReadWholeAndQuickly)
+// A file that comes through a FIFO in small writes is read whole. (How long 96 MiB take, over half a
+// minute when each read cleared the whole buffer again and about a second now, road_benchmark
+// measures.)
+TEST(InputFileTest, AFifoFedInSmallWritesIsReadWhole)
 {
     const TestSupport::TemporaryFolder work("examples-clip-fifo-");
     const fs::path fifo = work.path() / "fifo";
@@ -789,12 +788,9 @@ TEST(InputFileTest, AFifoFedInSmallWritesIsReadWholeAndQuickly)
         }
         ::close(descriptor);
     });
-    const auto start = std::chrono::steady_clock::now();
     const std::vector<uint8_t> bytes = Road::readFileBytes(fifo, written.size());
-    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     writer.join();
     EXPECT_TRUE(bytes == written) << bytes.size() << " bytes";
-    EXPECT_LT(seconds.count(), 10.0);
 }
 
 } // namespace

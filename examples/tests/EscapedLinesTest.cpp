@@ -106,7 +106,7 @@ protected:
         });
         if (lock >= 0) {
             // The program says it waits once the lock has held it for a second.
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (RoadTest::readFile(errors).find("waiting for") == std::string::npos &&
                    std::chrono::steady_clock::now() < giveUp) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -177,6 +178,15 @@ TEST_F(NewFoldersTest, FoldersRemovedAtEveryAttemptFailTheCommitOnceTheAttemptsR
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
+// Whether thread `tid` of this process sleeps in the system (as a wait for a lock does between its
+// tries).
+bool sleepsInTheSystem(pid_t tid)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    return (file >> number) && (number == SYS_clock_nanosleep || number == SYS_nanosleep);
+}
+
 // A commit that waits for the lock of a folder another run holds gives up when a signal from outside
 // comes meanwhile: the process ends by it at once, with no file named in the folder.
 TEST_F(NewFoldersTest, ASignalWhileTheCommitWaitsForTheLockEndsTheProcessWithNothingNamed)
@@ -193,11 +203,17 @@ TEST_F(NewFoldersTest, ASignalWhileTheCommitWaitsForTheLockEndsTheProcessWithNot
         Road::FileReplacement file = clip.newFile("f");
         const uint8_t byte = 1;
         file.write(&byte, 1);
-        std::thread([] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto committer = static_cast<pid_t>(::syscall(SYS_gettid));
+        std::thread([committer] {
+            // The signal comes once the commit waits for the lock (it sleeps between its tries); a
+            // commit that went on waiting after it is ended otherwise, so that the test fails
+            // instead of hanging. Both bounds only guard against a hang.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!sleepsInTheSystem(committer) && std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             ::kill(::getpid(), SIGTERM);
-            // A commit that went on waiting: ended otherwise, so that the test fails instead of hanging.
-            std::this_thread::sleep_for(std::chrono::seconds(10));
+            std::this_thread::sleep_for(std::chrono::seconds(60));
             std::_Exit(4);
         }).detach();
         try {

@@ -31,7 +31,7 @@ std::size_t mappings()
 // thread ends, and unmaps what it held, shortly after the destroy returned.
 bool settlesAtMost(std::size_t most)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (mappings() > most) {
         if (std::chrono::steady_clock::now() > end)
             return false;

@@ -1,4 +1,5 @@
 #include "QuorImageSdk/Metadata/MetaElement.h"
+#include "QuorImageSdk/Metadata/detail/PropertyLookupCount.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -196,6 +197,8 @@ public:
 
     bool removeSubElement(const char* tag, size_t nth) override { return removeSubElement(findSubElement(tag, nth)); }
 
+    size_t namesCompared() const { return m_namesCompared; }
+
 private:
     // The sub elements of this class are copied with a work list instead of recursion, so that
     // a tree of any depth takes no stack in proportion to it; another implementation's sub
@@ -229,7 +232,7 @@ private:
         if (!value) {
             return;
         }
-        const size_t index = findProperty(name);
+        const size_t index = findProperty(name, &m_namesCompared);
         if (index < m_properties.size()) {
             m_properties[index].value = value;
             return;
@@ -301,8 +304,9 @@ private:
         size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
     };
 
-    // The list index of the property named name; the list size when there is none.
-    size_t findProperty(const char* name) const
+    // The list index of the property named name; the list size when there is none. Adds the
+    // names it compared to *compared, when given (one for a lookup through the index).
+    size_t findProperty(const char* name, size_t* compared = nullptr) const
     {
         if (!name) {
             return m_properties.size();
@@ -311,7 +315,14 @@ private:
         if (m_propertyIndex.empty()) {
             const auto found = std::find_if(m_properties.begin(), m_properties.end(),
                                             [&](const Property& property) { return property.name == wanted; });
-            return static_cast<size_t>(found - m_properties.begin());
+            const auto index = static_cast<size_t>(found - m_properties.begin());
+            if (compared) {
+                *compared += found == m_properties.end() ? index : index + 1;
+            }
+            return index;
+        }
+        if (compared) {
+            ++*compared;
         }
         const auto entry = m_propertyIndex.find(wanted);
         return entry == m_propertyIndex.end() ? m_properties.size() : entry->second;
@@ -368,6 +379,8 @@ private:
     // While a release takes this element apart: the element it was taken from, whose other sub
     // elements are released once this one is destroyed.
     MetaElement* m_releasedAfter = nullptr;
+    // The names compared by the lookups of setProperty, which only one thread makes at a time.
+    size_t m_namesCompared = 0;
 };
 
 } // namespace
@@ -375,6 +388,12 @@ private:
 SharedPtr<IMetaElement> createMetaElement(const char* tag)
 {
     return SharedPtr<IMetaElement>(new MetaElement(tag));
+}
+
+size_t propertyNamesCompared(const IMetaElement& element)
+{
+    const auto* own = dynamic_cast<const MetaElement*>(&element);
+    return own ? own->namesCompared() : 0;
 }
 
 } // namespace QuorImageSdk::Metadata

@@ -8,12 +8,13 @@
 #include "QuorImageSdk/Metadata/PropertyCast.h"
 #include "QuorImageSdk/Metadata/PropertyValue.h"
 #include "QuorImageSdk/Metadata/Reflect/BuiltInSchemas.h"
+#include "QuorImageSdk/Metadata/detail/MetadataXmlLimits.h"
+#include "QuorImageSdk/Metadata/detail/PropertyLookupCount.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -201,22 +203,101 @@ TEST(MetadataXmlWriter, RootThatNoSchemaDefinesIsWrittenWithoutNamespaceAndItsDo
     EXPECT_FALSE(result);
 }
 
+// An element that passes every call on to another and counts the members of that element the
+// calls look at: one for each property or sub element read by its place or found by name, and each
+// sub element that a search by tag passes over, as the element's own search does.
+class MemberCountingElement final : public IMetaElement {
+public:
+    explicit MemberCountingElement(IMetaElement& element)
+        : m_element(element)
+    {
+    }
+
+    size_t membersLookedAt() const { return m_looked; }
+
+    void destroy() override {}
+    SharedPtr<IMetaElement> clone(const char* newTag) const override { return m_element.clone(newTag); }
+    const char* getTag() const override { return m_element.getTag(); }
+    size_t getPropertyCount() const override { return m_element.getPropertyCount(); }
+    bool getPropertyAt(size_t index, const char*& name, SharedPtr<IPropertyValue>& value) const override
+    {
+        ++m_looked;
+        return m_element.getPropertyAt(index, name, value);
+    }
+    SharedPtr<IPropertyValue> getProperty(const char* name) const override
+    {
+        ++m_looked;
+        return m_element.getProperty(name);
+    }
+    void setProperty(const char* name, const SharedPtr<IPropertyValue>& value) override
+    {
+        m_element.setProperty(name, value);
+    }
+    bool removeProperty(const char* name) override { return m_element.removeProperty(name); }
+    size_t getSubElementCount() const override { return m_element.getSubElementCount(); }
+    const IMetaElement* getSubElement(size_t index) const override
+    {
+        ++m_looked;
+        return m_element.getSubElement(index);
+    }
+    IMetaElement* getSubElement(size_t index) override
+    {
+        ++m_looked;
+        return m_element.getSubElement(index);
+    }
+    size_t getSubElementCount(const char* tag) const override
+    {
+        m_looked += m_element.getSubElementCount();
+        return m_element.getSubElementCount(tag);
+    }
+    const IMetaElement* getSubElement(const char* tag, size_t nth) const override
+    {
+        passOver(tag, nth);
+        return m_element.getSubElement(tag, nth);
+    }
+    IMetaElement* getSubElement(const char* tag, size_t nth) override
+    {
+        passOver(tag, nth);
+        return m_element.getSubElement(tag, nth);
+    }
+    IMetaElement* addSubElement(const char* tag) override { return m_element.addSubElement(tag); }
+    void addSubElement(SharedPtr<IMetaElement> element) override { m_element.addSubElement(std::move(element)); }
+    bool removeSubElement(size_t index) override { return m_element.removeSubElement(index); }
+    bool removeSubElement(const char* tag, size_t nth) override { return m_element.removeSubElement(tag, nth); }
+
+private:
+    // Counts the sub elements a search for the nth one tagged tag passes over, up to that one.
+    void passOver(const char* tag, size_t nth) const
+    {
+        size_t seen = 0;
+        for (size_t i = 0; i < m_element.getSubElementCount(); ++i) {
+            ++m_looked;
+            if (tag && std::string_view(m_element.getSubElement(i)->getTag()) == tag && seen++ == nth) {
+                return;
+            }
+        }
+    }
+
+    IMetaElement& m_element;
+    mutable size_t m_looked = 0;
+};
+
 // Each repeated sub element is written where the writer meets it, not looked for again from the
-// start of the element's list: 80000 of them took about half a minute when each was (over six
-// minutes under the address sanitizer), and take well under a second (about one under it). The last
-// holds a property, which shows that they are written in their order.
-TEST(MetadataXmlWriter, WritingTimeIsLinearInTheNumberOfRepeatedSubElements)
+// start of the element's list: the writer looks at each member a few times at most, however many
+// there are (a search for each would pass over n * n / 2 of them; 80000 took half a minute, over
+// six under the address sanitizer). The last holds a property, which shows that they are written in
+// their order.
+TEST(MetadataXmlWriter, WritingLooksAtEachOfManyRepeatedSubElementsOnce)
 {
-    constexpr size_t kCount = 80000;
+    constexpr size_t kCount = 20000;
     SharedPtr<IMetaElement> look = createMetaElement("lookDescriptor");
     for (size_t i = 0; i < kCount; ++i) {
         look->addSubElement("operatorList");
     }
     look->getSubElement(kCount - 1)->setPropertyAs("n", static_cast<int>(kCount - 1));
-    const auto start = std::chrono::steady_clock::now();
-    const std::string xml = toXml(*look);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed.count(), 10.0) << "seconds";
+    MemberCountingElement counted(*look);
+    const std::string xml = toXml(counted);
+    EXPECT_LE(counted.membersLookedAt(), 2 * kCount);
     const std::string lastElement = "    <operatorList>\n        <n>" + std::to_string(kCount - 1) +
                                     "</n>\n    </operatorList>\n</lookDescriptor>\n";
     EXPECT_EQ(xml.substr(xml.size() - std::min(xml.size(), lastElement.size())), lastElement);
@@ -981,30 +1062,18 @@ std::string documentOfDistinctProperties(size_t count)
     return text + "</quorRawFrameCaptureSet>";
 }
 
-// The fastest of three readings of a document of count distinct properties, in seconds.
-double fastestReadingSeconds(size_t count)
+// Each property read is looked for among those before it through an index, at a name compared
+// for each, whatever their count; a search through the ones before would compare n * n / 2.
+TEST(MetadataXmlReader, ReadingComparesANameOrTwoForEachOfManyProperties)
 {
-    const std::string text = documentOfDistinctProperties(count);
-    double fastest = 0.0;
-    for (int run = 0; run < 3; ++run) {
+    for (const size_t count : {size_t{5000}, size_t{20000}}) {
+        SCOPED_TRACE(count);
         SharedPtr<IMetaElement> result;
-        const auto start = std::chrono::steady_clock::now();
-        const Result status = fromXml(text, result);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_TRUE(status.isSuccess()) << status.getMessage();
-        EXPECT_EQ(result ? result->getPropertyCount() : 0, count);
-        fastest = run == 0 ? elapsed.count() : std::min(fastest, elapsed.count());
+        const Result status = fromXml(documentOfDistinctProperties(count), result);
+        ASSERT_TRUE(status.isSuccess()) << status.getMessage();
+        ASSERT_EQ(result->getPropertyCount(), count);
+        EXPECT_LE(propertyNamesCompared(*result), 2 * count);
     }
-    return fastest;
-}
-
-// Four times the properties take about four times as long when each is found through an index,
-// about sixteen times when each is searched for among the ones before.
-TEST(MetadataXmlReader, ReadingTimeGrowsLinearlyWithTheNumberOfProperties)
-{
-    const double small = fastestReadingSeconds(20000);
-    const double large = fastestReadingSeconds(80000);
-    EXPECT_LT(large, 10.0 * small) << "20000 properties: " << small << " s, 80000: " << large << " s";
 }
 
 // count attributes a0="1" a1="1" ... as a tag carries them.
@@ -1025,38 +1094,36 @@ std::string plainDocumentOfSize(size_t size)
     return start + std::string(size - start.size() - end.size(), 'x') + end;
 }
 
-// The fastest of three readings of text, in seconds; the Result of the last.
-double fastestReadingSeconds(const std::string& text, Result& status)
+// Reads text; what the calling thread allocated meanwhile, and the Result.
+Allocations readingAllocations(const std::string& text, Result& status)
 {
-    double fastest = 0.0;
-    for (int run = 0; run < 3; ++run) {
+    return countAllocations([&] {
         SharedPtr<IMetaElement> result;
-        const auto start = std::chrono::steady_clock::now();
         status = fromXml(text, result);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        fastest = run == 0 ? elapsed.count() : std::min(fastest, elapsed.count());
-    }
-    return fastest;
+    });
 }
 
 // The parser looks every attribute up among the ones before it in its tag: a tag of 300000
-// attributes (3.5 MB) would keep it busy for minutes.
-TEST(MetadataXmlReader, TagOfManyAttributesIsRefusedAsFastAsAPlainDocumentReads)
+// attributes (3.5 MB) would keep it busy for minutes. The tag is refused before the parser takes
+// its copy of the document (as many bytes as the document), let alone a node of each attribute.
+TEST(MetadataXmlReader, TagOfManyAttributesIsRefusedBeforeTheParserReadsIt)
 {
     const std::string many = "<quorRawFrameCaptureSet" + attributes(300000) + "></quorRawFrameCaptureSet>";
     Result status;
-    const double manySeconds = fastestReadingSeconds(many, status);
+    const Allocations refused = readingAllocations(many, status);
     EXPECT_EQ(status.getCode(), 6);
     EXPECT_STREQ(status.getMessage(), "Failed to parse XML string. XML element 'quorRawFrameCaptureSet' carries "
                                       "more than 32 attributes.");
-    const double plainSeconds = fastestReadingSeconds(plainDocumentOfSize(many.size()), status);
+    EXPECT_LT(refused.bytes, many.size());
+    const Allocations plain = readingAllocations(plainDocumentOfSize(many.size()), status);
     EXPECT_TRUE(status.isSuccess()) << status.getMessage();
-    EXPECT_LT(manySeconds, 10.0 * plainSeconds) << "many: " << manySeconds << " s, plain: " << plainSeconds;
+    EXPECT_GE(plain.bytes, many.size()) << "the parser's copy of the document";
 }
 
 // The parser looks for the ";" of every "&#" as far as the text goes: a text of 60000 "&#a"
-// (180 kB) would keep it busy for seconds.
-TEST(MetadataXmlReader, TextOfManyBrokenReferencesIsRefusedAsFastAsAPlainDocumentReads)
+// (180 kB) would keep it busy for seconds. The text is refused before the parser takes its copy of
+// the document.
+TEST(MetadataXmlReader, TextOfManyBrokenReferencesIsRefusedBeforeTheParserReadsIt)
 {
     std::string broken = "<quorRawFrameCaptureSet><note>";
     for (int i = 0; i < 60000; ++i) {
@@ -1064,33 +1131,31 @@ TEST(MetadataXmlReader, TextOfManyBrokenReferencesIsRefusedAsFastAsAPlainDocumen
     }
     broken += ";</note></quorRawFrameCaptureSet>";
     Result status;
-    const double brokenSeconds = fastestReadingSeconds(broken, status);
+    const Allocations refused = readingAllocations(broken, status);
     EXPECT_EQ(status.getCode(), 6);
     EXPECT_EQ(status.getMessage(), characterReferenceFailure(broken, "&#a"));
-    const double plainSeconds = fastestReadingSeconds(plainDocumentOfSize(broken.size()), status);
+    EXPECT_LT(refused.bytes, broken.size());
+    const Allocations plain = readingAllocations(plainDocumentOfSize(broken.size()), status);
     EXPECT_TRUE(status.isSuccess()) << status.getMessage();
-    EXPECT_LT(brokenSeconds, 10.0 * plainSeconds) << "broken: " << brokenSeconds << " s, plain: " << plainSeconds;
+    EXPECT_GE(plain.bytes, broken.size()) << "the parser's copy of the document";
 }
 
-// With every tag at the limit, a document reads in about the time the same document takes with
-// the attributes turned into texts of their length (3000 tags of 33 pieces of markup each).
-TEST(MetadataXmlReader, TagsAtTheAttributeLimitReadAsFastAsAPlainDocument)
+// With every tag at the limit, a document reads (3000 tags of the fewest bytes a tag at the limit
+// takes), and the limit keeps the parser's work on a tag in proportion to its bytes: it looks each
+// attribute up among the ones before it, a few comparisons for each byte of the tag at most.
+TEST(MetadataXmlReader, TagsAtTheAttributeLimitReadWithinAFewComparisonsForEachByte)
 {
-    const std::string limit = attributes(32);
+    const std::string limit = attributes(kMaxXmlAttributesPerTag);
+    EXPECT_LE(kMaxXmlAttributesPerTag * (kMaxXmlAttributesPerTag - 1) / 2, 4 * limit.size());
     std::string full = "<quorRawFrameCaptureSet>";
-    std::string plain = full;
     for (int i = 0; i < 3000; ++i) {
         full += "<e" + limit + "></e>";
-        plain += "<e>" + std::string(limit.size(), 'x') + "</e>";
     }
     full += "</quorRawFrameCaptureSet>";
-    plain += "</quorRawFrameCaptureSet>";
-    Result status;
-    const double fullSeconds = fastestReadingSeconds(full, status);
+    SharedPtr<IMetaElement> result;
+    const Result status = fromXml(full, result);
     EXPECT_TRUE(status.isSuccess()) << status.getMessage();
-    const double plainSeconds = fastestReadingSeconds(plain, status);
-    EXPECT_TRUE(status.isSuccess()) << status.getMessage();
-    EXPECT_LT(fullSeconds, 10.0 * plainSeconds) << "full: " << fullSeconds << " s, plain: " << plainSeconds;
+    EXPECT_EQ(result ? result->getSubElementCount() : 0, 3000u);
 }
 
 struct AttributeCase {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -342,8 +341,11 @@ TEST(ValueTextParsersShortageSweep, AShortageIsThrownNotTakenForABadText)
 }
 
 // Numbers need not be separated, so a float array's text is one long word: reading it must not
-// look at the rest of the text for each number.
-TEST(ValueTextParsers, UnseparatedFloatsParseInLinearTime)
+// take the rest of the text for each number. What it allocates grows with the text alone: a copy
+// for the stream it is read from, the digits of each number as the stream gathers them and a list
+// of the numbers that doubles as it grows, some 40 bytes for each byte of this text (a copy of the
+// rest for each number would be 40 GB).
+TEST(ValueTextParsers, UnseparatedFloatsParseInMemoryInProportionToTheText)
 {
     std::string text;
     for (int i = 0; i < 200000; ++i) {
@@ -351,11 +353,12 @@ TEST(ValueTextParsers, UnseparatedFloatsParseInLinearTime)
     }
     text += "1";
     FloatArray floats;
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(parseFloatArrayText(text.size(), text.c_str(), floats));
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    bool parsed = false;
+    const TestSupport::Allocations made =
+        TestSupport::countAllocations([&] { parsed = parseFloatArrayText(text.size(), text.c_str(), floats); });
+    ASSERT_TRUE(parsed);
     EXPECT_EQ(floats.size(), 200001u);
-    EXPECT_LT(elapsed.count(), 2.0);
+    EXPECT_LE(made.bytes, 64 * text.size());
 }
 
 } // namespace

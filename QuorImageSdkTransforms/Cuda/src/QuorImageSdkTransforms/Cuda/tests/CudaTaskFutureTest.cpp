@@ -9,7 +9,6 @@
 #include "QuorImageSdkTransforms/Cuda/TransformPlatformToolsCuda.h"
 
 #include <atomic>
-#include <chrono>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -26,8 +25,6 @@ using QuorImageSdk::Platform::ITaskFuture;
 using QuorImageSdk::Platform::TaskStatus;
 using Storage = std::vector<SharedPtr<QuorImageSdk::IInterfaceObject>>;
 using TestSupport::currentDevice;
-
-constexpr auto kBlockedFor = std::chrono::milliseconds(50);
 
 SharedPtr<ICommandQueueProvider> makeQueue(int device)
 {
@@ -204,7 +201,7 @@ TEST_F(CudaTaskFutureTest, AQueueWaitsOnTheGpuForAFutureOfAnotherQueue)
     SharedPtr<ITaskFuture> proxy = m_tools.createProxyFuture(earlier, {});
     ASSERT_TRUE(m_tools.waitForFuture(second.get(), proxy.get()).isSuccess());
     SharedPtr<ITaskFuture> later = m_tools.createSampleFuture(second.get());
-    std::this_thread::sleep_for(kBlockedFor);
+    EXPECT_TRUE(TestSupport::heldBackOnceSettled(streamOf(second)));
     EXPECT_EQ(later->getStatus(), TaskStatus::Queued);
     cudacpu::testing::resumeStream(streamOf(first));
     EXPECT_EQ(later->wait(), TaskStatus::Done);
@@ -283,7 +280,7 @@ TEST_F(CudaTaskFutureTest, AProxyKeepsItsObjectsUntilWaitedOnAndReleasesThemOnce
     auto waiter = [&proxy] { return proxy->wait(); };
     std::future<TaskStatus> first = std::async(std::launch::async, waiter);
     std::future<TaskStatus> second = std::async(std::launch::async, waiter);
-    EXPECT_EQ(first.wait_for(kBlockedFor), std::future_status::timeout);
+    EXPECT_TRUE(TestSupport::blockedOnPausedWork(first));
     EXPECT_EQ(releases, 0);
     EXPECT_EQ(cudacpu::testing::liveAllocations(0), live);
 
@@ -307,7 +304,7 @@ TEST_F(CudaTaskFutureTest, DestroyingAnUnwaitedProxyWaitsForItsWorkFirst)
         m_tools.createProxyFuture(m_tools.createSampleFuture(queue.get()), std::move(storage));
 
     std::future<void> destroyed = std::async(std::launch::async, [&proxy] { proxy.reset(); });
-    EXPECT_EQ(destroyed.wait_for(kBlockedFor), std::future_status::timeout);
+    EXPECT_TRUE(TestSupport::blockedOnPausedWork(destroyed));
     EXPECT_EQ(releases, 0);
     cudacpu::testing::resumeStream(streamOf(queue));
     destroyed.get();

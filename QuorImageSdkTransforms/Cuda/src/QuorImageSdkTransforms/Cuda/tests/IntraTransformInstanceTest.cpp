@@ -39,15 +39,6 @@ private:
     cudaStream_t m_stream;
 };
 
-// Polls until the stream has run its work or stands still behind a paused stream.
-bool heldBackOnceSettled(cudaStream_t stream)
-{
-    while (cudaStreamQuery(stream) == cudaErrorNotReady && !cudacpu::testing::heldBack(stream)) {
-        std::this_thread::yield();
-    }
-    return cudacpu::testing::heldBack(stream);
-}
-
 TEST_F(IntraTransformInstanceTest, ANewQueueAtTheAddressOfADestroyedUploadingQueueWaitsForItsUpload)
 {
     m_probe->uploads = true;
@@ -155,8 +146,7 @@ TEST_F(IntraTransformInstanceTest, AQueueWaitsForTheResourceUploadOfAnotherQueue
     auto laterFuture = later->getTaskFuture();
     auto uploadFuture = uploaded->getTaskFuture();
 
-    // The other queue is ordered after the paused upload.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(heldBackOnceSettled(asCudaStream(otherQueue))) << "the other queue is ordered after the paused upload";
     EXPECT_EQ(laterFuture->getStatus(), TaskStatus::Queued);
     EXPECT_EQ(uploadFuture->getStatus(), TaskStatus::Queued);
     cudacpu::testing::resumeStream(asCudaStream(uploadQueue));
@@ -184,7 +174,7 @@ TEST_F(IntraTransformInstanceTest, AQueueWaitsForTheUploadsOfARenderRefusedOnAno
     m_probe->renderThrows = false;
     SharedPtr<IAsyncSample> later;
     ASSERT_TRUE(push(*instance, frame(1), later, otherQueue.get()).isSuccess());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(heldBackOnceSettled(asCudaStream(otherQueue)));
     EXPECT_EQ(later->getTaskFuture()->getStatus(), TaskStatus::Queued);
     cudacpu::testing::resumeStream(asCudaStream(uploadQueue));
     EXPECT_EQ(later->getTaskFuture()->wait(), TaskStatus::Done);
@@ -206,8 +196,7 @@ TEST_F(IntraTransformInstanceTest, WhenTheQueueCannotWaitThePushWaitsForTheUploa
     SharedPtr<IAsyncSample> later;
     std::future<Result> pushed =
         std::async(std::launch::async, [&] { return push(*instance, input, later, otherQueue.get()); });
-    EXPECT_EQ(pushed.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
-        << "the push renders only once the upload is done";
+    EXPECT_TRUE(blockedOnPausedWork(pushed)) << "the push renders only once the upload is done";
     cudacpu::testing::resumeStream(asCudaStream(uploadQueue));
     const Result result = pushed.get();
     ASSERT_TRUE(result.isSuccess()) << "the failed wait is not the frame's: " << result.getMessage();
@@ -227,10 +216,7 @@ TEST_F(IntraTransformInstanceTest, WithoutAnUploadAnotherQueueDoesNotWait)
     ASSERT_TRUE(push(*instance, frame(1), second, otherQueue.get()).isSuccess());
     // Polled rather than waited on: a wait would release the frame's blocks, and freeing device
     // memory waits for the paused stream.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (second->getTaskFuture()->getStatus() != TaskStatus::Done && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_FALSE(heldBackOnceSettled(asCudaStream(otherQueue)));
     EXPECT_EQ(second->getTaskFuture()->getStatus(), TaskStatus::Done);
     EXPECT_EQ(first->getTaskFuture()->getStatus(), TaskStatus::Queued);
     cudacpu::testing::resumeStream(asCudaStream(pausedQueue));

@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace QuorImageSdkTransforms::Cuda::AfaScaler {
 namespace {
@@ -123,14 +128,15 @@ protected:
         return data;
     }
 
-    // Runs the stage on the device over `input` and returns its output (tight rows).
+    // Runs the stage on the device over `input` (read from `deviceInput` when given, which holds
+    // the same values) and returns its output (tight rows).
     template <int kChannels>
     std::vector<float> run(AfaScaler_data data, const std::vector<float>& input, SpanReads reads,
-                           const RenoiseLuts& luts)
+                           const RenoiseLuts& luts, const float* deviceInput = nullptr)
     {
-        DeviceBuffer<float> source(input);
+        DeviceBuffer<float> source(deviceInput ? std::vector<float>() : input);
         DeviceBuffer<float> target(static_cast<size_t>(data.outputWidth) * data.outputHeight * kChannels);
-        data.input = source.get();
+        data.input = deviceInput ? deviceInput : source.get();
         data.output = target.get();
         const DeviceBanks& b = *m_deviceBanks;
         if constexpr (kChannels == 1) {
@@ -149,9 +155,9 @@ protected:
     // Runs the stage and compares it with the reference.
     template <int kChannels>
     std::vector<float> expectMatchesReference(const AfaScaler_data& data, const std::vector<float>& input,
-                                              SpanReads reads)
+                                              SpanReads reads, const float* deviceInput = nullptr)
     {
-        const std::vector<float> actual = run<kChannels>(data, input, reads, m_renoise->luts());
+        const std::vector<float> actual = run<kChannels>(data, input, reads, m_renoise->luts(), deviceInput);
         const std::vector<float> expected =
             TestSupport::referenceScale<kChannels>(data, input, m_banks, m_tables, kRgbToYcbcr, kYcbcrToRgb);
         EXPECT_EQ(actual.size(), expected.size());
@@ -297,21 +303,82 @@ TEST_F(AfaScalerKernelsTest, SharedSpansJustBelowTheirLimitsStayInsideTheirBytes
     }
 }
 
+#if defined(CUDACPU_STANDIN)
+// The rows of an input image in memory of their own, where only the pages that hold a row the
+// stage's output rows reach (the 9 around each one's centre) can be read: a read of any other row
+// faults, which shows a kernel that filters the rows it passes over.
+class ReachedRowsOnly {
+public:
+    ReachedRowsOnly(const std::vector<float>& input, const AfaScaler_data& data)
+        : m_bytes(input.size() * sizeof(float))
+    {
+        const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        m_mapped = (m_bytes + page - 1) / page * page;
+        void* memory = ::mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(memory, MAP_FAILED);
+        if (memory == MAP_FAILED) {
+            m_mapped = 0;
+            return;
+        }
+        m_rows = static_cast<float*>(memory);
+        std::memcpy(m_rows, input.data(), m_bytes);
+        std::vector<bool> reached(m_mapped / page, false);
+        for (int y = 0; y < data.outputHeight; ++y) {
+            const int64_t centre = samplePosition(static_cast<float>(y) * data.ratioY + data.phaseY).centre;
+            for (int64_t row = std::max<int64_t>(centre - 4, 0);
+                 row <= std::min<int64_t>(centre + 4, data.inputHeight - 1); ++row) {
+                const size_t first = static_cast<size_t>(row) * data.inputPitch;
+                for (size_t at = first / page; at <= (first + data.inputPitch - 1) / page; ++at) {
+                    reached[at] = true;
+                }
+            }
+        }
+        for (size_t at = 0; at < reached.size(); ++at) {
+            if (!reached[at]) {
+                EXPECT_EQ(::mprotect(static_cast<char*>(memory) + at * page, page, PROT_NONE), 0);
+            }
+        }
+    }
+    ~ReachedRowsOnly()
+    {
+        if (m_mapped > 0) {
+            ::munmap(m_rows, m_mapped);
+        }
+    }
+    ReachedRowsOnly(const ReachedRowsOnly&) = delete;
+    ReachedRowsOnly& operator=(const ReachedRowsOnly&) = delete;
+
+    const float* get() const { return m_rows; }
+
+private:
+    size_t m_bytes;
+    size_t m_mapped = 0;
+    float* m_rows = nullptr;
+};
+#endif
+
 TEST_F(AfaScalerKernelsTest, AVerticalRatioFarAboveTheTapsFiltersOnlyTheRowsTheyReach)
 {
     // 64 rows from 262144 (ratio 4096), as a second stage that shrinks the height by far more than
-    // its 9 taps span: each output row reads the 9 rows around its centre, and the tile's time is
-    // that of its output rows, not of the 262144 input rows it passes over (filtering each of them
-    // takes well over the bound below in the sanitizer build; the 64 x 9 rows, under a second).
+    // its 9 taps span: each output row reads the 9 rows around its centre, and no other of the
+    // 262144 input rows it passes over (filtering each of them took minutes in the sanitizer
+    // build; the 64 x 9 rows, under a second): under the stand-in, the rows it does not reach
+    // cannot be read.
     Flags flags;
     flags.adaptive = flags.renoise = true;
     const std::vector<float> input = image(1, 9, 262144, 13);
-    const auto started = std::chrono::steady_clock::now();
+    const AfaScaler_data data = stage(1, 9, 262144, 9, 64, 1.0f, 4096.0f, 0.0f, 2047.5f, flags);
+#if defined(CUDACPU_STANDIN)
+    const ReachedRowsOnly rows(input, data);
+    ASSERT_NE(rows.get(), nullptr);
+    const float* deviceInput = rows.get();
+#else
+    const float* deviceInput = nullptr;
+#endif
     for (const SpanReads reads : {SpanReads::Shared, SpanReads::Direct}) {
         SCOPED_TRACE(describe(flags, reads));
-        expectMatchesReference<1>(stage(1, 9, 262144, 9, 64, 1.0f, 4096.0f, 0.0f, 2047.5f, flags), input, reads);
+        expectMatchesReference<1>(data, input, reads, deviceInput);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 TEST_F(AfaScalerKernelsTest, PositionsAtTheTopOfTheIntRangeReachNoTapBeyondIt)

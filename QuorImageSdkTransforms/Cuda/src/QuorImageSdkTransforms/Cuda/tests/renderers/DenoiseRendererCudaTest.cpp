@@ -19,14 +19,12 @@
 #include "TransformTestDoubles.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace QuorImageSdkTransforms::Cuda::Denoise {
@@ -397,9 +395,7 @@ TEST_F(DenoiseRendererTest, AFrameOnAnotherQueueWaitsForThePreviousCopyAndTheTab
         cudacpu::testing::pauseStream(asCudaStream(m_queue));
         const Rendered first = render(*renderer, firstInput);
         const Rendered second = render(*renderer, secondInput, other.get());
-        // Time enough for the other queue to finish if nothing holds it back.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(cudaStreamQuery(asCudaStream(other)), cudaErrorNotReady);
+        EXPECT_TRUE(TestSupport::heldBackOnceSettled(asCudaStream(other)));
         cudacpu::testing::resumeStream(asCudaStream(m_queue));
         EXPECT_CUDA_OK(cudaStreamSynchronize(asCudaStream(other)));
         const std::vector<uint16_t> twoQueues = samplesOf(second);

@@ -4,10 +4,8 @@
 
 #include "TransformTestDoubles.h"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -85,9 +83,7 @@ inline void expectAnotherQueueWaitsForTheUpload(const TwoQueueCase& c, IMemoryAl
     EXPECT_TRUE(pushed.isSuccess()) << pushed.getMessage();
     pushed = instance->push(secondInput, other.get(), allocator, allocator, second);
     EXPECT_TRUE(pushed.isSuccess()) << pushed.getMessage();
-    // Time enough for the other queue to finish a small frame if nothing holds it back.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(cudaStreamQuery(asCudaStream(other)), cudaErrorNotReady) << "the other queue waits for the upload";
+    EXPECT_TRUE(heldBackOnceSettled(asCudaStream(other))) << "the other queue waits for the upload";
     cudacpu::testing::resumeStream(asCudaStream(uploading));
     EXPECT_EQ(renderedRows(first, c.rowBytes, c.rows), expected[0]);
     EXPECT_EQ(renderedRows(second, c.rowBytes, c.rows), expected[1]);
@@ -132,9 +128,7 @@ inline void expectAnotherQueueWaitsForTheUploadAfterARefusedFirstFrame(const Two
     EXPECT_TRUE(pushed.isSuccess()) << pushed.getMessage();
     pushed = instance->push(secondInput, refusing.get(), allocator, allocator, second);
     EXPECT_TRUE(pushed.isSuccess()) << pushed.getMessage();
-    // Time enough for the first queue to finish a small frame if nothing holds it back.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(cudaStreamQuery(asCudaStream(refusing)), cudaErrorNotReady) << "the first queue waits for the upload";
+    EXPECT_TRUE(heldBackOnceSettled(asCudaStream(refusing))) << "the first queue waits for the upload";
     cudacpu::testing::resumeStream(asCudaStream(uploading));
     EXPECT_EQ(renderedRows(first, c.rowBytes, c.rows), expected[0]);
     EXPECT_EQ(renderedRows(second, c.rowBytes, c.rows), expected[1]);
