@@ -18,9 +18,16 @@ public:
     // The allocator of page-locked host memory for the queue's platform; failures are thrown.
     // Safe to call from several threads, but not on another thread while the host loads or unloads
     // modules (Plugin/Host.h); the loading thread itself (the host's logger, a module's register) may
-    // call it. Unloading or refusing a module releases the allocator of each platform it had
-    // registered, before its code is closed: the pointer returned for such a platform is then invalid,
-    // and a later call for it fails as for any platform that is not registered.
+    // call it. Unloading or refusing a module releases the allocator of each platform whose device
+    // manager it registered while it loaded or unloaded, before its code is closed, whether it still
+    // held the platform, unregistered it itself, or the platform went back to the manager it had
+    // replaced: the pointer returned for such a platform is then invalid, and a later call for it fails
+    // as for any platform that is not registered (or is answered by the manager now registered). Once
+    // the bring-up that built the resources has ended (uninitialize), every allocator they made is
+    // released and every call fails with code 8, also on resources a host still holds. A call made on
+    // a thread while that thread is inside this function for the same resources (from the host's
+    // logger, which the device may call while it makes the allocator) fails with code 8 instead of
+    // waiting for itself; other threads wait for the first call to end.
     virtual Platform::IMemoryAllocator* getPinnedHostMemoryAllocator(Platform::ICommandQueueProvider& queue) = 0;
     // Null when the queue made at bring-up was not a CPU queue.
     virtual Platform::Cpu::ICpuCommandQueueProvider* getCpuCommandQueueProvider() = 0;

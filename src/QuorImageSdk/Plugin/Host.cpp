@@ -65,20 +65,22 @@ Result callModule(const EntryPoint& entryPoint)
     }
 }
 
-// Sets a flag for its lifetime.
-class FlagScope {
+// Gives a variable a value for its lifetime, and its earlier value back after it.
+template <typename Value>
+class ValueScope {
 public:
-    explicit FlagScope(bool& flag) noexcept
-        : m_flag(flag)
+    ValueScope(Value& variable, Value value) noexcept
+        : m_variable(variable)
+        , m_earlier(std::exchange(variable, value))
     {
-        m_flag = true;
     }
-    ~FlagScope() { m_flag = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
+    ~ValueScope() { m_variable = m_earlier; }
+    ValueScope(const ValueScope&) = delete;
+    ValueScope& operator=(const ValueScope&) = delete;
 
 private:
-    bool& m_flag;
+    Value& m_variable;
+    Value m_earlier;
 };
 
 } // namespace
@@ -101,6 +103,9 @@ struct Host::Impl {
     Result refusedRegistration;
     // Set while a module that the host refuses unregisters: its unregistrations are left to rollBack.
     bool withdrawing = false;
+    // While a module's entry points run in its load or unload, the record's list of the platforms whose
+    // device managers they registered.
+    std::vector<Types::UUID>* registeredPlatforms = nullptr;
     // The first failure of the latest loading operation, as logged.
     std::string firstLoadingFailure;
     PlatformWithdrawal platformWithdrawal = nullptr;
@@ -113,7 +118,8 @@ struct Host::Impl {
     void loadingFailed(LogSite site, const Parts&... parts);
     RegistrySnapshot takeSnapshot() const;
     void rollBack(RegistrySnapshot& before) noexcept;
-    void withdrawPlatformsDroppedSince(const RegistrySnapshot& rolledBack) const noexcept;
+    void noteRegisteredPlatform(const Types::UUID& platform);
+    void withdrawRegisteredPlatforms(const LoadedPlugin& record) const noexcept;
     void noteAdditions(const RegistrySnapshot& before, LoadedPlugin& record) const;
     void withdraw(const LoadedPlugin& record) noexcept;
 };
@@ -153,6 +159,7 @@ Result Host::registerComputeDeviceManager(Platform::IComputeDeviceManager* manag
             message << "PluginHost has already registered device manager for platform '" << platform << "'.";
             return Result(ResultCodeInvalidState, message.str().c_str());
         }
+        m_impl->noteRegisteredPlatform(platform);
         m_impl->deviceManagers.entries().push_back({platform, manager});
         logLine(LogLevel::Information, "Registered device manager for platform '", platform, "'.");
         return Result::success();
@@ -387,19 +394,20 @@ const std::string& Host::firstLoadingFailure() const
 }
 
 // A module whose unregister throws has what it registered withdrawn by the host, before it is
-// closed; what either entry point throws is logged, and the module is closed all the same.
+// closed; what either entry point throws is logged, and the module is closed all the same. Each
+// platform whose device manager the module registered, in its load or in its unregister, is withdrawn
+// before its uninitialize.
 void Host::unloadPlugins()
 {
     for (LoadedPlugin& plugin : m_impl->loadedPlugins) {
-        if (const Result failure = callModule([&] { plugin.unregisterPlugin(this); }); !failure.isSuccess()) {
-            m_impl->withdraw(plugin);
-            logLine(LogLevel::Warning, "Plugin '", plugin.module->getPath(), "' failed to unregister: ", failure);
-        }
-        if (m_impl->platformWithdrawal) {
-            for (const DeviceManagerEntry& registered : plugin.managers) {
-                m_impl->platformWithdrawal(registered.platform);
+        {
+            const ValueScope recording(m_impl->registeredPlatforms, &plugin.registeredPlatforms);
+            if (const Result failure = callModule([&] { plugin.unregisterPlugin(this); }); !failure.isSuccess()) {
+                m_impl->withdraw(plugin);
+                logLine(LogLevel::Warning, "Plugin '", plugin.module->getPath(), "' failed to unregister: ", failure);
             }
         }
+        m_impl->withdrawRegisteredPlatforms(plugin);
         if (const Result failure = callModule([&] { plugin.uninitialize(); }); !failure.isSuccess()) {
             logLine(LogLevel::Warning, "Plugin '", plugin.module->getPath(), "' failed to uninitialize: ", failure);
         }
@@ -473,12 +481,13 @@ void Host::Impl::refuseCopyOfLoaded(const DynamicModule& module) const
 void Host::Impl::callEntryPoints(LoadedPlugin& record)
 {
     RegistrySnapshot before = takeSnapshot();
+    const ValueScope recording(registeredPlatforms, &record.registeredPlatforms);
     refusedRegistration = Result::success();
     try {
         record.initialize();
         int32_t accepted = 0;
         {
-            const FlagScope registration(registering);
+            const ValueScope registration(registering, true);
             accepted = record.registerPlugin(host);
         }
         if (accepted != 0) {
@@ -495,7 +504,7 @@ void Host::Impl::callEntryPoints(LoadedPlugin& record)
         }
         if (!refusedRegistration.isSuccess()) {
             {
-                const FlagScope withdrawal(withdrawing);
+                const ValueScope withdrawal(withdrawing, true);
                 record.unregisterPlugin(host);
                 record.uninitialize();
             }
@@ -504,7 +513,7 @@ void Host::Impl::callEntryPoints(LoadedPlugin& record)
     } catch (...) {
         refusedRegistration = Result::success();
         rollBack(before);
-        withdrawPlatformsDroppedSince(before);
+        withdrawRegisteredPlatforms(record);
         throw;
     }
 }
@@ -553,18 +562,26 @@ void Host::Impl::rollBack(RegistrySnapshot& before) noexcept
     lastRegisteredPlatform = before.lastRegisteredPlatform;
 }
 
-// After a roll-back, which left in the snapshot the device managers a refused module's entry points
-// had made the registry hold: each platform among them that is no longer registered is withdrawn,
-// while the module's code is still loaded.
-void Host::Impl::withdrawPlatformsDroppedSince(const RegistrySnapshot& rolledBack) const noexcept
+// Adds the platform to the list of the module whose entry points run, once. A shortage of memory
+// is thrown: the registration is refused then, and the platform not registered.
+void Host::Impl::noteRegisteredPlatform(const Types::UUID& platform)
+{
+    if (registeredPlatforms &&
+        std::find(registeredPlatforms->begin(), registeredPlatforms->end(), platform) == registeredPlatforms->end()) {
+        registeredPlatforms->push_back(platform);
+    }
+}
+
+// Withdraws every platform whose device manager the module registered, whether it still holds it,
+// unregistered it itself, or was rolled back, and whether or not another manager holds the platform
+// now: an allocator made while the module's manager held it is the module's code.
+void Host::Impl::withdrawRegisteredPlatforms(const LoadedPlugin& record) const noexcept
 {
     if (!platformWithdrawal) {
         return;
     }
-    for (const DeviceManagerEntry& entry : rolledBack.managers) {
-        if (!deviceManagers.find(entry.platform)) {
-            platformWithdrawal(entry.platform);
-        }
+    for (const Types::UUID& platform : record.registeredPlatforms) {
+        platformWithdrawal(platform);
     }
 }
 
