@@ -485,7 +485,7 @@ TEST(SdkInstanceDeathTest, ALoggerAskingForAPinnedAllocatorWhileOneIsMadeIsRefus
         void destroy() override {}
         void log(int32_t, const char* text, const char*, int32_t) override
         {
-            if (std::strcmp(text, "pinned_memory making a page-locked allocator") != 0) {
+            if (std::strcmp(text, "making a page-locked allocator") != 0) {
                 return;
             }
             other = std::thread([this] {
