@@ -11,6 +11,9 @@
 // either call: a host whose module cannot be loaded calls initialize with no try around it, and each
 // of its allocations refused in turn ends no child by a signal. This program replaces the C library's
 // allocation functions, which AddressSanitizer and ThreadSanitizer own: it runs in the release build.
+// And a bring-up of the CUDA platform whose logger asks for the platform's page-locked allocator
+// while the module registers, each allocation of it refused in turn: a module refused then leaves no
+// allocator of it behind.
 #include "../road/MemoryShortage.h"
 #include "AllocationRefusal.h"
 #include "ChildProcess.h"
@@ -22,6 +25,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <iostream>
@@ -323,6 +327,154 @@ TEST(BringUpRefusalSweep, AnInitializeThatCannotLoadItsModuleLetsNoExceptionOutU
         while (!running.empty())
             finish();
     }
+    RoadTest::reportWrongRefusals("", wrong);
+}
+
+// A queue of the CUDA platform, as the resources read one for a page-locked allocator: its platform.
+class CudaQueue final : public QuorImageSdk::Platform::ICommandQueueProvider {
+public:
+    void destroy() override {}
+    const QuorImageSdk::Types::UUID& getPlatformId() const override { return QuorImageSdk::Platform::cudaPlatformId(); }
+};
+
+// Writes to a block of the allocator and lets it go; whether it could.
+bool writesABlock(QuorImageSdk::Platform::IMemoryAllocator& allocator)
+{
+    QuorImageSdk::SharedPtr<QuorImageSdk::Platform::IMemoryBlock> block;
+    if (!allocator.allocate(4096, block).isSuccess())
+        return false;
+    std::memset(block->data(), 0x5a, block->getSize());
+    return true;
+}
+
+// A logger that, when the host says it registered the CUDA platform's device manager, asks for the
+// platform's page-locked allocator on the loading thread, as a host's logger may, and writes to a
+// block of it; the allocator it was given, if any (the request may meet the shortage too).
+class AskingLog final : public QuorImageSdk::ILogger {
+public:
+    AskingLog()
+    {
+        std::ostringstream line;
+        line << "Registered device manager for platform '" << QuorImageSdk::Platform::cudaPlatformId() << "'.";
+        m_registered = line.str();
+    }
+    void destroy() override {}
+    void log(int32_t, const char* text, const char*, int32_t) override
+    {
+        if (!std::strstr(text, m_registered.c_str()))
+            return;
+        try {
+            CudaQueue queue;
+            QuorImageSdk::Platform::IMemoryAllocator* allocator =
+                QuorImageSdk::getGlobalResources()->getPinnedHostMemoryAllocator(queue);
+            if (writesABlock(*allocator))
+                given = allocator;
+        } catch (...) {
+        }
+    }
+    QuorImageSdk::Platform::IMemoryAllocator* given = nullptr;
+
+private:
+    std::string m_registered;
+};
+
+// The CUDA platform's page-locked allocator as the current resources answer; what is wrong with the
+// answer, or nothing.
+std::string allocatorAnswer(QuorImageSdk::Platform::IMemoryAllocator* expected)
+{
+    CudaQueue queue;
+    try {
+        QuorImageSdk::Platform::IMemoryAllocator* allocator =
+            QuorImageSdk::getGlobalResources()->getPinnedHostMemoryAllocator(queue);
+        if (expected && allocator != expected)
+            return "the resources answer with another allocator than the logger was given";
+        return writesABlock(*allocator) ? "" : "the allocator makes no block";
+    } catch (const Result& refusal) {
+        return std::string("the request was refused: ") + refusal.getMessage();
+    }
+}
+
+// In the child: the `refused`-th allocation of a bring-up of the CUDA platform refused (0: none, for
+// the reference run, which tells the allocations), its logger asking for the platform's allocator.
+// A bring-up that succeeds answers with the allocator the logger was given; one that refused the
+// module answers with none, and once the module is loaded again, with a new one that works.
+int askingChildRun(long refused, int report)
+{
+    AskingLog log;
+    try {
+        QuorImageSdk::SharedPtr<QuorImageSdk::ILogger> logger(&log);
+        const QuorImageSdk::Types::UUID cuda = QuorImageSdk::Platform::cudaPlatformId();
+        RoadTest::armAllocationRefusal(refused);
+        const Result result = QuorImageSdk::initialize(&cuda, 1, std::move(logger), QIS_PLUGIN_FOLDER);
+        const long allocations = RoadTest::disarmAllocationRefusal();
+        if (refused == 0) {
+            if (!result.isSuccess() || !log.given)
+                throw Wrong{std::string("a bring-up that nothing refused gave ") + result.getMessage() +
+                            (log.given ? "" : ", its logger given no allocator")};
+            RoadTest::tell(report, std::to_string(allocations));
+        }
+        if (result.isSuccess()) {
+            if (const std::string wrong = allocatorAnswer(log.given); !wrong.empty())
+                throw Wrong{"after a bring-up that succeeded, " + wrong};
+        } else if (Road::isMemoryShortage(result)) {
+            if (!listing().empty())
+                throw Wrong{"initialize failed with a shortage and lists:\n" + listing()};
+        } else {
+            CudaQueue queue;
+            const int code = [&] {
+                try {
+                    QuorImageSdk::getGlobalResources()->getPinnedHostMemoryAllocator(queue);
+                    return 0;
+                } catch (const Result& refusal) {
+                    return static_cast<int>(refusal.getCode());
+                }
+            }();
+            if (code != QuorImageSdk::ResultCodeInvalidState)
+                throw Wrong{std::string("the module was refused (") + result.getMessage() +
+                            ") and a request for its platform's allocator " +
+                            (code == 0 ? "was answered" : "failed with code " + std::to_string(code))};
+            const Result again = QuorImageSdk::getHost().loadPlugins(&cuda, 1, QIS_PLUGIN_FOLDER);
+            if (!again.isSuccess())
+                throw Wrong{std::string("the module loaded again gave ") + again.getMessage()};
+            if (const std::string wrong = allocatorAnswer(nullptr); !wrong.empty())
+                throw Wrong{"with the module loaded again, " + wrong};
+        }
+        QuorImageSdk::uninitialize();
+        if (!listing().empty())
+            throw Wrong{"after uninitialize the SDK lists:\n" + listing()};
+        return 0;
+    } catch (...) {
+        return RoadTest::reportWrongOutcome(report);
+    }
+}
+
+TEST(BringUpRefusalSweep, AModuleRefusedWhileALoggerAskedForItsPinnedAllocatorLeavesNoneBehind)
+{
+    if (!RoadTest::refusesAllocations())
+        GTEST_SKIP() << "the sanitizers own the allocation functions: the sweep runs in the release build";
+    // Loaded once here, so that each child's load finds it mapped: its initialisers are not swept.
+    ASSERT_NE(dlopen(kModulePath, RTLD_NOW | RTLD_LOCAL), nullptr) << dlerror();
+    const ChildOutcome reference = RoadTest::runChild([](int report) { return askingChildRun(0, report); });
+    ASSERT_EQ(reference.status, 0) << RoadTest::describe(reference);
+    const long allocations = std::stol(reference.report);
+    std::cout << "each of " << allocations << " allocations refused in turn\n";
+    std::map<std::string, std::vector<std::string>> wrong;
+    std::deque<std::pair<long, RoadTest::RunningChild>> running;
+    const auto finish = [&] {
+        const ChildOutcome outcome = RoadTest::finishChild(running.front().second);
+        if (outcome.status != 0)
+            wrong["initialize with an asking logger"].push_back("allocation " + std::to_string(running.front().first) +
+                                                                ": " + RoadTest::describe(outcome));
+        running.pop_front();
+    };
+    for (long refused = 1; refused <= allocations; ++refused) {
+        running.emplace_back(refused,
+                             RoadTest::startChild([&](int report) { return askingChildRun(refused, report); }));
+        if (running.size() == kChildrenAtOnce)
+            finish();
+    }
+    while (!running.empty())
+        finish();
     RoadTest::reportWrongRefusals("", wrong);
 }
 

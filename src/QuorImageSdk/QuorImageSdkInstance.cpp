@@ -4,9 +4,9 @@
 #include "QuorImageSdk/Platform/Cpu/CpuComputeDeviceManager.h"
 #include "QuorImageSdk/Platform/IMetalCommandQueueProvider.h"
 #include "QuorImageSdk/Platform/PlatformIds.h"
-#include "QuorImageSdk/Plugin/detail/FlagScope.h"
 #include "QuorImageSdk/Plugin/detail/ModuleChange.h"
 #include "QuorImageSdk/Plugin/detail/PlatformWithdrawal.h"
+#include "QuorImageSdk/Plugin/detail/ValueScope.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
 #include <algorithm>
@@ -39,7 +39,7 @@ public:
     // Destroys the page-locked allocators front to back, then the queue, then the allocator.
     ~GlobalResources() override
     {
-        releasePinnedHostMemoryAllocators();
+        end();
         m_cpuQueue.reset();
         m_cpuAllocator.reset();
     }
@@ -50,13 +50,19 @@ public:
 
     // Makes the CPU allocator and queue on the CPU device; failures are thrown.
     void build();
-    // Lets go of the page-locked allocator of the platform, or of every platform, front to back.
-    // Each is released outside the mutex: what its release calls (a logger, say) may ask for one.
+    // Lets go of the page-locked allocator of the platform. It is released outside the mutex: what
+    // its release calls (a logger, say) may ask for one.
     void releasePinnedHostMemoryAllocator(const Types::UUID& platform) noexcept;
-    void releasePinnedHostMemoryAllocators() noexcept;
+    // Ends the resources with the bring-up that built them: every page-locked allocator goes, front
+    // to back and outside the mutex, and none is made afterwards. The modules whose code made them
+    // are closed after this, and nothing would withdraw one made later from resources that a host
+    // still holds.
+    void end() noexcept;
 
 private:
     Platform::IMemoryAllocator* findOrMakePinnedHostMemoryAllocator(Platform::ICommandQueueProvider& queue);
+    // Whether this thread is making a page-locked allocator of these resources, with their mutex held.
+    bool makingOnThisThread() const noexcept;
 
     struct PinnedAllocatorEntry {
         Types::UUID platform;
@@ -67,6 +73,34 @@ private:
     SharedPtr<Platform::Cpu::ICpuCommandQueueProvider> m_cpuQueue;
     std::mutex m_mutex;
     std::vector<PinnedAllocatorEntry> m_pinnedAllocators;
+    // Set, under the mutex, once the resources' bring-up has ended.
+    bool m_ended = false;
+};
+
+// The resources whose page-locked allocator this thread is making, innermost first, each entry on
+// the stack of the call that makes it. The device that the call asks for the allocator may call the
+// host's logger on this thread while the call holds the resources' mutex: a request from there to
+// the same resources is refused instead of waiting for a mutex that its own thread holds.
+struct AllocatorMaking {
+    const GlobalResources* resources;
+    const AllocatorMaking* outer;
+};
+thread_local const AllocatorMaking* t_allocatorMaking = nullptr;
+
+// Marks the resources as those whose allocator this thread makes, for its lifetime.
+class AllocatorMakingScope {
+public:
+    explicit AllocatorMakingScope(const GlobalResources* resources) noexcept
+        : m_making{resources, t_allocatorMaking}
+    {
+        t_allocatorMaking = &m_making;
+    }
+    ~AllocatorMakingScope() { t_allocatorMaking = m_making.outer; }
+    AllocatorMakingScope(const AllocatorMakingScope&) = delete;
+    AllocatorMakingScope& operator=(const AllocatorMakingScope&) = delete;
+
+private:
+    AllocatorMaking m_making;
 };
 
 void releasePinnedHostMemoryAllocatorOf(const Types::UUID& platform) noexcept;
@@ -113,15 +147,36 @@ Platform::IMemoryAllocator* GlobalResources::getPinnedHostMemoryAllocator(Platfo
     }
 }
 
+bool GlobalResources::makingOnThisThread() const noexcept
+{
+    for (const AllocatorMaking* making = t_allocatorMaking; making; making = making->outer) {
+        if (making->resources == this) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Platform::IMemoryAllocator* GlobalResources::findOrMakePinnedHostMemoryAllocator(Platform::ICommandQueueProvider& queue)
 {
+    if (makingOnThisThread()) {
+        throw failedResult(ResultCodeInvalidState,
+                           "A page-locked allocator cannot be asked for while the same thread makes one (from the "
+                           "logger, say).");
+    }
     const Types::UUID& platform = queue.getPlatformId();
     std::lock_guard lock(m_mutex);
+    if (m_ended) {
+        throw failedResult(ResultCodeInvalidState,
+                           "These global resources make no page-locked allocator: the SDK bring-up that built them "
+                           "has ended.");
+    }
     for (const PinnedAllocatorEntry& entry : m_pinnedAllocators) {
         if (entry.platform == platform) {
             return entry.allocator.get();
         }
     }
+    const AllocatorMakingScope making(this);
     SharedPtr<Platform::IComputeDevice> device;
     if (platform == Platform::metalPlatformId()) {
         auto* metalQueue = interfaceCast<Platform::IMetalCommandQueueProvider>(&queue);
@@ -155,11 +210,12 @@ void GlobalResources::releasePinnedHostMemoryAllocator(const Types::UUID& platfo
     }
 }
 
-void GlobalResources::releasePinnedHostMemoryAllocators() noexcept
+void GlobalResources::end() noexcept
 {
     std::vector<PinnedAllocatorEntry> released;
     {
         std::lock_guard lock(m_mutex);
+        m_ended = true;
         released.swap(m_pinnedAllocators);
     }
     for (PinnedAllocatorEntry& entry : released) {
@@ -168,12 +224,13 @@ void GlobalResources::releasePinnedHostMemoryAllocators() noexcept
 }
 
 // Undoes a bring-up: resources, the CPU platform, the modules, then the logger. A host may still
-// hold the resources: their page-locked allocators go now all the same, before the modules that
-// made them are closed.
+// hold the resources: they end all the same, first, so that their page-locked allocators go before
+// the modules that made them are closed, and no request makes one afterwards (during the unload,
+// or in a later bring-up) that nothing would withdraw.
 void tearDown(InstanceState& state)
 {
     if (state.resources) {
-        state.resources->releasePinnedHostMemoryAllocators();
+        state.resources->end();
     }
     state.resources.reset();
     if (std::exchange(g_cpuDeviceManagerRegistered, false)) {
@@ -258,7 +315,7 @@ Result bringUpAlone(SharedPtr<ILogger> logger, const LoadModules& loadModules)
         return failedResult(ResultCodeInvalidState, "QuorImageSdk cannot be initialized during a bring-up, a shut-down "
                                                     "or a plug-in load or unload.");
     }
-    const Plugin::FlagScope change(g_changingInstance);
+    const Plugin::ValueScope change(g_changingInstance, true);
     return bringUp(std::move(logger), loadModules);
 }
 
@@ -268,7 +325,7 @@ void refuseShutDown() noexcept
     if (g_loggingRefusedShutDown) {
         return;
     }
-    const Plugin::FlagScope logging(g_loggingRefusedShutDown);
+    const Plugin::ValueScope logging(g_loggingRefusedShutDown, true);
     logLine(LogLevel::Warning, "QuorImageSdk cannot be uninitialized during a bring-up, a shut-down or a plug-in "
                                "load or unload; the call is ignored.");
 }
@@ -300,7 +357,7 @@ void uninitialize()
     if (--g_initCount > 0) {
         return;
     }
-    const Plugin::FlagScope change(g_changingInstance);
+    const Plugin::ValueScope change(g_changingInstance, true);
     tearDown(instanceState());
 }
 

@@ -63,13 +63,16 @@ Result initialize(const Types::UUID* platforms, size_t platformCount, SharedPtr<
 // loaded. See log for details." without a path), exactly as above.
 Result initialize(const char* const* pluginPaths, size_t pathCount, SharedPtr<ILogger> logger);
 // Unregisters everything that the bring-up registered, the modules' platforms and transforms too.
+// The resources end first: their page-locked allocators are released before any module is closed,
+// and from then on they make none (IGlobalResources), though a host may still hold them.
 void uninitialize();
 
 // Every platform registered with the SDK, behind one device manager. Its operations may run on
 // several threads, but not on another thread while a bring-up, a shut-down, or a load or unload of
 // the host runs (above, and Plugin/Host.h); the thread that runs it may call them.
 Platform::IComputeDeviceManager& getComputeDeviceManager();
-// The resources of the current bring-up; empty outside bring-up.
+// The resources of the current bring-up; empty outside bring-up. Resources kept from an earlier
+// bring-up refuse page-locked allocators.
 std::shared_ptr<IGlobalResources> getGlobalResources();
 // The plug-in host of the process; as a Transform::ITransformRegistry it lists the registered
 // transforms and creates their factories.

@@ -3,7 +3,6 @@
 #include "QuorImageSdk/Logging.h"
 #include "QuorImageSdk/Plugin/detail/AggregatedDeviceManager.h"
 #include "QuorImageSdk/Plugin/detail/ExportedFunction.h"
-#include "QuorImageSdk/Plugin/detail/FlagScope.h"
 #include "QuorImageSdk/Plugin/detail/InterfaceVersionCheck.h"
 #include "QuorImageSdk/Plugin/detail/LoadedPlugin.h"
 #include "QuorImageSdk/Plugin/detail/MetaTransformInstanceBuilder.h"
@@ -11,6 +10,7 @@
 #include "QuorImageSdk/Plugin/detail/ModuleTable.h"
 #include "QuorImageSdk/Plugin/detail/PlatformWithdrawal.h"
 #include "QuorImageSdk/Plugin/detail/ShortageReserveSharing.h"
+#include "QuorImageSdk/Plugin/detail/ValueScope.h"
 #include "QuorImageSdk/Types/ResultBoundary.h"
 
 #include <algorithm>
@@ -100,6 +100,9 @@ struct Host::Impl {
     // that a logger that unloads on each line is not called without end.
     bool changingModules = false;
     bool loggingNestedUnload = false;
+    // While a module's entry points run in its load or unload, the record's list of the platforms whose
+    // device managers they registered.
+    std::vector<Types::UUID>* registeredPlatforms = nullptr;
     // The first failure of the latest loading operation, as logged.
     std::string firstLoadingFailure;
     PlatformWithdrawal platformWithdrawal = nullptr;
@@ -112,7 +115,8 @@ struct Host::Impl {
     void loadingFailed(LogSite site, const Parts&... parts);
     RegistrySnapshot takeSnapshot() const;
     void rollBack(RegistrySnapshot& before) noexcept;
-    void withdrawPlatformsDroppedSince(const RegistrySnapshot& rolledBack) const noexcept;
+    void noteRegisteredPlatform(const Types::UUID& platform);
+    void withdrawRegisteredPlatforms(const LoadedPlugin& record) const noexcept;
     void noteAdditions(const RegistrySnapshot& before, LoadedPlugin& record) const;
     void withdraw(const LoadedPlugin& record) noexcept;
     void refuseNestedUnload() noexcept;
@@ -153,6 +157,7 @@ Result Host::registerComputeDeviceManager(Platform::IComputeDeviceManager* manag
             message << "PluginHost has already registered device manager for platform '" << platform << "'.";
             return Result(ResultCodeInvalidState, message.str().c_str());
         }
+        m_impl->noteRegisteredPlatform(platform);
         m_impl->deviceManagers.entries().push_back({platform, manager});
         logLine(LogLevel::Information, "Registered device manager for platform '", platform, "'.");
         return Result::success();
@@ -298,7 +303,7 @@ Result Host::loadPlugins(const Types::UUID* platforms, size_t platformCount, con
     if (m_impl->changingModules) {
         return nestedLoadRefusal();
     }
-    const FlagScope change(m_impl->changingModules);
+    const ValueScope change(m_impl->changingModules, true);
     m_impl->firstLoadingFailure.clear();
     return guardInterfaceCall([&] {
         const std::vector<ModuleTableRow>& table = moduleTable();
@@ -360,7 +365,7 @@ Result Host::loadPluginFiles(const char* const* pluginPaths, size_t pathCount)
     if (m_impl->changingModules) {
         return nestedLoadRefusal();
     }
-    const FlagScope change(m_impl->changingModules);
+    const ValueScope change(m_impl->changingModules, true);
     m_impl->firstLoadingFailure.clear();
     if (!pluginPaths || pathCount == 0) {
         return guardInterfaceCall(
@@ -395,24 +400,25 @@ const std::string& Host::firstLoadingFailure() const
 }
 
 // A module whose unregister throws has what it registered withdrawn by the host, before it is
-// closed; what either entry point throws is logged, and the module is closed all the same.
+// closed; what either entry point throws is logged, and the module is closed all the same. Each
+// platform whose device manager the module registered, in its load or in its unregister, is withdrawn
+// before its uninitialize.
 void Host::unloadPlugins()
 {
     if (m_impl->changingModules) {
         m_impl->refuseNestedUnload();
         return;
     }
-    const FlagScope change(m_impl->changingModules);
+    const ValueScope change(m_impl->changingModules, true);
     for (LoadedPlugin& plugin : m_impl->loadedPlugins) {
-        if (const Result failure = callModule([&] { plugin.unregisterPlugin(this); }); !failure.isSuccess()) {
-            m_impl->withdraw(plugin);
-            logLine(LogLevel::Warning, "Plugin '", plugin.module->getPath(), "' failed to unregister: ", failure);
-        }
-        if (m_impl->platformWithdrawal) {
-            for (const DeviceManagerEntry& registered : plugin.managers) {
-                m_impl->platformWithdrawal(registered.platform);
+        {
+            const ValueScope recording(m_impl->registeredPlatforms, &plugin.registeredPlatforms);
+            if (const Result failure = callModule([&] { plugin.unregisterPlugin(this); }); !failure.isSuccess()) {
+                m_impl->withdraw(plugin);
+                logLine(LogLevel::Warning, "Plugin '", plugin.module->getPath(), "' failed to unregister: ", failure);
             }
         }
+        m_impl->withdrawRegisteredPlatforms(plugin);
         if (const Result failure = callModule([&] { plugin.uninitialize(); }); !failure.isSuccess()) {
             logLine(LogLevel::Warning, "Plugin '", plugin.module->getPath(), "' failed to uninitialize: ", failure);
         }
@@ -440,7 +446,7 @@ void Host::Impl::refuseNestedUnload() noexcept
     if (loggingNestedUnload) {
         return;
     }
-    const FlagScope logging(loggingNestedUnload);
+    const ValueScope logging(loggingNestedUnload, true);
     logLine(LogLevel::Warning,
             "Plugins cannot be unloaded while the host loads or unloads plugins; the call is ignored.");
 }
@@ -504,12 +510,13 @@ void Host::Impl::refuseCopyOfLoaded(const DynamicModule& module) const
 void Host::Impl::callEntryPoints(LoadedPlugin& record)
 {
     RegistrySnapshot before = takeSnapshot();
+    const ValueScope recording(registeredPlatforms, &record.registeredPlatforms);
     refusedRegistration = Result::success();
     try {
         record.initialize();
         int32_t accepted = 0;
         {
-            const FlagScope registration(registering);
+            const ValueScope registration(registering, true);
             accepted = record.registerPlugin(host);
         }
         if (accepted != 0) {
@@ -526,7 +533,7 @@ void Host::Impl::callEntryPoints(LoadedPlugin& record)
         }
         if (!refusedRegistration.isSuccess()) {
             {
-                const FlagScope withdrawal(withdrawing);
+                const ValueScope withdrawal(withdrawing, true);
                 record.unregisterPlugin(host);
                 record.uninitialize();
             }
@@ -535,7 +542,7 @@ void Host::Impl::callEntryPoints(LoadedPlugin& record)
     } catch (...) {
         refusedRegistration = Result::success();
         rollBack(before);
-        withdrawPlatformsDroppedSince(before);
+        withdrawRegisteredPlatforms(record);
         throw;
     }
 }
@@ -584,18 +591,26 @@ void Host::Impl::rollBack(RegistrySnapshot& before) noexcept
     lastRegisteredPlatform = before.lastRegisteredPlatform;
 }
 
-// After a roll-back, which left in the snapshot the device managers a refused module's entry points
-// had made the registry hold: each platform among them that is no longer registered is withdrawn,
-// while the module's code is still loaded.
-void Host::Impl::withdrawPlatformsDroppedSince(const RegistrySnapshot& rolledBack) const noexcept
+// Adds the platform to the list of the module whose entry points run, once. A shortage of memory
+// is thrown: the registration is refused then, and the platform not registered.
+void Host::Impl::noteRegisteredPlatform(const Types::UUID& platform)
+{
+    if (registeredPlatforms &&
+        std::find(registeredPlatforms->begin(), registeredPlatforms->end(), platform) == registeredPlatforms->end()) {
+        registeredPlatforms->push_back(platform);
+    }
+}
+
+// Withdraws every platform whose device manager the module registered, whether it still holds it,
+// unregistered it itself, or was rolled back, and whether or not another manager holds the platform
+// now: an allocator made while the module's manager held it is the module's code.
+void Host::Impl::withdrawRegisteredPlatforms(const LoadedPlugin& record) const noexcept
 {
     if (!platformWithdrawal) {
         return;
     }
-    for (const DeviceManagerEntry& entry : rolledBack.managers) {
-        if (!deviceManagers.find(entry.platform)) {
-            platformWithdrawal(entry.platform);
-        }
+    for (const Types::UUID& platform : record.registeredPlatforms) {
+        platformWithdrawal(platform);
     }
 }
 

@@ -8,10 +8,13 @@
 #include "ThrownResult.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -286,9 +289,14 @@ TEST(SdkInstance, FailedBringUpIsUndoneSoTheNextOneStartsAfresh)
     EXPECT_FALSE(getGlobalResources());
 }
 
-// A queue of the pinned-memory module's platform.
+// A queue of the pinned-memory module's platform, or of the platform given.
 class PinnedMemoryQueue final : public Platform::ICommandQueueProvider {
 public:
+    PinnedMemoryQueue() = default;
+    explicit PinnedMemoryQueue(const Types::UUID& platform)
+        : m_platform(platform)
+    {
+    }
     void destroy() override {}
     const Types::UUID& getPlatformId() const override { return m_platform; }
 
@@ -309,11 +317,47 @@ std::string useAllocator(Platform::IMemoryAllocator& allocator)
     return "";
 }
 
+// The refusal of resources whose bring-up has ended.
+constexpr const char* kEndedBringUp =
+    "These global resources make no page-locked allocator: the SDK bring-up that built them has ended.";
+
+// A logger that, on the line it waits for, asks for the page-locked allocator of a platform (of the
+// resources given, or of the current bring-up) on the thread that logs, and writes to a block of it:
+// each answer is "" for an allocator that worked, or the message of the Result thrown.
+class AskingLogger final : public ILogger {
+public:
+    AskingLogger(const char* line, const Types::UUID& platform, std::shared_ptr<IGlobalResources> resources = {})
+        : m_line(line)
+        , m_platform(platform)
+        , m_resources(std::move(resources))
+    {
+    }
+    void destroy() override {}
+    void log(int32_t, const char* text, const char*, int32_t) override
+    {
+        if (std::strcmp(text, m_line) != 0) {
+            return;
+        }
+        const std::shared_ptr<IGlobalResources> resources = m_resources ? m_resources : getGlobalResources();
+        PinnedMemoryQueue queue(m_platform);
+        Platform::IMemoryAllocator* allocator = nullptr;
+        const Result result = thrownResult([&] { allocator = resources->getPinnedHostMemoryAllocator(queue); });
+        answers.push_back(allocator ? useAllocator(*allocator) : result.getMessage());
+    }
+    std::vector<std::string> answers;
+
+private:
+    const char* m_line;
+    Types::UUID m_platform;
+    std::shared_ptr<IGlobalResources> m_resources;
+};
+
 // The page-locked allocator of a module's platform goes while the module's code is loaded, whether
 // the host unloads the modules before the shut-down or the shut-down does with the resources still
 // held: the module is one that the loader unmaps, and an allocator released after that jumps into
 // code that is gone. A request for the withdrawn platform then fails as for any platform not
-// registered; once the module is loaded again, the same resources make a new allocator that works.
+// registered (resources whose bring-up ended refuse every request); once the module is loaded again,
+// the same resources make a new allocator that works.
 TEST(SdkInstance, PinnedAllocatorsOfAnUnloadedModuleGoBeforeItsCodeIsClosed)
 {
     TestSupport::PluginFixtureFolder folder;
@@ -327,9 +371,11 @@ TEST(SdkInstance, PinnedAllocatorsOfAnUnloadedModuleGoBeforeItsCodeIsClosed)
     const struct {
         const char* name;
         void (*unload)();
+        Result laterRequest;
     } cases[] = {
-        {"the host unloads the modules, then the shut-down", [] { getHost().unloadPlugins(); }},
-        {"the shut-down, with the resources still held", [] { uninitialize(); }},
+        {"the host unloads the modules, then the shut-down", [] { getHost().unloadPlugins(); }, unknownPlatform},
+        {"the shut-down, with the resources still held", [] { uninitialize(); },
+         Result(ResultCodeInvalidState, kEndedBringUp)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,7 +387,7 @@ TEST(SdkInstance, PinnedAllocatorsOfAnUnloadedModuleGoBeforeItsCodeIsClosed)
         EXPECT_EQ(resources->getPinnedHostMemoryAllocator(queue), allocator);
         c.unload();
         EXPECT_FALSE(getComputeDeviceManager().supportsPlatform(queue.getPlatformId()));
-        EXPECT_EQ(thrownResult([&] { resources->getPinnedHostMemoryAllocator(queue); }), unknownPlatform);
+        EXPECT_EQ(thrownResult([&] { resources->getPinnedHostMemoryAllocator(queue); }), c.laterRequest);
         resources.reset();
         uninitialize();
     }
@@ -363,31 +409,121 @@ TEST(SdkInstance, PinnedAllocatorsOfAnUnloadedModuleGoBeforeItsCodeIsClosed)
 // A module that refuses after its register has logged a line, and a logger that asks for its
 // platform's page-locked allocator then, on the loading thread, and writes to a block of it: the
 // allocator, made by the module's code, goes before the refused module is closed, and no later
-// request answers with it.
+// request answers with it, whether the module left its platform registered, unregistered it itself,
+// or had its manager take the CPU platform's place, which the roll-back gives back to the SDK's
+// manager. The loader unmaps each module when it is closed.
 TEST(SdkInstance, APinnedAllocatorMadeWhileARefusedModuleRegisteredGoesBeforeItIsClosed)
 {
-    class AskingLogger final : public ILogger {
+    const Types::UUID pinnedPlatform(TestSupport::kPinnedMemoryPlatformId);
+    const struct {
+        const char* fixture;
+        Types::UUID platform;
+        Result laterRequest;
+    } cases[] = {
+        {"pinned_memory_refusing", pinnedPlatform,
+         Result(ResultCodeInvalidState, (std::string("PluginHost does not have implementation for platform '") +
+                                         TestSupport::kPinnedMemoryPlatformId + "' registered.")
+                                            .c_str())},
+        {"pinned_memory_withdraws_itself", pinnedPlatform,
+         Result(ResultCodeInvalidState, (std::string("PluginHost does not have implementation for platform '") +
+                                         TestSupport::kPinnedMemoryPlatformId + "' registered.")
+                                            .c_str())},
+        {"pinned_memory_replaces_cpu", cpuPlatformId(),
+         Result(1, "CpuComputeDevice doesn't provide PinnedHostMemoryAllocator.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        TestSupport::PluginFixtureFolder folder;
+        const std::string module = folder.add(c.fixture, "librefusing.9.0.1.so");
+        const char* paths[] = {module.c_str()};
+        AskingLogger logger("pinned_memory registered", c.platform);
+        EXPECT_EQ(initialize(paths, 1, SharedPtr<ILogger>(&logger)).getCode(), ResultCodeNotImplemented);
+        EXPECT_EQ(logger.answers, std::vector<std::string>{""});
+        PinnedMemoryQueue queue(c.platform);
+        EXPECT_EQ(thrownResult([&] { getGlobalResources()->getPinnedHostMemoryAllocator(queue); }), c.laterRequest);
+        uninitialize();
+    }
+}
+
+// Resources that a host holds after their bring-up ended make no page-locked allocator, which the
+// modules' withdrawal could no longer reach: asked during the shut-down's unload (the module's
+// unregister logs while its platform is still registered), or during a second bring-up that loads
+// the module again. The requests are refused, and letting go of the resources afterwards calls no
+// code of a closed module.
+TEST(SdkInstance, ResourcesOfAnEndedBringUpMakeNoPinnedAllocator)
+{
+    TestSupport::PluginFixtureFolder folder;
+    const std::string module = folder.add("pinned_memory", "libpinned.9.0.1.so");
+    const char* paths[] = {module.c_str()};
+    PinnedMemoryQueue queue;
+
+    ASSERT_TRUE(initialize(paths, 1, {}).isSuccess());
+    std::shared_ptr<IGlobalResources> held = getGlobalResources();
+    AskingLogger duringUnload("pinned_memory unregistering", queue.getPlatformId(), held);
+    setLogger(&duringUnload);
+    uninitialize();
+    EXPECT_EQ(duringUnload.answers, std::vector<std::string>{kEndedBringUp});
+
+    ASSERT_TRUE(initialize(paths, 1, {}).isSuccess());
+    EXPECT_EQ(thrownResult([&] { held->getPinnedHostMemoryAllocator(queue); }),
+              Result(ResultCodeInvalidState, kEndedBringUp));
+    EXPECT_EQ(useAllocator(*getGlobalResources()->getPinnedHostMemoryAllocator(queue)), "");
+    uninitialize();
+    EXPECT_NE(held->getCpuMemoryAllocator(), nullptr);
+    held.reset();
+}
+
+// A logger that the device calls while getPinnedHostMemoryAllocator makes its allocator, holding the
+// resources' mutex, and that asks for an allocator on that thread gets a refusal instead of waiting
+// for itself; a thread that it starts and that asks meanwhile is not refused: it waits for the mutex
+// and gets the allocator made. A process that waited for itself would hang: the case runs in a child
+// process, which an alarm ends.
+TEST(SdkInstanceDeathTest, ALoggerAskingForAPinnedAllocatorWhileOneIsMadeIsRefused)
+{
+    class MakingLogger final : public ILogger {
     public:
         void destroy() override {}
         void log(int32_t, const char* text, const char*, int32_t) override
         {
-            if (std::strcmp(text, "pinned_memory registered") == 0) {
-                PinnedMemoryQueue queue;
-                answers.push_back(useAllocator(*getGlobalResources()->getPinnedHostMemoryAllocator(queue)));
+            if (std::strcmp(text, "making a page-locked allocator") != 0) {
+                return;
             }
+            other = std::thread([this] {
+                PinnedMemoryQueue queue;
+                otherAnswer = getGlobalResources()->getPinnedHostMemoryAllocator(queue);
+            });
+            PinnedMemoryQueue queue;
+            refusal = thrownResult([&] { getGlobalResources()->getPinnedHostMemoryAllocator(queue); });
         }
-        std::vector<std::string> answers;
+        std::thread other;
+        Platform::IMemoryAllocator* otherAnswer = nullptr;
+        Result refusal;
     };
-    TestSupport::PluginFixtureFolder folder;
-    const std::string module = folder.add("pinned_memory_refusing", "librefusing.9.0.1.so");
-    const char* paths[] = {module.c_str()};
-    AskingLogger logger;
-    EXPECT_EQ(initialize(paths, 1, SharedPtr<ILogger>(&logger)).getCode(), ResultCodeNotImplemented);
-    EXPECT_EQ(logger.answers, std::vector<std::string>{""});
-    PinnedMemoryQueue queue;
-    EXPECT_EQ(thrownResult([&] { getGlobalResources()->getPinnedHostMemoryAllocator(queue); }).getCode(),
-              ResultCodeInvalidState);
-    uninitialize();
+    EXPECT_EXIT(
+        {
+            alarm(60);
+            bool answered = false;
+            {
+                TestSupport::PluginFixtureFolder folder;
+                const std::string module = folder.add("pinned_memory", "libpinned.9.0.1.so");
+                const char* paths[] = {module.c_str()};
+                MakingLogger logger;
+                if (initialize(paths, 1, SharedPtr<ILogger>(&logger)).isSuccess()) {
+                    PinnedMemoryQueue queue;
+                    Platform::IMemoryAllocator* made = getGlobalResources()->getPinnedHostMemoryAllocator(queue);
+                    logger.other.join();
+                    answered = logger.refusal == Result(ResultCodeInvalidState,
+                                                        "A page-locked allocator cannot be asked for while the "
+                                                        "same thread makes one (from the logger, say).") &&
+                               made && logger.otherAnswer == made &&
+                               getGlobalResources()->getPinnedHostMemoryAllocator(queue) == made &&
+                               useAllocator(*made).empty();
+                }
+                uninitialize();
+            }
+            std::_Exit(answered ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -33,6 +33,9 @@ struct LoadedPlugin {
     // unregister throws.
     std::vector<DeviceManagerEntry> managers;
     std::vector<RegisteredBuilder> builders;
+    // Every platform whose device manager its entry points registered in its load and its unregister,
+    // held still or not: each is withdrawn before the module is closed.
+    std::vector<Types::UUID> registeredPlatforms;
 };
 
 } // namespace QuorImageSdk::Plugin
