@@ -16,10 +16,8 @@ namespace QuorImageSdk::Metadata {
 
 namespace {
 
-// The stored property names that setProperty's lookups compared on this thread: a count of work that
-// a test reads, one add a lookup.
-thread_local size_t t_propertyNamesCompared = 0;
-
+// Whole, exact, case-sensitive comparison of a stored name or tag with a caller's text. A null
+// text matches nothing.
 // Runs a change of an element: a shortage of memory is thrown as the out-of-memory Result, the
 // element's interface's one exception, with the element as it was.
 template <typename Change>
@@ -199,6 +197,8 @@ public:
 
     bool removeSubElement(const char* tag, size_t nth) override { return removeSubElement(findSubElement(tag, nth)); }
 
+    size_t namesCompared() const { return m_namesCompared; }
+
 private:
     // The sub elements of this class are copied with a work list instead of recursion, so that
     // a tree of any depth takes no stack in proportion to it; another implementation's sub
@@ -232,7 +232,7 @@ private:
         if (!value) {
             return;
         }
-        const size_t index = findProperty(name, &t_propertyNamesCompared);
+        const size_t index = findProperty(name, &m_namesCompared);
         if (index < m_properties.size()) {
             m_properties[index].value = value;
             return;
@@ -379,6 +379,8 @@ private:
     // While a release takes this element apart: the element it was taken from, whose other sub
     // elements are released once this one is destroyed.
     MetaElement* m_releasedAfter = nullptr;
+    // The names compared by the lookups of setProperty, which only one thread makes at a time.
+    size_t m_namesCompared = 0;
 };
 
 } // namespace
@@ -388,9 +390,10 @@ SharedPtr<IMetaElement> createMetaElement(const char* tag)
     return SharedPtr<IMetaElement>(new MetaElement(tag));
 }
 
-size_t propertyNamesComparedOnThisThread() noexcept
+size_t propertyNamesCompared(const IMetaElement& element)
 {
-    return t_propertyNamesCompared;
+    const auto* own = dynamic_cast<const MetaElement*>(&element);
+    return own ? own->namesCompared() : 0;
 }
 
 } // namespace QuorImageSdk::Metadata

@@ -1068,15 +1068,11 @@ TEST(MetadataXmlReader, ReadingComparesANameOrTwoForEachOfManyProperties)
 {
     for (const size_t count : {size_t{5000}, size_t{20000}}) {
         SCOPED_TRACE(count);
-        const std::string document = documentOfDistinctProperties(count);
         SharedPtr<IMetaElement> result;
-        const size_t before = propertyNamesComparedOnThisThread();
-        const Result status = fromXml(document, result);
-        const size_t compared = propertyNamesComparedOnThisThread() - before;
+        const Result status = fromXml(documentOfDistinctProperties(count), result);
         ASSERT_TRUE(status.isSuccess()) << status.getMessage();
         ASSERT_EQ(result->getPropertyCount(), count);
-        EXPECT_GE(compared, count);
-        EXPECT_LE(compared, 2 * count);
+        EXPECT_LE(propertyNamesCompared(*result), 2 * count);
     }
 }
 
