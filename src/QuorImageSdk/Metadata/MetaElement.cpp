@@ -16,8 +16,6 @@ namespace QuorImageSdk::Metadata {
 
 namespace {
 
-// Whole, exact, case-sensitive comparison of a stored name or tag with a caller's text. A null
-// text matches nothing.
 // Runs a change of an element: a shortage of memory is thrown as the out-of-memory Result, the
 // element's interface's one exception, with the element as it was.
 template <typename Change>
