@@ -75,6 +75,20 @@ std::string listing()
 
 using Wrong = RoadTest::WrongOutcome;
 
+// Throws Wrong when the SDK lists anything after a shut-down.
+void throwUnlessNothingListed()
+{
+    if (!listing().empty())
+        throw Wrong{"after uninitialize the SDK lists:\n" + listing()};
+}
+
+// Shuts the SDK down; throws Wrong when it lists anything after.
+void shutDownToNothing()
+{
+    QuorImageSdk::uninitialize();
+    throwUnlessNothingListed();
+}
+
 // The lines logged, for a report.
 std::string loggedLines(const KeptLog& log)
 {
@@ -181,8 +195,7 @@ int childRun(Call refusing, long refused, const Listings& expected, int report)
             }
             RoadTest::disarmAllocationRefusal();
         }
-        if (!listing().empty())
-            throw Wrong{"after uninitialize the SDK lists:\n" + listing()};
+        throwUnlessNothingListed();
         bringUpWhole(log, expected.whole, "after it");
         QuorImageSdk::uninitialize();
         return 0;
@@ -284,9 +297,7 @@ int failingChildRun(FailingForm form, long refused, const std::string& cpuAlone,
             throw Wrong{"initialize gave " + std::to_string(result.getCode()) + " " + result.getMessage() +
                         " and lists:\n" + listed + loggedLines(log)};
         }
-        QuorImageSdk::uninitialize();
-        if (!listing().empty())
-            throw Wrong{"after uninitialize the SDK lists:\n" + listing()};
+        shutDownToNothing();
         return 0;
     } catch (...) {
         return RoadTest::reportWrongOutcome(report);
@@ -439,9 +450,7 @@ int askingChildRun(long refused, int report)
             if (const std::string wrong = allocatorAnswer(nullptr); !wrong.empty())
                 throw Wrong{"with the module loaded again, " + wrong};
         }
-        QuorImageSdk::uninitialize();
-        if (!listing().empty())
-            throw Wrong{"after uninitialize the SDK lists:\n" + listing()};
+        shutDownToNothing();
         return 0;
     } catch (...) {
         return RoadTest::reportWrongOutcome(report);
